@@ -1,0 +1,37 @@
+# Unit tests.
+#
+#   qor_test(<name> SOURCES <files...> [LINK <targets...>] [CONCURRENCY] [TIMEOUT <s>])
+#
+# builds a GoogleTest program under build/tests/ whose cases CTest runs as
+# separate processes, all with TZ=CST-8. CONCURRENCY marks the tests that the
+# ThreadSanitizer build runs (target concurrency_tests builds just those).
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(QOR_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+add_custom_target(concurrency_tests)
+
+function(qor_test name)
+  cmake_parse_arguments(ARG "CONCURRENCY" "TIMEOUT" "SOURCES;LINK" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${QOR_TEST_DIR}
+    BUILD_RPATH "${QOR_RUNTIME_DIR}")
+  target_compile_definitions(${name} PRIVATE
+    QOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QOR_RUNTIME_DIR="${QOR_RUNTIME_DIR}"
+    QOR_TEST_DIR="${QOR_TEST_DIR}")
+  set(labels unit)
+  if(ARG_CONCURRENCY)
+    set(labels concurrency)
+    add_dependencies(concurrency_tests ${name})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TZ=CST-8" LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()

@@ -1,0 +1,48 @@
+#include "platform/file/dir_list.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string MakeTempDir() {
+  char templ[] = "/tmp/qor_dirlist_XXXXXX";
+  const char* d = mkdtemp(templ);
+  EXPECT_NE(d, nullptr);
+  return d ? d : "";
+}
+
+TEST(DirList, SortsByNameWithDotsFirstAndFilters) {
+  std::string dir = MakeTempDir();
+  for (const char* name : {"b.po", "A.po", "c.txt", "a.PO"}) std::ofstream(dir + "/" + name) << name;
+  mkdir((dir + "/sub").c_str(), 0700);
+
+  std::vector<win::DirEntry> all;
+  ASSERT_TRUE(win::ListDirectory(dir, "*.*", &all));
+  std::vector<std::string> names;
+  for (const auto& e : all) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A.po", "a.PO", "b.po", "c.txt", "sub"}));
+  EXPECT_TRUE(all[0].directory);
+  EXPECT_TRUE(all.back().directory);
+  EXPECT_EQ(all[2].size, 4u);
+
+  std::vector<win::DirEntry> po;
+  // The backslash form of the folder works too.
+  std::string backslashed = dir;
+  for (char& c : backslashed)
+    if (c == '/') c = '\\';
+  ASSERT_TRUE(win::ListDirectory(backslashed, "*.po", &po));
+  ASSERT_EQ(po.size(), 3u);
+  EXPECT_EQ(po[0].name, "A.po");
+
+  std::vector<win::DirEntry> none;
+  EXPECT_FALSE(win::ListDirectory(dir + "/missing", "*.*", &none));
+  std::string cmd = "rm -rf " + dir;
+  EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The application object of a program and its initialisation.
+#pragma once
+
+#include <string>
+
+#include "qor_platform_export.h"
+
+namespace mfc {
+
+// One per program, constructed before the program's entry runs.
+class QOR_PLATFORM_API CWinApp {
+ public:
+  CWinApp();
+  virtual ~CWinApp();
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  const std::string& ModulePath() const { return module_path_; }
+  const std::string& CommandLine() const { return command_line_; }
+  int ShowCommand() const { return show_command_; }
+
+ private:
+  friend bool AfxWinInit(const char*, int);
+  std::string module_path_;
+  std::string command_line_;
+  int show_command_ = 0;
+};
+
+// The program's application object, or null when none was constructed.
+QOR_PLATFORM_API CWinApp* AfxGetApp();
+
+// Binds the application object to the running module. False when there is no
+// application object or the module's file cannot be found.
+QOR_PLATFORM_API bool AfxWinInit(const char* command_line, int show_command);
+
+}  // namespace mfc

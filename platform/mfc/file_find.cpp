@@ -1,0 +1,65 @@
+#include "platform/mfc/file_find.h"
+
+#include "platform/file/native_path.h"
+
+namespace mfc {
+
+bool CFileFind::FindFile(const char* name) {
+  Close();
+  std::string spec = name ? name : "*.*";
+  size_t cut = spec.find_last_of("\\/");
+  std::string pattern;
+  if (cut == std::string::npos) {
+    root_.clear();
+    pattern = spec;
+  } else {
+    root_ = spec.substr(0, cut + 1);
+    pattern = spec.substr(cut + 1);
+  }
+  if (pattern.empty()) pattern = "*.*";
+  if (!win::ListDirectory(root_.empty() ? "." : root_, pattern, &entries_)) entries_.clear();
+  return !entries_.empty();
+}
+
+bool CFileFind::FindNextFile() {
+  if (next_ >= entries_.size()) return false;
+  ++next_;
+  return next_ < entries_.size();
+}
+
+void CFileFind::Close() {
+  root_.clear();
+  entries_.clear();
+  next_ = 0;
+}
+
+const win::DirEntry* CFileFind::Current() const {
+  return next_ == 0 || next_ > entries_.size() ? nullptr : &entries_[next_ - 1];
+}
+
+std::string CFileFind::GetFileName() const {
+  const win::DirEntry* e = Current();
+  return e ? e->name : std::string();
+}
+
+std::string CFileFind::GetFilePath() const {
+  const win::DirEntry* e = Current();
+  return e ? root_ + e->name : std::string();
+}
+
+bool CFileFind::IsDirectory() const {
+  const win::DirEntry* e = Current();
+  return e && e->directory;
+}
+
+bool CFileFind::IsDots() const {
+  const win::DirEntry* e = Current();
+  return e && e->directory && (e->name == "." || e->name == "..");
+}
+
+uint64_t CFileFind::GetLength() const {
+  const win::DirEntry* e = Current();
+  return e ? e->size : 0;
+}
+
+}  // namespace mfc

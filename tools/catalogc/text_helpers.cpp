@@ -1,0 +1,65 @@
+#include "platform/win/module.h"
+#include "tools/catalogc/catalogc.h"
+
+namespace catalogc {
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+}  // namespace
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string ToLowerCopy(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool StartsWith(const std::string& prefix, const std::string& text) {
+  return !prefix.empty() && text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool EndsWith(const std::string& suffix, const std::string& text) {
+  return !suffix.empty() && text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string GetModuleDir() { return win::GetExecutableDir(); }
+
+bool ReadLine(const std::string& buffer, size_t* pos, std::string* line) {
+  if (*pos >= buffer.size()) return false;
+  size_t end = buffer.find_first_of("\r\n", *pos);
+  if (end == std::string::npos) end = buffer.size();
+  line->assign(buffer, *pos, end - *pos);
+  *pos = end + 1;  // past one end character only: "\r\n" yields an empty line between
+  return true;
+}
+
+bool IsQuoted(const std::string& s) { return s.size() >= 2 && s.front() == '"' && s.back() == '"'; }
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\') {
+      out += s[i];
+      continue;
+    }
+    if (++i == s.size()) break;  // a backslash at the very end is dropped
+    switch (s[i]) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      default: out += s[i]; break;  // \" and \\ and any other character
+    }
+  }
+  return out;
+}
+
+}  // namespace catalogc
