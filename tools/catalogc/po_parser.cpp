@@ -45,9 +45,12 @@ std::vector<std::string> ParsePo(const std::string& buffer) {
   std::vector<std::string> out;
   std::string key, value;
   State state = kWaitKey;
+  // A key that unescapes to nothing (such as a lone backslash) is not emitted
+  // either: a zero key length ends the catalogue for its reader.
   auto emit = [&] {
-    if (key.empty()) return;
-    out.push_back(Unescape(key));
+    std::string k = Unescape(key);
+    if (k.empty()) return;
+    out.push_back(std::move(k));
     out.push_back(Unescape(value));
   };
   for (const std::string& e : ReadEntries(buffer)) {

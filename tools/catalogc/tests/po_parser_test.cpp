@@ -41,6 +41,8 @@ TEST(PoParser, Cases) {
       {"unquoted remainder is dropped", "msgid foo\nmsgid \"k\"\nmsgstr bar\nmsgstr \"v\"\n", {"k", "v"}},
       {"nothing", "", {}},
       {"no line end at the end", "msgid \"k\"\nmsgstr \"v\"", {"k", "v"}},
+      {"a key that unescapes to nothing is not written", "msgid \"\\\"\nmsgstr \"lost\"\nmsgid \"k\"\nmsgstr \"v\"\n",
+       {"k", "v"}},
       {"carriage returns only", "msgid \"k\"\rmsgstr \"v\"\r", {"k", "v"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParsePo(c.po), c.pairs) << c.what;
