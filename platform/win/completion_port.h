@@ -1,0 +1,44 @@
+// A completion-port queue: packets of (byte count, key, overlapped pointer)
+// handed out first in, first out to the threads that wait for them.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "platform/win/types.h"
+#include "qor_platform_export.h"
+
+namespace win {
+
+struct CompletionPacket {
+  DWORD bytes = 0;
+  uintptr_t key = 0;
+  void* overlapped = nullptr;
+};
+
+class QOR_PLATFORM_API CompletionPort {
+ public:
+  CompletionPort();
+  ~CompletionPort();
+  CompletionPort(const CompletionPort&) = delete;
+  CompletionPort& operator=(const CompletionPort&) = delete;
+
+  // false (ERROR_INVALID_HANDLE) once the port is closed.
+  bool Post(DWORD bytes, uintptr_t key, void* overlapped);
+  // Takes the oldest packet, waiting up to ms. false with WAIT_TIMEOUT as the
+  // last error on time-out, with ERROR_ABANDONED_WAIT_0 when the port is closed
+  // (also for threads already waiting).
+  bool Get(CompletionPacket* packet, DWORD ms);
+  // Wakes every waiter and refuses further posts; queued packets are dropped.
+  void Close();
+  size_t Pending() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<CompletionPacket> packets_;
+  bool closed_ = false;
+};
+
+}  // namespace win

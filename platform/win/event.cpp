@@ -1,0 +1,142 @@
+#include "platform/win/event.h"
+
+#include <algorithm>
+
+#include "platform/win/last_error.h"
+#include "platform/win/wait_internal.h"
+
+namespace win {
+
+namespace {
+// One lock over the state of every event, so that waiting on several and
+// taking automatic events at once is a single atomic step.
+std::mutex& KernelLock() {
+  static std::mutex* lock = new std::mutex;  // outlives every static event
+  return *lock;
+}
+}  // namespace
+
+struct EventAccess {
+  static bool& signalled(Event* e) { return e->signalled_; }
+  static std::vector<detail::Waiter*>& waiters(Event* e) { return e->waiters_; }
+};
+
+Event::Event(bool manual_reset, bool initial_state) : manual_(manual_reset), signalled_(initial_state) {}
+
+Event::~Event() = default;
+
+void Event::Set() {
+  std::lock_guard<std::mutex> lock(KernelLock());
+  signalled_ = true;
+  for (detail::Waiter* w : waiters_) w->Poke();
+}
+
+void Event::Reset() {
+  std::lock_guard<std::mutex> lock(KernelLock());
+  signalled_ = false;
+}
+
+DWORD Event::Wait(DWORD ms) {
+  Event* self = this;
+  return WaitForMultipleObjects(1, &self, false, ms);
+}
+
+DWORD WaitForSingleObject(Event* event, DWORD ms) { return WaitForMultipleObjects(1, &event, false, ms); }
+
+DWORD WaitForMultipleObjects(DWORD count, Event* const* events, bool wait_all, DWORD ms) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !events) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  detail::Waiter waiter;
+  return detail::WaitOn(count, events, wait_all, ms, waiter, nullptr);
+}
+
+namespace detail {
+
+namespace {
+
+// Under the kernel lock: the index of the event that satisfies the wait, with
+// automatic events taken, or -1.
+int TrySatisfy(DWORD count, Event* const* events, bool wait_all) {
+  if (wait_all) {
+    for (DWORD i = 0; i < count; ++i)
+      if (!EventAccess::signalled(events[i])) return -1;
+    for (DWORD i = 0; i < count; ++i)
+      if (!events[i]->manual_reset()) EventAccess::signalled(events[i]) = false;
+    return 0;
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    if (EventAccess::signalled(events[i])) {
+      if (!events[i]->manual_reset()) EventAccess::signalled(events[i]) = false;
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void Unregister(DWORD count, Event* const* events, Waiter& waiter) {
+  for (DWORD i = 0; i < count; ++i) {
+    auto& list = EventAccess::waiters(events[i]);
+    auto it = std::find(list.begin(), list.end(), &waiter);
+    if (it != list.end()) list.erase(it);
+  }
+}
+
+}  // namespace
+
+DWORD WaitOn(DWORD count, Event* const* events, bool wait_all, DWORD ms, Waiter& waiter, const ReadyCheck& ready) {
+  for (DWORD i = 0; i < count; ++i) {
+    if (!events[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  const bool forever = ms == INFINITE;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : ms);
+  {
+    std::lock_guard<std::mutex> lock(KernelLock());
+    int hit = TrySatisfy(count, events, wait_all);
+    if (hit >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(hit);
+    for (DWORD i = 0; i < count; ++i) EventAccess::waiters(events[i]).push_back(&waiter);
+  }
+  DWORD result = WAIT_TIMEOUT;
+  for (;;) {
+    bool timed_out = false;
+    bool is_ready = false;
+    {
+      std::unique_lock<std::mutex> lock(waiter.mutex);
+      Clock::time_point wake_by = forever ? Clock::time_point::max() : deadline;
+      if (ready && ready(&wake_by)) {
+        is_ready = true;
+      } else {
+        while (!waiter.poked) {
+          if (wake_by == Clock::time_point::max()) {
+            waiter.cv.wait(lock);
+          } else if (waiter.cv.wait_until(lock, wake_by) == std::cv_status::timeout) {
+            break;
+          }
+        }
+        timed_out = !waiter.poked && !forever && Clock::now() >= deadline;
+        waiter.poked = false;
+      }
+    }
+    std::lock_guard<std::mutex> lock(KernelLock());
+    int hit = TrySatisfy(count, events, wait_all);
+    if (hit >= 0) {
+      result = WAIT_OBJECT_0 + static_cast<DWORD>(hit);
+      break;
+    }
+    if (is_ready) {
+      result = WAIT_OBJECT_0 + count;
+      break;
+    }
+    if (timed_out) break;
+  }
+  std::lock_guard<std::mutex> lock(KernelLock());
+  Unregister(count, events, waiter);
+  return result;
+}
+
+}  // namespace detail
+}  // namespace win

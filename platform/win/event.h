@@ -1,0 +1,44 @@
+// Events with manual or automatic reset, and timed waits on one or several.
+#pragma once
+
+#include <vector>
+
+#include "platform/win/types.h"
+#include "qor_platform_export.h"
+
+namespace win {
+
+namespace detail {
+struct Waiter;
+}
+
+class QOR_PLATFORM_API Event {
+ public:
+  // An automatic-reset event lets exactly one wait through per Set.
+  Event(bool manual_reset, bool initial_state);
+  ~Event();
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  void Set();
+  void Reset();
+  // WAIT_OBJECT_0 when signalled within ms (an automatic event is reset by
+  // the wait), WAIT_TIMEOUT otherwise; ms may be INFINITE.
+  DWORD Wait(DWORD ms);
+  bool manual_reset() const { return manual_; }
+
+ private:
+  friend struct EventAccess;
+  const bool manual_;
+  bool signalled_;                          // under the kernel lock
+  std::vector<detail::Waiter*> waiters_;    // under the kernel lock
+};
+
+// WAIT_OBJECT_0 + i for the first signalled event i (wait_all false), or
+// WAIT_OBJECT_0 when all are signalled at once (wait_all true); automatic
+// events that satisfied the wait are reset. WAIT_TIMEOUT on time-out;
+// WAIT_FAILED (ERROR_INVALID_PARAMETER) for no events, too many, or a null one.
+QOR_PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, Event* const* events, bool wait_all, DWORD ms);
+QOR_PLATFORM_API DWORD WaitForSingleObject(Event* event, DWORD ms);
+
+}  // namespace win

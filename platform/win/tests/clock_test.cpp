@@ -1,0 +1,77 @@
+#include "platform/win/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include "platform/win/thread.h"
+
+namespace {
+
+TEST(Clock, TickCountWrapsAtThirtyTwoBits) {
+  uint64_t now = win::GetTickCount64();
+  // Move the clock to 100 ms before the 32-bit wrap.
+  win::OffsetClock(win::ClockKind::kTick, static_cast<int64_t>(0xFFFFFFFFull - (now & 0xFFFFFFFFull)) - 100);
+  win::DWORD before = win::GetTickCount();
+  EXPECT_GT(before, 0xFFFFFF00u);
+  win::OffsetClock(win::ClockKind::kTick, 200);
+  win::DWORD after = win::GetTickCount();
+  EXPECT_LT(after, 1000u);
+  EXPECT_GE(static_cast<win::DWORD>(after - before), 200u) << "unsigned differences stay right across the wrap";
+  EXPECT_GT(win::GetTickCount64(), 0xFFFFFFFFull);
+  win::ResetClock(win::ClockKind::kTick);
+  EXPECT_FALSE(win::ClockAdjusted(win::ClockKind::kTick));
+}
+
+TEST(Clock, ScaleZeroStopsTheClockAndOffsetsMoveIt) {
+  win::ScaleClock(win::ClockKind::kTick, 0);
+  uint64_t t0 = win::GetTickCount64();
+  win::Sleep(30);
+  EXPECT_EQ(win::GetTickCount64(), t0);
+  win::OffsetClock(win::ClockKind::kTick, 50);
+  EXPECT_EQ(win::GetTickCount64(), t0 + 50);
+
+  win::ScaleClock(win::ClockKind::kPerformance, 0);
+  int64_t c0, c1, freq;
+  win::QueryPerformanceFrequency(&freq);
+  win::QueryPerformanceCounter(&c0);
+  win::OffsetClock(win::ClockKind::kPerformance, 1000);
+  win::QueryPerformanceCounter(&c1);
+  EXPECT_EQ(c1 - c0, freq);
+}
+
+TEST(Clock, ScaledClockRunsFaster) {
+  win::ScaleClock(win::ClockKind::kTick, 10);
+  uint64_t t0 = win::GetTickCount64();
+  win::Sleep(50);
+  uint64_t elapsed = win::GetTickCount64() - t0;
+  EXPECT_GE(elapsed, 400u);  // at least 50 real ms passed
+}
+
+TEST(Clock, WallClockMatchesTheSystemAndCanBeOffset) {
+  win::FILETIME ft;
+  win::GetSystemTimeAsFileTime(&ft);
+  uint64_t v = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  int64_t unix_secs = static_cast<int64_t>(v / 10000000) - 11644473600LL;
+  EXPECT_LE(std::llabs(unix_secs - static_cast<int64_t>(time(nullptr))), 2);
+
+  // 2024-01-02 03:04:05 UTC is 11:04:05 in UTC+8 (tests run with TZ=CST-8).
+  win::GetSystemTimeAsFileTime(&ft);
+  int64_t now_ms = static_cast<int64_t>(((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) / 10000);
+  int64_t target_ms = (1704164645LL + 11644473600LL) * 1000;
+  win::OffsetClock(win::ClockKind::kWall, target_ms - now_ms);
+  win::ScaleClock(win::ClockKind::kWall, 0);
+  win::SYSTEMTIME utc, local;
+  win::GetSystemTime(&utc);
+  win::GetLocalTime(&local);
+  EXPECT_EQ(utc.wYear, 2024);
+  EXPECT_EQ(utc.wMonth, 1);
+  EXPECT_EQ(utc.wDay, 2);
+  EXPECT_EQ(utc.wHour, 3);
+  EXPECT_EQ(utc.wMinute, 4);
+  EXPECT_EQ(utc.wSecond, 5);
+  EXPECT_EQ(utc.wDayOfWeek, 2);  // a Tuesday
+  EXPECT_EQ(local.wHour, 11);
+}
+
+}  // namespace

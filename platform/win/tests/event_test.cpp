@@ -1,0 +1,107 @@
+#include "platform/win/event.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/win/last_error.h"
+#include "platform/win/thread.h"
+
+namespace {
+
+using win::WAIT_OBJECT_0;
+using win::WAIT_TIMEOUT;
+
+TEST(Event, AutomaticResetLetsOneWaiterThroughPerSet) {
+  win::Event e(false, false);
+  std::atomic<int> released{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) {
+    waiters.emplace_back([&] {
+      if (e.Wait(2000) == WAIT_OBJECT_0) ++released;
+    });
+  }
+  win::Sleep(50);
+  e.Set();
+  win::Sleep(100);
+  EXPECT_EQ(released.load(), 1);
+  // A second Set while the event is still set adds nothing: wait for each.
+  for (int expected = 2; expected <= 3; ++expected) {
+    e.Set();
+    for (int i = 0; i < 500 && released.load() < expected; ++i) win::Sleep(2);
+    EXPECT_EQ(released.load(), expected);
+  }
+  for (auto& t : waiters) t.join();
+}
+
+TEST(Event, ManualResetReleasesEveryoneAndStaysSet) {
+  win::Event e(true, false);
+  std::atomic<int> released{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i) {
+    waiters.emplace_back([&] {
+      if (e.Wait(win::INFINITE) == WAIT_OBJECT_0) ++released;
+    });
+  }
+  e.Set();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(released.load(), 4);
+  EXPECT_EQ(e.Wait(0), WAIT_OBJECT_0);
+  e.Reset();
+  EXPECT_EQ(e.Wait(0), WAIT_TIMEOUT);
+}
+
+TEST(Event, InitialStateAndTimedWait) {
+  win::Event set(false, true);
+  EXPECT_EQ(set.Wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(set.Wait(0), WAIT_TIMEOUT) << "an automatic event is taken by the wait";
+  win::Event unset(true, false);
+  EXPECT_EQ(unset.Wait(30), WAIT_TIMEOUT);
+}
+
+TEST(WaitForMultipleObjects, AnyReturnsTheFirstSignalledIndex) {
+  win::Event a(false, false), b(false, false), c(true, false);
+  win::Event* all[] = {&a, &b, &c};
+  EXPECT_EQ(win::WaitForMultipleObjects(3, all, false, 0), WAIT_TIMEOUT);
+  c.Set();
+  b.Set();
+  EXPECT_EQ(win::WaitForMultipleObjects(3, all, false, 0), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(win::WaitForMultipleObjects(3, all, false, 0), WAIT_OBJECT_0 + 2) << "b was automatic";
+  std::thread setter([&] {
+    win::Sleep(30);
+    a.Set();
+  });
+  win::Event* ab[] = {&a, &b};
+  EXPECT_EQ(win::WaitForMultipleObjects(2, ab, false, 5000), WAIT_OBJECT_0);
+  setter.join();
+}
+
+TEST(WaitForMultipleObjects, AllTakesAutomaticEventsOnlyTogether) {
+  win::Event a(false, false), b(false, false);
+  win::Event* both[] = {&a, &b};
+  a.Set();
+  EXPECT_EQ(win::WaitForMultipleObjects(2, both, true, 20), WAIT_TIMEOUT);
+  EXPECT_EQ(a.Wait(0), WAIT_OBJECT_0) << "a was not taken by the failed wait-all";
+  a.Set();
+  std::thread setter([&] {
+    win::Sleep(30);
+    b.Set();
+  });
+  EXPECT_EQ(win::WaitForMultipleObjects(2, both, true, 5000), WAIT_OBJECT_0);
+  setter.join();
+  EXPECT_EQ(a.Wait(0), WAIT_TIMEOUT);
+  EXPECT_EQ(b.Wait(0), WAIT_TIMEOUT);
+}
+
+TEST(WaitForMultipleObjects, RefusesBadArguments) {
+  win::Event a(true, true);
+  win::Event* with_null[] = {&a, nullptr};
+  EXPECT_EQ(win::WaitForMultipleObjects(0, with_null, false, 0), win::WAIT_FAILED);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(win::WaitForMultipleObjects(2, with_null, false, 0), win::WAIT_FAILED);
+  EXPECT_EQ(win::WaitForMultipleObjects(65, with_null, false, 0), win::WAIT_FAILED);
+}
+
+}  // namespace
