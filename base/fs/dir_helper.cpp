@@ -1,0 +1,183 @@
+#include "base/fs/dir_helper.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "base/fs/file_helper.h"
+#include "base/fs/fs_text.h"
+#include "base/fs/native_file.h"
+#include "platform/file/dir_list.h"
+#include "platform/text/code_page.h"
+#include "platform/win/module.h"
+
+namespace qor_base {
+
+namespace {
+
+std::string FolderOf(const std::string& file) {
+  size_t p = fs::LastSeparator(file);
+  return p == std::string::npos ? std::string() : file.substr(0, p + 1);
+}
+
+// Subfolders and files of a folder, without "." and "..", in listing order.
+bool Entries(const std::string& folder, std::vector<win::DirEntry>& out) {
+  std::vector<win::DirEntry> all;
+  if (!win::ListDirectory(folder, "*.*", &all)) return false;
+  for (auto& e : all)
+    if (e.name != "." && e.name != "..") out.push_back(std::move(e));
+  return true;
+}
+
+}  // namespace
+
+DirHelper::~DirHelper() = default;
+
+bool DirHelper::GetExeDir(std::string& out) {
+  std::string dir = win::GetExecutableDir();
+  if (dir.empty()) return false;
+  out = win::Utf8ToGbk(dir);
+  return IsDirValid(out.c_str());
+}
+
+bool DirHelper::GetDLLDir(const char* module, std::string& out) {
+  if (!module) return GetExeDir(out);
+  // The reference taken to learn the file name is given back at once.
+  void* handle = dlopen(win::NativePath(module).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (!handle) handle = dlopen(win::NativePath(module).c_str(), RTLD_LAZY);
+  if (!handle) return false;
+  struct link_map* map = nullptr;
+  std::string file;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) file = map->l_name;
+  dlclose(handle);
+  if (file.empty()) return false;
+  file = win::Utf8ToGbk(file);
+  out = FolderOf(file);
+  return !out.empty();
+}
+
+size_t DirHelper::GetLogicalDrives(std::vector<std::string>& drives) {
+  // One tree, one root.
+  drives.push_back("/");
+  return drives.size();
+}
+
+bool DirHelper::CreateDir(const char* path) {
+  if (!path || !*path) return true;
+  std::string p = fs::StripSeparator(path);
+  if (p.empty()) return true;  // "/" or "\": the root
+  bool drive = p.size() >= 2 && p.find(':') == 1;
+  bool rooted = !drive && win::IsPathSeparator(p[0]) && !(p.size() > 1 && win::IsPathSeparator(p[1]));
+  if (!drive && !rooted) return false;  // relative and network paths
+  if (drive && p.find(':') != 1) return false;
+  if (IsDirValid(p.c_str())) return true;
+  if (drive && p.size() == 2) return true;
+  if (fs::PathKind(p) != fs::Kind::missing) {
+    errno = EEXIST;
+    return false;
+  }
+  size_t i = fs::LastSeparator(p);
+  size_t root = drive ? 2 : 0;
+  if (i != std::string::npos && i > 0 && i != root) {
+    if (!CreateDir(p.substr(0, i).c_str())) return false;
+  }
+  return fs::MakeFolder(p);
+}
+
+bool DirHelper::CopyDir(const char* source, const char* target, bool fail_if_exists,
+                        bool skip_empty) {
+  if (!source || !target || !IsDirValid(source)) return false;
+  if (std::string(source) == target) return true;
+  std::string from = fs::StripSeparator(source), to = fs::StripSeparator(target);
+  if (!CreateDir(to.c_str())) return false;
+  std::vector<win::DirEntry> entries;
+  if (!Entries(from, entries)) return true;
+  for (const auto& e : entries) {
+    std::string src = fs::Join(from, e.name), dst = fs::Join(to, e.name);
+    if (e.directory) {
+      if (!IsDirValid(dst.c_str()) && !fs::MakeFolder(dst)) return false;
+      if (!CopyDir(src.c_str(), dst.c_str(), fail_if_exists, skip_empty)) return false;
+    } else if (skip_empty && e.size == 0) {
+      if (FileHelper::IsFileExist(dst.c_str())) FileHelper::DeleteAFile(dst.c_str());
+    } else if (!fs::CopyFileBytes(src, dst, fail_if_exists)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DirHelper::MoveDir(const char* source, const char* target, bool no_replace) {
+  if (!source || !target || !IsDirValid(source)) return false;
+  std::string from = fs::StripSeparator(source), to = fs::StripSeparator(target);
+  if (!CreateDir(to.c_str())) return false;
+  std::vector<win::DirEntry> entries;
+  if (Entries(from, entries)) {
+    for (const auto& e : entries) {
+      std::string src = fs::Join(from, e.name), dst = fs::Join(to, e.name);
+      if (e.directory) {
+        if (!IsDirValid(dst.c_str()) && !fs::MakeFolder(dst)) return false;
+        if (!MoveDir(src.c_str(), dst.c_str(), no_replace)) return false;
+      } else {
+        fs::SetNormalAttributes(src);
+        if (!fs::MoveFileBytes(src, dst, no_replace)) return false;
+      }
+    }
+  }
+  return fs::RemoveFolder(from);
+}
+
+bool DirHelper::DeleteDir(const char* path) {
+  if (!path || !IsDirValid(path)) return false;
+  std::string dir = fs::StripSeparator(path);
+  std::vector<win::DirEntry> entries;
+  if (Entries(dir, entries)) {
+    for (const auto& e : entries) {
+      std::string entry = fs::Join(dir, e.name);
+      if (e.directory) {
+        if (!DeleteDir(entry.c_str())) return false;
+      } else {
+        fs::SetNormalAttributes(entry);
+        if (!fs::RemoveFile(entry) && fs::PathKind(entry) != fs::Kind::missing) return false;
+      }
+    }
+  }
+  return fs::RemoveFolder(dir);
+}
+
+bool DirHelper::IsDirValid(const char* path) {
+  if (!path) return false;
+  std::string p = fs::StripSeparator(path);
+  if (p.empty() && *path) p = path;  // the root itself
+  return fs::PathKind(p) == fs::Kind::folder;
+}
+
+bool DirHelper::IsRootDir(const char* path) {
+  if (!IsDirValid(path)) return false;
+  std::string p(path);
+  if (p.size() > 255) return false;
+  p = fs::StripSeparator(p);
+  // C:\ and C:/ are roots, and so is "/": nothing separates below them.
+  return fs::LastSeparator(p) == std::string::npos;
+}
+
+bool DirHelper::GetParent(const char* path, std::string& out) {
+  if (!path) return false;
+  if (IsRootDir(path)) {
+    out = path;
+    return true;
+  }
+  std::string p = fs::StripSeparator(path);
+  if (fs::PathKind(p) == fs::Kind::missing) return false;
+  size_t cut = win::GbkFindLast(p, '\\');
+  if (cut == std::string::npos) cut = win::GbkFindLast(p, '/');
+  if (cut == std::string::npos) return false;
+  // "/dir" has the root "/" as its parent, as "C:\dir" has "C:".
+  out = cut == 0 ? p.substr(0, 1) : p.substr(0, cut);
+  return true;
+}
+
+}  // namespace qor_base

@@ -1,0 +1,339 @@
+#include "base/fs/file_helper.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/fs/dir_helper.h"
+#include "base/fs/fs_text.h"
+#include "base/fs/native_file.h"
+#include "platform/file/dir_list.h"
+#include "platform/text/code_page.h"
+#include "platform/win/module.h"
+
+namespace qor_base {
+
+namespace {
+
+std::string Native(const char* path) { return win::NativePath(path ? path : ""); }
+
+int OpenNative(const char* path, int flags) {
+  return open(Native(path).c_str(), flags | O_CLOEXEC, 0666);
+}
+
+// The folder part of a path: up to and including its last separator.
+std::string FolderPart(const std::string& path) {
+  size_t p = fs::LastSeparator(path);
+  return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+// Name and extension as the system's path splitter gives them.
+void SplitName(const std::string& path, std::string& name, std::string& ext) {
+  size_t sep = fs::LastSeparator(path);
+  std::string last = sep == std::string::npos ? path : path.substr(sep + 1);
+  size_t dot = last.rfind('.');
+  name = dot == std::string::npos ? last : last.substr(0, dot);
+  ext = dot == std::string::npos ? std::string() : last.substr(dot);
+}
+
+bool ExtensionMatches(const std::string& filter_ext, const std::string& name) {
+  if (filter_ext == ".*") return true;
+  size_t dot = name.rfind('.');
+  return dot != std::string::npos && name.compare(dot, std::string::npos, filter_ext) == 0;
+}
+
+// Files of the folder that the test selects, subfolders searched where they are met.
+template <typename Select>
+void WalkFiles(const std::string& folder, bool recurse, const Select& select,
+               std::vector<std::string>& files) {
+  std::vector<win::DirEntry> entries;
+  if (!win::ListDirectory(folder, "*.*", &entries)) return;
+  for (const auto& e : entries) {
+    if (e.name == "." || e.name == "..") continue;
+    std::string full = fs::Join(folder, e.name);
+    if (e.directory) {
+      if (recurse) WalkFiles(full, recurse, select, files);
+    } else if (select(e.name)) {
+      files.push_back(full);
+    }
+  }
+}
+
+bool EnsureFolderOf(const char* path) {
+  std::string folder = FolderPart(path);
+  return folder.empty() || DirHelper::CreateDir(folder.c_str());
+}
+
+}  // namespace
+
+bool FileHelper::GetExeName(std::string& out) {
+  std::string exe = win::GetExecutablePath();
+  size_t slash = exe.rfind('/');
+  std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
+  if (name.empty()) return false;
+  out = win::Utf8ToGbk(name);
+  return true;
+}
+
+bool FileHelper::CreateDirFile(const char* path, bool create, FileHandle* handle) {
+  if (!path) return false;
+  if (!EnsureFolderOf(path)) return false;
+  if (!create) return true;
+  int fd = OpenNative(path, O_RDWR | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  if (handle)
+    *handle = fd;
+  else
+    close(fd);
+  return true;
+}
+
+bool FileHelper::OpenFile(const char* path, uint64_t* size, FileHandle* handle) {
+  if (!path || fs::PathKind(path) != fs::Kind::file) return false;
+  int fd = OpenNative(path, O_RDWR);
+  if (fd < 0) return false;
+  off_t end = lseek(fd, 0, SEEK_END);
+  if (size) *size = end < 0 ? 0 : static_cast<uint64_t>(end);
+  if (handle)
+    *handle = fd;
+  else
+    close(fd);
+  return true;
+}
+
+bool FileHelper::IsFileExist(const char* path) {
+  return path && fs::PathKind(path) == fs::Kind::file;
+}
+
+bool FileHelper::CopyAFile(const char* source, const char* target, bool fail_if_exists) {
+  if (!IsFileExist(source) || !target) return false;
+  if (!EnsureFolderOf(target)) return false;
+  return fs::CopyFileBytes(source, target, fail_if_exists);
+}
+
+bool FileHelper::MoveAFile(const char* source, const char* target, bool flag) {
+  if (!IsFileExist(source) || !target) return false;
+  if (!EnsureFolderOf(target)) return false;
+  return fs::MoveFileBytes(source, target, flag);
+}
+
+bool FileHelper::DeleteAFile(const char* path) { return path && fs::RemoveFile(path); }
+
+int FileHelper::DeleteFiles(const char* folder, const char* filter, bool recurse) {
+  std::vector<std::string> files;
+  GetDirFiles(folder, filter, recurse, files);
+  int deleted = 0;
+  for (const auto& f : files)
+    if (IsFileExist(f.c_str()) && DeleteAFile(f.c_str())) ++deleted;
+  return deleted;
+}
+
+bool FileHelper::GetAFileSize(const char* path, uint64_t& size) {
+  struct stat st;
+  if (!path || stat(Native(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+int FileHelper::CompareFile(const char* a, const char* b) {
+  uint64_t sa = 0, sb = 0;
+  GetAFileSize(a, sa);
+  GetAFileSize(b, sb);
+  if (sa != sb) return 1;
+  int fa = a ? OpenNative(a, O_RDONLY) : -1;
+  if (fa < 0) return 1;
+  int fb = b ? OpenNative(b, O_RDONLY) : -1;
+  int result = 1;
+  if (fb >= 0) {
+    char ba[1024], bb[1024];
+    for (off_t off = 0;; off += 1024) {
+      ssize_t na = pread(fa, ba, sizeof ba, off);
+      ssize_t nb = pread(fb, bb, sizeof bb, off);
+      if (na != nb || (na > 0 && memcmp(ba, bb, static_cast<size_t>(na)) != 0)) break;
+      if (na <= 0) {
+        result = 0;
+        break;
+      }
+    }
+    close(fb);
+  }
+  close(fa);
+  return result;
+}
+
+size_t FileHelper::ReadTextFile(const char* path, std::string& text) {
+  int fd = path ? OpenNative(path, O_RDONLY) : -1;
+  if (fd < 0) return text.size();
+  // Every byte is kept: text files of other programs may hold zero bytes.
+  char buf[2048];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return text.size();
+}
+
+size_t FileHelper::ReadFileToBytes(const char* path, unsigned char* buffer, size_t length) {
+  if (!buffer) return 0;
+  memset(buffer, 0, length);
+  int fd = path ? OpenNative(path, O_RDONLY) : -1;
+  if (fd < 0) return 0;
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = read(fd, buffer + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      done = 0;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return done;
+}
+
+bool FileHelper::WriteFileUtil(FileHandle& handle, const std::string& text, bool append) {
+  if (handle == kInvalidFile) return false;
+  if (lseek(handle, 0, append ? SEEK_END : SEEK_SET) < 0) return false;
+  // Pieces of 2048 bytes; a short write continues with the rest, and a write
+  // that takes nothing fails the whole call.
+  size_t done = 0;
+  while (done < text.size()) {
+    size_t piece = text.size() - done < 2048 ? text.size() - done : 2048;
+    ssize_t n = write(handle, text.data() + done, piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool FileHelper::SaveNote(const char* path, const std::string& text) {
+  if (!path) return false;
+  if (text.empty()) return IsFileExist(path) && DeleteAFile(path);
+  int fd = OpenNative(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  bool ok = WriteFileUtil(fd, text, false);
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool FileHelper::WriteTextFile(const char* path, const std::string& text, int limit) {
+  if (!path) return false;
+  uint64_t size = 0;
+  if (limit > 0 && GetAFileSize(path, size) && size > static_cast<uint64_t>(limit)) {
+    if (!DeleteAFile(path)) return false;
+  }
+  int fd = OpenNative(path, O_RDWR | O_CREAT);
+  if (fd < 0) return false;
+  bool ok = WriteFileUtil(fd, text, true);
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool FileHelper::WriteToTag(const char* path, const std::string& text) {
+  if (!path || text.empty()) return false;
+  std::string tag = std::string(path) + ".tag";
+  int fd = OpenNative(tag.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  bool ok = WriteFileUtil(fd, text, false);
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool FileHelper::FindLibraryPath(const char* name, std::string& out) {
+  if (!name || !*name) return false;
+  std::string file = name;
+  std::string ext;
+  size_t dot = file.rfind('.');
+  if (dot != std::string::npos) ext = file.substr(dot);
+  if (ext != ".so") file += ".so";
+  if (fs::LastSeparator(file) != std::string::npos) {
+    if (!IsFileExist(file.c_str())) return false;
+    out = file;
+    return true;
+  }
+  // The executable's folder, then the system's library folders. The current
+  // folder is never searched: a library planted there must not be loaded.
+  std::vector<std::string> folders;
+  std::string exe;
+  if (DirHelper::GetExeDir(exe)) folders.push_back(fs::StripSeparator(exe));
+  for (const char* system : {"/usr/local/lib", "/usr/lib/x86_64-linux-gnu", "/usr/lib",
+                             "/lib/x86_64-linux-gnu", "/lib"})
+    folders.push_back(system);
+  for (const auto& folder : folders) {
+    std::string candidate = folder + "/" + file;
+    if (IsFileExist(candidate.c_str())) {
+      out = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+void FileHelper::GetDirFiles(const char* folder, const char* filter, bool recurse,
+                             std::vector<std::string>& files) {
+  if (!folder || !filter || !DirHelper::IsDirValid(folder)) return;
+  std::string f = filter;
+  size_t dot = f.rfind('.');
+  if (dot == std::string::npos) return;  // a filter without an extension lists nothing
+  std::string ext = f.substr(dot);
+  WalkFiles(fs::StripSeparator(folder), recurse,
+            [&](const std::string& name) { return ExtensionMatches(ext, name); }, files);
+}
+
+void FileHelper::GetSelectedFiles(const char* folder, const char* file, bool recurse,
+                                  std::vector<std::string>& files) {
+  if (!folder || !file || !DirHelper::IsDirValid(folder)) return;
+  std::string name, ext;
+  SplitName(file, name, ext);
+  std::string wanted = name + ext;
+  WalkFiles(fs::StripSeparator(folder), recurse,
+            [&](const std::string& entry) { return entry == wanted; }, files);
+}
+
+bool FileHelper::GetNameExt(const char* path, bool with_ext, std::string& out) {
+  if (!path) return false;
+  std::string name, ext;
+  SplitName(path, name, ext);
+  if (name.size() > 255 || ext.size() > 255 || name.size() + ext.size() > 255) return false;
+  out = with_ext ? name + ext : name;
+  return true;
+}
+
+bool FileHelper::GetExt(const char* path, std::string& out) {
+  std::string name, ext;
+  SplitName(path ? path : "", name, ext);
+  out = ext.size() > 255 ? ext.substr(0, 255) : ext;
+  return true;
+}
+
+int32_t FileHelper::GetFileTime(const char* path) {
+  struct stat st;
+  if (!path || stat(Native(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  // Before 1900 the calendar value holds 0; past 2038 32 bits cannot.
+  constexpr int64_t k1900 = -2208988800LL;
+  if (st.st_mtime < k1900 || st.st_mtime > INT32_MAX) return 0;
+  return static_cast<int32_t>(st.st_mtime);
+}
+
+bool FileHelper::SetFileTime(const char* path, int32_t time) {
+  if (!IsFileExist(path)) return false;
+  int fd = OpenNative(path, O_WRONLY);
+  if (fd < 0) return false;
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = time;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  futimens(fd, times);
+  close(fd);
+  return true;
+}
+
+}  // namespace qor_base

@@ -1,0 +1,29 @@
+// The few system calls under the helpers, on ANSI names with either separator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qor_base {
+namespace fs {
+
+enum class Kind { missing, file, folder };
+
+Kind PathKind(const std::string& path);
+bool MakeFolder(const std::string& path);
+bool RemoveFolder(const std::string& path);
+bool RemoveFile(const std::string& path);
+// Clears the read-only state a file may carry.
+void SetNormalAttributes(const std::string& path);
+// Copies bytes, permissions and the last-write time; with fail_if_exists an
+// existing target fails the copy.
+bool CopyFileBytes(const std::string& source, const std::string& target, bool fail_if_exists);
+// no_replace: an existing target fails the move, and another file system is
+// reached by copying; otherwise the target is replaced (same file system only).
+bool MoveFileBytes(const std::string& source, const std::string& target, bool no_replace);
+
+// Writes every byte at `offset` (or at the end when it is -1); false when not all were written.
+bool WriteAll(int fd, const void* data, size_t len, int64_t offset);
+
+}  // namespace fs
+}  // namespace qor_base
