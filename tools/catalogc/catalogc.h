@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace catalogc {
@@ -28,14 +29,15 @@ std::string BuildMox(const std::vector<std::string>& pairs);
 
 // Text helpers.
 std::string Trim(const std::string& s);
+std::string_view TrimView(std::string_view s);
 std::string ToLowerCopy(const std::string& s);
 bool StartsWith(const std::string& prefix, const std::string& text);
 bool EndsWith(const std::string& suffix, const std::string& text);
 std::string GetModuleDir();
 // Reads the line that starts at *pos and moves *pos past its one end character;
 // false when *pos is at the end of the buffer.
-bool ReadLine(const std::string& buffer, size_t* pos, std::string* line);
-bool IsQuoted(const std::string& s);
+bool ReadLine(std::string_view buffer, size_t* pos, std::string_view* line);
+bool IsQuoted(std::string_view s);
 std::string Unescape(const std::string& s);
 
 }  // namespace catalogc

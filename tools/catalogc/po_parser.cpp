@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <string_view>
 
 #include "tools/catalogc/catalogc.h"
 
@@ -6,36 +7,46 @@ namespace catalogc {
 
 namespace {
 
-// Tagged entries: a quoted continuation as it stands, "k" + the quoted text of
-// a msgid line, "v" + the quoted text of a msgstr line.
-std::vector<std::string> ReadEntries(const std::string& buffer) {
-  std::vector<std::string> entries;
-  size_t pos = 0;
-  std::string raw;
-  while (ReadLine(buffer, &pos, &raw)) {
-    std::string line = Trim(raw);
-    if (line.empty() || line[0] == '#') continue;
-    if (IsQuoted(line)) {
-      entries.push_back(line);
-      continue;
-    }
-    std::string lower = ToLowerCopy(line);
-    if (StartsWith("msgid", lower)) {
-      std::string text = Trim(line.substr(5));
-      if (IsQuoted(text)) entries.push_back("k" + text);
-    } else if (StartsWith("msgstr", lower)) {
-      std::string text = Trim(line.substr(6));
-      if (IsQuoted(text)) entries.push_back("v" + text);
-    }
+// One recognised line: the text between the quotes of a msgid line ('k'), a
+// msgstr line ('v') or a quoted continuation ('c').
+struct Entry {
+  char tag;
+  std::string_view text;
+};
+
+std::string_view Inner(std::string_view quoted) { return quoted.substr(1, quoted.size() - 2); }
+
+// Compares the start of a line with a lower-case keyword, lowering A to Z only.
+bool KeywordAt(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != keyword[i]) return false;
   }
-  entries.push_back("k[]");
-  return entries;
+  return true;
 }
 
-// The text between the two quotes, after a tag when there is one.
-std::string Inner(const std::string& entry, size_t tag) {
-  if (entry.size() < tag + 2) return {};
-  return entry.substr(tag + 1, entry.size() - tag - 2);
+// The entry list of a buffer, ending with the sentinel key.
+std::vector<Entry> ReadEntries(std::string_view buffer) {
+  std::vector<Entry> entries;
+  size_t pos = 0;
+  std::string_view raw;
+  while (ReadLine(buffer, &pos, &raw)) {
+    std::string_view line = TrimView(raw);
+    if (line.empty() || line[0] == '#') continue;
+    if (IsQuoted(line)) {
+      entries.push_back({'c', Inner(line)});
+    } else if (KeywordAt(line, "msgid")) {
+      std::string_view text = TrimView(line.substr(5));
+      if (IsQuoted(text)) entries.push_back({'k', Inner(text)});
+    } else if (KeywordAt(line, "msgstr")) {
+      std::string_view text = TrimView(line.substr(6));
+      if (IsQuoted(text)) entries.push_back({'v', Inner(text)});
+    }
+  }
+  entries.push_back({'k', {}});
+  return entries;
 }
 
 }  // namespace
@@ -53,35 +64,34 @@ std::vector<std::string> ParsePo(const std::string& buffer) {
     out.push_back(std::move(k));
     out.push_back(Unescape(value));
   };
-  for (const std::string& e : ReadEntries(buffer)) {
-    char tag = e[0] == '"' ? 'c' : e[0];
+  for (const Entry& e : ReadEntries(buffer)) {
     switch (state) {
       case kWaitKey:
-        if (tag == 'k') {
-          key = Inner(e, 1);
+        if (e.tag == 'k') {
+          key.assign(e.text);
           state = kInKey;
         }
         break;
       case kInKey:
-        if (tag == 'k') {
-          key = Inner(e, 1);
-        } else if (tag == 'v') {
-          value = Inner(e, 1);
+        if (e.tag == 'k') {
+          key.assign(e.text);
+        } else if (e.tag == 'v') {
+          value.assign(e.text);
           state = kInValue;
         } else {
-          key += Inner(e, 0);
+          key.append(e.text);
         }
         break;
       case kInValue:
-        if (tag == 'k') {
+        if (e.tag == 'k') {
           emit();
-          key = Inner(e, 1);
+          key.assign(e.text);
           state = kInKey;
-        } else if (tag == 'v') {
+        } else if (e.tag == 'v') {
           emit();
           state = kWaitKey;
         } else {
-          value += Inner(e, 0);
+          value.append(e.text);
         }
         break;
     }
@@ -90,7 +100,11 @@ std::vector<std::string> ParsePo(const std::string& buffer) {
 }
 
 std::string BuildMox(const std::vector<std::string>& pairs) {
-  std::string out = "mox1.0";
+  size_t size = 10;
+  for (const std::string& text : pairs) size += 4 + text.size();
+  std::string out;
+  out.reserve(size);
+  out = "mox1.0";
   auto put_len = [&out](size_t n) {
     uint32_t v = static_cast<uint32_t>(n);
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);

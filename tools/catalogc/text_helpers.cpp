@@ -7,12 +7,13 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
 }
+
+std::string Trim(const std::string& s) { return std::string(TrimView(s)); }
 
 std::string ToLowerCopy(const std::string& s) {
   std::string out = s;
@@ -32,16 +33,16 @@ bool EndsWith(const std::string& suffix, const std::string& text) {
 
 std::string GetModuleDir() { return win::GetExecutableDir(); }
 
-bool ReadLine(const std::string& buffer, size_t* pos, std::string* line) {
+bool ReadLine(std::string_view buffer, size_t* pos, std::string_view* line) {
   if (*pos >= buffer.size()) return false;
   size_t end = buffer.find_first_of("\r\n", *pos);
-  if (end == std::string::npos) end = buffer.size();
-  line->assign(buffer, *pos, end - *pos);
+  if (end == std::string_view::npos) end = buffer.size();
+  *line = buffer.substr(*pos, end - *pos);
   *pos = end + 1;  // past one end character only: "\r\n" yields an empty line between
   return true;
 }
 
-bool IsQuoted(const std::string& s) { return s.size() >= 2 && s.front() == '"' && s.back() == '"'; }
+bool IsQuoted(std::string_view s) { return s.size() >= 2 && s.front() == '"' && s.back() == '"'; }
 
 std::string Unescape(const std::string& s) {
   std::string out;

@@ -21,9 +21,9 @@ TEST(CatalogcText, TrimLowerAndAffixes) {
 TEST(CatalogcText, ReadLineEndsAtOneCharacter) {
   std::string buf = "a\r\nb\n\nc";
   size_t pos = 0;
-  std::string line;
+  std::string_view line;
   std::vector<std::string> lines;
-  while (ReadLine(buf, &pos, &line)) lines.push_back(line);
+  while (ReadLine(buf, &pos, &line)) lines.emplace_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b", "", "c"}));
 }
 
