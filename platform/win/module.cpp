@@ -1,13 +1,63 @@
 #include "platform/win/module.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
-namespace win {
+#include "platform/file/native_path.h"
+#include "platform/text/code_page.h"
 
-std::string GetExecutablePath() {
+namespace win {
+namespace {
+
+thread_local std::string t_load_error;
+
+// The library whose folder is the module folder of the system.
+constexpr char kModuleLibrary[] = "libqor_base.so";
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string OverrideDir(const char* variable) {
+  const char* dir = getenv(variable);
+  if (!dir || !*dir) return {};
+  std::string out = Utf8ToGbk(dir);
+  if (out.back() != '/' && out.back() != '\\') out += '/';
+  return out;
+}
+
+std::string NativeExecutablePath();
+
+// The path in UTF-8 of the module that holds `address`, as the loader knows it.
+std::string NativeModulePath(const void* address) {
+  Dl_info info;
+  link_map* module = nullptr;
+  if (!dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) || !module)
+    return {};
+  link_map* main_program = nullptr;
+  if (void* self = dlopen(nullptr, RTLD_LAZY)) {
+    dlinfo(self, RTLD_DI_LINKMAP, &main_program);
+    dlclose(self);
+  }
+  // The loader names the executable as it was started; /proc knows its path.
+  if (module == main_program || !module->l_name || !*module->l_name) return NativeExecutablePath();
+  std::string path = module->l_name;
+  if (path[0] != '/') {
+    char* full = realpath(path.c_str(), nullptr);
+    if (!full) return {};
+    path = full;
+    free(full);
+  }
+  return path;
+}
+
+std::string NativeExecutablePath() {
   std::vector<char> buf(4096);
   for (;;) {
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
@@ -17,16 +67,82 @@ std::string GetExecutablePath() {
   }
 }
 
-std::string GetExecutableDir() {
-  if (const char* dir = getenv("QOR_EXE_DIR"); dir && *dir) {
-    std::string out = dir;
-    if (out.back() != '/') out += '/';
-    return out;
+bool Exists(const std::string& native) { return access(native.c_str(), F_OK) == 0; }
+
+// Where a library name leads (UTF-8): itself with a folder, else the first folder that has it.
+std::string FindLibrary(const char* file_name) {
+  std::string native = NativePath(file_name);
+  if (native.find('/') != std::string::npos) return native;
+  for (const std::string& dir : {NativePath(GetExecutableDir()),
+                                 FolderOf(NativeModulePath(reinterpret_cast<const void*>(&LoadLibrary)))}) {
+    if (!dir.empty() && Exists(dir + native)) return dir + native;
   }
-  std::string path = GetExecutablePath();
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return path.substr(0, slash + 1);
+  return native;  // the loader's own search
 }
+
+void NoteLoadError() {
+  const char* e = dlerror();
+  t_load_error = e ? Utf8ToGbk(e) : std::string();
+}
+
+}  // namespace
+
+std::string GetExecutablePath() { return Utf8ToGbk(NativeExecutablePath()); }
+
+std::string GetExecutableDir() {
+  std::string dir = OverrideDir("QOR_EXE_DIR");
+  return dir.empty() ? FolderOf(GetExecutablePath()) : dir;
+}
+
+std::string GetModulePath(const void* address) {
+  return Utf8ToGbk(address ? NativeModulePath(address) : NativeExecutablePath());
+}
+
+std::string GetModuleDir(const void* address) {
+  if (!address) return GetExecutableDir();
+  std::string path = GetModulePath(address);
+  if (path.empty()) return {};
+  std::string dir = FolderOf(path);
+  if (path.compare(dir.size(), std::string::npos, kModuleLibrary) == 0) {
+    std::string over = OverrideDir("QOR_MODULE_DIR");
+    if (!over.empty()) return over;
+  }
+  return dir;
+}
+
+HMODULE LoadLibrary(const char* file_name) {
+  if (!file_name || !*file_name) {
+    t_load_error = "no library name";
+    return nullptr;
+  }
+  std::string path = FindLibrary(file_name);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) NoteLoadError();
+  return handle;
+}
+
+HMODULE GetModuleHandle(const char* file_name) {
+  if (!file_name) return nullptr;
+  std::string path = FindLibrary(file_name);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) {
+    NoteLoadError();
+    return nullptr;
+  }
+  dlclose(handle);  // NOLOAD took a reference too
+  return handle;
+}
+
+bool FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
+
+void* GetProcAddress(HMODULE module, const char* name) {
+  if (!module || !name) return nullptr;
+  dlerror();
+  void* sym = dlsym(module, name);
+  if (!sym) NoteLoadError();
+  return sym;
+}
+
+std::string GetLoadError() { return t_load_error; }
 
 }  // namespace win
