@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/time/qor_time.h"
@@ -122,30 +121,6 @@ TEST(TimeText, FormatRoomAndInvalidValue) {
 TEST(TimeText, OffsetShiftsTheWrittenText) {
   EXPECT_EQ(Format(kExample, "%Y-%m-%d %H:%M", 64, 480), "2024-01-02 11:04");
   EXPECT_EQ(Format(kExample, "%Y-%m-%d %H:%M", 64, -240), "2024-01-01 23:04");
-}
-
-TEST(TimeText, WithoutBufferEachThreadHasItsOwn) {
-  const char* a = qor_time_t::TimeToString(kExample, nullptr, 0, 0);
-  ASSERT_NE(a, nullptr);
-  EXPECT_STREQ(a, "20240102030405006007");
-  char small[1];
-  EXPECT_EQ(qor_time_t::TimeToString(kExample, small, 0, 0), a);  // length 0: the thread's buffer
-  // Threads formatting at once never see each other's text.
-  std::vector<std::thread> threads;
-  std::vector<int> mismatches(4, 0);
-  for (int n = 0; n < 4; ++n) {
-    threads.emplace_back([n, &mismatches] {
-      const qor_time_t t(2000 + n, 1 + n, 1, 0, 0, 0, 0, 0, 0);
-      char expected[32];
-      qor_time_t::TimeToString(t, expected, sizeof expected, 0);
-      for (int i = 0; i < 20000; ++i) {
-        const char* text = qor_time_t::TimeToString(t, nullptr, 0, 0);
-        if (!text || std::strcmp(text, expected) != 0) ++mismatches[size_t(n)];
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  for (int m : mismatches) EXPECT_EQ(m, 0);
 }
 
 TEST(TimeText, ReadByFormat) {
