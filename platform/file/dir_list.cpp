@@ -1,10 +1,12 @@
 #include "platform/file/dir_list.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
+#include <errno.h>
 
 #include <algorithm>
 
+#include "platform/file/file_error.h"
+#include "platform/file/file_ops.h"
 #include "platform/file/native_path.h"
 #include "platform/file/wildcard.h"
 
@@ -15,30 +17,35 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, std::vecto
   std::string dir = NativePath(folder);
   if (dir.empty()) dir = ".";
   DIR* d = opendir(dir.c_str());
-  if (!d) return false;
+  if (!d) return FailFromErrno(dir.c_str());
   if (dir.back() != '/') dir += '/';
-  std::vector<DirEntry> dots, rest;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (!MatchWildcard(pattern, name)) continue;
-    DirEntry entry;
-    entry.name = name;
-    struct stat st;
-    if (stat((dir + name).c_str(), &st) == 0) {
-      entry.directory = S_ISDIR(st.st_mode);
-      entry.size = entry.directory ? 0 : static_cast<uint64_t>(st.st_size);
-      entry.modified = st.st_mtime;
-    } else {
-      entry.directory = e->d_type == DT_DIR;
-    }
-    (name == "." || name == ".." ? dots : rest).push_back(std::move(entry));
-  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
   closedir(d);
-  auto by_name = [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; };
-  std::sort(dots.begin(), dots.end(), by_name);
-  std::sort(rest.begin(), rest.end(), by_name);
-  *out = std::move(dots);
-  out->insert(out->end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  // On-disk order is no order: sort by the UTF-8 names, dots first.
+  auto dots_first = [](const std::string& a, const std::string& b) {
+    bool da = a == "." || a == "..", db = b == "." || b == "..";
+    return da != db ? da : a < b;
+  };
+  std::sort(names.begin(), names.end(), dots_first);
+  std::string system_dir = SystemPath(dir);
+  for (const std::string& native_name : names) {
+    DirEntry entry;
+    entry.name = SystemPath(native_name);
+    if (!MatchWildcard(pattern, entry.name)) continue;
+    FileInfo info;
+    if (GetFileAttributesEx(system_dir + entry.name, &info)) {
+      entry.attributes = info.attributes;
+      entry.directory = info.attributes & FILE_ATTRIBUTE_DIRECTORY;
+      entry.size = info.size;
+      entry.creation = info.creation;
+      entry.access = info.access;
+      entry.write = info.write;
+      entry.modified = UnixFromFileTime(info.write);
+    }
+    out->push_back(std::move(entry));
+  }
+  SetLastError(out->empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
   return true;
 }
 

@@ -7,8 +7,10 @@
 
 namespace win {
 
-// "*" matches any run of characters, "?" any one; "*.*" matches every name,
-// with or without a dot. Letters compare without regard to ASCII case.
+// Over GBK names: "*" matches any run of characters, "?" any one character
+// (a double-byte character is one); "*.*" matches every name, with or without
+// a dot, and "name.*" also matches "name". ASCII letters compare without
+// regard to case; the bytes of double-byte characters compare exactly.
 QOR_PLATFORM_API bool MatchWildcard(std::string_view pattern, std::string_view name);
 
 }  // namespace win

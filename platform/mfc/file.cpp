@@ -1,30 +1,37 @@
 #include "platform/mfc/file.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-
-#include "platform/file/native_path.h"
+#include "platform/file/file_error.h"
+#include "platform/file/file_ops.h"
 
 namespace mfc {
 
-int CFileException::CauseFromErrno(int err) {
-  switch (err) {
-    case 0: return none;
-    case ENOENT: return fileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return badPath;
-    case EMFILE: case ENFILE: return tooManyOpenFiles;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case EEXIST: return accessDenied;
-    case EBADF: return invalidFile;
-    case ENOSPC: case EDQUOT: return diskFull;
-    case EINVAL: case ESPIPE: return badSeek;
-    case EIO: return hardIO;
+int CFileException::CauseFromError(uint32_t error) {
+  switch (error) {
+    case win::ERROR_SUCCESS: return none;
+    case win::ERROR_FILE_NOT_FOUND: case win::ERROR_PATH_NOT_FOUND: return fileNotFound;
+    case win::ERROR_INVALID_NAME: case win::ERROR_FILENAME_EXCED_RANGE: return badPath;
+    case win::ERROR_TOO_MANY_OPEN_FILES: return tooManyOpenFiles;
+    case win::ERROR_ACCESS_DENIED: case win::ERROR_FILE_EXISTS: case win::ERROR_ALREADY_EXISTS:
+    case win::ERROR_DIRECTORY:
+      return accessDenied;
+    case win::ERROR_INVALID_HANDLE: return invalidFile;
+    case win::ERROR_DIR_NOT_EMPTY: return removeCurrentDir;
+    case win::ERROR_SHARING_VIOLATION: return sharingViolation;
+    case win::ERROR_DISK_FULL: return diskFull;
+    case win::ERROR_NEGATIVE_SEEK: return badSeek;
+    case win::ERROR_HANDLE_EOF: return endOfFile;
     default: return genericException;
   }
 }
+
+namespace {
+
+CFileException LastError(const std::string& path) {
+  uint32_t error = win::GetLastError();
+  return CFileException(CFileException::CauseFromError(error), static_cast<int>(error), path);
+}
+
+}  // namespace
 
 CFile::CFile(const char* name, unsigned flags) {
   CFileException error;
@@ -36,124 +43,85 @@ CFile::~CFile() { Abort(); }
 bool CFile::Open(const char* name, unsigned flags, CFileException* error) {
   Abort();
   path_ = name ? name : "";
-  int oflags = O_CLOEXEC;
-  switch (flags & 3) {
-    case modeWrite: oflags |= O_WRONLY; break;
-    case modeReadWrite: oflags |= O_RDWR; break;
-    default: oflags |= O_RDONLY; break;
+  win::DWORD access = (flags & 3) == modeWrite       ? win::GENERIC_WRITE
+                      : (flags & 3) == modeReadWrite ? win::GENERIC_READ | win::GENERIC_WRITE
+                                                     : win::GENERIC_READ;
+  // Compatibility mode is taken as exclusive, as on Windows.
+  win::DWORD share = 0;
+  switch (flags & 0x70) {
+    case shareDenyWrite: share = win::FILE_SHARE_READ; break;
+    case shareDenyRead: share = win::FILE_SHARE_WRITE; break;
+    case shareDenyNone: share = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE; break;
+    default: break;
   }
-  if (flags & modeCreate) {
-    oflags |= O_CREAT;
-    if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
-  }
-  std::string native = win::NativePath(path_);
-  fd_ = ::open(native.c_str(), oflags, 0666);
-  if (fd_ < 0) {
-    if (error) *error = CFileException(CFileException::CauseFromErrno(errno), errno, path_);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    if (error) *error = CFileException(CFileException::accessDenied, EISDIR, path_);
+  win::DWORD disposition = !(flags & modeCreate) ? win::OPEN_EXISTING
+                           : flags & modeNoTruncate ? win::OPEN_ALWAYS
+                                                    : win::CREATE_ALWAYS;
+  if (!file_.Open(path_, access, share, disposition)) {
+    if (error) *error = LastError(path_);
     return false;
   }
   return true;
 }
 
-void CFile::Throw(int err) const {
-  throw CFileException(CFileException::CauseFromErrno(err), err, path_);
-}
+void CFile::Throw() const { throw LastError(path_); }
 
 unsigned CFile::Read(void* buffer, unsigned count) {
-  if (fd_ < 0) Throw(EBADF);
-  unsigned done = 0;
-  char* p = static_cast<char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::read(fd_, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Throw(errno);
-    }
-    if (n == 0) break;
-    done += static_cast<unsigned>(n);
-  }
+  win::DWORD done = 0;
+  if (!file_.Read(buffer, count, &done)) Throw();
   return done;
 }
 
 void CFile::Write(const void* buffer, unsigned count) {
-  if (fd_ < 0) Throw(EBADF);
-  const char* p = static_cast<const char*>(buffer);
-  unsigned done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd_, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Throw(errno);
-    }
-    done += static_cast<unsigned>(n);
-  }
+  win::DWORD done = 0;
+  if (!file_.Write(buffer, count, &done)) Throw();
 }
 
 uint64_t CFile::Seek(int64_t offset, unsigned from) {
-  if (fd_ < 0) Throw(EBADF);
-  int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
-  off_t pos = ::lseek(fd_, offset, whence);
-  if (pos < 0) Throw(errno);
-  return static_cast<uint64_t>(pos);
+  uint64_t pos = 0;
+  win::DWORD method = from == current ? win::FILE_CURRENT : from == end ? win::FILE_END : win::FILE_BEGIN;
+  if (!file_.Seek(offset, method, &pos)) Throw();
+  return pos;
 }
 
 uint64_t CFile::GetLength() const {
-  if (fd_ < 0) Throw(EBADF);
-  struct stat st;
-  if (fstat(fd_, &st) != 0) Throw(errno);
-  return static_cast<uint64_t>(st.st_size);
+  uint64_t size = 0;
+  if (!file_.GetSize(&size)) Throw();
+  return size;
 }
 
 uint64_t CFile::GetPosition() const {
-  if (fd_ < 0) Throw(EBADF);
-  off_t pos = ::lseek(fd_, 0, SEEK_CUR);
-  if (pos < 0) Throw(errno);
-  return static_cast<uint64_t>(pos);
+  if (!file_.IsOpen()) {
+    win::SetLastError(win::ERROR_INVALID_HANDLE);
+    Throw();
+  }
+  return file_.Position();
 }
 
 void CFile::SetLength(uint64_t length) {
-  if (fd_ < 0) Throw(EBADF);
-  if (ftruncate(fd_, static_cast<off_t>(length)) != 0) Throw(errno);
+  // The position moves to the new end, as SetLength leaves it.
+  if (!file_.Seek(static_cast<int64_t>(length), win::FILE_BEGIN) || !file_.SetEnd()) Throw();
 }
 
 void CFile::Flush() {
-  if (fd_ < 0) return;
-  if (fsync(fd_) != 0 && errno != EINVAL) Throw(errno);
+  if (file_.IsOpen() && !file_.Flush()) Throw();
 }
 
 void CFile::Close() {
-  if (fd_ < 0) return;
-  int rc = ::close(fd_);
-  fd_ = -1;
-  if (rc != 0 && errno != EINTR) Throw(errno);
+  file_.Close();
 }
 
-void CFile::Abort() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void CFile::Abort() { file_.Close(); }
 
 void CFile::Remove(const char* name) {
-  std::string native = win::NativePath(name ? name : "");
-  if (::unlink(native.c_str()) != 0)
-    throw CFileException(CFileException::CauseFromErrno(errno), errno, name ? name : "");
+  std::string path = name ? name : "";
+  if (!win::DeleteFile(path)) throw LastError(path);
 }
 
 void CFile::Rename(const char* from, const char* to) {
-  std::string a = win::NativePath(from ? from : ""), b = win::NativePath(to ? to : "");
-  // Windows' rename never replaces an existing file.
-  struct stat st;
-  if (::lstat(b.c_str(), &st) == 0)
-    throw CFileException(CFileException::accessDenied, EEXIST, from ? from : "");
-  if (::rename(a.c_str(), b.c_str()) != 0)
-    throw CFileException(CFileException::CauseFromErrno(errno), errno, from ? from : "");
+  std::string a = from ? from : "";
+  // MoveFile never replaces an existing file.
+  if (!win::MoveFile(a, to ? to : "")) throw LastError(a);
 }
 
 }  // namespace mfc

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file/file.h"
 #include "qor_platform_export.h"
 
 namespace mfc {
@@ -15,7 +16,8 @@ class QOR_PLATFORM_API CFileException {
                hardIO, sharingViolation, lockViolation, diskFull, endOfFile };
   CFileException(int cause = none, int os_error = 0, std::string file = {})
       : m_cause(cause), m_lOsError(os_error), m_strFileName(std::move(file)) {}
-  static int CauseFromErrno(int err);
+  // The cause for a last-error code of the file layer.
+  static int CauseFromError(uint32_t error);
 
   int m_cause;
   int m_lOsError;
@@ -55,15 +57,16 @@ class QOR_PLATFORM_API CFile {
   virtual void Close();
   void Abort();  // closes without throwing
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
   const std::string& GetFilePath() const { return path_; }
 
   static void Remove(const char* name);                   // throws CFileException
   static void Rename(const char* from, const char* to);   // throws CFileException
 
  private:
-  [[noreturn]] void Throw(int err) const;
-  int fd_ = -1;
+  // Throws the cause of the last error.
+  [[noreturn]] void Throw() const;
+  win::File file_;
   std::string path_;
 };
 

@@ -1,16 +1,15 @@
 #include "platform/mfc/file_find.h"
 
-#include "platform/file/native_path.h"
+#include "platform/text/dbcs.h"
 
 namespace mfc {
 
 bool CFileFind::FindFile(const char* name) {
   Close();
   std::string spec = name ? name : "*.*";
-  size_t cut = spec.find_last_of("\\/");
+  size_t cut = win::GbkFindLastOf(spec, "\\/");
   std::string pattern;
   if (cut == std::string::npos) {
-    root_.clear();
     pattern = spec;
   } else {
     root_ = spec.substr(0, cut + 1);

@@ -18,6 +18,10 @@ TEST(Wildcard, MatchesAsDirectorySearchesDo) {
       {"*a*b*", "xxaxxbxx", true},  {"*a*b*", "xxbxxaxx", false}, {"log.*", "log", true},
       {"log.*", "log.txt", true},   {"log.*", "logs", false},     {"", "", true},
       {"", "a", false},             {"**", "", true},             {"abc", "ABC", true},
+      // GBK names: "?" is one character, trail bytes are neither letters nor folded.
+      {"?.txt", "\xD6\xD0.txt", true},      {"??.txt", "\xD6\xD0.txt", false},
+      {"*A", "\xB0\x41", false},          {"\xB0\x41*", "\xB0\x61.txt", false},
+      {"\xB0\x41.TXT", "\xB0\x41.txt", true}, {"*\\*", "\xD5\x5C", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(win::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;

@@ -70,6 +70,25 @@ TEST(CFile, ReportsWhyOpenFailed) {
   system(("rm -rf " + dir).c_str());
 }
 
+TEST(CFile, ShareModesAreKept) {
+  std::string dir = TempDir();
+  std::string name = dir + "/held.txt";
+  mfc::CFile writer(name.c_str(), mfc::CFile::modeCreate | mfc::CFile::modeWrite |
+                                      mfc::CFile::shareDenyWrite);
+  mfc::CFile reader, second;
+  EXPECT_TRUE(reader.Open(name.c_str(), mfc::CFile::modeRead | mfc::CFile::shareDenyNone));
+  mfc::CFileException e;
+  EXPECT_FALSE(second.Open(name.c_str(), mfc::CFile::modeWrite | mfc::CFile::shareDenyNone, &e));
+  EXPECT_EQ(e.m_cause, mfc::CFileException::sharingViolation);
+  EXPECT_FALSE(second.Open(name.c_str(), mfc::CFile::modeRead, &e));  // compatibility is exclusive
+  EXPECT_EQ(e.m_cause, mfc::CFileException::sharingViolation);
+  EXPECT_THROW(mfc::CFile::Remove(name.c_str()), mfc::CFileException);
+  writer.Close();
+  reader.Close();
+  mfc::CFile::Remove(name.c_str());
+  system(("rm -rf " + dir).c_str());
+}
+
 TEST(CFile, RenameNeverReplaces) {
   std::string dir = TempDir();
   std::string a = dir + "/a", b = dir + "/b";

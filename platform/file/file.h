@@ -1,0 +1,81 @@
+// Files opened by their system names with the access and sharing rules of
+// Windows: a file that another process (or another handle of this one) holds
+// open is refused when the two opens do not share, as CreateFile refuses it.
+// Every failure sets the last error (platform/win/last_error.h, file_error.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/win/types.h"
+#include "qor_platform_export.h"
+
+namespace win {
+
+constexpr DWORD GENERIC_READ = 0x80000000u, GENERIC_WRITE = 0x40000000u;
+constexpr DWORD FILE_SHARE_READ = 1, FILE_SHARE_WRITE = 2, FILE_SHARE_DELETE = 4;
+constexpr DWORD CREATE_NEW = 1, CREATE_ALWAYS = 2, OPEN_EXISTING = 3, OPEN_ALWAYS = 4,
+                TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_BEGIN = 0, FILE_CURRENT = 1, FILE_END = 2;
+
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_HIDDEN = 0x02,
+                FILE_ATTRIBUTE_SYSTEM = 0x04, FILE_ATTRIBUTE_DIRECTORY = 0x10,
+                FILE_ATTRIBUTE_ARCHIVE = 0x20, FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+// A file time: 100-nanosecond intervals since 1 January 1601 UTC.
+using FILETIME = uint64_t;
+constexpr FILETIME kFileTimeOf1970 = 116444736000000000ull;
+inline FILETIME FileTimeFromUnix(int64_t seconds, int64_t nanoseconds = 0) {
+  return static_cast<FILETIME>(seconds * 10000000 + nanoseconds / 100 +
+                               static_cast<int64_t>(kFileTimeOf1970));
+}
+inline int64_t UnixFromFileTime(FILETIME t) {
+  return (static_cast<int64_t>(t) - static_cast<int64_t>(kFileTimeOf1970)) / 10000000;
+}
+
+class QOR_PLATFORM_API File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // CreateFile: `access` GENERIC_READ and/or GENERIC_WRITE, `share` the
+  // FILE_SHARE_* that other opens may have, `disposition` CREATE_NEW ...
+  // TRUNCATE_EXISTING. A file that carries the read-only attribute is not
+  // opened for writing, and a folder is not opened at all (access denied).
+  // CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file was there.
+  bool Open(std::string_view name, DWORD access, DWORD share, DWORD disposition,
+            DWORD attributes = FILE_ATTRIBUTE_NORMAL);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+
+  // ReadFile and WriteFile at the file position; *done counts the bytes.
+  bool Read(void* buffer, DWORD count, DWORD* done);
+  bool Write(const void* buffer, DWORD count, DWORD* done);
+  // SetFilePointerEx; *position (when given) receives the new position.
+  bool Seek(int64_t distance, DWORD method, uint64_t* position = nullptr);
+  uint64_t Position() const;
+  // SetEndOfFile: the file ends at the position.
+  bool SetEnd();
+  bool GetSize(uint64_t* size) const;
+  bool Flush();
+  // Times of the open file; a null argument is left out.
+  bool GetTimes(FILETIME* creation, FILETIME* access, FILETIME* write) const;
+  bool SetTimes(const FILETIME* creation, const FILETIME* access, const FILETIME* write);
+
+  DWORD Access() const { return access_; }
+  int Descriptor() const { return fd_; }
+
+ private:
+  // Open, with every access of `needed`; sets the last error when not.
+  bool Usable(DWORD needed) const;
+  int fd_ = -1;
+  DWORD access_ = 0;
+};
+
+}  // namespace win

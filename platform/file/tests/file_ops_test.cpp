@@ -1,0 +1,155 @@
+// Attributes, deleting, moving, copying, folders and temporary names by system name.
+#include "platform/file/file_ops.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/file/dir_list.h"
+#include "platform/file/file_error.h"
+#include "platform/file/native_path.h"
+#include "platform/file/tests/temp_folder.h"
+
+namespace {
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(FileOps, GbkNamesAreUtf8OnDisk) {
+  TempFolder dir;
+  // "誠\报.txt": 誠 ends in the byte of "\", which must not split the name.
+  std::string gbk = "\xD5\x5C\\\xB1\xA8.txt";
+  std::string utf8_folder = dir / "\xE8\xAA\xA0";
+  ASSERT_TRUE(win::CreateDirectory(dir.path() + "\\\xD5\x5C"));
+  EXPECT_TRUE(Exists(utf8_folder));
+  win::File f;
+  ASSERT_TRUE(f.Open(dir.path() + "\\" + gbk, win::GENERIC_WRITE, 0, win::CREATE_NEW));
+  f.Close();
+  EXPECT_TRUE(Exists(utf8_folder + "/\xE6\x8A\xA5.txt"));
+  std::vector<win::DirEntry> entries;
+  ASSERT_TRUE(win::ListDirectory(dir.path() + "/\xD5\x5C", "*.TXT", &entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "\xB1\xA8.txt");  // GBK again
+  EXPECT_EQ(win::GetFileAttributes(dir.path() + "/" + gbk), win::FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(FileOps, AttributesAndSizes) {
+  TempFolder dir;
+  std::ofstream(dir / "f.txt") << "12345";
+  std::ofstream(dir / ".hidden") << "";
+  struct Case {
+    std::string name;
+    win::DWORD attributes;
+  } cases[] = {
+      {dir / "f.txt", win::FILE_ATTRIBUTE_NORMAL},
+      {dir / ".hidden", win::FILE_ATTRIBUTE_HIDDEN},
+      {dir.path(), win::FILE_ATTRIBUTE_DIRECTORY},
+      {dir.path() + "\\", win::FILE_ATTRIBUTE_DIRECTORY},
+      {dir / "missing", win::INVALID_FILE_ATTRIBUTES},
+  };
+  for (const Case& c : cases) EXPECT_EQ(win::GetFileAttributes(c.name), c.attributes) << c.name;
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(win::GetFileAttributes(dir / "none/x"), win::INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+
+  ASSERT_TRUE(win::SetFileAttributes(dir / "f.txt", win::FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(win::GetFileAttributes(dir / "f.txt"), win::FILE_ATTRIBUTE_READONLY);
+  win::FileInfo info;
+  ASSERT_TRUE(win::GetFileAttributesEx(dir / "f.txt", &info));
+  EXPECT_EQ(info.size, 5u);
+  EXPECT_NE(info.write, 0u);
+  EXPECT_FALSE(win::DeleteFile(dir / "f.txt"));  // read-only, also for root
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(win::SetFileAttributes(dir / "f.txt", win::FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(win::DeleteFile(dir / "f.txt"));
+  EXPECT_FALSE(win::DeleteFile(dir / "f.txt"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(win::DeleteFile(dir.path()));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+}
+
+TEST(FileOps, MovingReplacesOnlyWhenAsked) {
+  TempFolder dir;
+  std::string a = dir / "a", b = dir / "b";
+  std::ofstream(a) << "A";
+  std::ofstream(b) << "B";
+  EXPECT_FALSE(win::MoveFile(a, b));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(win::MoveFileEx(a, b, win::MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Contents(b), "A");
+  EXPECT_FALSE(Exists(a));
+  EXPECT_FALSE(win::MoveFile(a, b));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(win::CreateDirectory(dir / "sub"));
+  EXPECT_TRUE(win::MoveFile(b, dir / "sub\\b"));  // into a folder, either separator
+  EXPECT_TRUE(win::MoveFile(dir / "sub", dir / "sub2"));  // folders move too
+  EXPECT_EQ(Contents(dir / "sub2/b"), "A");
+  std::ofstream(a) << "A";
+  EXPECT_FALSE(win::MoveFileEx(a, dir / "sub2", win::MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(win::MoveFile(a, a));  // onto itself
+}
+
+TEST(FileOps, CopyingAndFolders) {
+  TempFolder dir;
+  std::string a = dir / "a", b = dir / "b";
+  std::ofstream(a) << "bytes";
+  chmod(a.c_str(), 0444);
+  ASSERT_TRUE(win::CopyFile(a, b, true));
+  EXPECT_EQ(Contents(b), "bytes");
+  EXPECT_EQ(win::GetFileAttributes(b), win::FILE_ATTRIBUTE_READONLY);  // the attribute comes along
+  EXPECT_FALSE(win::CopyFile(a, b, true));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
+  EXPECT_FALSE(win::CopyFile(a, b, false));  // a read-only target is not overwritten
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+  win::FileInfo ia, ib;
+  ASSERT_TRUE(win::GetFileAttributesEx(a, &ia));
+  ASSERT_TRUE(win::GetFileAttributesEx(b, &ib));
+  EXPECT_EQ(ia.write, ib.write);
+  EXPECT_FALSE(win::CopyFile(dir.path(), dir / "c", false));
+
+  EXPECT_FALSE(win::CreateDirectory(dir.path()));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(win::CreateDirectory(dir / "x/y"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+  ASSERT_TRUE(win::CreateDirectory(dir / "x\\"));
+  std::ofstream(dir / "x/f") << "";
+  EXPECT_FALSE(win::RemoveDirectory(dir / "x"));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_DIR_NOT_EMPTY);
+  EXPECT_FALSE(win::RemoveDirectory(dir / "x/f"));
+  ASSERT_EQ(unlink((dir / "x/f").c_str()), 0);
+  EXPECT_TRUE(win::RemoveDirectory(dir / "x"));
+
+  std::string cwd = win::GetCurrentDirectory();
+  ASSERT_TRUE(win::SetCurrentDirectory(dir.path()));
+  char resolved[4096];
+  ASSERT_NE(realpath(dir.path().c_str(), resolved), nullptr);
+  EXPECT_EQ(win::GetCurrentDirectory(), resolved);
+  ASSERT_TRUE(win::SetCurrentDirectory(cwd));
+}
+
+TEST(FileOps, TemporaryNames) {
+  TempFolder dir;
+  std::string path = win::GetTempPath();
+  EXPECT_EQ(path.back(), '/');
+  std::string name;
+  EXPECT_EQ(win::GetTempFileName(dir.path(), "qorx", 0x1ABCD, &name), 0xABCDu);
+  EXPECT_EQ(name, dir / "qorABCD.TMP");
+  EXPECT_FALSE(Exists(name));  // a given number only forms the name
+  std::string first, second;
+  uint32_t n1 = win::GetTempFileName(dir.path() + "\\", "log", 0, &first);
+  uint32_t n2 = win::GetTempFileName(dir.path(), "log", 0, &second);
+  ASSERT_NE(n1, 0u);
+  ASSERT_NE(n2, 0u);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(Exists(win::NativePath(first)));
+  EXPECT_TRUE(Exists(second));
+  EXPECT_EQ(win::GetTempFileName(dir / "missing", "x", 0, &name), 0u);
+}
+
+}  // namespace
