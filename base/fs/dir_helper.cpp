@@ -13,6 +13,7 @@
 #include "base/fs/native_file.h"
 #include "platform/file/dir_list.h"
 #include "platform/text/code_page.h"
+#include "platform/win/debug_output.h"
 #include "platform/win/module.h"
 
 namespace qor_base {
@@ -35,12 +36,12 @@ bool Entries(const std::string& folder, std::vector<win::DirEntry>& out) {
 
 }  // namespace
 
-DirHelper::~DirHelper() = default;
+DirHelper::~DirHelper() { win::OutputDebugString("~DirHelper"); }
 
 bool DirHelper::GetExeDir(std::string& out) {
   std::string dir = win::GetExecutableDir();
   if (dir.empty()) return false;
-  out = win::Utf8ToGbk(dir);
+  out = dir;
   return IsDirValid(out.c_str());
 }
 

@@ -74,7 +74,7 @@ bool FileHelper::GetExeName(std::string& out) {
   size_t slash = exe.rfind('/');
   std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
   if (name.empty()) return false;
-  out = win::Utf8ToGbk(name);
+  out = name;
   return true;
 }
 

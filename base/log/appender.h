@@ -1,0 +1,192 @@
+// The sinks of the logger: a callback, the console, the debugger output, a
+// rolling file and a window. A category holds one count of each of its
+// appenders; the last holder closes and deletes it.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "base/log/app_data.h"
+#include "platform/win/critical_section.h"
+#include "platform/win/types.h"
+#include "qor_base_export.h"
+
+namespace qor_base {
+
+class Category;
+class LogFile;
+
+class QOR_BASE_API Appender {
+ public:
+  virtual ~Appender();
+  virtual void Close() = 0;
+  virtual void AppendW(const char16_t* text) = 0;
+  virtual void AppendA(const char* text) = 0;
+  virtual void AppendBin(const unsigned char* data, unsigned long len) = 0;
+
+  void SetAppData(AppDataPtr data) { data_ = std::move(data); }
+  const char* GetName() const { return name_; }
+  int32_t GetLevel() const { return level_; }
+  bool GetAboveLevel() const { return above_; }
+  // Whether a line of that level passes this appender's filter.
+  bool Accepts(int32_t level) const { return above_ ? level >= level_ : level == level_; }
+
+ protected:
+  friend class Category;
+  Appender() = default;
+  Appender(const Appender&) = delete;
+  Appender& operator=(const Appender&) = delete;
+
+  void SetName(const char* name);
+  void SetLevel(int32_t level) { level_ = level; }
+  void SetAboveLevel(bool above) { above_ = above; }
+  void addref() { ++count_; }
+  void relref() { --count_; }
+  int32_t count() const { return count_; }
+  // With one holder left: Close, then delete; otherwise one count less.
+  void Release();
+
+  // "bintype" of the settings record, empty without one.
+  std::string BinType() const;
+  // Writes a byte block the way "bintype" says, through AppendA and AppendW;
+  // false when the type names none of the three.
+  bool AppendBinAsText(const unsigned char* data, unsigned long len);
+
+  char* name_ = nullptr;
+  int32_t count_ = 0;
+  int32_t level_ = 0;
+  bool above_ = false;
+  AppDataPtr data_;
+};
+
+// What a callback appender hands to its callback.
+struct LogRespond {
+  const void* text;
+  int kind;  // 1 narrow, 2 wide
+};
+
+using LogCallback = void (*)(const LogRespond* respond, void* user);
+
+class QOR_BASE_API CallAppender : public Appender {
+ public:
+  static Appender* CreateAppender(const char* name, LogCallback callback, void* user);
+
+  void Close() override;
+  void AppendW(const char16_t* text) override;
+  void AppendA(const char* text) override;
+  void AppendBin(const unsigned char* data, unsigned long len) override;
+  virtual bool Init() { return true; }
+
+ private:
+  LogCallback callback_ = nullptr;
+  void* user_ = nullptr;
+};
+
+class QOR_BASE_API ConsoleAppender : public Appender {
+ public:
+  static Appender* CreateAppender(const char* name, int level, bool above);
+
+  void Close() override;
+  void AppendW(const char16_t* text) override;
+  void AppendA(const char* text) override;
+  void AppendBin(const unsigned char* data, unsigned long len) override;
+  virtual bool Init() { return true; }
+
+ private:
+  bool EnsureConsole();
+  bool console_ = false;  // the console is open and greeted
+};
+
+class QOR_BASE_API COutputDebugAppender : public Appender {
+ public:
+  static Appender* CreateAppender(const char* name, int level, bool above);
+
+  void Close() override {}
+  void AppendW(const char16_t* text) override;
+  void AppendA(const char* text) override;
+  void AppendBin(const unsigned char* data, unsigned long len) override;
+  virtual bool Init() { return true; }
+};
+
+class QOR_BASE_API FileAppender : public Appender {
+ public:
+  enum CodeType { kAnsi = 1, kUtf16Le = 2, kUtf16Be = 3, kUtf8 = 4 };
+  static constexpr uint64_t file_mini_size_k = 1024;
+
+  // One appender per full file path: a path already written by an appender
+  // gives that appender. A file that another process holds gives the next
+  // free "<base>_001<ext>" .. "<base>_019<ext>".
+  static Appender* CreateAppender(const char* name, int level, bool above, const char* path,
+                                  uint64_t limit);
+
+  ~FileAppender() override;
+  void Close() override;
+  void AppendW(const char16_t* text) override;
+  void AppendA(const char* text) override;
+  void AppendBin(const unsigned char* data, unsigned long len) override;
+  virtual bool Init(const char* path);
+  virtual void Write(const unsigned char* data, unsigned long len);
+
+  int GetCodeType() const { return code_type_; }
+
+ protected:
+  bool OpenFile(const char* path);
+  void CloseFile();
+  bool ReOpen(const char* path);
+  bool MoveFileWithTag(const char* tag);
+  bool CheckFile();
+  uint64_t GetFileSize();
+  static int GetFileCodeType(const char* path);
+  void SetFileName(const char* path);
+  const char* GetFileName() const { return path_; }
+  void SetLimitedSize(uint64_t limit) { limit_ = limit < file_mini_size_k ? file_mini_size_k : limit; }
+  uint64_t GetLimitedSize() const { return limit_; }
+
+ private:
+  bool initialised_ = false;
+  int code_type_ = kAnsi;
+  char path_[260] = {};
+  uint64_t limit_ = 0;
+  LogFile* file_ = nullptr;
+  win::CriticalSection* cs_ = nullptr;
+};
+
+// One pending line of a window appender.
+struct MsgInfo {
+  void* text;  // a heap copy of the line, narrow or wide; free with FreeMsgInfo
+  int kind;    // 1 narrow, 2 wide, -1 once freed
+};
+
+// Frees a record that GetMsgInfo handed out, with its text.
+QOR_BASE_API void FreeMsgInfo(MsgInfo* info);
+
+class QOR_BASE_API WndAppender : public Appender {
+ public:
+  // `window` is a window handle of the platform layer.
+  static Appender* CreateAppender(const char* name, uintptr_t window, unsigned int message);
+  // The oldest pending line of the appender whose id the message carried in
+  // lParam, or null (an unknown id, or nothing pending). The caller frees it.
+  static MsgInfo* GetMsgInfo(unsigned int message, win::LPARAM lparam);
+
+  WndAppender();
+  ~WndAppender() override;
+  void Close() override;
+  void AppendW(const char16_t* text) override;
+  void AppendA(const char* text) override;
+  void AppendBin(const unsigned char* data, unsigned long len) override;
+  virtual bool Init() { return true; }
+
+ private:
+  void Post(MsgInfo* info);
+  MsgInfo* TakeOldest();
+
+  uintptr_t window_ = 0;
+  unsigned int message_ = 0;
+  std::list<MsgInfo*> pending_;
+  win::CriticalSection cs_{4000};
+  uint64_t id_ = 0;  // this appender in the platform handle table
+};
+
+}  // namespace qor_base

@@ -1,0 +1,235 @@
+#include "base/log/qor_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "base/log/wide_format.h"
+#include "platform/text/dbcs.h"
+#include "platform/win/clock.h"
+
+namespace qor_base {
+
+struct QorLog::Impl {
+  std::vector<Category*> categories;
+  win::CriticalSection cs{4000};
+};
+
+namespace {
+
+// The largest line buffer is the last doubling below this.
+constexpr size_t kCapacityLimit = 0xFFFFFF;
+constexpr size_t kFirstCapacity = 2048;
+
+const char* const kNarrowMarkers[] = {" 调试 - ", " 信息 - ", " 警告 - ", " 错误 - "};
+const char16_t* const kWideMarkers[] = {u"    调试-", u"      ", u"  警告-", u"错误-"};
+
+int FormatPrefix(char (&prefix)[64]) {
+  win::SYSTEMTIME now;
+  win::GetLocalTime(&now);
+  return snprintf(prefix, sizeof prefix, "%02d.%02d %02d:%02d:%02d.%03d |", now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+}
+
+// Builds the line into `line` (prefix, marker, text, "\r\n"), doubling the
+// capacity until the text fits; the last attempt is delivered cut.
+template <typename Char, typename Format>
+void BuildLine(std::basic_string<Char>& line, const std::basic_string<Char>& head,
+               const Format& format) {
+  for (size_t cap = kFirstCapacity;; cap *= 2) {
+    line.assign(cap, Char());
+    std::copy(head.begin(), head.end(), line.begin());
+    size_t room = cap - head.size();
+    size_t need = format(&line[head.size()], room);
+    bool last = cap * 2 >= kCapacityLimit;
+    if (need < room && head.size() + need + 3 < cap) {
+      line.resize(head.size() + need);
+      line.push_back(Char('\r'));
+      line.push_back(Char('\n'));
+      return;
+    }
+    if (last) {
+      line.resize(cap - 1);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+QorLog::QorLog() : impl_(new Impl) {}
+
+QorLog::QorLog(const char* file, const char* name, bool flag) : impl_(new Impl) {
+  AttachXml(file, name, flag);
+}
+
+QorLog::~QorLog() { DestroyCategories(); }
+
+QorLog* QorLog::GetInstance() {
+  // Made on first use; lives until libqor_base.so unloads.
+  static QorLog instance;
+  return &instance;
+}
+
+void QorLog::DestroyCategories() {
+  win::CriticalSectionLock lock(impl_->cs);
+  while (!impl_->categories.empty()) {
+    delete impl_->categories.back();
+    impl_->categories.pop_back();
+  }
+}
+
+Category* QorLog::FindCategory(const char* name) {
+  for (Category* c : impl_->categories)
+    if (win::GbkEqualNoCase(c->GetName(), name)) return c;
+  return nullptr;
+}
+
+Category* QorLog::GetCategoryIns(const char* name) {
+  if (!name) return nullptr;
+  win::CriticalSectionLock lock(impl_->cs);
+  if (Category* c = FindCategory(name)) return c;
+  Category* c = new Category(name);
+  impl_->categories.push_back(c);
+  return c;
+}
+
+void QorLog::AttachCategory(Category* category) {
+  if (!category) return;
+  win::CriticalSectionLock lock(impl_->cs);
+  for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
+    if (win::GbkEqualNoCase((*it)->GetName(), category->GetName())) return;
+  impl_->categories.push_back(category);
+}
+
+bool QorLog::ExsitCategory(const char* name) {
+  if (!name) return false;
+  win::CriticalSectionLock lock(impl_->cs);
+  return FindCategory(name) != nullptr;
+}
+
+const char* QorLog::GetParameter(const char* category, const char* name) {
+  if (!category) return nullptr;
+  win::CriticalSectionLock lock(impl_->cs);
+  Category* c = FindCategory(category);
+  return c ? c->GetParameter(name) : nullptr;
+}
+
+void QorLog::OutputA(const LogFormat& format, const char* fmt, ...) {
+  if (impl_->categories.empty()) return;
+  uint32_t level = static_cast<uint32_t>(format.GetLevel());
+  if (level > 3 || !fmt) return;
+  char prefix[64];
+  FormatPrefix(prefix);
+  std::string head = std::string(prefix) + kNarrowMarkers[level];
+  std::string line;
+  va_list args;
+  va_start(args, fmt);
+  BuildLine(line, head, [&](char* out, size_t room) {
+    va_list copy;
+    va_copy(copy, args);
+    int n = vsnprintf(out, room, fmt, copy);
+    va_end(copy);
+    return n < 0 ? room : static_cast<size_t>(n);
+  });
+  va_end(args);
+  win::CriticalSectionLock lock(impl_->cs);
+  for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
+    (*it)->OutputA(static_cast<int>(level), line.c_str());
+}
+
+void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
+  if (impl_->categories.empty()) return;
+  uint32_t level = static_cast<uint32_t>(format.GetLevel());
+  if (level > 3 || !fmt) return;
+  char prefix[64];
+  int n = FormatPrefix(prefix);
+  std::u16string head(prefix, prefix + (n < 0 ? 0 : n));
+  head += kWideMarkers[level];
+  std::u16string line;
+  va_list args;
+  va_start(args, fmt);
+  BuildLine(line, head, [&](char16_t* out, size_t room) {
+    va_list copy;
+    va_copy(copy, args);
+    size_t need = FormatWide(out, room, fmt, copy);
+    va_end(copy);
+    return need;
+  });
+  va_end(args);
+  win::CriticalSectionLock lock(impl_->cs);
+  for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
+    (*it)->OutputW(static_cast<int>(level), line.c_str());
+}
+
+void QorLog::OutputBin(const LogFormat& format, const unsigned char* data, unsigned long len) {
+  if (!data || len == 0) return;
+  win::CriticalSectionLock lock(impl_->cs);
+  for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
+    (*it)->OutputBin(format.GetLevel(), data, len);
+}
+
+// Categories.
+
+Category::Category(const char* name) : name_(name ? name : "") {}
+
+Category::~Category() {
+  win::CriticalSectionLock lock(cs_);
+  while (!appenders_.empty()) {
+    Appender* a = appenders_.back();
+    appenders_.pop_back();
+    a->Release();
+  }
+}
+
+const char* Category::GetParameter(const char* name) {
+  if (!name) return nullptr;
+  win::CriticalSectionLock lock(cs_);
+  auto it = params_.find(name);
+  return it == params_.end() ? nullptr : it->second.c_str();
+}
+
+void Category::SetParameter(const char* name, const char* value) {
+  if (!name) return;
+  win::CriticalSectionLock lock(cs_);
+  params_[name] = value ? value : "";
+}
+
+void Category::AttachAppender(Appender* appender) {
+  if (!appender) return;
+  win::CriticalSectionLock lock(cs_);
+  for (Appender* a : appenders_)
+    if (a == appender) return;
+  appender->addref();
+  appenders_.push_back(appender);
+}
+
+Appender* Category::FindAppender(const char* name) {
+  if (!name) return nullptr;
+  win::CriticalSectionLock lock(cs_);
+  for (Appender* a : appenders_)
+    if (a->GetName() && strcmp(a->GetName(), name) == 0) return a;
+  return nullptr;
+}
+
+void Category::OutputA(int level, const char* text) {
+  win::CriticalSectionLock lock(cs_);
+  for (auto it = appenders_.rbegin(); it != appenders_.rend(); ++it)
+    if ((*it)->Accepts(level)) (*it)->AppendA(text);
+}
+
+void Category::OutputW(int level, const char16_t* text) {
+  win::CriticalSectionLock lock(cs_);
+  for (auto it = appenders_.rbegin(); it != appenders_.rend(); ++it)
+    if ((*it)->Accepts(level)) (*it)->AppendW(text);
+}
+
+void Category::OutputBin(int level, const unsigned char* data, unsigned long len) {
+  win::CriticalSectionLock lock(cs_);
+  for (auto it = appenders_.rbegin(); it != appenders_.rend(); ++it)
+    if ((*it)->Accepts(level)) (*it)->AppendBin(data, len);
+}
+
+}  // namespace qor_base
