@@ -1,10 +1,9 @@
 #include "base/log/appender.h"
 
-#include <openssl/evp.h>
-
 #include <cstring>
 #include <vector>
 
+#include "base/crypto/crpty.h"
 #include "platform/text/dbcs.h"
 #include "platform/win/console.h"
 #include "platform/win/debug_output.h"
@@ -65,9 +64,9 @@ bool Appender::AppendBinAsText(const unsigned char* data, unsigned long len) {
     memcpy(&text[0], data, text.size() * 2);
     AppendW(text.c_str());
   } else if (win::GbkEqualNoCase(type, "base64")) {
-    std::vector<unsigned char> out(static_cast<size_t>(len * 1.4 + 4), 0);
-    EVP_EncodeBlock(out.data(), data, static_cast<int>(len));
-    AppendA(reinterpret_cast<const char*>(out.data()));
+    std::vector<char> out(static_cast<size_t>(len * 1.4 + 4), 0);
+    crpty::Base64Encode(data, static_cast<int>(len), out.data(), static_cast<int>(out.size()) - 1);
+    AppendA(out.data());
   } else {
     return false;
   }

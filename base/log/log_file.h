@@ -4,26 +4,23 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file/file.h"
+
 namespace qor_base {
 
 class LogFile {
  public:
-  LogFile() = default;
-  ~LogFile() { Close(); }
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-
   // Opens or creates the file (ANSI name); false when it cannot be had,
-  // also when another process holds it open for writing.
+  // also when another process holds it open in a way that does not share.
   bool Open(const std::string& path);
-  void Close();
-  bool IsOpen() const;
+  void Close() { file_.Close(); }
+  bool IsOpen() const { return file_.IsOpen(); }
   uint64_t Size() const;
   // Every byte at `offset`; false when not all were written.
   bool WriteAt(const void* data, size_t len, uint64_t offset);
 
  private:
-  int fd_ = -1;
+  win::File file_;
 };
 
 }  // namespace qor_base

@@ -63,7 +63,7 @@ TEST_F(FileAppenderTest, SmallLimitsBecomeTheMinimumAndNamesWithoutDotGetTheTagA
   EXPECT_TRUE(Exists("plain_last"));
 }
 
-TEST_F(FileAppenderTest, DISABLED_AFileHeldByAnotherProcessGivesTheNextNumber) {
+TEST_F(FileAppenderTest, AFileHeldByAnotherProcessGivesTheNextNumber) {
   Write("held.log", "");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
