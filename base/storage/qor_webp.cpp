@@ -1,0 +1,113 @@
+#include "base/storage/qor_webp.h"
+
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/file/native_path.h"
+
+namespace qor_base {
+
+bool QorWebp::Encode(const gdi::Bitmap* bitmap, char*& out, int& size) {
+  out = nullptr;
+  size = 0;
+  if (!bitmap || bitmap->empty()) return false;
+  const int w = bitmap->width(), h = bitmap->height();
+  std::vector<uint8_t> bgr(static_cast<size_t>(w) * h * 3);
+  uint8_t* d = bgr.data();
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = bitmap->row(y);
+    for (int x = 0; x < w; ++x, s += 4, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+  WebPConfig config;
+  if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, 75.0f) || !WebPValidateConfig(&config)) return false;
+  WebPPicture picture;
+  if (!WebPPictureInit(&picture)) return false;
+  picture.width = w;
+  picture.height = h;
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  bool ok = false;
+  if (WebPPictureImportBGR(&picture, bgr.data(), w * 3)) {
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    if (WebPEncode(&config, &picture) && writer.size > 0 && writer.size < 0x7fffffff) {
+      out = new char[writer.size + 1];
+      std::memcpy(out, writer.mem, writer.size);
+      out[writer.size] = 0;
+      size = static_cast<int>(writer.size);
+      ok = true;
+    }
+  }
+  WebPMemoryWriterClear(&writer);
+  WebPPictureFree(&picture);
+  return ok;
+}
+
+bool QorWebp::Encode(const gdi::Bitmap* bitmap, const char* path) {
+  if (!path || !*path) return false;
+  char* data = nullptr;
+  int size = 0;
+  if (!Encode(bitmap, data, size)) return false;
+  FILE* f = std::fopen(win::NativePath(path).c_str(), "wb");
+  bool ok = f && std::fwrite(data, 1, size, f) == static_cast<size_t>(size);
+  if (f && std::fclose(f) != 0) ok = false;
+  Free(data);
+  return ok;
+}
+
+std::unique_ptr<gdi::Bitmap> QorWebp::Decode(const char* data, int size) {
+  if (!data || size <= 0) return nullptr;
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return nullptr;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
+  if (WebPGetFeatures(bytes, size, &config.input) != VP8_STATUS_OK) return nullptr;
+  const bool alpha = config.input.has_alpha != 0;
+  config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
+  if (WebPDecode(bytes, size, &config) != VP8_STATUS_OK) {
+    WebPFreeDecBuffer(&config.output);
+    return nullptr;
+  }
+  const WebPRGBABuffer& rgba = config.output.u.RGBA;
+  const int w = config.output.width, h = config.output.height;
+  const int step = alpha ? 4 : 3;
+  auto bitmap = std::make_unique<gdi::Bitmap>(w, h);
+  for (int y = 0; y < h && !bitmap->empty(); ++y) {
+    const uint8_t* s = rgba.rgba + static_cast<size_t>(y) * rgba.stride;
+    uint8_t* d = bitmap->row(y);
+    for (int x = 0; x < w; ++x, s += step, d += 4) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      d[3] = 0;
+    }
+  }
+  WebPFreeDecBuffer(&config.output);
+  if (bitmap->empty()) return nullptr;
+  return bitmap;
+}
+
+std::unique_ptr<gdi::Bitmap> QorWebp::Decode(const char* path) {
+  if (!path || !*path) return nullptr;
+  FILE* f = std::fopen(win::NativePath(path).c_str(), "rb");
+  if (!f) return nullptr;
+  std::vector<char> data;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed || data.empty() || data.size() > 0x7fffffff) return nullptr;
+  return Decode(data.data(), static_cast<int>(data.size()));
+}
+
+void QorWebp::Free(const char* buffer) { delete[] buffer; }
+
+}  // namespace qor_base
