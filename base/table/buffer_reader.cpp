@@ -1,0 +1,219 @@
+// Reads the flat buffer. The bytes come from other processes and machines: no
+// field is trusted before it has been checked against the bytes that remain.
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "base/table/alloc.h"
+#include "base/table/buffer.h"
+#include "base/table/schema_pool.h"
+
+namespace qor_base {
+
+namespace {
+
+struct ReadBudget {
+  int depth = 0;
+  uint32_t free_rows = kMaxFreeRows;
+};
+
+struct TableHolder {
+  void operator()(table_t* t) const { TableData::Release(t); }
+};
+using TablePtr = std::unique_ptr<table_t, TableHolder>;
+
+// Texts end at their first NUL, as the strings that hold them do.
+std::string_view AsText(const uint8_t* p, size_t n) {
+  const char* s = reinterpret_cast<const char*>(p);
+  return std::string_view(s, strnlen(s, n));
+}
+
+bool ReadText(ByteCursor& c, std::string_view* out) {
+  uint32_t n;
+  const uint8_t* p;
+  if (!c.U32(&n) || !c.Bytes(n, &p)) return false;
+  *out = AsText(p, n);
+  return true;
+}
+
+table_t* ReadTable(const uint8_t* data, size_t length, ReadBudget& budget);
+
+// One text, table or binary cell: u32 length and the bytes.
+bool ReadPointerCell(uint32_t type, ByteCursor& c, uint8_t* cell, ReadBudget& budget) {
+  uint32_t n;
+  const uint8_t* p;
+  if (!c.U32(&n) || !c.Bytes(n, &p)) return false;
+  if (type == kColString) {
+    std::string_view s = AsText(p, n);
+    StorePtr(cell, TableStrCopy(s.data(), s.size()));
+  } else if (type == kColTable) {
+    table_t* sub = nullptr;
+    if (n > 0) {
+      sub = ReadTable(p, n, budget);
+      if (!sub) return false;
+    }
+    StorePtr(cell, sub);
+  } else {
+    StorePtr(cell, MakeBinary(p, n));
+  }
+  return true;
+}
+
+bool ReadProps(ByteCursor& c, TableData* t) {
+  for (int b = 0; b <= t->cols(); ++b) {
+    uint32_t n;
+    if (!c.U32(&n)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t kn, vn;
+      const uint8_t *k, *v;
+      if (!c.U32(&kn) || !c.Bytes(kn, &k) || !c.U32(&vn) || !c.Bytes(vn, &v)) return false;
+      std::string_view key = AsText(k, kn), value = AsText(v, vn);
+      // More than eight are dropped.
+      t->Props(b)->SetText(key.data(), key.size(), value.data(), value.size());
+    }
+    if (!c.U32(&n)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t key, value;
+      if (!c.U32(&key) || !c.U32(&value)) return false;
+      t->Props(b)->SetInt(static_cast<int32_t>(key), static_cast<int32_t>(value));
+    }
+  }
+  return true;
+}
+
+bool ReadNullMap(ByteCursor& c, TableData* t) {
+  uint64_t bits = static_cast<uint64_t>(t->rows()) * static_cast<uint64_t>(t->cols());
+  if (!bits) return true;
+  const uint8_t* p;
+  if (!c.Bytes((bits + 7) / 8, &p)) return false;
+  t->UseNulls();
+  int cols = t->cols();
+  for (uint64_t bit = 0; bit < bits; ++bit) {
+    if (p[bit / 8] & (0x80u >> (bit % 8))) {
+      t->SetNullBit(static_cast<int>(bit / static_cast<uint64_t>(cols)),
+                    static_cast<int>(bit % static_cast<uint64_t>(cols)), true);
+    }
+  }
+  return true;
+}
+
+bool ReadColumns(ByteCursor& c, TableData* t, ReadBudget& budget) {
+  for (int k = 0; k < t->cols(); ++k) {
+    const TableColumn& col = t->column(k);
+    if (!IsPointerType(col.type)) {
+      const uint8_t* p;
+      if (!c.Bytes(static_cast<uint64_t>(t->rows()) * col.size, &p)) return false;
+      for (int r = 0; r < t->rows() && col.size; ++r) {
+        std::memcpy(t->Row(r) + col.offset, p + static_cast<size_t>(r) * col.size, col.size);
+      }
+      continue;
+    }
+    for (int r = 0; r < t->rows(); ++r) {
+      if (!ReadPointerCell(col.type, c, t->Row(r) + col.offset, budget)) return false;
+    }
+  }
+  return true;
+}
+
+table_t* ReadTable(const uint8_t* data, size_t length, ReadBudget& budget) {
+  if (budget.depth >= kMaxBufferNesting) return nullptr;
+  ByteCursor c(data, length);
+  uint32_t format, total, rows_at;
+  std::string_view schema_text, name, extra;
+  if (!c.U32(&format) || !c.U32(&total) || !c.U32(&rows_at)) return nullptr;
+  if (!ReadText(c, &schema_text) || !ReadText(c, &name) || !ReadText(c, &extra)) return nullptr;
+  size_t extra_end = length - c.left();
+  if (rows_at < extra_end || rows_at > length || length - rows_at < 4) return nullptr;
+  uint32_t rows;
+  std::memcpy(&rows, data + rows_at, 4);
+
+  const TableSchema* schema = TableSchemaPool::Get(schema_text);
+  if (!schema->valid()) return nullptr;
+  size_t after_rows = length - rows_at - 4;
+  uint64_t row_bytes = schema->min_coded_row();
+  if (row_bytes) {
+    if (rows > after_rows / row_bytes) return nullptr;
+  } else {
+    // Nothing in the buffer bounds rows that take no bytes.
+    if (rows > budget.free_rows) rows = budget.free_rows;
+    budget.free_rows -= rows;
+  }
+  if (rows > static_cast<uint32_t>(std::numeric_limits<int>::max())) return nullptr;
+
+  TablePtr table(TableData::Create(schema, static_cast<int>(rows), name));
+  if (!table) return nullptr;
+  TableData* t = table->body;
+
+  ++budget.depth;
+  ByteCursor cells(data + rows_at + 4, after_rows);
+  bool ok = ReadColumns(cells, t, budget);
+  --budget.depth;
+  if (!ok) return nullptr;
+
+  // Older writers put the row count right after the extra text: no properties
+  // and no null map then.
+  if (rows_at > extra_end) {
+    ByteCursor meta(data + extra_end, rows_at - extra_end);
+    if (!ReadProps(meta, t)) return nullptr;
+    if (meta.left() && !ReadNullMap(meta, t)) return nullptr;
+  }
+  return table.release();
+}
+
+}  // namespace
+
+table_t* ReadBuffer(const uint8_t* data, size_t length) {
+  if (!data || !length) return nullptr;
+  ReadBudget budget;
+  return ReadTable(data, length, budget);
+}
+
+bool ReadRow(TableData* t, int row, const uint8_t* data, size_t length) {
+  // Decode every cell first, so a row that does not fit leaves the cells as they were.
+  struct Decoded {
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    table_t* sub = nullptr;
+  };
+  std::vector<Decoded> cells(static_cast<size_t>(t->cols()));
+  ByteCursor c(data, length);
+  ReadBudget budget;
+  bool ok = true;
+  for (int k = 0; k < t->cols() && ok; ++k) {
+    const TableColumn& col = t->column(k);
+    Decoded& d = cells[static_cast<size_t>(k)];
+    if (!IsPointerType(col.type)) {
+      d.length = col.size;
+      ok = c.Bytes(col.size, &d.bytes);
+      continue;
+    }
+    ok = c.U32(&d.length) && c.Bytes(d.length, &d.bytes);
+    if (ok && col.type == kColTable && d.length > 0) {
+      d.sub = ReadTable(d.bytes, d.length, budget);
+      ok = d.sub != nullptr;
+    }
+  }
+  if (!ok) {
+    for (Decoded& d : cells) TableData::Release(d.sub);
+    return false;
+  }
+  for (int k = 0; k < t->cols(); ++k) {
+    const TableColumn& col = t->column(k);
+    const Decoded& d = cells[static_cast<size_t>(k)];
+    uint8_t* cell = t->Cell(row, k);
+    if (col.type == kColString) {
+      std::string_view s = AsText(d.bytes, d.length);
+      TableData::ReplaceString(cell, TableStrCopy(s.data(), s.size()));
+    } else if (col.type == kColTable) {
+      TableData::ReplaceTable(cell, d.sub);
+    } else if (col.type == kColBinary) {
+      TableData::ReplaceBinary(cell, MakeBinary(d.bytes, d.length));
+    } else if (d.length) {
+      std::memmove(cell, d.bytes, d.length);
+    }
+  }
+  return true;
+}
+
+}  // namespace qor_base

@@ -1,0 +1,115 @@
+// table_select, table_join and table_update: new or changed rows copied by column name.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "base/table/alloc.h"
+#include "base/table/query_util.h"
+
+using namespace qor_base;
+
+namespace {
+
+// Makes a table from a schema text built through the allocator hook.
+table_t* CreateFromBuilt(const std::string& schema, int rows) {
+  char* text = TableStrCopy(schema.data(), schema.size());
+  table_t* t = TableData::Create(std::string_view(text, schema.size()), rows, "");
+  TableFree(text);
+  return t;
+}
+
+// Key value to the last row holding it.
+std::unordered_map<std::string, int> IndexKeys(const TableData& t, int key) {
+  std::unordered_map<std::string, int> index;
+  index.reserve(static_cast<size_t>(t.rows()));
+  for (int r = 0; r < t.rows(); ++r) index[KeyOf(t, r, key)] = r;
+  return index;
+}
+
+}  // namespace
+
+extern "C" {
+
+table_t* table_select(table_t* table, const char* cols, int first, int count) {
+  if (!table) return nullptr;
+  TableData* src = TableData::Of(table);
+  std::string schema;
+  std::vector<std::string_view> names = SplitList(cols ? cols : "", ',');
+  for (size_t i = 0; i < names.size(); ++i) {
+    int c = src->schema().IndexOf(names[i]);
+    if (c < 0) continue;
+    schema += src->column(c).piece;
+    if (i + 1 < names.size()) schema += ';';
+  }
+  if (cols && !*cols) schema.clear();
+  first = std::max(first, 0);
+  int rows = first < src->rows() ? std::clamp(count, 0, src->rows() - first) : 0;
+  table_t* result = CreateFromBuilt(schema, rows);
+  if (!result) return nullptr;
+  TableData* dst = result->body;
+  std::vector<int> match = MatchColumns(*dst, *src);
+  for (int i = 0; i < rows; ++i) CopyRowMatched(dst, i, *src, first + i, match);
+  TableData::MergeProps(dst, src);
+  return result;
+}
+
+table_t* table_join(table_t* left, table_t* right, const char* key) {
+  if (!left || !right || !key) return nullptr;
+  TableData* l = TableData::Of(left);
+  TableData* r = TableData::Of(right);
+  int lk = l->schema().IndexOf(key);
+  int rk = r->schema().IndexOf(key);
+  if (lk < 0 || rk < 0 || l->column(lk).type != r->column(rk).type) return nullptr;
+
+  std::string schema = l->schema().text();
+  std::string extra;
+  for (int c = 0; c < r->cols(); ++c) {
+    const TableColumn& rc = r->column(c);
+    int same = l->schema().IndexOf(rc.name);
+    if (same >= 0) {
+      if (l->column(same).type != rc.type) return nullptr;
+      continue;
+    }
+    if (!extra.empty()) extra += ';';
+    extra += ColumnDecl(rc);
+  }
+  if (!extra.empty()) {
+    if (schema.empty() || schema.back() != ';') schema += ';';
+    schema += extra;
+  }
+
+  table_t* result = CreateFromBuilt(schema, l->rows());
+  if (!result) return nullptr;
+  TableData* dst = result->body;
+  std::vector<int> from_left = MatchColumns(*dst, *l);
+  for (int i = 0; i < l->rows(); ++i) CopyRowMatched(dst, i, *l, i, from_left);
+
+  std::unordered_map<std::string, int> index = IndexKeys(*l, lk);
+  std::vector<int> from_right = MatchColumns(*dst, *r);
+  for (int i = 0; i < r->rows(); ++i) {
+    auto it = index.find(KeyOf(*r, i, rk));
+    if (it != index.end()) CopyRowMatched(dst, it->second, *r, i, from_right);
+  }
+  TableData::MergeProps(dst, r);
+  TableData::MergeProps(dst, l);
+  return result;
+}
+
+int table_update(table_t* target, table_t* source, const char* key) {
+  if (!target || !source || !key) return -1;
+  TableData* t = TableData::Of(target);
+  TableData* s = TableData::Of(source);
+  int tk = t->schema().IndexOf(key);
+  int sk = s->schema().IndexOf(key);
+  if (tk < 0 || sk < 0) return sk;
+  std::unordered_map<std::string, int> index = IndexKeys(*t, tk);
+  std::vector<int> match = MatchColumns(*t, *s);
+  for (int i = 0; i < s->rows(); ++i) {
+    auto it = index.find(KeyOf(*s, i, sk));
+    if (it != index.end()) CopyRowMatched(t, it->second, *s, i, match);
+  }
+  return sk;
+}
+
+}  // extern "C"

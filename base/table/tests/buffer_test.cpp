@@ -1,0 +1,231 @@
+// The flat buffer byte by byte, and tables that come back from it unchanged.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/table/tests/table_fixture.h"
+
+namespace {
+
+using namespace qor_base_test;
+
+Bytes Words(std::initializer_list<uint32_t> words) {
+  Bytes b;
+  for (uint32_t w : words) PutU32(b, w);
+  return b;
+}
+
+TEST(Buffer, SnTableIsFiftySixBytes) {
+  Table t = Make("sn:i", 2);
+  table_set_int(t.get(), 0, 0, 5);
+  table_set_int(t.get(), 1, 0, 7);
+  Bytes want = Words({1, 56, 44, 4});
+  want.insert(want.end(), {'s', 'n', ':', 'i'});
+  Bytes rest = Words({0, 0, 0, 0, 0, 0, 2, 5, 7});
+  want.insert(want.end(), rest.begin(), rest.end());
+  EXPECT_EQ(table_size(t.get()), 56);
+  EXPECT_EQ(ToBuff(t.get()), want);
+}
+
+TEST(Buffer, EmptyTableIsThirtySixBytes) {
+  Table t = Make("", 0);
+  Bytes b = ToBuff(t.get());
+  EXPECT_EQ(b, Words({1, 36, 32, 0, 0, 0, 0, 0, 0}));
+  Table back = FromBuff(b);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(table_rows(back.get()), 0);
+  EXPECT_EQ(table_cols(back.get()), 0);
+}
+
+TEST(Buffer, NullMarkOnRowZeroColumnOneIsByte0x40) {
+  Table t = Make("a:c;b:c;c:c", 2);
+  table_col_writenull(t.get(), 0, 1);
+  Bytes b = ToBuff(t.get());
+  size_t map_at = 24 + 11 + 4 * 8;
+  EXPECT_EQ(GetU32(b, 8), map_at + 1);
+  EXPECT_EQ(b[map_at], 0x40);
+  Table back = FromBuff(b);
+  ASSERT_TRUE(back);
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(table_col_isnull(back.get(), r, c), r == 0 && c == 1);
+  }
+}
+
+TEST(Buffer, PropertiesAreWrittenInSlotOrder) {
+  Table t = Make("a:i", 0, "nm");
+  table_setkv_string(t.get(), "k", "vv");
+  table_col_setkv_value(t.get(), 0, 7, -1);
+  Bytes want = Words({1, 0, 0, 3});
+  want.insert(want.end(), {'a', ':', 'i'});
+  PutText(want, "nm");
+  PutU32(want, 0);
+  PutU32(want, 1);
+  PutText(want, "k");
+  PutText(want, "vv");
+  Bytes rest = Words({0, 0, 1, 7, 0xFFFFFFFF, 0});
+  want.insert(want.end(), rest.begin(), rest.end());
+  std::memcpy(want.data() + 4, Words({static_cast<uint32_t>(want.size())}).data(), 4);
+  std::memcpy(want.data() + 8, Words({static_cast<uint32_t>(want.size() - 4)}).data(), 4);
+  EXPECT_EQ(ToBuff(t.get()), want);
+}
+
+TEST(Buffer, AbsentAndEmptyTextsAndBinaries) {
+  Table t = Make("s:s;b:b", 2);
+  table_set_str(t.get(), 1, 0, "", 1);
+  table_set_binary(t.get(), 1, 1, 0, nullptr, 1);
+  Bytes b = ToBuff(t.get());
+  size_t cells = GetU32(b, 8) + 4;
+  EXPECT_EQ(Bytes(b.begin() + static_cast<long>(cells), b.end()), Words({0, 0, 0, 0}));
+  Table back = FromBuff(b);
+  ASSERT_TRUE(back);
+  for (int r = 0; r < 2; ++r) {
+    ASSERT_NE(table_get_str(back.get(), r, 0), nullptr);
+    EXPECT_STREQ(table_get_str(back.get(), r, 0), "");
+    EXPECT_NE(table_get_binary(back.get(), r, 1), nullptr);
+    EXPECT_EQ(table_get_binary_len(back.get(), r, 1), 0);
+  }
+}
+
+TEST(Buffer, TextsEndAtTheirFirstNul) {
+  Table t = Make("s:s", 1);
+  table_set_str(t.get(), 0, 0, "abcd", 1);
+  Bytes b = ToBuff(t.get());
+  b[b.size() - 2] = 0;  // "ab\0d"
+  Table back = FromBuff(b);
+  ASSERT_TRUE(back);
+  EXPECT_STREQ(table_get_str(back.get(), 0, 0), "ab");
+}
+
+// A table with every kind of column, properties, null marks and a nested table
+// that has its own schema, name, properties and marks.
+Table Rich() {
+  Table inner = Make("<x:i;name:s", 2, "inner");
+  table_set_int(inner.get(), 1, 0, -9);
+  table_set_str(inner.get(), 0, 1, "内层", 1);
+  table_col_writenull(inner.get(), 1, 1);
+  table_setkv_string(inner.get(), "src", "feed");
+  table_col_setkv_value(inner.get(), 1, 3, 4);
+
+  Table t = Make("p=code:6c;t:T;open:p;vol:v;s:s;sub:t;bin:b;f:f;h:H", 3, "rich");
+  for (int r = 0; r < 3; ++r) {
+    table_set_buff(t.get(), r, 0, "600000", -1, 0);
+    table_set_time(t.get(), r, 1, 1700000000u + static_cast<uint32_t>(r), r);
+    table_set_pfloat(t.get(), r, 2, 1000 + r);
+    table_set_vfloat(t.get(), r, 3, 5000 + r);
+    table_set_float(t.get(), r, 7, 0.5f * static_cast<float>(r));
+    table_set_int(t.get(), r, 8, 65535 - r);
+  }
+  table_set_str(t.get(), 0, 4, "浦发银行", 1);
+  table_set_str(t.get(), 2, 4, "", 1);
+  table_set_table(t.get(), 0, 5, inner.get(), 1);
+  table_set_binary(t.get(), 1, 6, 5, "\0\1\2\3\4", 1);
+  table_col_writenull(t.get(), 2, 4);
+  table_setkv_string(t.get(), "service", "quote");
+  table_setkv_value(t.get(), 1, 2);
+  table_col_setkv_string(t.get(), 4, "unit", "名称");
+  return t;
+}
+
+TEST(Buffer, WriteReadWriteGivesTheSameBytes) {
+  Table t = Rich();
+  Bytes first = ToBuff(t.get());
+  EXPECT_EQ(GetU32(first, 0), 1u);
+  EXPECT_EQ(GetU32(first, 4), first.size());
+  Table back = FromBuff(first);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ToBuff(back.get()), first);
+
+  EXPECT_STREQ(table_schema(back.get()), "p=code:6c;t:T;open:p;vol:v;s:s;sub:t;bin:b;f:f;h:H");
+  EXPECT_STREQ(table_name(back.get()), "rich");
+  EXPECT_EQ(table_get_time_t(back.get(), 2, 1), 1700000002);
+  EXPECT_STREQ(table_get_str(back.get(), 0, 4), "浦发银行");
+  EXPECT_TRUE(table_col_isnull(back.get(), 2, 4));
+  EXPECT_EQ(table_get_binary_len(back.get(), 1, 6), 5);
+  EXPECT_EQ(table_get_binary_len(back.get(), 0, 6), 0);
+  EXPECT_EQ(table_get_uint(back.get(), 2, 8), 65533u);
+  table_t* inner = table_get_table(back.get(), 0, 5);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(table_get_table(back.get(), 1, 5), nullptr);
+  EXPECT_STREQ(table_name(inner), "inner");
+  EXPECT_EQ(table_pkcol(inner), 0);
+  EXPECT_EQ(table_get_int(inner, 1, 0), -9);
+  EXPECT_STREQ(table_get_str(inner, 0, 1), "内层");
+  EXPECT_TRUE(table_col_isnull(inner, 1, 1));
+  EXPECT_TRUE(table_getkv_string(inner, "src", nullptr, 0));
+  int v = 0;
+  EXPECT_TRUE(table_col_getkv_value(inner, 1, 3, &v));
+  EXPECT_EQ(v, 4);
+  char unit[8];
+  EXPECT_TRUE(table_col_getkv_string(back.get(), 4, "unit", unit, sizeof unit));
+  EXPECT_STREQ(unit, "名称");
+}
+
+TEST(Buffer, ExtraTextIsCountedAndDropped) {
+  Table t = Rich();
+  Bytes plain = ToBuff(t.get());
+  std::string extra = "request=42";
+  Bytes b(plain.size() + extra.size());
+  table_tobuff_extra(t.get(), b.data(), extra.c_str());
+  EXPECT_EQ(GetU32(b, 4), b.size());
+  EXPECT_EQ(GetU32(b, 8), GetU32(plain, 8) + extra.size());
+  EXPECT_EQ(table_size_extra(t.get()), static_cast<int>(plain.size()));
+  Table back(table_frombuff_extra(b.data(), static_cast<int>(b.size())));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ToBuff(back.get()), plain);
+}
+
+TEST(Buffer, OlderBufferWithoutPropertiesOrNullMap) {
+  Bytes b = Words({1, 0, 0});
+  PutText(b, "v:i;s:s");
+  PutText(b, "old");
+  PutText(b, "xx");
+  uint32_t rows_at = static_cast<uint32_t>(b.size());  // right after the extra text
+  std::memcpy(b.data() + 8, &rows_at, 4);
+  PutU32(b, 2);
+  PutU32(b, 10);
+  PutU32(b, 20);
+  PutText(b, "a");
+  PutText(b, "bc");
+  Table t = FromBuff(b);
+  ASSERT_TRUE(t);
+  EXPECT_STREQ(table_name(t.get()), "old");
+  EXPECT_EQ(table_rows(t.get()), 2);
+  EXPECT_EQ(table_get_int(t.get(), 1, 0), 20);
+  EXPECT_STREQ(table_get_str(t.get(), 1, 1), "bc");
+  EXPECT_EQ(table_kv_string_len(t.get(), "k"), 0);
+  EXPECT_FALSE(table_col_isnull(t.get(), 0, 0));
+  // Written again it has the property section of today's writers.
+  EXPECT_EQ(GetU32(ToBuff(t.get()), 8), 24u + 7 + 3 + 3 * 8);
+}
+
+TEST(Buffer, ManyPropertiesInABufferKeepTheFirstEight) {
+  Bytes b = Words({1, 0, 0});
+  PutText(b, "");
+  PutText(b, "");
+  PutText(b, "");
+  PutU32(b, 10);
+  for (int i = 0; i < 10; ++i) {
+    PutText(b, "k" + std::to_string(i));
+    PutText(b, "v");
+  }
+  PutU32(b, 0);
+  uint32_t rows_at = static_cast<uint32_t>(b.size());
+  std::memcpy(b.data() + 8, &rows_at, 4);
+  PutU32(b, 0);
+  Table t = FromBuff(b);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(table_getkv_string(t.get(), "k7", nullptr, 0));
+  EXPECT_FALSE(table_getkv_string(t.get(), "k8", nullptr, 0));
+}
+
+TEST(Buffer, NullTableAndZeroLength) {
+  table_tobuff(nullptr, nullptr);
+  EXPECT_EQ(table_size(nullptr), 0);
+  Bytes b = ToBuff(Make("a:i", 1).get());
+  EXPECT_EQ(table_frombuff(b.data(), 0), nullptr);
+  EXPECT_EQ(table_frombuff(b.data(), -5), nullptr);
+  EXPECT_EQ(table_frombuff(nullptr, 10), nullptr);
+}
+
+}  // namespace

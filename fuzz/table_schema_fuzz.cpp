@@ -1,0 +1,44 @@
+// Schema texts: parsed, filled, written, read back and renamed.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/table/table.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+  table_t* t = table_create(text.c_str(), 0, "fuzz");
+  if (!t) return 0;
+  if (table_width(t) > (1 << 20)) {
+    table_destory(t);
+    return 0;
+  }
+  table_insert(t, 0, 2);
+  std::string names;
+  for (int c = 0; c < table_cols(t); ++c) {
+    table_set_int64(t, 0, c, -1);
+    table_set_str(t, 1, c, "text", 1);
+    table_set_binary(t, 0, c, 3, "bin", 1);
+    table_col_writenull(t, 1, c);
+    if (c) names += ',';
+    names += table_col_name(t, c);
+  }
+  table_append(t);
+  table_tidy(t);
+  std::vector<uint8_t> b(static_cast<size_t>(table_size(t)));
+  table_tobuff(t, b.data());
+  table_t* back = table_frombuff(b.data(), static_cast<int>(b.size()));
+  if (!back) std::abort();
+  std::vector<uint8_t> again(static_cast<size_t>(table_size(back)));
+  table_tobuff(back, again.data());
+  if (b != again) std::abort();
+  table_destory(table_select(t, names.c_str(), 0, 3));
+  table_destory(table_sort(t, 1, 0));
+  if (table_cols(t) > 0) table_move_colsname(t, table_col_name(t, 0), "renamed");
+  table_destory(back);
+  table_destory(t);
+  return 0;
+}
