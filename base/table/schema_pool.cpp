@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/runtime/critical_section.h"
+#include "base/runtime/module.h"
 #include "base/table/table.h"
 
 namespace qor_base {
@@ -16,11 +17,10 @@ struct Pool {
   std::unordered_map<std::string_view, std::unique_ptr<TableSchema>> schemas;
 };
 
-// Made on first use, so tables made while other static objects start work too.
-Pool& ThePool() {
-  static Pool* pool = new Pool;
-  return *pool;
-}
+// Made on first use and destroyed when the library unloads.
+LazySingleton<Pool> g_pool;
+
+Pool& ThePool() { return *g_pool.Get(); }
 
 }  // namespace
 
