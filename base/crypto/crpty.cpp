@@ -99,10 +99,23 @@ int crpty::Base64Encode(const unsigned char* data, int length, char* out, int ca
 int crpty::Base64Decode(const char* text, int length, unsigned char* out, int capacity) {
   if (length <= 0 || !text || !out || capacity < 3LL * length / 4 + 2) return 0;
   static const DecodeTable table;
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
   int written = 0;
+  int i = 0;
+  // Whole groups of four alphabet characters; anything else goes the careful way below.
+  for (; i + 4 <= length; i += 4) {
+    const int a = table.value[in[i]], b = table.value[in[i + 1]], c = table.value[in[i + 2]],
+              d = table.value[in[i + 3]];
+    if ((a | b | c | d) < 0) break;
+    const unsigned group = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+    out[written] = static_cast<unsigned char>(group >> 16);
+    out[written + 1] = static_cast<unsigned char>(group >> 8);
+    out[written + 2] = static_cast<unsigned char>(group);
+    written += 3;
+  }
   unsigned group = 0;
   int in_group = 0;
-  for (int i = 0; i < length; ++i) {
+  for (; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '=') break;
     const int v = table.value[c];

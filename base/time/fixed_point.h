@@ -16,14 +16,15 @@
 
 namespace qor_base {
 
-struct PFloatLayout {
+// The layouts are exported too: an instantiation is no more visible than its arguments.
+struct QOR_BASE_API PFloatLayout {
   static constexpr unsigned kMagnitudeBits = 55;
   static constexpr unsigned kPrecisionShift = 56;
   static constexpr unsigned kPrecisionLimit = 255;
   static constexpr bool kPowerByEights = true;  // 10^p formed by 1e8 steps, then by 10
 };
 
-struct VFloatLayout {
+struct QOR_BASE_API VFloatLayout {
   static constexpr unsigned kMagnitudeBits = 60;
   static constexpr unsigned kPrecisionShift = 61;
   static constexpr unsigned kPrecisionLimit = 7;

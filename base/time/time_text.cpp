@@ -1,5 +1,4 @@
 // The text forms of qor_time_t: the 20-digit form, formatting and reading by a format.
-#include <cstdio>
 #include <cstring>
 
 #include "base/time/qor_time.h"
@@ -28,6 +27,15 @@ unsigned ReadNumber(const char* p, size_t n) {
 
 const unsigned kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
+bool IsConversionLetter(char c) {
+  switch (c) {
+    case 'Y': case 'y': case 'm': case 'd': case 'H': case 'h': case 'M': case 'S':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The output of one formatting call: the text so far and the room that is left.
 class Output {
  public:
@@ -38,10 +46,12 @@ class Output {
     used_ += n;
     return true;
   }
-  bool PutNumber(long long value, int width) {
+  // A non-negative number in at least `width` digits, with leading zeros.
+  bool PutNumber(int64_t value, int width) {
     char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%0*lld", width, value);
-    return Put(digits, size_t(n));
+    int n = 0;
+    for (uint64_t v = uint64_t(value); v || n < width; v /= 10) digits[sizeof digits - 1 - n++] = char('0' + v % 10);
+    return Put(digits + sizeof digits - n, size_t(n));
   }
   bool Reserve(size_t n) {
     if (n > room_ - used_) return false;
@@ -75,7 +85,7 @@ bool WriteFormat(const char* format, const CivilTime& c, const char sub_seconds[
       percent = f;
       continue;
     }
-    if (std::strchr("YymdHhMS", ch)) {
+    if (IsConversionLetter(ch)) {
       if (!open || f != percent + 1) return false;
       bool ok = true;
       switch (ch) {
@@ -139,9 +149,10 @@ char* qor_time_t::FormatTimeToString(const qor_time_t& value, const char* format
   }
   const uint64_t local = (value.Second() + uint64_t(int64_t(offset) * 60)) & kSecondMask;
   const CivilTime c = CivilFromSeconds(local);
-  char sub_seconds[7];
-  std::snprintf(sub_seconds, sizeof sub_seconds, "%03u%03u", unsigned(value.MilliSecond()) % 1000,
-                unsigned(value.MicroSecond()) % 1000);
+  char sub_seconds[6];
+  const unsigned ms = value.MilliSecond(), us = value.MicroSecond();
+  const unsigned parts[6] = {ms / 100, ms / 10 % 10, ms % 10, us / 100, us / 10 % 10, us % 10};
+  for (int i = 0; i < 6; ++i) sub_seconds[i] = char('0' + parts[i]);
 
   // Without a buffer of its own the caller gets one per thread.
   thread_local char shared[kSharedBufferSize];

@@ -1,0 +1,127 @@
+// qor_time_t and PFloat text forms against strftime/strptime and snprintf/strtod
+// of the same values.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/time/fixed_point.h"
+#include "base/time/qor_time.h"
+
+namespace {
+
+constexpr int kValues = 1024;
+const char kFormat[] = "%Y-%m-%d %H:%M:%S";
+
+std::vector<qor_time_t> Instants() {
+  std::mt19937_64 rng(7);
+  std::vector<qor_time_t> out;
+  for (int i = 0; i < kValues; ++i)
+    out.emplace_back(uint64_t(qor_time_t::kUnixEpochSeconds + rng() % 2000000000ull), uint16_t(0),
+                     uint16_t(0));
+  return out;
+}
+
+std::vector<std::string> InstantTexts() {
+  std::vector<std::string> out;
+  char buffer[32];
+  for (const qor_time_t& t : Instants()) out.push_back(t.FormatTimeToString(kFormat, buffer, sizeof buffer, 0));
+  return out;
+}
+
+void TimeFormatQor(benchmark::State& state) {
+  const auto values = Instants();
+  char buffer[32];
+  for (auto _ : state)
+    for (const qor_time_t& t : values) benchmark::DoNotOptimize(t.FormatTimeToString(kFormat, buffer, sizeof buffer, 0));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void TimeFormatStrftime(benchmark::State& state) {
+  std::vector<time_t> values;
+  for (const qor_time_t& t : Instants()) values.push_back(time_t(t.Second() - qor_time_t::kUnixEpochSeconds));
+  char buffer[32];
+  for (auto _ : state)
+    for (time_t t : values) {
+      tm parts;
+      gmtime_r(&t, &parts);
+      benchmark::DoNotOptimize(strftime(buffer, sizeof buffer, kFormat, &parts));
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void TimeParseQor(benchmark::State& state) {
+  const auto texts = InstantTexts();
+  for (auto _ : state)
+    for (const std::string& s : texts) benchmark::DoNotOptimize(qor_time_t::StringToTime(s.c_str(), kFormat, 0));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void TimeParseStrptime(benchmark::State& state) {
+  const auto texts = InstantTexts();
+  for (auto _ : state)
+    for (const std::string& s : texts) {
+      tm parts{};
+      strptime(s.c_str(), kFormat, &parts);
+      benchmark::DoNotOptimize(timegm(&parts));
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+std::vector<std::string> PriceTexts() {
+  std::mt19937 rng(11);
+  std::vector<std::string> out;
+  for (int i = 0; i < kValues; ++i) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%u.%02u", unsigned(rng() % 100000), unsigned(rng() % 100));
+    out.push_back(buffer);
+  }
+  return out;
+}
+
+void PriceFormatQor(benchmark::State& state) {
+  std::vector<PFloat> values;
+  for (const std::string& s : PriceTexts()) values.emplace_back(s.c_str());
+  char buffer[64];
+  for (auto _ : state)
+    for (const PFloat& p : values) benchmark::DoNotOptimize(p.GetStrValue(buffer));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void PriceFormatSnprintf(benchmark::State& state) {
+  std::vector<double> values;
+  for (const std::string& s : PriceTexts()) values.push_back(std::strtod(s.c_str(), nullptr));
+  char buffer[64];
+  for (auto _ : state)
+    for (double d : values) benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%.2f", d));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void PriceParseQor(benchmark::State& state) {
+  const auto texts = PriceTexts();
+  for (auto _ : state)
+    for (const std::string& s : texts) benchmark::DoNotOptimize(PFloat(s.c_str()).ToInt64());
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void PriceParseStrtod(benchmark::State& state) {
+  const auto texts = PriceTexts();
+  for (auto _ : state)
+    for (const std::string& s : texts) benchmark::DoNotOptimize(std::strtod(s.c_str(), nullptr));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+BENCHMARK(TimeFormatQor)->Name("time_format/qor");
+BENCHMARK(TimeFormatStrftime)->Name("time_format/strftime");
+BENCHMARK(TimeParseQor)->Name("time_parse/qor");
+BENCHMARK(TimeParseStrptime)->Name("time_parse/strptime");
+BENCHMARK(PriceFormatQor)->Name("price_format/qor");
+BENCHMARK(PriceFormatSnprintf)->Name("price_format/snprintf");
+BENCHMARK(PriceParseQor)->Name("price_parse/qor");
+BENCHMARK(PriceParseStrtod)->Name("price_parse/strtod");
+
+}  // namespace
