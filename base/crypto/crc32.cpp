@@ -8,15 +8,18 @@
 #include <cstring>
 #include <memory>
 
+#include "base/runtime/module.h"
 #include "platform/file/native_path.h"
 
 namespace qor_base {
 
-CRC32* CRC32::GetInstance() {
-  // Made once under the runtime's guard for statics; the table is only read afterwards.
-  static CRC32 instance;
-  return &instance;
-}
+namespace {
+// Made before the first call, so that its lock exists when the instance is made.
+LazySingleton<CRC32> g_crc32;
+}  // namespace
+
+// The table is only read once it is made, so no lock guards its use.
+CRC32* CRC32::GetInstance() { return g_crc32.Get(); }
 
 CRC32::CRC32() { Init(); }
 

@@ -7,9 +7,13 @@
 
 namespace qor_base {
 
+template <typename T>
+class LazySingleton;
+
 class QOR_BASE_API CRC32 {
  public:
-  // The process-wide instance; made, and its table filled, once on first use.
+  // The process-wide instance; made, and its table filled, once on first use
+  // under its own lock; destroyed when libqor_base.so unloads.
   static CRC32* GetInstance();
 
   uint32_t GetCRC(const unsigned char* bytes, uint32_t length) const;
@@ -23,6 +27,7 @@ class QOR_BASE_API CRC32 {
   CRC32& operator=(const CRC32& other);
 
  private:
+  friend class LazySingleton<CRC32>;
   CRC32();
   CRC32(const CRC32&) = delete;
 
