@@ -1,0 +1,157 @@
+// The scanner's input stage, its hand-reading actions for IF and comments,
+// and its token pool entries.
+#include "exprfront/formula_lexer.h"
+
+#include <iostream>
+
+#include "exprfront/errors.h"
+#include "exprfront/word_recognisers.h"
+#include "platform/text/dbcs.h"
+
+namespace exprfront {
+
+namespace {
+
+// Thrown when flex's buffer machinery fails; the scan ends there.
+struct ScannerFailure {};
+
+}  // namespace
+
+FormulaLexer::FormulaLexer(SourceCode* source, IErrorOutput* errors, IAPIQuery* apiQuery,
+                           std::set<const APIInfo*>* usedApis, SymbolTable* symbols)
+    : source(source),
+      macros(new MacroTable),
+      errors(errors),
+      apiQuery(apiQuery),
+      usedApis(usedApis),
+      symbols(symbols) {}
+
+FormulaLexer::~FormulaLexer() { delete macros; }
+
+int FormulaLexer::yylex(SemanticValue* value, Location* location, Driver&) {
+  return NextToken(value, location);
+}
+
+int FormulaLexer::NextToken(SemanticValue* value, Location* location) {
+  if (finished) return 0;
+  int code = 0;
+  try {
+    code = ScanToken(value, location);
+  } catch (const ScannerFailure&) {
+    code = 0;
+  }
+  if (code == 0) finished = true;
+  return code;
+}
+
+void FormulaLexer::LexerError(const char* message) {
+  std::cout << message << std::endl;
+  throw ScannerFailure();
+}
+
+int FormulaLexer::LexerInput(char* buffer, int maxSize) {
+  if (maxSize < 1) return -1;
+  int c = -1;
+  if (macros->HasExpansion()) {
+    c = macros->ReadExpansionChar();
+    if (c == 0xFF) c = -1;
+  }
+  if (c < 0 && !pendingText.empty()) {
+    c = static_cast<unsigned char>(pendingText.back());
+    pendingText.pop_back();
+  }
+  if (c < 0) {
+    if (sourceEnded) return 0;
+    c = static_cast<unsigned char>(source->NextChar());
+    if (c == 0xFF) sourceEnded = true;  // nothing after it is read
+  }
+  if (c == 0xFF) return 0;
+  buffer[0] = static_cast<char>(c);
+  return 1;
+}
+
+int FormulaLexer::ReadChar() {
+  char c;
+  return LexerInput(&c, 1) == 1 ? static_cast<unsigned char>(c) : -1;
+}
+
+void FormulaLexer::GiveBack(char c) {
+  if (macros->HasExpansion())
+    macros->UnreadExpansionChar(c);
+  else
+    pendingText.push_back(c);
+}
+
+void FormulaLexer::GiveBack(const std::string& text) {
+  for (size_t i = text.size(); i > 0; --i) GiveBack(text[i - 1]);
+}
+
+int FormulaLexer::PushToken(const char* text, size_t length, uint16_t flags) {
+  return symbols->tokenPool.Push(std::string(text, length), flags);
+}
+
+int FormulaLexer::PushNumberToken(long long value) {
+  std::string text = std::to_string(value);
+  return PushToken(text.data(), text.size(), kFlagNumeric);
+}
+
+int FormulaLexer::IfLookAhead(const char* matched, Location* location, SemanticValue* value) {
+  // IF is the statement keyword when THEN follows before the next ";", else
+  // the catalogue function IF.
+  std::string text = matched;
+  bool consumed = !macros->HasExpansion();
+  if (consumed) {
+    for (int c = ReadChar(); c > 0; c = ReadChar()) {
+      text += static_cast<char>(c);
+      if (c == ';') break;
+    }
+  } else {
+    text += macros->RestOfExpansion();
+  }
+  std::string upper = win::GbkToUpper(text);
+  int code = 0;
+  if (win::GbkFind(upper, "THEN") != std::string::npos) {
+    code = token::kIf;
+  } else {
+    const APIInfo* record = apiQuery ? apiQuery->FindAPI("IF") : nullptr;
+    code = record ? TokenOfKind(record->result_type) : 0;
+    if (code)
+      value->api = record;
+    else
+      ReportError(errors, location, ErrorId::Unknown, matched);
+  }
+  if (consumed) GiveBack(upper.substr(2));
+  return code;
+}
+
+void FormulaLexer::SkipComment(Location* location) {
+  int c = ReadChar();
+  for (;;) {
+    if (c <= 0) {
+      ReportError(errors, location, ErrorId::CommentUnclosed, "{");
+      return;
+    }
+    if (c == '}') {
+      location->step();
+      return;
+    }
+    if (c == '\n') location->lines(1);
+    int next = ReadChar();
+    // A trail byte belongs to its lead byte, even when it looks like "}".
+    if (win::IsDBCSLeadByte(static_cast<unsigned char>(c)) && next >= 0 &&
+        win::IsGbkTrailByte(static_cast<unsigned char>(next)))
+      next = ReadChar();
+    c = next;
+  }
+}
+
+void FormulaLexer::DefineMacroKeyword(Location* location, bool wrapped) {
+  // The character right after the keyword is scanned after the definition,
+  // which is read from the character after it.
+  ReleaseLookAhead();
+  int held = ReadChar();
+  DefineMacro(location, wrapped);
+  if (held >= 0) GiveBack(static_cast<char>(held));
+}
+
+}  // namespace exprfront

@@ -1,0 +1,89 @@
+// The formula scanner: a flex scanner class whose input stage serves macro
+// expansions first, then text given back by its actions, then the source.
+#pragma once
+
+#include <set>
+#include <string>
+
+#ifndef yyFlexLexerOnce
+#undef yyFlexLexer
+#define yyFlexLexer FormulaFlexLexer
+#include <FlexLexer.h>
+#endif
+
+#include "exprfront/api_query.h"
+#include "exprfront/error_output.h"
+#include "exprfront/location.h"
+#include "exprfront/macro_table.h"
+#include "exprfront/source_code.h"
+#include "exprfront/symbol_table.h"
+#include "exprfront/token.h"
+
+namespace exprfront {
+
+class Driver;
+
+class FormulaLexer : public FormulaFlexLexer {
+ public:
+  // Nothing is owned but the macro table; every pointer may be null except
+  // `source` and `symbols`.
+  FormulaLexer(SourceCode* source, IErrorOutput* errors, IAPIQuery* apiQuery,
+               std::set<const APIInfo*>* usedApis, SymbolTable* symbols);
+  ~FormulaLexer() override;
+
+  // The parser's entry: the next token's code, with its value and location.
+  // 0 at the end of input and on every call after it.
+  virtual int yylex(SemanticValue* value, Location* location, Driver& driver);
+  using FormulaFlexLexer::yylex;
+  int NextToken(SemanticValue* value, Location* location);
+
+  // One character of the input stage, 0 to 255, or -1 at the end of input.
+  virtual int ReadChar();
+
+  void SetTrace(bool on) { set_debug(on ? 1 : 0); }
+
+  // Token pool entries; the token's value is the returned index.
+  int PushToken(const char* text, size_t length, uint16_t flags);
+  int PushNumberToken(long long value);
+
+  // Read by hand after #DEFINE (wrapped false) and #DEFFUNC (wrapped true).
+  void DefineMacro(Location* location, bool wrapped);
+  // Reads the arguments of a call of `record` and pushes its expansion.
+  void ExpandMacro(Location* location, const MacroRecord& record);
+
+ protected:
+  int LexerInput(char* buffer, int maxSize) override;
+  void LexerError(const char* message) override;
+
+ private:
+  // The token routine that flex builds from the rules.
+  int ScanToken(SemanticValue* value, Location* location);
+
+  void GiveBack(char c);
+  void GiveBack(const std::string& text);  // read again in the same order
+  // Hand-reading actions first give flex's look-ahead back to the input stage,
+  // so that they read on right after the matched text.
+  void ReleaseLookAhead();
+
+  int IfLookAhead(const char* text, Location* location, SemanticValue* value);
+  void SkipComment(Location* location);
+  int ClassifyIdentifier(const char* text, size_t length, Location* location,
+                         SemanticValue* value);
+  int ScanString(const char* text, size_t length, Location* location, SemanticValue* value);
+  int ScanQuote(const char* text, size_t length, Location* location, SemanticValue* value);
+  void ReportIllegalChar(const char* text, Location* location);
+  void DefineMacroKeyword(Location* location, bool wrapped);
+
+  std::string pendingText;
+  SourceCode* source;
+  MacroTable* macros;
+  IErrorOutput* errors;
+  IAPIQuery* apiQuery;
+  std::set<const APIInfo*>* usedApis;
+  SymbolTable* symbols;
+  bool sourceEnded = false;   // a 0xFF byte came from the source
+  bool finished = false;      // the end of input was returned
+  size_t expandedBytes = 0;   // text of all macro expansions so far
+};
+
+}  // namespace exprfront

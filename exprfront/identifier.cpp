@@ -1,0 +1,125 @@
+// Names, text literals and stray characters: the scanner actions that give
+// them their token and value.
+#include <string>
+
+#include "exprfront/errors.h"
+#include "exprfront/formula_lexer.h"
+#include "exprfront/word_recognisers.h"
+#include "platform/text/dbcs.h"
+
+namespace exprfront {
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 15;
+
+// Backslash escapes of a text literal: n, r and t give line feed, carriage
+// return and TAB, any other character stands for itself; a double-byte
+// character is copied whole, so a trail byte is never an escape.
+std::string Unescape(const char* text, size_t length) {
+  std::string out;
+  out.reserve(length);
+  size_t i = 0;
+  while (i < length) {
+    std::string_view rest(text + i, length - i);
+    size_t size = win::GbkCharSize(rest, 0);
+    if (size == 2) {
+      out.append(text + i, 2);
+      i += 2;
+      continue;
+    }
+    char c = text[i];
+    if (c != '\\' || i + 1 == length) {
+      out += c;
+      ++i;
+      continue;
+    }
+    size_t escaped = win::GbkCharSize(rest, 1);
+    char e = text[i + 1];
+    if (escaped == 2)
+      out.append(text + i + 1, 2);
+    else if (e == 'n')
+      out += '\n';
+    else if (e == 'r')
+      out += '\r';
+    else if (e == 't')
+      out += '\t';
+    else
+      out += e;
+    i += 1 + escaped;
+  }
+  return out;
+}
+
+}  // namespace
+
+int FormulaLexer::ClassifyIdentifier(const char* text, size_t length, Location* location,
+                                     SemanticValue* value) {
+  std::string upper = win::GbkToUpper(std::string_view(text, length));
+  if (const MacroRecord* macro = macros->FindMacro(upper)) {
+    ExpandMacro(location, *macro);
+    return 0;
+  }
+  int number = 0;
+  if (ParseColorWord(upper, number)) {
+    value->index = PushNumberToken(number);
+    return token::kColor;
+  }
+  if (ParseEnterPosWord(upper, number)) {
+    value->index = PushNumberToken(number);
+    return token::kEnterPos;
+  }
+  if (ParseLineTypeWord(upper, number)) {
+    value->index = PushNumberToken(number);
+    return token::kLineType;
+  }
+  const APIInfo* record = nullptr;
+  int code = 0;
+  if (LookupCatalogueWord(apiQuery, upper, record, code)) {
+    if (usedApis && !record->dependencies.empty()) usedApis->insert(record);
+    value->api = record;
+    return code;
+  }
+  if (length > kMaxNameBytes) {
+    ReportError(errors, location, ErrorId::NameTooLong, text);
+    return 0;
+  }
+  if (symbols->IsStringSymbol(upper)) {
+    value->index = PushToken(upper.data(), upper.size(), kFlagString);
+    return token::kStrId;
+  }
+  value->index = PushToken(upper.data(), upper.size(), kFlagNumeric);
+  return token::kId;
+}
+
+int FormulaLexer::ScanString(const char* text, size_t length, Location* location,
+                             SemanticValue* value) {
+  std::string inner = Unescape(text + 1, length - 1);
+  char last = inner.empty() ? '\0' : inner.back();
+  if (last != '\'' && last != '"') {
+    ReportError(errors, location, ErrorId::QuoteUnmatched, text);
+    return 0;
+  }
+  value->index = PushToken(text, length, kFlagString);
+  return token::kString;
+}
+
+int FormulaLexer::ScanQuote(const char* text, size_t length, Location* location,
+                            SemanticValue* value) {
+  std::string inner = Unescape(text + 1, length - 1);
+  if (inner.empty() || inner.back() != '"') {
+    ReportError(errors, location, ErrorId::QuoteUnmatched, text);
+    return 0;
+  }
+  while (!inner.empty() && (inner.back() == '"' || inner.back() == '\n')) inner.pop_back();
+  size_t start = inner.find_first_not_of('"');
+  inner.erase(0, start == std::string::npos ? inner.size() : start);
+  value->index = PushToken(inner.data(), inner.size(), kFlagString);
+  return token::kQuote;
+}
+
+void FormulaLexer::ReportIllegalChar(const char* text, Location* location) {
+  ReportError(errors, location, ErrorId::IllegalChar, text);
+}
+
+}  // namespace exprfront

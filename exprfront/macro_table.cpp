@@ -1,0 +1,76 @@
+#include "exprfront/macro_table.h"
+
+#include "platform/text/dbcs.h"
+
+namespace exprfront {
+
+namespace {
+
+struct BuiltInMacro {
+  const char* name;
+  int paramCount;
+  const char* body;
+};
+
+// RGB must stay first: its expansion is turned into a number.
+const BuiltInMacro kBuiltIns[] = {
+    {"RGB", 3, "##2\t##1\t##0"},
+    {"STRIP", 3, "'$##0$##1$##2'"},
+    {"THISCLOSE", 0, "0"},
+    {"MARKET", 0, "1"},
+    {"LIMIT", 0, "2"},
+    {"STOP", 0, "3"},
+    {"ABS_HHV", 0, "0"},
+    {"HOLDERNUM", 0, "ExtraData('散户线')"},
+    {"KVSAR", 3, "SAR(##0,##1,##2)"},
+};
+
+}  // namespace
+
+MacroTable::MacroTable() {
+  for (const BuiltInMacro& row : kBuiltIns) {
+    MacroRecord record;
+    record.name = row.name;
+    record.paramCount = row.paramCount;
+    record.body = row.body;
+    definitions.push_back(record);
+  }
+}
+
+const MacroRecord* MacroTable::FindMacro(const std::string& name) const {
+  for (const MacroRecord& record : definitions)
+    if (win::GbkEqualNoCase(record.name, name)) return &record;
+  return nullptr;
+}
+
+bool MacroTable::IsNewMacro(const std::string& name) const { return FindMacro(name) == nullptr; }
+
+int MacroTable::ReadExpansionChar() {
+  while (!expansions.empty()) {
+    ExpansionFrame& frame = expansions.back();
+    if (static_cast<size_t>(frame.pos) < frame.text.size())
+      return static_cast<unsigned char>(frame.text[frame.pos++]);
+    expansions.pop_back();
+  }
+  return -1;
+}
+
+bool MacroTable::UnreadExpansionChar(char c) {
+  if (expansions.empty()) return false;
+  ExpansionFrame& frame = expansions.back();
+  if (frame.pos > 0) {
+    if (c == ' ') return false;
+    frame.text[--frame.pos] = c;  // normally the character that was there
+    return true;
+  }
+  frame.text.insert(frame.text.begin(), c);
+  return true;
+}
+
+std::string MacroTable::RestOfExpansion() const {
+  if (expansions.empty()) return std::string();
+  const ExpansionFrame& frame = expansions.back();
+  return frame.text.substr(static_cast<size_t>(frame.pos));
+}
+
+}  // namespace exprfront

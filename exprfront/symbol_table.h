@@ -1,0 +1,28 @@
+// The symbols of one translation and the pools of its values.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "exprfront/runtime_records.h"
+#include "exprfront/sem_value.h"
+
+namespace exprfront {
+
+class SymbolTable {
+ public:
+  // The first symbol named exactly `name`, or null.
+  SemValue* FindSymbol(const std::string& name);
+  // Declares `name`, or replaces the flags of the symbol already named so.
+  bool DeclareSymbol(const std::string& name, uint16_t flags);
+  bool IsStringSymbol(const std::string& name);
+
+  std::set<const APIInfo*> calledApis;  // the built-ins the generated code calls
+  SemValuePool symbolPool;              // named symbols; never popped
+  SemValuePool valuePool;               // the parser's values
+  SemValuePool tokenPool;               // the values of scanned tokens
+  int tmpCount = 0;                     // the next generated "tmp" name
+  int drawKeyCount = 0;                 // the next drawing key
+};
+
+}  // namespace exprfront
