@@ -7,6 +7,7 @@
 #include "platform/win/last_error.h"
 #include "platform/win/thread_internal.h"
 #include "platform/win/trace.h"
+#include "platform/win/window_internal.h"
 
 namespace win {
 
@@ -57,14 +58,19 @@ bool Thread::Start(std::function<uint32_t()> body) {
   }
   auto state = std::make_shared<State>();
   state->id = detail::NextThreadId();
+  auto queue = detail::CreateQueue(state->id);
   try {
-    thread_ = std::thread([state, body = std::move(body)] {
+    thread_ = std::thread([state, queue, body = std::move(body)]() mutable {
       detail::AdoptThreadId(state->id);
+      detail::AdoptQueue(std::move(queue));
       uint32_t code = body ? body() : 0;
+      // Its windows go before anyone can see the thread ended.
+      detail::EndCurrentQueue();
       state->exit_code.store(code, std::memory_order_release);
       state->ended.Set();
     });
   } catch (const std::system_error& e) {
+    detail::EndQueue(*queue);
     SetLastError(static_cast<DWORD>(e.code().value()));
     return false;
   }

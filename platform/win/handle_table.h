@@ -1,0 +1,67 @@
+// Ids for objects that travel inside the process (windows, commands,
+// callbacks, tables, strings, panels): a message, window word or Value
+// carries the id, never the address. An id names its kind and carries a
+// generation, so a released id stays unknown even after its slot is reused.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "qor_platform_export.h"
+
+namespace win {
+
+enum class HandleKind : uint16_t {
+  kNone = 0,
+  kWindow,
+  kCommand,
+  kCallback,
+  kTable,
+  kString,
+  kPanel,
+  kObject,
+};
+
+QOR_PLATFORM_API const char* HandleKindName(HandleKind kind);
+
+// Never 0; below 2^31, so it keeps its value in a signed 32-bit int.
+using HandleId = uint32_t;
+
+class QOR_PLATFORM_API HandleTable {
+ public:
+  // The process-wide table (libqor_platform.so holds the one instance).
+  static HandleTable& Instance();
+
+  HandleTable();
+  ~HandleTable();
+  HandleTable(const HandleTable&) = delete;
+  HandleTable& operator=(const HandleTable&) = delete;
+
+  // Holds a reference to object until Release; 0 for a null object, kNone,
+  // or a full table.
+  HandleId Add(HandleKind kind, std::shared_ptr<void> object);
+
+  // The object when id is live and of that kind, else null. Find is silent;
+  // Lookup logs the refusal as "<who>: unknown <kind> id <id> ignored".
+  std::shared_ptr<void> Find(HandleId id, HandleKind kind) const;
+  std::shared_ptr<void> Lookup(HandleId id, HandleKind kind, const char* who) const;
+  template <typename T>
+  std::shared_ptr<T> Get(HandleId id, HandleKind kind) const {
+    return std::static_pointer_cast<T>(Find(id, kind));
+  }
+  bool Contains(HandleId id, HandleKind kind) const;
+  // kNone when id is not live.
+  HandleKind KindOf(HandleId id) const;
+
+  // Drops the table's reference; the id is unknown from then on. false when
+  // it was not live or of another kind.
+  bool Release(HandleId id, HandleKind kind);
+
+  size_t Count() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace win

@@ -1,0 +1,401 @@
+#include "platform/win/message_queue.h"
+
+#include <unordered_map>
+
+#include "platform/win/clock.h"
+#include "platform/win/input.h"
+#include "platform/win/last_error.h"
+#include "platform/win/message_ids.h"
+#include "platform/win/thread.h"
+#include "platform/win/window_internal.h"
+
+namespace win {
+
+namespace detail {
+
+namespace {
+
+std::mutex& RegistryLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>>& Registry() {
+  static auto* registry = new std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>>;
+  return *registry;
+}
+
+// Ends the thread's queue when the thread ends without win::Thread.
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~QueueHolder() {
+    if (queue) EndQueue(*queue);
+  }
+};
+QueueHolder& Holder() {
+  thread_local QueueHolder holder;
+  return holder;
+}
+
+
+UINT InputBits(UINT m) {
+  if (m >= WM_KEYFIRST && m <= WM_KEYLAST) return QS_KEY;
+  return m == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON;
+}
+
+// Under the queue lock: the kinds of message waiting now.
+UINT StatusLocked(ThreadQueue& q, uint64_t now) {
+  UINT bits = 0;
+  if (!q.sent.empty()) bits |= QS_SENDMESSAGE;
+  if (!q.posted.empty() || q.quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  for (const MSG& m : q.input) bits |= InputBits(m.message);
+  if (q.paint_pending.load(std::memory_order_relaxed) > 0) bits |= QS_PAINT;
+  for (const Timer& t : q.timers)
+    if (t.due <= now) bits |= QS_TIMER;
+  return bits;
+}
+
+// Takes the next message for the filter in the retrieval order.
+bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out) {
+  UINT kinds = flags >> 16;
+  if (kinds == 0) kinds = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
+  bool remove = (flags & PM_REMOVE) != 0;
+  if (kinds & QS_SENDMESSAGE) ProcessIncomingSends(q);
+  {
+    std::lock_guard<std::mutex> lock(q.waiter.mutex);
+    q.change_bits = 0;  // the thread has looked
+    if (kinds & QS_POSTMESSAGE) {
+      for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (MatchesWindow(it->hwnd, hwnd) && MessageInRange(it->message, min, max)) {
+          *out = *it;
+          if (remove) q.posted.erase(it);
+          return true;
+        }
+      }
+      if (q.quit && (!hwnd || hwnd == ThreadMessagesOnly()) && MessageInRange(WM_QUIT, min, max)) {
+        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), POINT{0, 0}};
+        if (remove) q.quit = false;
+        return true;
+      }
+    }
+    if (kinds & QS_INPUT) {
+      for (auto it = q.input.begin(); it != q.input.end(); ++it) {
+        if ((InputBits(it->message) & kinds) && MatchesWindow(it->hwnd, hwnd) &&
+            MessageInRange(it->message, min, max)) {
+          *out = *it;
+          if (remove) {
+            NoteInputTaken(q, *it);
+            q.input.erase(it);
+          }
+          return true;
+        }
+      }
+    }
+  }
+  if ((kinds & QS_PAINT) && TakePaint(q, hwnd, min, max, out)) return true;
+  if ((kinds & QS_TIMER) && TakeTimer(q, hwnd, min, max, remove, out)) return true;
+  return false;
+}
+
+// Sleeps until something arrives or a timer falls due.
+void WaitForArrival(ThreadQueue& q) {
+  std::unique_lock<std::mutex> lock(q.waiter.mutex);
+  uint64_t now = GetTickCount64();
+  uint64_t next_due = UINT64_MAX;
+  TimersDueLocked(q, now, &next_due);
+  while (!q.waiter.poked) {
+    if (next_due == UINT64_MAX) {
+      q.waiter.cv.wait(lock);
+    } else if (q.waiter.cv.wait_until(lock, RealWakeFor(next_due, now)) == std::cv_status::timeout) {
+      break;
+    }
+  }
+}
+
+bool CheckFilter(ThreadQueue& q, HWND hwnd) {
+  if (!hwnd || hwnd == ThreadMessagesOnly()) return true;
+  auto rec = FindWindowRecord(hwnd);
+  if (rec && rec->thread_id == q.thread_id) return true;
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return false;
+}
+
+BOOL Post(ThreadQueue& q, const MSG& m) {
+  {
+    std::lock_guard<std::mutex> lock(q.waiter.mutex);
+    if (!q.alive) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return FALSE;
+    }
+    if (q.posted.size() >= kPostedMessageLimit) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return FALSE;
+    }
+    q.posted.push_back(m);
+    q.change_bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    q.waiter.poked = true;
+  }
+  q.waiter.cv.notify_all();
+  return TRUE;
+}
+
+}  // namespace
+
+bool MessageInRange(UINT message, UINT min, UINT max) {
+  return (min == 0 && max == 0) || (message >= min && message <= max);
+}
+
+bool MatchesWindow(HWND msg_hwnd, HWND filter) {
+  if (!filter) return true;
+  if (filter == ThreadMessagesOnly()) return msg_hwnd == nullptr;
+  return msg_hwnd == filter;
+}
+
+void Wake(ThreadQueue& q, UINT bits) {
+  {
+    std::lock_guard<std::mutex> lock(q.waiter.mutex);
+    q.change_bits |= bits;
+    q.waiter.poked = true;
+  }
+  q.waiter.cv.notify_all();
+}
+
+std::shared_ptr<ThreadQueue> CreateQueue(DWORD thread_id) {
+  auto q = std::make_shared<ThreadQueue>(thread_id);
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  Registry()[thread_id] = q;
+  return q;
+}
+
+std::shared_ptr<ThreadQueue> FindQueue(DWORD thread_id) {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  auto it = Registry().find(thread_id);
+  return it == Registry().end() ? nullptr : it->second.lock();
+}
+
+std::shared_ptr<ThreadQueue> CurrentQueuePtr() {
+  QueueHolder& h = Holder();
+  if (!h.queue) h.queue = CreateQueue(GetCurrentThreadId());
+  return h.queue;
+}
+
+ThreadQueue& CurrentQueue() { return *CurrentQueuePtr(); }
+
+void AdoptQueue(std::shared_ptr<ThreadQueue> queue) { Holder().queue = std::move(queue); }
+
+void EndCurrentQueue() {
+  QueueHolder& h = Holder();
+  if (!h.queue) return;
+  EndQueue(*h.queue);
+  h.queue.reset();
+}
+
+void EndQueue(ThreadQueue& q) {
+  TearDownQueueWindows(q);
+  std::deque<std::shared_ptr<SentMessage>> pending;
+  {
+    std::lock_guard<std::mutex> lock(q.waiter.mutex);
+    if (!q.alive) return;
+    q.alive = false;
+    pending.swap(q.sent);
+    q.posted.clear();
+    q.input.clear();
+    q.timers.clear();
+  }
+  for (auto& sm : pending) {
+    {
+      std::lock_guard<std::mutex> lock(sm->sender->waiter.mutex);
+      sm->result = 0;
+      sm->failed = true;
+      sm->done = true;
+    }
+    sm->sender->waiter.cv.notify_all();
+  }
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  auto it = Registry().find(q.thread_id);
+  if (it != Registry().end()) {
+    auto live = it->second.lock();
+    if (!live || live.get() == &q) Registry().erase(it);
+  }
+}
+
+}  // namespace detail
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG m{hwnd, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
+  GetCursorPos(&m.pt);
+  if (!hwnd) return detail::Post(detail::CurrentQueue(), m);
+  auto rec = detail::FindWindowRecord(hwnd);
+  if (!rec) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return detail::Post(*rec->queue, m);
+}
+
+BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto q = detail::FindQueue(thread_id);
+  if (!q) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  MSG m{nullptr, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
+  GetCursorPos(&m.pt);
+  return detail::Post(*q, m);
+}
+
+void PostQuitMessage(int exit_code) {
+  auto& q = detail::CurrentQueue();
+  {
+    std::lock_guard<std::mutex> lock(q.waiter.mutex);
+    q.quit = true;
+    q.quit_code = exit_code;
+  }
+  detail::Wake(q, QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
+  auto& q = detail::CurrentQueue();
+  if (!msg || !detail::CheckFilter(q, hwnd)) return -1;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(q.waiter.mutex);
+      q.waiter.poked = false;
+    }
+    if (detail::Take(q, hwnd, min, max, PM_REMOVE, msg)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    detail::WaitForArrival(q);
+  }
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags) {
+  auto& q = detail::CurrentQueue();
+  if (!msg || !detail::CheckFilter(q, hwnd)) return FALSE;
+  return detail::Take(q, hwnd, min, max, flags, msg) ? TRUE : FALSE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    // Only a procedure the timer was set with is called, never an address
+    // read from the message itself.
+    TIMERPROC proc = detail::FindTimerProc(detail::CurrentQueue(), msg->hwnd, msg->wParam);
+    if (proc) proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  auto rec = detail::FindWindowRecord(msg->hwnd);
+  if (!rec) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (rec->thread_id != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  return detail::CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+namespace {
+// The character a key gives on a US layout, or 0.
+char CharOfKey(UINT vk, bool shift, bool caps) {
+  if (vk >= 'A' && vk <= 'Z') return static_cast<char>((shift != caps) ? vk : vk + ('a' - 'A'));
+  if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : static_cast<char>(vk);
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_BACK: return '\b';
+    case VK_TAB: return '\t';
+    case VK_ESCAPE: return 0x1B;
+  }
+  return 0;
+}
+}  // namespace
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  bool caps = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  char c = CharOfKey(static_cast<UINT>(msg->wParam), shift, caps);
+  if (c) {
+    auto& q = detail::CurrentQueue();
+    MSG ch{msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+           static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam, msg->time, msg->pt};
+    {
+      std::lock_guard<std::mutex> lock(q.waiter.mutex);
+      q.posted.push_front(ch);  // the very next message
+    }
+    detail::Wake(q, QS_POSTMESSAGE);
+  }
+  return TRUE;
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  auto& q = detail::CurrentQueue();
+  std::lock_guard<std::mutex> lock(q.waiter.mutex);
+  UINT now_bits = detail::StatusLocked(q, GetTickCount64()) & flags;
+  UINT new_bits = q.change_bits & flags;
+  q.change_bits &= ~flags;
+  return MAKELONG(static_cast<WORD>(now_bits), static_cast<WORD>(new_bits));
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* events, BOOL wait_all, DWORD ms, DWORD wake_mask) {
+  return MsgWaitForMultipleObjectsEx(count, events, ms, wake_mask, wait_all ? MWMO_WAITALL : 0);
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, Event* const* events, DWORD ms, DWORD wake_mask, DWORD flags) {
+  if ((flags & MWMO_WAITALL) || count > MAXIMUM_WAIT_OBJECTS - 1 || (count && !events)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  auto& q = detail::CurrentQueue();
+  const bool available = (flags & MWMO_INPUTAVAILABLE) != 0;
+  detail::ReadyCheck ready = [&](detail::Clock::time_point* wake_by) {
+    uint64_t now = GetTickCount64();
+    uint64_t next_due = UINT64_MAX;
+    detail::TimersDueLocked(q, now, &next_due);
+    if (next_due != UINT64_MAX) *wake_by = std::min(*wake_by, detail::RealWakeFor(next_due, now));
+    UINT bits = q.change_bits;
+    if (available) bits |= detail::StatusLocked(q, now);
+    return (bits & wake_mask) != 0;
+  };
+  return detail::WaitOn(count, events, false, ms, q.waiter, ready);
+}
+
+DWORD WaitPumpingMessages(DWORD count, Event* const* events, DWORD ms) {
+  const auto start = detail::Clock::now();
+  bool quit_seen = false;
+  int quit_code = 0;
+  DWORD result = WAIT_TIMEOUT;
+  for (;;) {
+    DWORD remaining = INFINITE;
+    if (ms != INFINITE) {
+      auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(detail::Clock::now() - start).count();
+      remaining = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
+    }
+    DWORD r;
+    if (quit_seen) {
+      detail::Waiter waiter;
+      r = detail::WaitOn(count, events, false, remaining, waiter, nullptr);
+    } else {
+      r = MsgWaitForMultipleObjectsEx(count, events, remaining, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    if (r == WAIT_OBJECT_0 + count && !quit_seen) {
+      MSG m;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+          quit_seen = true;
+          quit_code = static_cast<int>(m.wParam);
+          break;
+        }
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      continue;
+    }
+    result = r;
+    break;
+  }
+  if (quit_seen) PostQuitMessage(quit_code);
+  return result;
+}
+
+}  // namespace win

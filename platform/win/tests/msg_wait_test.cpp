@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "platform/win/tests/window_fixture.h"
+
+namespace {
+
+using namespace wintest;
+
+TEST(MsgWait, ReturnsForAnEventOrForNewMessages) {
+  Event e(false, false);
+  Event* events[] = {&e};
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+  Thread other;
+  other.Start([&] {
+    Sleep(20);
+    e.Set();
+    return 0u;
+  });
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+  other.Join(INFINITE);
+
+  HWND hwnd = MakeWindow();
+  Thread poster;
+  poster.Start([&] {
+    Sleep(20);
+    PostMessage(hwnd, kPing, 0, 0);
+    return 0u;
+  });
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  poster.Join(INFINITE);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 0, QS_KEY), WAIT_TIMEOUT) << "not a key";
+  DestroyWindow(hwnd);
+}
+
+TEST(MsgWait, MessagesAlreadySeenDoNotWakeItUnlessAskedFor) {
+  HWND hwnd = MakeWindow();
+  PostMessage(hwnd, kPing, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));  // seen, left queued
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT), WAIT_TIMEOUT);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 30, QS_ALLINPUT, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0);
+  PostMessage(hwnd, kPing, 1, 0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT), WAIT_OBJECT_0) << "a new one does";
+  Pump();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT | QS_ALLPOSTMESSAGE), WAIT_TIMEOUT);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, TRUE, 0, QS_ALLINPUT), WAIT_FAILED);
+  DestroyWindow(hwnd);
+}
+
+TEST(MsgWait, PumpingWaitHandlesMessagesUntilTheEvent) {
+  HWND hwnd = MakeWindow();
+  PostMessage(hwnd, kPing, 1, 0);  // queued before the wait: handled too
+  Event done(true, false);
+  Thread worker;
+  LRESULT answer = 0;
+  worker.Start([&] {
+    answer = SendMessage(hwnd, kEcho, 20, 0);  // needs our thread to pump
+    PostMessage(hwnd, kPing, 2, 0);
+    done.Set();
+    return 0u;
+  });
+  Event* events[] = {&done};
+  Log::Get().Clear();
+  EXPECT_EQ(WaitPumpingMessages(1, events, 10000), WAIT_OBJECT_0);
+  worker.Join(INFINITE);
+  EXPECT_EQ(answer, 40);
+  EXPECT_GE(Log::Get().Count(hwnd, kPing), 1);
+  EXPECT_EQ(Log::Get().Count(hwnd, kEcho), 1);
+  Event never(true, false);
+  Event* none[] = {&never};
+  EXPECT_EQ(WaitPumpingMessages(1, none, 30), WAIT_TIMEOUT);
+  DestroyWindow(hwnd);
+}
+
+TEST(MsgWait, PumpingWaitKeepsAQuitForTheLoopOutside) {
+  PostQuitMessage(4);
+  Event never(true, false);
+  Event* events[] = {&never};
+  EXPECT_EQ(WaitPumpingMessages(1, events, 30), WAIT_TIMEOUT);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 4u);
+}
+
+}  // namespace

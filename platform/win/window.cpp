@@ -1,0 +1,698 @@
+#include "platform/win/window.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text/dbcs.h"
+
+#include "platform/win/handle_table.h"
+#include "platform/win/input.h"
+#include "platform/win/last_error.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
+#include "platform/win/thread.h"
+#include "platform/win/window_class_internal.h"
+
+namespace win {
+
+WindowSurface::~WindowSurface() = default;
+void WindowSurface::OnResize(HWND, int, int) {}
+HDC WindowSurface::BeginPaint(HWND, const RECT&) { return nullptr; }
+void WindowSurface::EndPaint(HWND, HDC) {}
+void WindowSurface::OnDestroy(HWND) {}
+
+namespace detail {
+
+std::mutex& WindowLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  return HandleTable::Instance().Get<WindowRecord>(HandleIdOf(hwnd), HandleKind::kWindow);
+}
+
+POINT ScreenOriginLocked(const WindowRecord& w) {
+  POINT p{w.rect.left, w.rect.top};
+  HWND parent = w.parent;
+  while (parent) {
+    auto rec = FindWindowRecord(parent);
+    if (!rec) break;
+    p.x += rec->rect.left;
+    p.y += rec->rect.top;
+    parent = rec->parent;
+  }
+  return p;
+}
+
+bool IsVisibleLocked(const WindowRecord& w) {
+  if (!(w.style & WS_VISIBLE)) return false;
+  HWND parent = w.parent;
+  while (parent) {
+    auto rec = FindWindowRecord(parent);
+    if (!rec || !(rec->style & WS_VISIBLE)) return false;
+    parent = rec->parent;
+  }
+  return true;
+}
+
+LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto rec = FindWindowRecord(hwnd);
+  if (!rec) return 0;
+  WNDPROC proc;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    proc = rec->proc;
+  }
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+namespace {
+
+void EraseFrom(std::vector<HWND>& list, HWND hwnd) {
+  auto it = std::find(list.begin(), list.end(), hwnd);
+  if (it != list.end()) list.erase(it);
+}
+
+// Under the window lock: forgets the window and, depth first, its children.
+// Collects what must be finished outside the lock.
+void TearDownLocked(const std::shared_ptr<WindowRecord>& rec,
+                    std::vector<std::shared_ptr<WindowRecord>>* gone) {
+  std::vector<HWND> children = rec->children;
+  for (HWND child : children) {
+    if (auto c = FindWindowRecord(child)) TearDownLocked(c, gone);
+  }
+  if (rec->parent) {
+    if (auto p = FindWindowRecord(rec->parent)) EraseFrom(p->children, rec->hwnd);
+  }
+  ThreadQueue& q = *rec->queue;
+  EraseFrom(q.windows, rec->hwnd);
+  if (q.focus == rec->hwnd) q.focus = nullptr;
+  if (q.capture == rec->hwnd) q.capture = nullptr;
+  ClearUpdateLocked(*rec);
+  rec->cls->windows--;
+  rec->destroying = true;
+  HandleTable::Instance().Release(HandleIdOf(rec->hwnd), HandleKind::kWindow);
+  gone->push_back(rec);
+}
+
+void FinishTearDown(const std::vector<std::shared_ptr<WindowRecord>>& gone) {
+  for (const auto& rec : gone) {
+    KillWindowTimers(*rec->queue, rec->hwnd);
+    if (rec->surface) rec->surface->OnDestroy(rec->hwnd);
+  }
+}
+
+void TearDown(const std::shared_ptr<WindowRecord>& rec) {
+  std::vector<std::shared_ptr<WindowRecord>> gone;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    if (!FindWindowRecord(rec->hwnd)) return;
+    TearDownLocked(rec, &gone);
+  }
+  FinishTearDown(gone);
+}
+
+// WM_DESTROY parents first, WM_NCDESTROY children first.
+void SendDestroyMessages(HWND hwnd) {
+  SendMessage(hwnd, WM_DESTROY, 0, 0);
+  std::vector<HWND> children;
+  if (auto rec = FindWindowRecord(hwnd)) {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    rec->destroying = true;
+    children = rec->children;
+    for (HWND child : children) {
+      if (auto c = FindWindowRecord(child)) c->destroying = true;
+    }
+  }
+  for (HWND child : children) {
+    if (IsWindow(child)) SendDestroyMessages(child);
+  }
+  SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+  if (auto rec = FindWindowRecord(hwnd)) TearDown(rec);
+}
+
+bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
+  while (hwnd) {
+    if (hwnd == ancestor) return true;
+    auto rec = FindWindowRecord(hwnd);
+    if (!rec) return false;
+    hwnd = rec->parent;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<WindowRecord> LiveWindow(HWND hwnd) {
+  auto rec = FindWindowRecord(hwnd);
+  if (!rec) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return rec;
+}
+
+void TearDownQueueWindows(ThreadQueue& q) {
+  std::vector<std::shared_ptr<WindowRecord>> gone;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    while (!q.windows.empty()) {
+      auto rec = FindWindowRecord(q.windows.back());
+      if (!rec) {
+        q.windows.pop_back();
+        continue;
+      }
+      TearDownLocked(rec, &gone);
+    }
+  }
+  FinishTearDown(gone);
+}
+
+}  // namespace detail
+
+using detail::FindWindowRecord;
+using detail::WindowLock;
+using detail::WindowRecord;
+
+bool SetWindowSurface(HWND hwnd, std::shared_ptr<WindowSurface> surface) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return false;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  rec->surface = std::move(surface);
+  return true;
+}
+
+std::shared_ptr<WindowSurface> GetWindowSurface(HWND hwnd) {
+  auto rec = FindWindowRecord(hwnd);
+  if (!rec) return nullptr;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  return rec->surface;
+}
+
+HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, DWORD style, int x, int y,
+                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+  if (x == CW_USEDEFAULT) x = 0;
+  if (y == CW_USEDEFAULT) y = 0;
+  if (width == CW_USEDEFAULT || width < 0) width = 0;
+  if (height == CW_USEDEFAULT || height < 0) height = 0;
+  if (parent && !IsWindow(parent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if ((style & WS_CHILD) && !parent) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto queue = detail::CurrentQueuePtr();
+  auto rec = std::make_shared<WindowRecord>();
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    rec->cls = detail::FindClassLocked(class_name);
+    if (!rec->cls) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+  }
+  rec->queue = queue;
+  rec->thread_id = queue->thread_id;
+  rec->proc = rec->cls->wc.lpfnWndProc;
+  rec->style = style;
+  rec->ex_style = ex_style;
+  rec->rect = RECT{x, y, x + width, y + height};
+  rec->text = title ? title : "";
+  rec->instance = instance;
+  rec->extra.assign(static_cast<size_t>(rec->cls->wc.cbWndExtra), 0);
+  if (style & WS_CHILD) {
+    rec->parent = parent;
+    rec->id = static_cast<LONG_PTR>(reinterpret_cast<uintptr_t>(menu));
+  } else if (parent) {
+    rec->owner = GetAncestor(parent, GA_ROOT);
+  }
+  HandleId id = HandleTable::Instance().Add(HandleKind::kWindow, rec);
+  if (id == 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  HWND hwnd = HwndFromId(id);
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    rec->hwnd = hwnd;
+    if (rec->parent) {
+      auto p = FindWindowRecord(rec->parent);
+      if (!p) {  // the parent went meanwhile
+        HandleTable::Instance().Release(id, HandleKind::kWindow);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+      p->children.push_back(hwnd);
+    }
+    queue->windows.push_back(hwnd);
+    rec->cls->windows++;
+  }
+  CREATESTRUCT cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title,
+                  class_name, ex_style};
+  if (!detail::CallProcedure(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+      detail::CallProcedure(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  if (!IsWindow(hwnd)) return nullptr;  // destroyed by its own WM_CREATE
+  detail::CallProcedure(hwnd, WM_SIZE, SIZE_RESTORED,
+                        MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+  detail::CallProcedure(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  if (style & WS_VISIBLE) InvalidateRect(hwnd, nullptr, TRUE);
+  return hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return FALSE;
+  if (rec->thread_id != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::vector<HWND> owned;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    if (rec->destroying) return TRUE;
+    rec->destroying = true;
+    for (HWND w : rec->queue->windows) {
+      auto o = FindWindowRecord(w);
+      if (o && o->owner == hwnd) owned.push_back(w);
+    }
+  }
+  for (HWND w : owned) DestroyWindow(w);
+  if (detail::IsSelfOrDescendant(hwnd, GetCapture())) ReleaseCapture();
+  if (detail::IsSelfOrDescendant(hwnd, GetFocus())) SetFocus(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    rec->style &= ~WS_VISIBLE;
+    detail::ClearUpdateLocked(*rec);
+  }
+  detail::SendDestroyMessages(hwnd);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  return hwnd && HandleTable::Instance().Contains(HandleIdOf(hwnd), HandleKind::kWindow);
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id) {
+  auto rec = FindWindowRecord(hwnd);
+  if (!rec) return 0;
+  if (process_id) *process_id = static_cast<DWORD>(getpid());
+  return rec->thread_id;
+}
+
+HWND GetParent(HWND hwnd) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return nullptr;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  if (rec->style & WS_CHILD) return rec->parent;
+  return (rec->style & WS_POPUP) ? rec->owner : nullptr;
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return nullptr;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  if (flags == GA_PARENT) return rec->parent;
+  while (rec->parent) {
+    auto p = FindWindowRecord(rec->parent);
+    if (!p) break;
+    rec = p;
+  }
+  return rec->hwnd;
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return nullptr;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  if (cmd == GW_OWNER) return rec->owner;
+  if (cmd == GW_CHILD) return rec->children.empty() ? nullptr : rec->children.back();
+  auto parent = FindWindowRecord(rec->parent);
+  if (!parent) return cmd == GW_HWNDFIRST || cmd == GW_HWNDLAST ? hwnd : nullptr;
+  const auto& list = parent->children;  // bottom first
+  auto it = std::find(list.begin(), list.end(), hwnd);
+  if (it == list.end()) return nullptr;
+  switch (cmd) {
+    case GW_HWNDFIRST: return list.back();
+    case GW_HWNDLAST: return list.front();
+    case GW_HWNDNEXT: return it == list.begin() ? nullptr : *(it - 1);
+    case GW_HWNDPREV: return it + 1 == list.end() ? nullptr : *(it + 1);
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  if (!parent || parent == hwnd) return FALSE;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  auto rec = FindWindowRecord(hwnd);
+  while (rec && rec->parent) {
+    if (rec->parent == parent) return TRUE;
+    rec = FindWindowRecord(rec->parent);
+  }
+  return FALSE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* screen) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec || !screen) return FALSE;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  POINT o = detail::ScreenOriginLocked(*rec);
+  *screen = RECT{o.x, o.y, o.x + rec->rect.right - rec->rect.left, o.y + rec->rect.bottom - rec->rect.top};
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* client) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec || !client) return FALSE;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  *client = RECT{0, 0, rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top};
+  return TRUE;
+}
+
+namespace {
+// Moves p by the window's screen origin, times sign.
+BOOL ShiftByOrigin(HWND hwnd, POINT* p, int sign) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec || !p) return FALSE;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  POINT o = detail::ScreenOriginLocked(*rec);
+  p->x += sign * o.x;
+  p->y += sign * o.y;
+  return TRUE;
+}
+}  // namespace
+
+BOOL ClientToScreen(HWND hwnd, POINT* p) { return ShiftByOrigin(hwnd, p, 1); }
+BOOL ScreenToClient(HWND hwnd, POINT* p) { return ShiftByOrigin(hwnd, p, -1); }
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  POINT a{0, 0}, b{0, 0};
+  if ((from && !ClientToScreen(from, &a)) || (to && !ClientToScreen(to, &b))) return 0;
+  LONG dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return FALSE;
+  bool moved = false, sized = false;
+  RECT r;
+  std::shared_ptr<WindowSurface> surface;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    r = rec->rect;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (!(flags & SWP_NOMOVE) && (x != r.left || y != r.top)) {
+      moved = true;
+      r.left = x;
+      r.top = y;
+    }
+    if (!(flags & SWP_NOSIZE)) {
+      cx = std::max(cx, 0);
+      cy = std::max(cy, 0);
+      sized = cx != w || cy != h;
+      w = cx;
+      h = cy;
+    }
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+    rec->rect = r;
+    if (!(flags & SWP_NOZORDER) && rec->parent) {
+      if (auto p = FindWindowRecord(rec->parent)) {
+        auto& list = p->children;
+        detail::EraseFrom(list, hwnd);
+        // Null (HWND_TOP) puts it on top, (HWND)1 (HWND_BOTTOM) at the bottom,
+        // a sibling just below that sibling.
+        auto at = std::find(list.begin(), list.end(), insert_after);
+        if (insert_after == reinterpret_cast<HWND>(1)) {
+          list.insert(list.begin(), hwnd);
+        } else if (at != list.end()) {
+          list.insert(at, hwnd);
+        } else {
+          list.push_back(hwnd);
+        }
+      }
+    }
+    if (sized && rec->has_update) {
+      rec->update.right = std::min(rec->update.right, w);
+      rec->update.bottom = std::min(rec->update.bottom, h);
+    }
+    surface = rec->surface;
+  }
+  if (sized && surface) surface->OnResize(hwnd, r.right - r.left, r.bottom - r.top);
+  if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left), static_cast<WORD>(r.top)));
+  if (sized)
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
+                MAKELPARAM(static_cast<WORD>(r.right - r.left), static_cast<WORD>(r.bottom - r.top)));
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  if ((moved || sized) && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+namespace {
+// Under the window lock: drops the update regions of a window and its children.
+void ClearUpdateTreeLocked(WindowRecord& w) {
+  detail::ClearUpdateLocked(w);
+  for (HWND child : w.children) {
+    if (auto c = FindWindowRecord(child)) ClearUpdateTreeLocked(*c);
+  }
+}
+// Invalidates the window and its visible children (outside the lock).
+void InvalidateTree(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  std::vector<HWND> children;
+  if (auto rec = FindWindowRecord(hwnd)) {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    children = rec->children;
+  }
+  for (HWND child : children) InvalidateTree(child);
+}
+}  // namespace
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return FALSE;
+  bool show = cmd != SW_HIDE;
+  bool was;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    was = (rec->style & WS_VISIBLE) != 0;
+    if (was == show) return was;
+    if (show) {
+      rec->style |= WS_VISIBLE;
+    } else {
+      rec->style &= ~WS_VISIBLE;
+      ClearUpdateTreeLocked(*rec);
+    }
+  }
+  SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  if (show) InvalidateTree(hwnd);
+  return was;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  auto rec = FindWindowRecord(hwnd);
+  if (!rec) return FALSE;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  return detail::IsVisibleLocked(*rec);
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return FALSE;
+  bool was_disabled;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    was_disabled = (rec->style & WS_DISABLED) != 0;
+    if (was_disabled == !enable) return was_disabled;
+    if (enable) {
+      rec->style &= ~WS_DISABLED;
+    } else {
+      rec->style |= WS_DISABLED;
+    }
+  }
+  SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  return was_disabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  auto rec = FindWindowRecord(hwnd);
+  if (!rec) return FALSE;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  return (rec->style & WS_DISABLED) == 0;
+}
+
+namespace {
+int CopyOut(const std::string& text, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  int n = std::min(static_cast<int>(text.size()), size - 1);
+  // Do not cut a double-byte character in two.
+  int end = 0;
+  while (end < n) {
+    int step = static_cast<int>(GbkCharSize(text, static_cast<size_t>(end)));
+    if (end + step > n) break;
+    end += step;
+  }
+  memcpy(buffer, text.data(), static_cast<size_t>(end));
+  buffer[end] = 0;
+  return end;
+}
+}  // namespace
+
+BOOL SetWindowText(HWND hwnd, const char* text) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return FALSE;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  rec->text = text ? text : "";
+  return TRUE;
+}
+
+int GetWindowText(HWND hwnd, char* buffer, int size) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) {
+    if (buffer && size > 0) buffer[0] = 0;
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(WindowLock());
+  return CopyOut(rec->text, buffer, size);
+}
+
+int GetWindowTextLength(HWND hwnd) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  return static_cast<int>(rec->text.size());
+}
+
+int GetClassName(HWND hwnd, char* buffer, int size) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  return CopyOut(rec->cls->name, buffer, size);
+}
+
+namespace {
+// The slot behind a plain window word, or null.
+LONG_PTR* WordSlot(WindowRecord& rec, int index) {
+  switch (index) {
+    case GWLP_USERDATA: return &rec.user_data;
+    case GWLP_ID: return &rec.id;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  switch (index) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(rec->proc);
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(rec->instance);
+    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(rec->parent ? rec->parent : rec->owner);
+    case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(rec->style));
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(rec->ex_style));
+    default: break;
+  }
+  if (LONG_PTR* slot = WordSlot(*rec, index)) return *slot;
+  if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= rec->extra.size()) {
+    LONG_PTR v;
+    memcpy(&v, rec->extra.data() + index, sizeof v);
+    return v;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  LONG_PTR old;
+  switch (index) {
+    case GWLP_WNDPROC:
+      if (!value) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      old = reinterpret_cast<LONG_PTR>(rec->proc);
+      rec->proc = reinterpret_cast<WNDPROC>(value);
+      return old;
+    case GWLP_HINSTANCE:
+      old = reinterpret_cast<LONG_PTR>(rec->instance);
+      rec->instance = reinterpret_cast<HINSTANCE>(value);
+      return old;
+    case GWL_STYLE:
+      old = static_cast<LONG>(rec->style);
+      // Visibility changes go through ShowWindow.
+      rec->style = (static_cast<DWORD>(value) & ~WS_VISIBLE) | (rec->style & WS_VISIBLE);
+      return old;
+    case GWL_EXSTYLE:
+      old = static_cast<LONG>(rec->ex_style);
+      rec->ex_style = static_cast<DWORD>(value);
+      return old;
+    default: break;
+  }
+  if (LONG_PTR* slot = WordSlot(*rec, index)) {
+    old = *slot;
+    *slot = value;
+    return old;
+  }
+  if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= rec->extra.size()) {
+    memcpy(&old, rec->extra.data() + index, sizeof old);
+    memcpy(rec->extra.data() + index, &value, sizeof value);
+    return old;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      auto rec = FindWindowRecord(hwnd);
+      if (!rec) return 0;
+      std::lock_guard<std::mutex> lock(WindowLock());
+      return rec->cls->wc.hbrBackground ? 1 : 0;
+    }
+    case WM_MOUSEWHEEL: {
+      HWND parent = nullptr;
+      if (auto rec = FindWindowRecord(hwnd)) {
+        std::lock_guard<std::mutex> lock(WindowLock());
+        parent = rec->parent;
+      }
+      return parent ? SendMessage(parent, message, wParam, lParam) : 0;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace win

@@ -1,0 +1,102 @@
+// Windows without a display: classes with procedures and styles, windows owned
+// by the thread that creates them, parents, children and popups, rectangles
+// and coordinates, show state, window words, subclassing. Drawing comes from a
+// layer that attaches a surface to a window (WindowSurface).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/win/message_ids.h"
+#include "platform/win/window_types.h"
+#include "qor_platform_export.h"
+
+namespace win {
+
+// What a device-context and bitmap layer attaches to a window: told of size
+// changes and of painting, so that it can keep a bitmap of the client area.
+class QOR_PLATFORM_API WindowSurface {
+ public:
+  virtual ~WindowSurface();
+  virtual void OnResize(HWND hwnd, int width, int height);
+  // The device context of a BeginPaint for the rectangle, or null.
+  virtual HDC BeginPaint(HWND hwnd, const RECT& paint);
+  virtual void EndPaint(HWND hwnd, HDC dc);
+  virtual void OnDestroy(HWND hwnd);
+};
+QOR_PLATFORM_API bool SetWindowSurface(HWND hwnd, std::shared_ptr<WindowSurface> surface);
+QOR_PLATFORM_API std::shared_ptr<WindowSurface> GetWindowSurface(HWND hwnd);
+
+// Classes are process-wide and named without regard to case; the instance
+// handle is kept but not part of the name. 0 with ERROR_CLASS_ALREADY_EXISTS
+// for a second registration.
+QOR_PLATFORM_API ATOM RegisterClass(const WNDCLASS* wc);
+// FALSE with ERROR_CLASS_HAS_WINDOWS while windows of the class exist.
+QOR_PLATFORM_API BOOL UnregisterClass(const char* class_name, HINSTANCE instance);
+QOR_PLATFORM_API BOOL GetClassInfo(HINSTANCE instance, const char* class_name, WNDCLASS* out);
+
+// The window belongs to the calling thread. parent is the parent of a
+// WS_CHILD window and the owner of any other. WM_NCCREATE (FALSE refuses) and
+// WM_CREATE (-1 refuses) get the CREATESTRUCT; then WM_SIZE and WM_MOVE.
+// CW_USEDEFAULT counts as 0. For a child, menu is its id.
+QOR_PLATFORM_API HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, DWORD style,
+                                     int x, int y, int width, int height, HWND parent, HMENU menu,
+                                     HINSTANCE instance, void* param);
+inline HWND CreateWindow(const char* class_name, const char* title, DWORD style, int x, int y, int width,
+                         int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+  return CreateWindowEx(0, class_name, title, style, x, y, width, height, parent, menu, instance, param);
+}
+
+// Only the owner thread destroys a window (else ERROR_ACCESS_DENIED): owned
+// popups first, then WM_DESTROY to the window and its children (parents
+// first), WM_NCDESTROY (children first). Messages sent to it afterwards give 0.
+QOR_PLATFORM_API BOOL DestroyWindow(HWND hwnd);
+// False for null, stale and destroyed handles.
+QOR_PLATFORM_API BOOL IsWindow(HWND hwnd);
+// The owner thread's id; 0 for a dead handle.
+QOR_PLATFORM_API DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
+
+QOR_PLATFORM_API HWND GetParent(HWND hwnd);  // the parent of a child, else the owner
+QOR_PLATFORM_API HWND GetAncestor(HWND hwnd, UINT flags);
+QOR_PLATFORM_API HWND GetWindow(HWND hwnd, UINT cmd);
+QOR_PLATFORM_API BOOL IsChild(HWND parent, HWND hwnd);
+
+// A window has no frame here: its client area is the whole window.
+QOR_PLATFORM_API BOOL GetWindowRect(HWND hwnd, RECT* screen);
+QOR_PLATFORM_API BOOL GetClientRect(HWND hwnd, RECT* client);
+QOR_PLATFORM_API BOOL ClientToScreen(HWND hwnd, POINT* p);
+QOR_PLATFORM_API BOOL ScreenToClient(HWND hwnd, POINT* p);
+// Converts count points from from's client area to to's (null is the screen).
+QOR_PLATFORM_API int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+// Positions are in the parent's client area for children, on the screen
+// otherwise. WM_MOVE and WM_SIZE follow a change; repaint invalidates.
+QOR_PLATFORM_API BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+QOR_PLATFORM_API BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
+
+// Returns whether the window was visible before. Showing invalidates the
+// window; hiding drops the update regions of it and its children.
+QOR_PLATFORM_API BOOL ShowWindow(HWND hwnd, int cmd);
+// The window and all its ancestors have WS_VISIBLE.
+QOR_PLATFORM_API BOOL IsWindowVisible(HWND hwnd);
+// Disabled windows get no injected input. Returns whether it was disabled.
+QOR_PLATFORM_API BOOL EnableWindow(HWND hwnd, BOOL enable);
+QOR_PLATFORM_API BOOL IsWindowEnabled(HWND hwnd);
+
+QOR_PLATFORM_API BOOL SetWindowText(HWND hwnd, const char* text);
+QOR_PLATFORM_API int GetWindowText(HWND hwnd, char* buffer, int size);
+QOR_PLATFORM_API int GetWindowTextLength(HWND hwnd);
+QOR_PLATFORM_API int GetClassName(HWND hwnd, char* buffer, int size);
+
+// GWLP_WNDPROC (subclassing), GWLP_USERDATA, GWLP_ID, GWL_STYLE, GWL_EXSTYLE,
+// GWLP_HWNDPARENT, GWLP_HINSTANCE, or a byte offset into cbWndExtra. Returns
+// the previous value; 0 with ERROR_INVALID_PARAMETER for a bad index.
+QOR_PLATFORM_API LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+QOR_PLATFORM_API LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+
+QOR_PLATFORM_API LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_NCCREATE gives TRUE, WM_CLOSE destroys the window, WM_PAINT validates,
+// WM_ERASEBKGND reports erased when the class has a background brush,
+// WM_MOUSEWHEEL goes on to the parent; the rest gives 0.
+QOR_PLATFORM_API LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace win

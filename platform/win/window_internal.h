@@ -1,0 +1,177 @@
+// The records behind windows and thread message queues. Not part of the
+// interface.
+//
+// Locks: the window lock guards every window record, the class table and the
+// per-thread window state (windows, focus, capture); a queue's lock (its
+// waiter's mutex) guards what is queued. The window lock may be held when a
+// queue lock is taken, never the other way round; neither is held while a
+// window procedure runs.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/wait_internal.h"
+#include "platform/win/window.h"
+
+namespace win {
+namespace detail {
+
+struct ThreadQueue;
+
+struct WindowClassRecord {
+  WNDCLASS wc;
+  std::string name;  // as registered
+  ATOM atom;
+  int windows = 0;  // live windows of the class
+};
+
+struct WindowRecord {
+  HWND hwnd = nullptr;
+  std::shared_ptr<WindowClassRecord> cls;
+  std::shared_ptr<ThreadQueue> queue;  // the owner thread's, fixed
+  DWORD thread_id = 0;
+  // Under the window lock:
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  HWND parent = nullptr;  // child windows
+  HWND owner = nullptr;   // popups and overlapped windows
+  std::vector<HWND> children;  // bottom of the z-order first
+  RECT rect{};                 // in the parent's client area, or on the screen
+  std::string text;
+  LONG_PTR id = 0;
+  LONG_PTR user_data = 0;
+  HINSTANCE instance = nullptr;
+  std::vector<unsigned char> extra;  // cbWndExtra bytes
+  bool has_update = false;
+  bool erase = false;
+  RECT update{};
+  bool destroying = false;
+  std::shared_ptr<WindowSurface> surface;
+};
+
+// A message sent from another thread, answered through the sender's queue.
+struct SentMessage {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  std::shared_ptr<ThreadQueue> sender;
+  // Under the sender's queue lock:
+  LRESULT result = 0;
+  bool done = false;
+  bool failed = false;  // the window's thread ended first
+};
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT period;
+  TIMERPROC proc;
+  uint64_t due;    // on the tick clock
+  bool announced;  // counted as new input for the pumping wait
+};
+
+struct ClickMemory {
+  HWND hwnd = nullptr;
+  UINT message = 0;  // the button-down message
+  uint64_t tick = 0;
+  POINT screen{};
+};
+
+struct ThreadQueue {
+  explicit ThreadQueue(DWORD id) : thread_id(id) {}
+  const DWORD thread_id;
+  Waiter waiter;  // its mutex is the queue lock
+  // Under the queue lock:
+  bool alive = true;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::deque<MSG> posted;
+  std::deque<MSG> input;
+  bool quit = false;
+  int quit_code = 0;
+  std::vector<Timer> timers;
+  UINT change_bits = 0;  // arrivals since the thread last looked
+  ClickMemory last_click;
+  // Under the window lock:
+  std::vector<HWND> windows;  // in creation order
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  std::atomic<int> paint_pending{0};  // windows with an update region
+  // The owner thread's own:
+  unsigned char key_state[256] = {};
+  int in_send = 0;
+};
+
+std::mutex& WindowLock();
+
+// The calling thread's queue, made on first use.
+ThreadQueue& CurrentQueue();
+std::shared_ptr<ThreadQueue> CurrentQueuePtr();
+std::shared_ptr<ThreadQueue> FindQueue(DWORD thread_id);
+// For win::Thread: the queue exists before the thread runs, and ends (its
+// windows destroyed, pending sends answered 0) before the thread is seen ended.
+std::shared_ptr<ThreadQueue> CreateQueue(DWORD thread_id);
+void AdoptQueue(std::shared_ptr<ThreadQueue> queue);
+void EndCurrentQueue();
+
+std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd);
+// As FindWindowRecord, setting ERROR_INVALID_WINDOW_HANDLE when it is gone.
+std::shared_ptr<WindowRecord> LiveWindow(HWND hwnd);
+
+// Adds bits to the queue's arrivals and wakes its thread.
+void Wake(ThreadQueue& q, UINT bits);
+
+// Calls the procedure of a window of the calling thread; 0 when it is gone.
+LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Under the window lock: the window's origin on the screen.
+POINT ScreenOriginLocked(const WindowRecord& w);
+bool IsVisibleLocked(const WindowRecord& w);
+
+// Under the window lock: drops a destroyed window's update region.
+void ClearUpdateLocked(WindowRecord& w);
+// Removes the window's timers.
+void KillWindowTimers(ThreadQueue& q, HWND hwnd);
+
+// Takes the next paint or timer message for the filter (owner thread).
+bool TakePaint(ThreadQueue& q, HWND filter, UINT min, UINT max, MSG* out);
+bool TakeTimer(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* out);
+
+// Under the queue lock: updates the thread's key state for an input message
+// being taken.
+void NoteInputTaken(ThreadQueue& q, const MSG& msg);
+
+bool MessageInRange(UINT message, UINT min, UINT max);
+bool MatchesWindow(HWND msg_hwnd, HWND filter);
+
+}  // namespace detail
+}  // namespace win
+
+namespace win {
+namespace detail {
+
+// The thread's windows at its end: torn down without calling their procedures
+// (as on Windows, the thread is gone).
+void TearDownQueueWindows(ThreadQueue& q);
+
+// Ends a queue: its windows go, pending sends are answered 0, posts fail.
+void EndQueue(ThreadQueue& q);
+
+// Handles every message other threads have sent to the calling thread.
+void ProcessIncomingSends(ThreadQueue& q);
+
+// The procedure of the timer (hwnd, id) of the queue, or null.
+TIMERPROC FindTimerProc(ThreadQueue& q, HWND hwnd, UINT_PTR id);
+// Under the queue lock: a timer falling due counts once as new input; the
+// earliest future due time (tick clock) is kept in *next_due when earlier.
+bool TimersDueLocked(ThreadQueue& q, uint64_t now, uint64_t* next_due);
+// The real time by which to look again for a tick-clock due time.
+Clock::time_point RealWakeFor(uint64_t due, uint64_t now);
+
+}  // namespace detail
+}  // namespace win
