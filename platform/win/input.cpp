@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/win/clock.h"
+#include "platform/win/hooks.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_ids.h"
 #include "platform/win/message_queue.h"
@@ -18,7 +19,6 @@ using detail::WindowLock;
 namespace {
 
 // Under the window lock.
-POINT g_cursor{0, 0};
 unsigned char g_async_keys[256] = {};
 
 std::atomic<UINT> g_double_click_ms{500};
@@ -89,7 +89,6 @@ BOOL InjectMouse(HWND target, UINT message, POINT client_point, UINT key_flags, 
     std::lock_guard<std::mutex> lock(WindowLock());
     POINT origin = detail::ScreenOriginLocked(*rec);
     screen = POINT{origin.x + client_point.x, origin.y + client_point.y};
-    g_cursor = screen;
     if (flag) SetKeyDown(g_async_keys, ButtonKey(flag), !IsButtonUp(message));
     dest = message == WM_MOUSEWHEEL ? (q->focus ? q->focus : target) : (q->capture ? q->capture : target);
     auto d = FindWindowRecord(dest);
@@ -99,6 +98,7 @@ BOOL InjectMouse(HWND target, UINT message, POINT client_point, UINT key_flags, 
     client = POINT{screen.x - dorigin.x, screen.y - dorigin.y};
     dblclks = (d->cls->wc.style & CS_DBLCLKS) != 0;
   }
+  SetCursorPos(screen.x, screen.y);
   uint64_t now = GetTickCount64();
   MSG m{dest, message, key_flags,
         MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y)), static_cast<DWORD>(now), screen};
@@ -146,12 +146,12 @@ BOOL InjectKey(HWND target, UINT message, UINT vkey, UINT repeat) {
   bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
   bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
   POINT cursor;
+  GetCursorPos(&cursor);
   {
     std::lock_guard<std::mutex> lock(WindowLock());
     dest = q->focus ? q->focus : target;
     was_down = (g_async_keys[vkey & 0xFF] & 0x80) != 0;
     if (up || down) SetKeyDown(g_async_keys, vkey & 0xFF, down);
-    cursor = g_cursor;
   }
   LPARAM l = static_cast<LPARAM>(repeat & 0xFFFF);
   if (was_down) l |= LPARAM{1} << 30;
@@ -241,14 +241,9 @@ short GetAsyncKeyState(int vkey) {
 
 BOOL GetCursorPos(POINT* p) {
   if (!p) return FALSE;
-  std::lock_guard<std::mutex> lock(WindowLock());
-  *p = g_cursor;
-  return TRUE;
-}
-
-BOOL SetCursorPos(int x, int y) {
-  std::lock_guard<std::mutex> lock(WindowLock());
-  g_cursor = POINT{x, y};
+  int x, y;
+  GetCursorPos(&x, &y);
+  *p = POINT{x, y};
   return TRUE;
 }
 

@@ -34,9 +34,8 @@ QOR_PLATFORM_API HWND GetCapture();
 QOR_PLATFORM_API short GetKeyState(int vkey);
 QOR_PLATFORM_API short GetAsyncKeyState(int vkey);
 
-// The screen position of the last injected mouse message.
+// The cursor position (hooks.h holds it): injected mouse messages move it.
 QOR_PLATFORM_API BOOL GetCursorPos(POINT* p);
-QOR_PLATFORM_API BOOL SetCursorPos(int x, int y);
 
 QOR_PLATFORM_API UINT GetDoubleClickTime();
 QOR_PLATFORM_API BOOL SetDoubleClickTime(UINT ms);

@@ -225,7 +225,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
   rec->extra.assign(static_cast<size_t>(rec->cls->wc.cbWndExtra), 0);
   if (style & WS_CHILD) {
     rec->parent = parent;
-    rec->id = static_cast<LONG_PTR>(reinterpret_cast<uintptr_t>(menu));
+    rec->id = static_cast<LONG_PTR>(menu);
   } else if (parent) {
     rec->owner = GetAncestor(parent, GA_ROOT);
   }

@@ -2,6 +2,7 @@
 // handle table dressed as opaque pointers; they are never dereferenced.
 #pragma once
 
+#include "platform/win/hooks.h"  // HCURSOR and HMENU
 #include "platform/win/types.h"
 
 namespace win {
@@ -12,11 +13,8 @@ struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 struct HICON__;
 using HICON = HICON__*;
-using HCURSOR = HICON;
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
-struct HMENU__;
-using HMENU = HMENU__*;
 struct HDC__;
 using HDC = HDC__*;
 

@@ -92,7 +92,7 @@ inline void RegisterRecordingClass(const char* name, UINT style = 0) {
 inline HWND MakeWindow(const char* cls = "Recording", DWORD style = WS_OVERLAPPEDWINDOW, HWND parent = nullptr,
                        RECT r = RECT{0, 0, 100, 100}) {
   RegisterRecordingClass(cls);
-  return CreateWindowEx(0, cls, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
+  return CreateWindowEx(0, cls, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent, 0,
                         nullptr, nullptr);
 }
 

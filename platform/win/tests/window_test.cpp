@@ -17,7 +17,7 @@ TEST(WindowClass, NamesIgnoreCaseAndRegisterOnce) {
   wc.lpszClassName = "DMKernel_Cmd_Window";
   EXPECT_EQ(RegisterClass(&wc), 0);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
-  HWND hwnd = CreateWindowEx(0, "DMKERNEL_CMD_WINDOW", "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, nullptr,
+  HWND hwnd = CreateWindowEx(0, "DMKERNEL_CMD_WINDOW", "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, 0,
                              nullptr, nullptr);
   ASSERT_TRUE(IsWindow(hwnd));
   char name[64];
@@ -28,7 +28,7 @@ TEST(WindowClass, NamesIgnoreCaseAndRegisterOnce) {
   DestroyWindow(hwnd);
   EXPECT_TRUE(UnregisterClass("dmkernel_cmd_window", nullptr));
   EXPECT_FALSE(GetClassInfo(nullptr, "dmkernel_cmd_window", &wc));
-  EXPECT_EQ(CreateWindowEx(0, "dmkernel_cmd_window", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(CreateWindowEx(0, "dmkernel_cmd_window", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr),
             nullptr);
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
 }
@@ -47,7 +47,7 @@ TEST(Window, CreationSendsItsMessagesAndMayBeRefused) {
   };
   wc.lpszClassName = "Refusing";
   RegisterClass(&wc);
-  EXPECT_EQ(CreateWindowEx(0, "Refusing", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowEx(0, "Refusing", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr), nullptr);
   DestroyWindow(hwnd);
 }
 
