@@ -4,6 +4,7 @@
 // catalogue record, so its layout and codes are the runtime's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -117,3 +118,11 @@ struct _DrawInfo {
   std::vector<std::string> texts;
   std::vector<DrawPoint> points;
 };
+
+// Both sides read these records by their layout.
+static_assert(offsetof(MemBlock, data) == 8, "MemBlock header is two 32-bit words");
+static_assert(offsetof(OutputInfo, color) == 32 && offsetof(OutputInfo, offset) == 72 &&
+                  offsetof(OutputInfo, block) == 80,
+              "OutputInfo layout");
+static_assert(offsetof(_DrawInfo, placement) == 28 && offsetof(_DrawInfo, texts) == 32,
+              "the first eight words of _DrawInfo are what a script registers");

@@ -64,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"#DEFINE 周期\n\n 20\nX:=周期;", "tID(X) := number(20) ;", ""},
         ScanCase{"#DEFINE X(A) A\nY;", ") tID(A) tID(Y) ;",
                   "1,1 - 1,8 : 0504 :宏定义错误\n1,1 - 1,8 : 0503 :宏定义参数语法错误"},
+        // The character right after the keyword is scanned after the definition,
+        // which starts one character later.
+        ScanCase{"#DEFINEX 5\nY;", "tID(X) tID(Y) ;", "1,1 - 1,8 : 0503 :宏定义参数语法错误"},
         ScanCase{"#DEFINE 5 X\nY;", "tID(X) tID(Y) ;", "1,1 - 1,8 : 0503 :宏定义参数语法错误"},
         ScanCase{"#DEFINE N 1", "", "1,1 - 1,8 : 0503 :宏定义参数语法错误"},
         ScanCase{"#DEFINE RGB 1\n#DEFINE n 2\n#DEFINE N 3\nN;", "number(2) ;",
