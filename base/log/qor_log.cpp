@@ -3,8 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
-#include <mutex>
+#include <memory>
 
 #include "base/log/wide_format.h"
 #include "platform/text/dbcs.h"
@@ -14,6 +15,8 @@ namespace qor_base {
 
 struct QorLog::Impl {
   std::vector<Category*> categories;
+  // The number of categories, read without the lock by the output calls.
+  std::atomic<size_t> count{0};
   win::CriticalSection cs{4000};
 };
 
@@ -26,32 +29,41 @@ constexpr size_t kFirstCapacity = 2048;
 const char* const kNarrowMarkers[] = {" 调试 - ", " 信息 - ", " 警告 - ", " 错误 - "};
 const char16_t* const kWideMarkers[] = {u"    调试-", u"      ", u"  警告-", u"错误-"};
 
-int FormatPrefix(char (&prefix)[64]) {
+// Writes the time prefix into 64 bytes.
+int FormatPrefix(char* prefix) {
   win::SYSTEMTIME now;
   win::GetLocalTime(&now);
-  return snprintf(prefix, sizeof prefix, "%02d.%02d %02d:%02d:%02d.%03d |", now.wMonth, now.wDay,
+  return snprintf(prefix, 64, "%02d.%02d %02d:%02d:%02d.%03d |", now.wMonth, now.wDay,
                   now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
 }
 
-// Builds the line into `line` (prefix, marker, text, "\r\n"), doubling the
-// capacity until the text fits; the last attempt is delivered cut.
+// A line under construction: a heap buffer that is not cleared first.
+template <typename Char>
+struct LineBuffer {
+  std::unique_ptr<Char[]> data;
+  size_t size = 0;
+};
+
+// Builds the line (prefix, marker, text, "\r\n"), doubling the capacity
+// until the text fits; the last attempt is delivered cut.
 template <typename Char, typename Format>
-void BuildLine(std::basic_string<Char>& line, const std::basic_string<Char>& head,
-               const Format& format) {
+void BuildLine(LineBuffer<Char>& line, const Char* head, size_t head_size, const Format& format) {
   for (size_t cap = kFirstCapacity;; cap *= 2) {
-    line.assign(cap, Char());
-    std::copy(head.begin(), head.end(), line.begin());
-    size_t room = cap - head.size();
-    size_t need = format(&line[head.size()], room);
-    bool last = cap * 2 >= kCapacityLimit;
-    if (need < room && head.size() + need + 3 < cap) {
-      line.resize(head.size() + need);
-      line.push_back(Char('\r'));
-      line.push_back(Char('\n'));
+    line.data.reset(new Char[cap]);
+    Char* p = line.data.get();
+    std::copy(head, head + head_size, p);
+    size_t room = cap - head_size;
+    size_t need = format(p + head_size, room);
+    if (need < room && head_size + need + 3 < cap) {
+      line.size = head_size + need;
+      p[line.size++] = Char('\r');
+      p[line.size++] = Char('\n');
+      p[line.size] = Char();
       return;
     }
-    if (last) {
-      line.resize(cap - 1);
+    if (cap * 2 >= kCapacityLimit) {
+      line.size = cap - 1;
+      p[line.size] = Char();
       return;
     }
   }
@@ -79,6 +91,7 @@ void QorLog::DestroyCategories() {
     delete impl_->categories.back();
     impl_->categories.pop_back();
   }
+  impl_->count.store(0, std::memory_order_release);
 }
 
 Category* QorLog::FindCategory(const char* name) {
@@ -93,6 +106,7 @@ Category* QorLog::GetCategoryIns(const char* name) {
   if (Category* c = FindCategory(name)) return c;
   Category* c = new Category(name);
   impl_->categories.push_back(c);
+  impl_->count.store(impl_->categories.size(), std::memory_order_release);
   return c;
 }
 
@@ -102,6 +116,7 @@ void QorLog::AttachCategory(Category* category) {
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
     if (win::GbkEqualNoCase((*it)->GetName(), category->GetName())) return;
   impl_->categories.push_back(category);
+  impl_->count.store(impl_->categories.size(), std::memory_order_release);
 }
 
 bool QorLog::ExsitCategory(const char* name) {
@@ -118,16 +133,19 @@ const char* QorLog::GetParameter(const char* category, const char* name) {
 }
 
 void QorLog::OutputA(const LogFormat& format, const char* fmt, ...) {
-  if (impl_->categories.empty()) return;
+  if (impl_->count.load(std::memory_order_acquire) == 0) return;
   uint32_t level = static_cast<uint32_t>(format.GetLevel());
   if (level > 3 || !fmt) return;
-  char prefix[64];
-  FormatPrefix(prefix);
-  std::string head = std::string(prefix) + kNarrowMarkers[level];
-  std::string line;
+  char head[64 + 16];
+  int n = FormatPrefix(head);
+  size_t head_size = n < 0 ? 0 : static_cast<size_t>(n);
+  size_t marker = strlen(kNarrowMarkers[level]);
+  memcpy(head + head_size, kNarrowMarkers[level], marker);
+  head_size += marker;
+  LineBuffer<char> line;
   va_list args;
   va_start(args, fmt);
-  BuildLine(line, head, [&](char* out, size_t room) {
+  BuildLine(line, head, head_size, [&](char* out, size_t room) {
     va_list copy;
     va_copy(copy, args);
     int n = vsnprintf(out, room, fmt, copy);
@@ -137,21 +155,21 @@ void QorLog::OutputA(const LogFormat& format, const char* fmt, ...) {
   va_end(args);
   win::CriticalSectionLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
-    (*it)->OutputA(static_cast<int>(level), line.c_str());
+    (*it)->OutputA(static_cast<int>(level), line.data.get());
 }
 
 void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
-  if (impl_->categories.empty()) return;
+  if (impl_->count.load(std::memory_order_acquire) == 0) return;
   uint32_t level = static_cast<uint32_t>(format.GetLevel());
   if (level > 3 || !fmt) return;
   char prefix[64];
   int n = FormatPrefix(prefix);
   std::u16string head(prefix, prefix + (n < 0 ? 0 : n));
   head += kWideMarkers[level];
-  std::u16string line;
+  LineBuffer<char16_t> line;
   va_list args;
   va_start(args, fmt);
-  BuildLine(line, head, [&](char16_t* out, size_t room) {
+  BuildLine(line, head.data(), head.size(), [&](char16_t* out, size_t room) {
     va_list copy;
     va_copy(copy, args);
     size_t need = FormatWide(out, room, fmt, copy);
@@ -161,7 +179,7 @@ void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
   va_end(args);
   win::CriticalSectionLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
-    (*it)->OutputW(static_cast<int>(level), line.c_str());
+    (*it)->OutputW(static_cast<int>(level), line.data.get());
 }
 
 void QorLog::OutputBin(const LogFormat& format, const unsigned char* data, unsigned long len) {
