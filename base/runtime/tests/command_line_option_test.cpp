@@ -1,0 +1,69 @@
+#include "base/runtime/command_line_option.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using qor_base::CQorCommandLineOption;
+
+namespace {
+
+struct Case {
+  std::vector<std::string> args;
+  int stored;
+  std::vector<std::pair<std::string, std::string>> options;  // expected present
+  std::vector<std::string> absent;
+};
+
+}  // namespace
+
+TEST(CommandLineOptionTest, ParseCases) {
+  const Case cases[] = {
+      {{"a=1&b=2"}, 2, {{"a", "1"}, {"b", "2"}}, {}},
+      {{"a=1&a=2"}, 2, {{"a", "2"}}, {}},
+      {{"url=http://x/?p=1&q"}, 1, {{"url", "http://x/?p=1"}}, {"q"}},
+      {{"=v&novalue&&&"}, 0, {}, {"", "novalue"}},
+      {{"&&&"}, 0, {}, {}},
+      {{"Name=X"}, 1, {{"Name", "X"}}, {"name"}},
+      {{"empty="}, 1, {{"empty", ""}}, {}},
+      {{"prog=first", "WebURL=u", "DataType=3&SubPaneHeight=40"},
+       4,
+       {{"prog", "first"}, {"WebURL", "u"}, {"DataType", "3"}, {"SubPaneHeight", "40"}},
+       {}},
+      {{" a = b "}, 1, {{" a ", " b "}}, {"a"}},
+      {{"键=值&名=甲"}, 2, {{"键", "值"}, {"名", "甲"}}, {}},
+      {{}, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv;
+    std::vector<std::string> storage = c.args;
+    for (std::string& s : storage) argv.push_back(&s[0]);
+    CQorCommandLineOption options;
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+    EXPECT_EQ(c.stored, options.ParseCommandLine(static_cast<int>(argv.size()), argv.data()));
+    for (const auto& kv : c.options) {
+      std::string value = "unset";
+      EXPECT_EQ(1, options.HasOpiton(kv.first.c_str())) << kv.first;
+      EXPECT_EQ(1, options.GetOption(kv.first.c_str(), value)) << kv.first;
+      EXPECT_EQ(kv.second, value) << kv.first;
+    }
+    for (const std::string& name : c.absent) {
+      std::string value = "unchanged";
+      EXPECT_EQ(0, options.HasOpiton(name.c_str())) << name;
+      EXPECT_EQ(0, options.GetOption(name.c_str(), value)) << name;
+      EXPECT_EQ("unchanged", value);
+    }
+  }
+}
+
+TEST(CommandLineOptionTest, AddOptionReplaces) {
+  CQorCommandLineOption options;
+  EXPECT_EQ(1, options.AddOption("SaveDataToClips", "1"));
+  EXPECT_EQ(1, options.AddOption("SaveDataToClips", "0"));
+  std::string value;
+  EXPECT_EQ(1, options.GetOption("SaveDataToClips", value));
+  EXPECT_EQ("0", value);
+  EXPECT_EQ(0, options.GetOption(nullptr, value));
+  EXPECT_EQ(0, options.HasOpiton(nullptr));
+}
