@@ -11,6 +11,7 @@
 #include "base/log/app_data.h"
 #include "platform/win/critical_section.h"
 #include "platform/win/types.h"
+#include "platform/win/window_types.h"
 #include "qor_base_export.h"
 
 namespace qor_base {
@@ -162,10 +163,11 @@ struct MsgInfo {
 // Frees a record that GetMsgInfo handed out, with its text.
 QOR_BASE_API void FreeMsgInfo(MsgInfo* info);
 
+// Posts each line to a window: the message's lParam is the appender's id in
+// the platform handle table, and the window takes the line with GetMsgInfo.
 class QOR_BASE_API WndAppender : public Appender {
  public:
-  // `window` is a window handle of the platform layer.
-  static Appender* CreateAppender(const char* name, uintptr_t window, unsigned int message);
+  static Appender* CreateAppender(const char* name, win::HWND window, unsigned int message);
   // The oldest pending line of the appender whose id the message carried in
   // lParam, or null (an unknown id, or nothing pending). The caller frees it.
   static MsgInfo* GetMsgInfo(unsigned int message, win::LPARAM lparam);
@@ -182,11 +184,11 @@ class QOR_BASE_API WndAppender : public Appender {
   void Post(MsgInfo* info);
   MsgInfo* TakeOldest();
 
-  uintptr_t window_ = 0;
+  win::HWND window_ = nullptr;
   unsigned int message_ = 0;
   std::list<MsgInfo*> pending_;
   win::CriticalSection cs_{4000};
-  uint64_t id_ = 0;  // this appender in the platform handle table
+  uint32_t id_ = 0;  // this appender in the platform handle table
 };
 
 }  // namespace qor_base
