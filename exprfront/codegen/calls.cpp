@@ -1,0 +1,212 @@
+// Calls of catalogue functions, their result blocks and once-per-run values,
+// drawing keys, output statements and the output modifier slots.
+#include <atomic>
+#include <cstring>
+
+#include "exprfront/codegen/lua_text.h"
+#include "exprfront/codegen/text_builder.h"
+
+namespace exprfront {
+
+namespace {
+
+// Result-block names only need to be unique within one script; the counter
+// is shared by every translation of the process.
+std::atomic<int> resultBlockCounter{0};
+
+bool IsSeries(uint16_t flags) { return (flags & kKindMask) == kKindSeries; }
+bool IsScalar(uint16_t flags) { return (flags & kKindMask) == kKindScalar; }
+
+void CopyName(char (&field)[16], const std::string& text) {
+  size_t length = std::min(text.size(), sizeof field - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+}  // namespace
+
+const APIInfo* TextBuilder::Lookup(const char* name) {
+  const APIInfo* api = apiQuery ? apiQuery->FindAPI(name) : nullptr;
+  if (api) symbols->calledApis.insert(api);
+  return api;
+}
+
+bool TextBuilder::CallHelper(std::string& text, const char* name,
+                             const std::vector<const SemValue*>& arguments,
+                             const Location& location) {
+  const APIInfo* api = Lookup(name);
+  if (!api) return false;
+  SemValue scratch;
+  bool ok = BuildCall(scratch, *api, arguments, location);
+  text += scratch.text;
+  return ok;
+}
+
+bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
+                            const std::vector<const SemValue*>& arguments,
+                            const Location& location) {
+  const bool perBar = PerBar();
+  std::string& text = result.text;
+  if (record.flags & kCallNewBlock) text += "ffi.gc(";
+  text += record.library + "." + record.name;
+
+  bool written = false;
+  auto open = [&]() {
+    text += written ? ", " : "(";
+    written = true;
+  };
+  if (record.flags & kCallEnv) {
+    text += "(__QOR_FENV";
+    written = true;
+  }
+  if (record.flags & kCallCurrent) {
+    open();
+    text += perBar ? "current" : "-1";
+  }
+  if (record.flags & kCallResult) {
+    open();
+    text += "$$";
+  }
+  if (!written) text += "(";
+
+  for (size_t i = 0; i < record.params.size(); ++i) {
+    const SemValue* argument = i < arguments.size() ? arguments[i] : nullptr;
+    if (written) text += ", ";
+    switch (record.params[i].type) {
+      case kParamInt:
+      case kParamDouble:
+        if (!argument) {
+          text += "0";
+        } else {
+          text += argument->text;
+          if (IsSeries(argument->flags) && perBar) text += ".data[current]";
+        }
+        break;
+      case kParamText:
+        text += argument ? argument->text : "NULL";
+        break;
+      case kParamBlock:
+      case kParamConstBlock:
+        if (!argument) {
+          text += "NULL";
+        } else if (IsScalar(argument->flags)) {
+          // A number where a block is wanted: a one-slot block for every bar.
+          SemValue count{"-1", kFlagNumeric};
+          if (!CallHelper(text, "AllocMemWithInit", {&count, argument}, location)) return false;
+        } else {
+          text += argument->text;
+        }
+        break;
+      default:
+        break;
+    }
+    written = true;
+  }
+
+  if (record.flags & kCallDrawKey) {
+    int key = symbols->drawKeyCount++;
+    text += ", " + NumberText(key);
+    drawKeys.push_back(key);
+    AddDrawKey(key);
+  }
+  if (record.flags & kCallArgCount) text += ", " + NumberText(static_cast<int64_t>(arguments.size()));
+  text += ")";
+
+  if (record.flags & kCallNewBlock) {
+    text += ", qor_formula.FreeMem)";
+    result.flags = kKindSeries;
+  } else {
+    switch (record.result_type) {
+      case kResultBlock: result.flags = kKindSeries; break;
+      case kResultDouble: result.flags = kFlagNumeric; break;
+      case kResultText: result.flags = kFlagString; break;
+      case kResultNone: result.flags = kFlagNoValue; break;
+      default: break;
+    }
+  }
+
+  if (record.flags & kCallKeepTemp) {
+    std::string name = "tmp_" + record.name;
+    std::string luaName = LuaName(name);
+    if (!symbols->calledApis.count(&record)) {
+      symbols->DeclareSymbol(name, result.flags);
+      prologue += luaName + " = " + text + "\n";
+    }
+    text = luaName;
+  } else if (record.flags & kCallResult) {
+    std::string name = "tmp_" + record.name + NumberText(resultBlockCounter.fetch_add(1));
+    std::pair<std::string, bool> block = DeclareBlock(name);
+    if (!block.second) return false;
+    prologue += block.first + "\n";
+    size_t placeholder = text.find("$$");
+    if (placeholder == std::string::npos) return false;
+    text.replace(placeholder, 2, name);
+  }
+  AddLineRecord(text, location);
+  return true;
+}
+
+void TextBuilder::AddDrawKey(int key) {
+  _DrawInfo info{};
+  info.lastcalc = -1;
+  info.color = -1;
+  drawInfos->emplace(key, info);
+}
+
+bool TextBuilder::BuildOutput(const std::string& variable, SemValue& result,
+                              const std::string& title, const Location& location) {
+  std::string shown = title.empty() ? "输出" + NumberText(static_cast<int64_t>(outputs->size()) + 1) : title;
+  result.text += "\nqor_formula.Output(__QOR_FENV, " + LuaName(variable) + ", " +
+                 LuaString(variable) + ")\n";
+  AddOutputInfo(variable, shown);
+  AddLineRecord(result.text, location);
+  return true;
+}
+
+void TextBuilder::AddOutputInfo(const std::string& variable, const std::string& title) {
+  OutputInfo info{};
+  CopyName(info.name, variable);
+  CopyName(info.title, title);
+  info.color = LeadingInt(slots[kColor]);
+  int lineType = LeadingInt(slots[kLineType]);
+  info.valueType = lineType >= 0 ? lineType : 1;
+  info.linethick = LeadingInt(slots[kLineThick]);
+  info.precis = LeadingInt(slots[kPrecis]);
+  info.align = LeadingInt(slots[kAlign]);
+  info.attrib = LeadingInt(slots[kHideVal]);
+  info.move = LeadingInt(slots[kMove]);
+  info.layer = LeadingInt(slots[kLayer]);
+  outputs->push_back(info);
+  for (int key : drawKeys) {
+    auto entry = drawInfos->find(key);
+    if (entry == drawInfos->end()) continue;
+    entry->second.color = info.color;
+    entry->second.linetype = info.valueType;
+    entry->second.linestyle = info.attrib;
+    entry->second.placement = 0;
+  }
+}
+
+bool TextBuilder::BuildLineType(int code, const SemValue& word, SemValue& result,
+                                const Location& location) {
+  if (code >= 1 && code <= kSlotCount) {
+    std::string& slot = slots[code - 1];
+    if (code - 1 == kAlign || code - 1 == kHideVal) {
+      // Alignment and hiding words are bits: several of them combine.
+      slot = NumberText(LeadingInt(slot) | LeadingInt(word.text));
+    } else {
+      slot = word.text;
+    }
+  }
+  AddLineRecord(result.text, location);
+  return true;
+}
+
+void TextBuilder::ResetLineTypes() {
+  for (Slot slot : {kColor, kLineType, kLineThick, kPrecis, kEnterPos, kLayer}) slots[slot] = "-1";
+  for (Slot slot : {kAlign, kHideVal, kMove}) slots[slot] = "0";
+  slots[kOutputName].clear();
+  drawKeys.clear();
+}
+
+}  // namespace exprfront

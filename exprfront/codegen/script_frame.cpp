@@ -1,0 +1,115 @@
+// The script frame: header, library loads, FFI declarations, locals, prologue
+// and body, with the line map.
+#include <algorithm>
+#include <set>
+
+#include "exprfront/codegen/lua_text.h"
+#include "exprfront/codegen/text_builder.h"
+
+namespace exprfront {
+
+namespace {
+
+int CountLineFeeds(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+const char* ResultTypeWord(int kind) {
+  switch (kind) {
+    case kResultNone: return "void ";
+    case kResultDouble: return "double ";
+    case kResultBlock: return "MemBlock* ";
+    case kResultText: return "const char *";
+    default: return "";
+  }
+}
+
+const char* ParamTypeWord(int type) {
+  switch (type) {
+    case kParamInt: return "int ";
+    case kParamDouble: return "double ";
+    case kParamText: return "const char *";
+    case kParamBlock: return "MemBlock *";
+    case kParamConstBlock: return "const MemBlock *";
+    default: return "";
+  }
+}
+
+std::string Declaration(const APIInfo& api) {
+  std::string text = ResultTypeWord(api.result_type);
+  text += api.name;
+  text += "(";
+  bool written = false;
+  auto add = [&](const std::string& part) {
+    if (written) text += ", ";
+    text += part;
+    written = true;
+  };
+  if (api.flags & kCallEnv) add("void *env");
+  if (api.flags & kCallCurrent) add("int current");
+  if (api.flags & kCallResult) add("MemBlock *input");
+  for (const APIParam& param : api.params) add(ParamTypeWord(param.type) + param.name);
+  if (api.flags & kCallDrawKey) text += ", int drawkey";
+  if (api.flags & kCallArgCount) text += ", int pnum";
+  text += ");\n";
+  return text;
+}
+
+}  // namespace
+
+TextBuilder::TextBuilder(Code* code, SymbolTable* symbols, IAPIQuery* apiQuery,
+                         std::vector<OutputInfo>* outputs, std::map<int, _DrawInfo>* drawInfos)
+    : code(code), symbols(symbols), apiQuery(apiQuery), outputs(outputs), drawInfos(drawInfos) {
+  ResetLineTypes();
+}
+
+void TextBuilder::AddLineRecord(const std::string& text, const Location& location) {
+  lineCount += CountLineFeeds(text);
+  lineRecords.push_back({location.end.line, lineCount});
+}
+
+void TextBuilder::WriteScript() {
+  std::string script = "--[[This is created by exprfront for lua script!]]\n\nffi = require('ffi')\n";
+  if (const APIInfo* freeMem = apiQuery->FindAPI("FreeMem")) symbols->calledApis.insert(freeMem);
+
+  std::set<std::string> libraries;
+  for (const APIInfo* api : symbols->calledApis) {
+    if (!libraries.insert(api->library).second) continue;
+    script += api->library + " = ffi.load('" + api->library + "') \n";
+  }
+
+  script +=
+      "ffi.cdef[[ \n"
+      "typedef struct { \n    int type; \n    int count; \n    double data[1]; \n} MemBlock;\n"
+      "void Output(void *env, const MemBlock *data, const char *name); \n";
+  for (const APIInfo* api : symbols->calledApis) script += Declaration(*api);
+  script += "]]\n\n";
+
+  std::set<std::string> names;
+  for (size_t i = 0; i < symbols->symbolPool.Used(); ++i)
+    names.insert(symbols->symbolPool.At(i)->text);
+  size_t locals = 0;
+  for (const std::string& name : names) {
+    const SemValue* symbol = symbols->FindSymbol(name);
+    bool parameter = symbol && (symbol->flags & kFlagParameter);
+    // Beyond the limit a variable stays a chunk global; it needs no line
+    // unless it is a parameter, which is read from the runner's global.
+    bool local = locals < kMaxScriptLocals;
+    if (!local && !parameter) continue;
+    ++locals;
+    if (local) script += "local ";
+    script += LuaName(name);
+    if (parameter) script += " = _G[" + LuaString(name) + "]";
+    script += "\n";
+  }
+  script += "\n";
+  if (!prologue.empty()) script += "\n" + prologue + "\n";
+  script += mainText + "\n";
+  code->SetDestCode(script);
+
+  int total = CountLineFeeds(script);
+  code->AddLine(0, total);
+  for (const LineRecord& record : lineRecords) code->AddLine(record.sourceLine, record.lineTotal + total);
+}
+
+}  // namespace exprfront

@@ -1,0 +1,128 @@
+// The translator's code writer: Lua text for every construct of a formula and,
+// at the end of an accepted parse, the whole script.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exprfront/api_query.h"
+#include "exprfront/code.h"
+#include "exprfront/location.h"
+#include "exprfront/runtime_records.h"
+#include "exprfront/sem_value.h"
+#include "exprfront/symbol_table.h"
+
+namespace exprfront {
+
+// Set on a per-bar logical result ("a>b and 1 or 0"), which must be put in
+// parentheses before another operator uses it.
+constexpr uint16_t kFlagLogicNumber = 0x0100;
+// A Lua boolean: the condition form of a comparison.
+constexpr uint16_t kFlagBoolean = 0x0080;
+constexpr uint16_t kFlagNoValue = 0x0040;
+
+// Most locals a script declares; the variables beyond stay chunk globals, so
+// that a formula with many variables still loads (LuaJIT allows 200 locals,
+// and the loops and expressions need registers of their own).
+constexpr size_t kMaxScriptLocals = 120;
+
+class TextBuilder {
+ public:
+  TextBuilder(Code* code, SymbolTable* symbols, IAPIQuery* apiQuery,
+              std::vector<OutputInfo>* outputs, std::map<int, _DrawInfo>* drawInfos);
+
+  // The script frame.
+  void AddLineRecord(const std::string& text, const Location& location);
+  void WriteScript();
+
+  // Catalogue calls, outputs and modifiers.
+  bool BuildCall(SemValue& result, const APIInfo& record,
+                 const std::vector<const SemValue*>& arguments, const Location& location);
+  void AddDrawKey(int key);
+  bool BuildOutput(const std::string& variable, SemValue& result, const std::string& title,
+                   const Location& location);
+  void AddOutputInfo(const std::string& variable, const std::string& title);
+  bool BuildLineType(int code, const SemValue& word, SemValue& result, const Location& location);
+  void ResetLineTypes();
+
+  // Expressions and statements. Names (targets, arrays, loop variables) are
+  // passed as the formula spells them; values carry Lua text.
+  bool BuildLogicExp(SemValue& result, const SemValue& left, int op, const SemValue& right,
+                     const Location& location);
+  bool BuildUminus(SemValue& result, const SemValue& operand, const Location& location);
+  bool BuildPecent(SemValue& result, const SemValue& operand, const Location& location);
+  bool BuildFunctionRef(SemValue& result, const SemValue& base, const SemValue& index,
+                        const Location& location);
+  bool BuildBrac(SemValue& result, const SemValue& name, const SemValue& index,
+                 const Location& location);
+  bool BuildAssign(SemValue& result, SemValue& target, const SemValue& value,
+                   const Location& location);
+  bool BuildArrayAssign(SemValue& result, const SemValue& name, const SemValue& index,
+                        const SemValue& value, const Location& location);
+  bool BuildStrArrayAssign(SemValue& result, const SemValue& name, const SemValue& index,
+                           const SemValue& value, const Location& location);
+  void BuildArrayFill(std::string& text, const std::string& name, const std::string& size,
+                      const std::string& value);
+  bool BuildWhile(SemValue& result, const SemValue& condition, const SemValue& body,
+                  const Location& location);
+  bool BuildIf(SemValue& result, const SemValue& condition, const SemValue& branches,
+               const Location& location);
+  bool BuildFor(SemValue& result, const SemValue& variable, const SemValue& first,
+                const SemValue& last, const SemValue& body, bool downto,
+                const Location& location);
+  std::string BuildForText(const std::string& variable, const std::string& first,
+                           const std::string& last, const std::string& body, bool downto = false);
+  std::string WrapBarLoop(const std::string& text);
+  // The creation line of the block of Lua variable `luaName`; false when the
+  // catalogue has no AllocMem (the text is produced all the same).
+  std::pair<std::string, bool> DeclareBlock(const std::string& luaName);
+  bool BuildQuote(const SemValue& reference);
+  bool BuildRefLine(std::string& scratch, const std::vector<const SemValue*>& levels,
+                    const Location& location);
+
+  // Modifier slots in code order 1 to 10.
+  enum Slot { kOutputName, kColor, kLineType, kLineThick, kLayer, kPrecis, kAlign, kHideVal,
+              kMove, kEnterPos, kSlotCount };
+  const std::string& SlotText(Slot slot) const { return slots[slot]; }
+  const std::vector<int>& RefLines() const { return refLines; }
+  const std::string& Prologue() const { return prologue; }
+
+  std::string mainText;
+  int ifNesting = 0;
+  int loopNesting = 0;
+
+ private:
+  bool PerBar() const { return ifNesting + loopNesting > 0; }
+  bool Outermost() const {
+    return (ifNesting == 2 && loopNesting == 0) || (ifNesting == 0 && loopNesting == 1);
+  }
+  const APIInfo* Lookup(const char* name);
+  bool CallHelper(std::string& text, const char* name,
+                  const std::vector<const SemValue*>& arguments, const Location& location);
+  std::string FillText(const std::string& luaName, uint16_t flags, const SemValue& value,
+                       const Location& location, bool& ok);
+  std::string CloneText(const SemValue& value, const Location& location, bool& ok);
+  std::string ConditionText(const SemValue& condition) const;
+
+  std::vector<std::string> pendingBlocks;
+  std::map<std::string, uint16_t> elementKinds;
+  Code* code;
+  int lineCount = 0;
+  struct LineRecord {
+    int sourceLine;
+    int lineTotal;
+  };
+  std::vector<LineRecord> lineRecords;
+  SymbolTable* symbols;
+  IAPIQuery* apiQuery;
+  std::string prologue;
+  std::string slots[kSlotCount];
+  std::vector<int> refLines;
+  std::vector<OutputInfo>* outputs;
+  std::map<int, _DrawInfo>* drawInfos;
+  std::vector<int> drawKeys;
+};
+
+}  // namespace exprfront

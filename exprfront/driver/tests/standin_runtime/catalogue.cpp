@@ -1,0 +1,115 @@
+// The stand-in runtime's bar data, its test-only built-ins and its catalogue:
+// one record per export, with the codes and call forms of the real runtime.
+#include <string>
+#include <vector>
+
+#include "exprfront/api_query.h"
+#include "standin_blocks.h"
+#include "standin_environment.h"
+
+#define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+using exprfront::APIInfo;
+using exprfront_test::StandinEnvironment;
+
+namespace {
+
+MemBlock* Series(const std::vector<double>& values) {
+  MemBlock* block = standin::NewBlock(static_cast<int>(values.size()), standin::kInvalid);
+  for (size_t i = 0; i < values.size(); ++i) block->data[i] = values[i];
+  return block;
+}
+
+StandinEnvironment* Env(void* env) { return static_cast<StandinEnvironment*>(env); }
+
+}  // namespace
+
+STANDIN_EXPORT MemBlock* OPEN(void* env) { return Series(Env(env)->open); }
+STANDIN_EXPORT MemBlock* HIGH(void* env) { return Series(Env(env)->high); }
+STANDIN_EXPORT MemBlock* LOW(void* env) { return Series(Env(env)->low); }
+STANDIN_EXPORT MemBlock* CLOSE(void* env) { return Series(Env(env)->close); }
+STANDIN_EXPORT MemBlock* VOL(void* env) { return Series(Env(env)->volume); }
+STANDIN_EXPORT MemBlock* O(void* env) { return OPEN(env); }
+STANDIN_EXPORT MemBlock* H(void* env) { return HIGH(env); }
+STANDIN_EXPORT MemBlock* L(void* env) { return LOW(env); }
+STANDIN_EXPORT MemBlock* C(void* env) { return CLOSE(env); }
+STANDIN_EXPORT MemBlock* V(void* env) { return VOL(env); }
+
+// Test-only forms: a number function, a text function, drawings, a procedure.
+STANDIN_EXPORT double REQDATA(void*) { return 1.0; }
+STANDIN_EXPORT const char* STKNAME(void*) { return "STANDIN"; }
+STANDIN_EXPORT MemBlock* STICKLINE(void*, int, const MemBlock*, const MemBlock*, const MemBlock*,
+                                   const MemBlock*, const MemBlock*, int) {
+  return nullptr;
+}
+STANDIN_EXPORT MemBlock* DRAWTEXT(void*, int, const MemBlock*, const MemBlock*, const char*, int,
+                                  int) {
+  return nullptr;
+}
+STANDIN_EXPORT void DRAWFLAG(void*, int, const MemBlock*, int) {}
+
+namespace {
+
+constexpr uint32_t kRuntime = exprfront::kCallRuntime;
+
+APIInfo Record(const char* name, int kind, uint32_t flags,
+               std::vector<std::pair<const char*, int>> params, bool needsData = false) {
+  APIInfo info;
+  info.name = name;
+  info.result_type = kind;
+  info.flags = flags;
+  info.library = "qor_formula";
+  for (const auto& param : params) info.params.push_back({param.first, param.second, ""});
+  if (needsData) info.dependencies.push_back({1, "close"});
+  return info;
+}
+
+std::vector<APIInfo> MakeRecords() {
+  using exprfront::kResultBlock;
+  std::vector<APIInfo> records;
+  records.push_back(Record("AllocMem", kResultBlock, kRuntime | 0x10, {{"count", 0}}));
+  records.push_back(Record("AllocMemWithInit", kResultBlock, kRuntime | 0x10, {{"count", 0}, {"value", 1}}));
+  records.push_back(Record("CloneMem", kResultBlock, kRuntime | 0x10, {{"count", 4}}));
+  records.push_back(Record("FillMem", kResultBlock, kRuntime, {{"data", 3}, {"value", 1}}));
+  records.push_back(Record("FreeMem", exprfront::kResultNone, kRuntime, {{"ptr", 3}}));
+  for (const char* op : {"GT", "LT", "GTEQ", "LTEQ", "EQ", "NEQ", "AND", "OR", "PLUS", "MINUS", "MUL", "DIV"})
+    records.push_back(Record(op, kResultBlock, kRuntime | 0x0E, {{"left", 4}, {"right", 4}}));
+  std::vector<std::pair<const char*, int>> sixteen;
+  static const char* const kNames[] = {"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8",
+                                       "P9", "P10", "P11", "P12", "P13", "P14", "P15", "P16"};
+  for (const char* name : kNames) sixteen.push_back({name, 4});
+  records.push_back(Record("MAX", kResultBlock, kRuntime | 0x4E, sixteen));
+  for (const char* window : {"MA", "EMA", "REF", "HHV", "LLV"})
+    records.push_back(Record(window, kResultBlock, 0x0E, {{"block", 4}, {"cycle", 4}}));
+  records.push_back(Record("CROSS", kResultBlock, 0x0E, {{"left", 3}, {"right", 3}}));
+  records.push_back(Record("IF", kResultBlock, 0x0E, {{"X_block", 3}, {"A_block", 3}, {"B_block", 3}}));
+  for (const char* bar : {"OPEN", "O", "HIGH", "H", "LOW", "L", "CLOSE", "C", "VOL", "V"})
+    records.push_back(Record(bar, kResultBlock, 0x13, {}, true));
+  records.push_back(Record("REQDATA", exprfront::kResultDouble, 0x02, {}));
+  records.push_back(Record("STKNAME", exprfront::kResultText, 0x02, {}));
+  records.push_back(Record("STICKLINE", kResultBlock, 0x26,
+                           {{"cond", 4}, {"price1", 4}, {"price2", 4}, {"width", 4}, {"empty", 4}}));
+  records.push_back(Record("DRAWTEXT", kResultBlock, 0x66, {{"cond", 4}, {"price", 4}, {"text", 2}}));
+  records.push_back(Record("DRAWFLAG", exprfront::kResultNone, 0x26, {{"cond", 4}}));
+  return records;
+}
+
+class Catalogue : public exprfront::IAPIQuery {
+ public:
+  const APIInfo* FindAPI(const std::string& name) override {
+    for (const APIInfo& record : records)
+      if (record.name == name) return &record;
+    return nullptr;
+  }
+
+ private:
+  const std::vector<APIInfo> records = MakeRecords();
+};
+
+}  // namespace
+
+// The catalogue behind IAPIQuery; its records live as long as the library.
+STANDIN_EXPORT exprfront::IAPIQuery* StandinCatalogue() {
+  static Catalogue catalogue;
+  return &catalogue;
+}

@@ -1,0 +1,117 @@
+// Translations against the stand-in runtime's catalogue, and runs of the
+// generated scripts in LuaJIT over the stand-in runtime.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "exprfront/api_query.h"
+#include "exprfront/code.h"
+#include "exprfront/driver/driver.h"
+#include "exprfront/error_output.h"
+#include "standin_runtime/standin_environment.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace exprfront_test {
+
+// Loaded by its full path, so that ffi.load('qor_formula') finds it loaded.
+inline exprfront::IAPIQuery* StandinCatalogue() {
+  static exprfront::IAPIQuery* catalogue = [] {
+    void* library = dlopen(QOR_TEST_DIR "/standin_runtime/libqor_formula.so", RTLD_NOW | RTLD_GLOBAL);
+    if (!library) return static_cast<exprfront::IAPIQuery*>(nullptr);
+    auto entry = reinterpret_cast<exprfront::IAPIQuery* (*)()>(dlsym(library, "StandinCatalogue"));
+    return entry ? entry() : nullptr;
+  }();
+  return catalogue;
+}
+
+struct Report {
+  std::string text;
+  int code;
+  int line;
+  int column;
+};
+
+class ReportList : public exprfront::IErrorOutput {
+ public:
+  void OnError(const char* text, int code, int line, int column) override {
+    reports.push_back({text, code, line, column});
+  }
+  std::vector<Report> reports;
+};
+
+struct Translation {
+  bool ok = false;
+  std::string script;
+  ReportList errors;
+  std::set<const exprfront::APIInfo*> used;
+  std::vector<OutputInfo> outputs;
+  std::map<int, _DrawInfo> draws;
+
+  // The reports, one a line.
+  std::string Reports() const {
+    std::string all;
+    for (const Report& r : errors.reports) all += (all.empty() ? "" : "\n") + r.text;
+    return all;
+  }
+  // The script below its FFI declarations: locals, prologue and body.
+  std::string Body() const {
+    size_t end = script.find("]]\n\n");
+    return end == std::string::npos ? std::string() : script.substr(end + 4);
+  }
+  // The library loads and declarations.
+  std::string Declarations() const {
+    size_t begin = script.find("typedef struct");
+    size_t fixed = script.find("const char *name); \n", begin);
+    size_t end = script.find("]]\n\n");
+    if (fixed == std::string::npos || end == std::string::npos) return std::string();
+    fixed += 20;
+    return script.substr(fixed, end - fixed);
+  }
+};
+
+inline Translation Translate(const std::string& formula, std::vector<std::string> params = {}) {
+  Translation t;
+  exprfront::Driver driver(StandinCatalogue(), t.used, t.outputs, t.draws, &t.errors, false, false);
+  exprfront::Code code;
+  t.ok = driver.ParseText(formula.c_str(), code, params);
+  t.script = code.GetDestCode();
+  return t;
+}
+
+// Runs a script as the calculation centre does: standard libraries,
+// __QOR_FENV, MAX_CYCLE and one global per parameter. Returns the Lua error,
+// empty on success.
+inline std::string RunScript(const std::string& script, StandinEnvironment& env,
+                             const std::map<std::string, double>& params = {}) {
+  if (!StandinCatalogue()) return "stand-in runtime not loaded";
+  lua_State* state = luaL_newstate();
+  luaL_openlibs(state);
+  lua_pushlightuserdata(state, &env);
+  lua_setglobal(state, "__QOR_FENV");
+  lua_pushnumber(state, static_cast<lua_Number>(env.close.size()));
+  lua_setglobal(state, "MAX_CYCLE");
+  for (const auto& param : params) {
+    lua_pushnumber(state, param.second);
+    lua_setglobal(state, param.first.c_str());
+  }
+  std::string error;
+  if (luaL_loadbuffer(state, script.data(), script.size(), "formula") != 0 ||
+      lua_pcall(state, 0, 0, 0) != 0) {
+    const char* message = lua_tostring(state, -1);
+    error = message ? message : "unknown Lua error";
+  }
+  lua_close(state);
+  return error;
+}
+
+}  // namespace exprfront_test
