@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/log/wide_format.h"
+#include "base/runtime/module.h"
 #include "platform/text/dbcs.h"
 #include "platform/win/clock.h"
 
@@ -79,11 +80,12 @@ QorLog::QorLog(const char* file, const char* name, bool flag) : impl_(new Impl) 
 
 QorLog::~QorLog() { DestroyCategories(); }
 
-QorLog* QorLog::GetInstance() {
-  // Made on first use; lives until libqor_base.so unloads.
-  static QorLog instance;
-  return &instance;
-}
+namespace {
+// Made on first use under its own lock; destroyed when libqor_base.so unloads.
+LazySingleton<QorLog> g_default_logger;
+}  // namespace
+
+QorLog* QorLog::GetInstance() { return g_default_logger.Get(); }
 
 void QorLog::DestroyCategories() {
   win::CriticalSectionLock lock(impl_->cs);

@@ -109,3 +109,15 @@ TEST(Category, TheLastHolderClosesASharedAppender) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DefaultLogger, IsOneEmptyInstance) {
+  QorLog* first = QorLog::GetInstance();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(QorLog::GetInstance(), first);
+  EXPECT_FALSE(first->ExsitCategory("anything"));
+  first->OutputA(LogFormat(1), "nobody listens");
+}
+
+}  // namespace

@@ -152,3 +152,27 @@ TEST_F(LogConfigTest, MalformedOrIncompleteFilesAttachNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The configurations the runtime tree ships attach as they are.
+TEST_F(LogConfigTest, TheShippedConfigurationsAttach) {
+  for (const char* name : {"qorfilesystemlog.xml", "qorbase.xml"}) {
+    std::ifstream in(std::string(QOR_SOURCE_DIR) + "/demo/cfg/log/" + name, std::ios::binary);
+    Config(name, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  QorLog fs;
+  ASSERT_TRUE(fs.AttachXml("qorfilesystemlog.xml", "QorFileSystem", false));
+  fs.OutputA(LogFormat(0), "not written");
+  fs.OutputA(LogFormat(1), "written");
+  EXPECT_EQ(Body(Read("log/qorfilesystem.log")), " 信息 - written\r\n");
+
+  QorLog base;
+  ASSERT_TRUE(base.AttachXml("qorbase.xml", "Default,Bytes", false));
+  EXPECT_STREQ(base.GetParameter("default", "Module"), "qor_base");
+  const unsigned char block[] = {'q', 'o', 'r'};
+  base.OutputBin(LogFormat(0), block, 3);
+  EXPECT_EQ(Read("log/bytes/qorbytes.log"), "cW9y");
+}
+
+}  // namespace
