@@ -99,6 +99,14 @@ bool HandleTable::Contains(HandleId id, HandleKind kind) const {
   return e && e->kind == kind;
 }
 
+bool HandleTable::Visit(HandleId id, HandleKind kind, const std::function<void(void* object)>& visit) const {
+  std::shared_lock<std::shared_mutex> lock(impl_->mutex);
+  const Impl::Entry* e = impl_->Live(id);
+  if (!e || e->kind != kind) return false;
+  visit(e->object.get());
+  return true;
+}
+
 HandleKind HandleTable::KindOf(HandleId id) const {
   std::shared_lock<std::shared_mutex> lock(impl_->mutex);
   const Impl::Entry* e = impl_->Live(id);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "qor_platform_export.h"
@@ -50,6 +51,10 @@ class QOR_PLATFORM_API HandleTable {
     return std::static_pointer_cast<T>(Find(id, kind));
   }
   bool Contains(HandleId id, HandleKind kind) const;
+  // Calls visit with the object while the table holds it, without taking a
+  // reference; visit must not call back into the table. false (and no call)
+  // when id is not live and of that kind.
+  bool Visit(HandleId id, HandleKind kind, const std::function<void(void* object)>& visit) const;
   // kNone when id is not live.
   HandleKind KindOf(HandleId id) const;
 

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/win/clock.h"
+#include "platform/win/handle_table.h"
 #include "platform/win/input.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_ids.h"
@@ -55,19 +56,31 @@ UINT StatusLocked(ThreadQueue& q, uint64_t now) {
 }
 
 // Takes the next message for the filter in the retrieval order.
-bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out) {
+// clear_poked: arrivals from now on wake the next wait (GetMessage).
+bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, bool clear_poked) {
   UINT kinds = flags >> 16;
   if (kinds == 0) kinds = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
   bool remove = (flags & PM_REMOVE) != 0;
-  if (kinds & QS_SENDMESSAGE) ProcessIncomingSends(q);
   {
-    std::lock_guard<std::mutex> lock(q.waiter.mutex);
+    std::unique_lock<std::mutex> lock(q.waiter.mutex);
+    if (clear_poked) q.waiter.poked = false;  // before the sends, so none is missed
+    if ((kinds & QS_SENDMESSAGE) && !q.sent.empty()) {
+      lock.unlock();
+      ProcessIncomingSends(q);
+      lock.lock();
+    }
     q.change_bits = 0;  // the thread has looked
     if (kinds & QS_POSTMESSAGE) {
       for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
         if (MatchesWindow(it->hwnd, hwnd) && MessageInRange(it->message, min, max)) {
           *out = *it;
-          if (remove) q.posted.erase(it);
+          if (remove) {
+            if (it == q.posted.begin()) {
+              q.posted.pop_front();
+            } else {
+              q.posted.erase(it);
+            }
+          }
           return true;
         }
       }
@@ -121,7 +134,7 @@ bool CheckFilter(ThreadQueue& q, HWND hwnd) {
 
 BOOL Post(ThreadQueue& q, const MSG& m) {
   {
-    std::lock_guard<std::mutex> lock(q.waiter.mutex);
+    std::unique_lock<std::mutex> lock(q.waiter.mutex);
     if (!q.alive) {
       SetLastError(ERROR_INVALID_THREAD_ID);
       return FALSE;
@@ -134,7 +147,7 @@ BOOL Post(ThreadQueue& q, const MSG& m) {
     q.change_bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     q.waiter.poked = true;
   }
-  q.waiter.cv.notify_all();
+  q.waiter.cv.notify_one();
   return TRUE;
 }
 
@@ -156,7 +169,7 @@ void Wake(ThreadQueue& q, UINT bits) {
     q.change_bits |= bits;
     q.waiter.poked = true;
   }
-  q.waiter.cv.notify_all();
+  q.waiter.cv.notify_one();
 }
 
 std::shared_ptr<ThreadQueue> CreateQueue(DWORD thread_id) {
@@ -173,12 +186,15 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD thread_id) {
 }
 
 std::shared_ptr<ThreadQueue> CurrentQueuePtr() {
-  QueueHolder& h = Holder();
-  if (!h.queue) h.queue = CreateQueue(GetCurrentThreadId());
-  return h.queue;
+  CurrentQueue();
+  return Holder().queue;
 }
 
-ThreadQueue& CurrentQueue() { return *CurrentQueuePtr(); }
+ThreadQueue& CurrentQueue() {
+  QueueHolder& h = Holder();
+  if (!h.queue) h.queue = CreateQueue(GetCurrentThreadId());
+  return *h.queue;
+}
 
 void AdoptQueue(std::shared_ptr<ThreadQueue> queue) { Holder().queue = std::move(queue); }
 
@@ -201,6 +217,7 @@ void EndQueue(ThreadQueue& q) {
     q.input.clear();
     q.timers.clear();
   }
+  q.last_dispatched.record.reset();  // it points back at the queue
   for (auto& sm : pending) {
     {
       std::lock_guard<std::mutex> lock(sm->sender->waiter.mutex);
@@ -208,7 +225,7 @@ void EndQueue(ThreadQueue& q) {
       sm->failed = true;
       sm->done = true;
     }
-    sm->sender->waiter.cv.notify_all();
+    sm->sender->waiter.cv.notify_one();
   }
   std::lock_guard<std::mutex> lock(RegistryLock());
   auto it = Registry().find(q.thread_id);
@@ -222,14 +239,15 @@ void EndQueue(ThreadQueue& q) {
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{hwnd, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
-  GetCursorPos(&m.pt);
   if (!hwnd) return detail::Post(detail::CurrentQueue(), m);
-  auto rec = detail::FindWindowRecord(hwnd);
-  if (!rec) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  return detail::Post(*rec->queue, m);
+  BOOL posted = FALSE;
+  // Under the table's read lock the record stays, so no reference is taken:
+  // the poster does not share a counter with the thread that dispatches.
+  bool live = HandleTable::Instance().Visit(HandleIdOf(hwnd), HandleKind::kWindow, [&](void* object) {
+    posted = detail::Post(*static_cast<detail::WindowRecord*>(object)->queue, m);
+  });
+  if (!live) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return posted;
 }
 
 BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -239,7 +257,6 @@ BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lPar
     return FALSE;
   }
   MSG m{nullptr, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
-  GetCursorPos(&m.pt);
   return detail::Post(*q, m);
 }
 
@@ -257,11 +274,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
   auto& q = detail::CurrentQueue();
   if (!msg || !detail::CheckFilter(q, hwnd)) return -1;
   for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(q.waiter.mutex);
-      q.waiter.poked = false;
-    }
-    if (detail::Take(q, hwnd, min, max, PM_REMOVE, msg)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (detail::Take(q, hwnd, min, max, PM_REMOVE, msg, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
     detail::WaitForArrival(q);
   }
 }
@@ -269,7 +282,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags) {
   auto& q = detail::CurrentQueue();
   if (!msg || !detail::CheckFilter(q, hwnd)) return FALSE;
-  return detail::Take(q, hwnd, min, max, flags, msg) ? TRUE : FALSE;
+  return detail::Take(q, hwnd, min, max, flags, msg, false) ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
@@ -282,16 +295,20 @@ LRESULT DispatchMessage(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
-  auto rec = detail::FindWindowRecord(msg->hwnd);
-  if (!rec) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+  auto& q = detail::CurrentQueue();
+  // Most messages go to the window the last one went to: keep its record.
+  if (msg->hwnd != q.last_dispatched.hwnd || !q.last_dispatched.record ||
+      q.last_dispatched.record->destroying.load(std::memory_order_acquire)) {
+    auto rec = detail::LiveWindow(msg->hwnd);
+    if (!rec) return 0;
+    if (rec->thread_id != q.thread_id) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+    q.last_dispatched.hwnd = msg->hwnd;
+    q.last_dispatched.record = std::move(rec);
   }
-  if (rec->thread_id != GetCurrentThreadId()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
-  }
-  return detail::CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return detail::CallProcedure(*q.last_dispatched.record, msg->message, msg->wParam, msg->lParam);
 }
 
 namespace {

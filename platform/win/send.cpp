@@ -20,7 +20,7 @@ void Reply(SentMessage& sm, LRESULT result) {
     sm.result = result;
     sm.done = true;
   }
-  sm.sender->waiter.cv.notify_all();
+  sm.sender->waiter.cv.notify_one();
 }
 
 void Deliver(ThreadQueue& q, SentMessage& sm) {
@@ -64,7 +64,7 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
     target.change_bits |= QS_SENDMESSAGE;
     target.waiter.poked = true;
   }
-  target.waiter.cv.notify_all();
+  target.waiter.cv.notify_one();
 
   const bool block = (flags & SMTO_BLOCK) != 0;
   const bool forever = ms == INFINITE;

@@ -22,7 +22,7 @@ struct Waiter {
   void Poke() {
     std::lock_guard<std::mutex> lock(mutex);
     poked = true;
-    cv.notify_all();
+    cv.notify_one();  // one thread sleeps on a waiter
   }
 };
 

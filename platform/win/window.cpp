@@ -59,15 +59,14 @@ bool IsVisibleLocked(const WindowRecord& w) {
   return true;
 }
 
+LRESULT CallProcedure(const WindowRecord& rec, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = rec.proc.load(std::memory_order_acquire);
+  return proc ? proc(rec.hwnd, message, wParam, lParam) : 0;
+}
+
 LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto rec = FindWindowRecord(hwnd);
-  if (!rec) return 0;
-  WNDPROC proc;
-  {
-    std::lock_guard<std::mutex> lock(WindowLock());
-    proc = rec->proc;
-  }
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+  return rec ? CallProcedure(*rec, message, wParam, lParam) : 0;
 }
 
 namespace {
@@ -216,7 +215,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
   }
   rec->queue = queue;
   rec->thread_id = queue->thread_id;
-  rec->proc = rec->cls->wc.lpfnWndProc;
+  rec->proc.store(rec->cls->wc.lpfnWndProc, std::memory_order_relaxed);
   rec->style = style;
   rec->ex_style = ex_style;
   rec->rect = RECT{x, y, x + width, y + height};
@@ -603,7 +602,7 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   if (!rec) return 0;
   std::lock_guard<std::mutex> lock(WindowLock());
   switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(rec->proc);
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(rec->proc.load(std::memory_order_acquire));
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(rec->instance);
     case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(rec->parent ? rec->parent : rec->owner);
     case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(rec->style));
@@ -631,8 +630,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
       }
-      old = reinterpret_cast<LONG_PTR>(rec->proc);
-      rec->proc = reinterpret_cast<WNDPROC>(value);
+      old = reinterpret_cast<LONG_PTR>(rec->proc.exchange(reinterpret_cast<WNDPROC>(value), std::memory_order_acq_rel));
       return old;
     case GWLP_HINSTANCE:
       old = reinterpret_cast<LONG_PTR>(rec->instance);

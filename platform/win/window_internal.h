@@ -34,8 +34,8 @@ struct WindowRecord {
   std::shared_ptr<WindowClassRecord> cls;
   std::shared_ptr<ThreadQueue> queue;  // the owner thread's, fixed
   DWORD thread_id = 0;
+  std::atomic<WNDPROC> proc{nullptr};  // read on every message without the lock
   // Under the window lock:
-  WNDPROC proc = nullptr;
   DWORD style = 0;
   DWORD ex_style = 0;
   HWND parent = nullptr;  // child windows
@@ -50,7 +50,8 @@ struct WindowRecord {
   bool has_update = false;
   bool erase = false;
   RECT update{};
-  bool destroying = false;
+  // Set (under the window lock) when destruction starts; read without it.
+  std::atomic<bool> destroying{false};
   std::shared_ptr<WindowSurface> surface;
 };
 
@@ -105,6 +106,10 @@ struct ThreadQueue {
   // The owner thread's own:
   unsigned char key_state[256] = {};
   int in_send = 0;
+  struct {
+    HWND hwnd = nullptr;
+    std::shared_ptr<WindowRecord> record;
+  } last_dispatched;
 };
 
 std::mutex& WindowLock();
@@ -128,6 +133,7 @@ void Wake(ThreadQueue& q, UINT bits);
 
 // Calls the procedure of a window of the calling thread; 0 when it is gone.
 LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallProcedure(const WindowRecord& rec, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Under the window lock: the window's origin on the screen.
 POINT ScreenOriginLocked(const WindowRecord& w);

@@ -139,3 +139,24 @@ TEST(MessageOrder, TranslateMessageMakesCharactersNext) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wintest;
+
+TEST(MessageOrder, MessagesLeftForADestroyedWindowAreNotDelivered) {
+  HWND hwnd = MakeWindow();
+  PostMessage(hwnd, kPing, 1, 0);
+  PostMessage(hwnd, kPing, 2, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  Log::Get().Clear();
+  EXPECT_EQ(DispatchMessage(&m), 1);
+  DestroyWindow(hwnd);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) << "still queued, as on Windows";
+  EXPECT_EQ(m.hwnd, hwnd);
+  EXPECT_EQ(DispatchMessage(&m), 0);
+  EXPECT_EQ(Log::Get().Count(hwnd, kPing), 1);
+}
+
+}  // namespace

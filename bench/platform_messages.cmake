@@ -1,0 +1,1 @@
+qor_benchmark(platform_messages SOURCES platform_messages_bench.cpp LINK qor_platform)

@@ -1,0 +1,177 @@
+// Posted and sent messages across two threads, against a plain mutex and
+// condition-variable queue doing the same work in the same run.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/win/event.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/thread.h"
+#include "platform/win/window.h"
+
+namespace {
+
+constexpr int kBatch = 1000;
+constexpr win::UINT kWork = win::WM_USER + 1;
+
+// --- ours: a window on a thread that pumps GetMessage -----------------------
+
+win::Event* g_batch_done = nullptr;
+
+win::LRESULT BenchProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+  if (message == kWork) {
+    if (wParam == 1) g_batch_done->Set();  // last of a posted batch
+    return lParam + 1;
+  }
+  return win::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class WindowThread {
+ public:
+  WindowThread() {
+    win::WNDCLASS wc{};
+    wc.lpfnWndProc = BenchProc;
+    wc.lpszClassName = "BenchWindow";
+    win::RegisterClass(&wc);
+    win::Event ready(true, false);
+    thread_.Start([this, &ready] {
+      hwnd_ = win::CreateWindow("BenchWindow", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
+      ready.Set();
+      win::MSG m;
+      while (win::GetMessage(&m, nullptr, 0, 0) > 0) win::DispatchMessage(&m);
+      return 0u;
+    });
+    ready.Wait(win::INFINITE);
+  }
+  ~WindowThread() {
+    win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
+    thread_.Join(win::INFINITE);
+  }
+  win::HWND hwnd() const { return hwnd_; }
+
+ private:
+  win::Thread thread_;
+  win::HWND hwnd_ = nullptr;
+};
+
+void PostQor(benchmark::State& state) {
+  win::Event done(false, false);
+  g_batch_done = &done;
+  WindowThread receiver;
+  for (auto _ : state) {
+    for (int i = kBatch; i >= 1; --i) win::PostMessage(receiver.hwnd(), kWork, static_cast<win::WPARAM>(i), 0);
+    done.Wait(win::INFINITE);
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void SendQor(benchmark::State& state) {
+  win::Event done(false, false);
+  g_batch_done = &done;
+  WindowThread receiver;
+  win::LRESULT sum = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) sum += win::SendMessage(receiver.hwnd(), kWork, 2, i);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// --- baseline: a deque under a mutex with condition variables ---------------
+
+struct Request {
+  uintptr_t wParam;
+  intptr_t lParam;
+  intptr_t* reply;  // null for a posted request
+};
+
+class PlainQueueThread {
+ public:
+  PlainQueueThread() : worker_([this] { Run(); }) {}
+  ~PlainQueueThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_one();
+    worker_.join();
+  }
+  void Post(uintptr_t wParam, intptr_t lParam) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(Request{wParam, lParam, nullptr});
+    }
+    cv_.notify_one();
+  }
+  intptr_t Send(uintptr_t wParam, intptr_t lParam) {
+    intptr_t reply = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    replied_ = false;
+    queue_.push_back(Request{wParam, lParam, &reply});
+    cv_.notify_one();
+    reply_cv_.wait(lock, [this] { return replied_; });
+    return reply;
+  }
+  void WaitBatch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    reply_cv_.wait(lock, [this] { return batch_done_; });
+    batch_done_ = false;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      Request r = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      intptr_t result = r.lParam + 1;
+      lock.lock();
+      if (r.reply) {
+        *r.reply = result;
+        replied_ = true;
+        reply_cv_.notify_one();
+      } else if (r.wParam == 1) {
+        batch_done_ = true;
+        reply_cv_.notify_one();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_, reply_cv_;
+  std::deque<Request> queue_;
+  bool stop_ = false, replied_ = false, batch_done_ = false;
+  std::thread worker_;
+};
+
+void PostPlain(benchmark::State& state) {
+  PlainQueueThread receiver;
+  for (auto _ : state) {
+    for (int i = kBatch; i >= 1; --i) receiver.Post(static_cast<uintptr_t>(i), 0);
+    receiver.WaitBatch();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void SendPlain(benchmark::State& state) {
+  PlainQueueThread receiver;
+  intptr_t sum = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) sum += receiver.Send(2, i);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+}  // namespace
+
+BENCHMARK(PostQor)->Name("post/qor")->UseRealTime();
+BENCHMARK(PostPlain)->Name("post/mutex_cv")->UseRealTime();
+BENCHMARK(SendQor)->Name("send/qor")->UseRealTime();
+BENCHMARK(SendPlain)->Name("send/mutex_cv")->UseRealTime();
