@@ -10,23 +10,30 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-void AppendGbk(std::string_view in, std::u16string* out) {
-  out->reserve(out->size() + in.size());
-  for (size_t i = 0; i < in.size();) {
-    unsigned char b = static_cast<unsigned char>(in[i]);
-    if (b < 0x80) {
-      out->push_back(b);
-      ++i;
-    } else if (GbkCharSize(in, i) == 2) {
-      char16_t c = gbk::DecodePair(b, static_cast<unsigned char>(in[i + 1]));
-      out->push_back(c ? c : u'?');
-      i += 2;
-    } else {
-      // 0x80 is the euro sign; 0xFF and a lead byte without its trail are no character.
-      out->push_back(b == 0x80 ? u'\u20AC' : u'?');
-      ++i;
-    }
+// The character of the 936 text at *i, moving *i past it.
+inline char16_t NextGbk(const char16_t* table, std::string_view in, size_t* i) {
+  unsigned char b = static_cast<unsigned char>(in[*i]);
+  if (b < 0x80) {
+    ++*i;
+    return b;
   }
+  if (GbkCharSize(in, *i) == 2) {
+    char16_t c = gbk::DecodePair(table, b, static_cast<unsigned char>(in[*i + 1]));
+    *i += 2;
+    return c ? c : u'?';
+  }
+  ++*i;
+  // 0x80 is the euro sign; 0xFF and a lead byte without its trail are no character.
+  return b == 0x80 ? u'\u20AC' : u'?';
+}
+
+void AppendGbk(std::string_view in, std::u16string* out) {
+  const char16_t* table = gbk::DecodeTable();
+  size_t start = out->size();
+  out->resize(start + in.size());  // never more units than bytes
+  char16_t* p = out->data() + start;
+  for (size_t i = 0; i < in.size();) *p++ = NextGbk(table, in, &i);
+  out->resize(static_cast<size_t>(p - out->data()));
 }
 
 // Decodes one well-formed UTF-8 sequence at `i`; on a malformed one, returns
@@ -62,21 +69,24 @@ uint32_t NextUtf8(std::string_view in, size_t* i) {
 }
 
 void AppendUtf8(std::string_view in, std::u16string* out) {
-  out->reserve(out->size() + in.size());
+  size_t start = out->size();
+  out->resize(start + in.size());  // a four-byte sequence makes only two units
+  char16_t* p = out->data() + start;
   for (size_t i = 0; i < in.size();) {
     uint32_t c = NextUtf8(in, &i);
     if (c >= 0x10000) {
       c -= 0x10000;
-      out->push_back(static_cast<char16_t>(0xD800 | c >> 10));
-      out->push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+      *p++ = static_cast<char16_t>(0xD800 | c >> 10);
+      *p++ = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
     } else {
-      out->push_back(static_cast<char16_t>(c));
+      *p++ = static_cast<char16_t>(c);
     }
   }
+  out->resize(static_cast<size_t>(p - out->data()));
 }
 
 // The code point at `i` and the units it takes; an unpaired surrogate stands alone.
-uint32_t NextUtf16(std::u16string_view in, size_t* i) {
+inline uint32_t NextUtf16(std::u16string_view in, size_t* i) {
   char16_t u = in[(*i)++];
   if (u >= 0xD800 && u <= 0xDBFF && *i < in.size() && in[*i] >= 0xDC00 && in[*i] <= 0xDFFF)
     return 0x10000 + ((u - 0xD800) << 10) + (in[(*i)++] - 0xDC00);
@@ -85,46 +95,71 @@ uint32_t NextUtf16(std::u16string_view in, size_t* i) {
 
 bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
+// Writes the UTF-8 form of a code point (a surrogate becomes U+FFFD).
+inline char* PutUtf8(uint32_t c, char* p) {
+  if (IsSurrogate(c)) c = kReplacement;
+  if (c < 0x80) {
+    *p++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *p++ = static_cast<char>(0xC0 | c >> 6);
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *p++ = static_cast<char>(0xE0 | c >> 12);
+    *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *p++ = static_cast<char>(0xF0 | c >> 18);
+    *p++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return p;
+}
+
 void AppendAsUtf8(std::u16string_view in, std::string* out) {
-  out->reserve(out->size() + in.size());
+  size_t start = out->size();
+  out->resize(start + in.size() * 3);  // at most three bytes a unit
+  char* p = out->data() + start;
+  for (size_t i = 0; i < in.size();) p = PutUtf8(NextUtf16(in, &i), p);
+  out->resize(static_cast<size_t>(p - out->data()));
+}
+
+void AppendGbkAsUtf8(std::string_view in, std::string* out) {
+  const char16_t* table = gbk::DecodeTable();
+  size_t start = out->size();
+  out->resize(start + in.size() * 3);  // a byte makes at most three
+  char* p = out->data() + start;
   for (size_t i = 0; i < in.size();) {
-    uint32_t c = NextUtf16(in, &i);
-    if (IsSurrogate(c)) c = kReplacement;
-    if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | c >> 6));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | c >> 12));
-      out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    if (static_cast<unsigned char>(in[i]) < 0x80) {
+      *p++ = in[i++];
     } else {
-      out->push_back(static_cast<char>(0xF0 | c >> 18));
-      out->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      p = PutUtf8(NextGbk(table, in, &i), p);
     }
   }
+  out->resize(static_cast<size_t>(p - out->data()));
 }
 
 // Returns whether the default character was used.
 bool AppendAsGbk(std::u16string_view in, std::string* out, std::string_view default_char) {
+  const uint16_t* table = gbk::EncodeTable();
   bool used = false;
-  out->reserve(out->size() + in.size() * 2);
+  size_t start = out->size();
+  out->resize(start + in.size() * 2);  // at most two bytes a unit, a default included
+  char* p = out->data() + start;
   for (size_t i = 0; i < in.size();) {
     uint32_t c = NextUtf16(in, &i);
-    uint16_t code = c == 0 ? 0 : c < 0x10000 ? gbk::Encode(static_cast<char16_t>(c)) : 0;
-    if (c != 0 && code == 0) {
-      out->append(default_char);
-      used = true;
-    } else if (code >= 0x100) {
-      out->push_back(static_cast<char>(code >> 8));
-      out->push_back(static_cast<char>(code & 0xFF));
+    uint16_t code = c < 0x10000 ? table[c] : 0;
+    if (code >= 0x100) {
+      *p++ = static_cast<char>(code >> 8);
+      *p++ = static_cast<char>(code & 0xFF);
+    } else if (code != 0 || c == 0) {
+      *p++ = static_cast<char>(code);
     } else {
-      out->push_back(static_cast<char>(code));
+      for (char d : default_char) *p++ = d;
+      used = true;
     }
   }
+  out->resize(static_cast<size_t>(p - out->data()));
   return used;
 }
 
@@ -213,7 +248,11 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::string GbkToUtf8(std::string_view gbk) { return Utf16ToUtf8(GbkToUtf16(gbk)); }
+std::string GbkToUtf8(std::string_view gbk) {
+  std::string out;
+  AppendGbkAsUtf8(gbk, &out);
+  return out;
+}
 
 std::string Utf8ToGbk(std::string_view utf8) { return Utf16ToGbk(Utf8ToUtf16(utf8)); }
 

@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/text/dbcs.h"
 
 namespace win {
 namespace gbk {
 namespace {
 
-constexpr int kTrails = 0xFF - 0x40;  // trail bytes 0x40..0xFE, 0x7F unused
 constexpr int kPairs = (0xFE - 0x81 + 1) * kTrails;
 
 int PairIndex(unsigned char lead, unsigned char trail) {
@@ -78,12 +76,9 @@ const Table& TheTable() {
 
 }  // namespace
 
-char16_t DecodePair(unsigned char lead, unsigned char trail) {
-  if (!IsDBCSLeadByte(lead) || !IsGbkTrailByte(trail)) return 0;
-  return TheTable().decode[PairIndex(lead, trail)];
-}
+const char16_t* DecodeTable() { return TheTable().decode; }
 
-uint16_t Encode(char16_t c) { return TheTable().encode[c]; }
+const uint16_t* EncodeTable() { return TheTable().encode; }
 
 }  // namespace gbk
 }  // namespace win
