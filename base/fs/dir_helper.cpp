@@ -12,6 +12,8 @@
 #include "base/fs/fs_text.h"
 #include "base/fs/native_file.h"
 #include "platform/file/dir_list.h"
+#include "platform/file/file_error.h"
+#include "platform/win/last_error.h"
 #include "platform/text/code_page.h"
 #include "platform/win/debug_output.h"
 #include "platform/win/module.h"
@@ -78,7 +80,7 @@ bool DirHelper::CreateDir(const char* path) {
   if (IsDirValid(p.c_str())) return true;
   if (drive && p.size() == 2) return true;
   if (fs::PathKind(p) != fs::Kind::missing) {
-    errno = EEXIST;
+    win::SetLastError(win::ERROR_FILE_EXISTS);
     return false;
   }
   size_t i = fs::LastSeparator(p);

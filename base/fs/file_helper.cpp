@@ -11,6 +11,7 @@
 #include "base/fs/fs_text.h"
 #include "base/fs/native_file.h"
 #include "platform/file/dir_list.h"
+#include "platform/file/file.h"
 #include "platform/text/code_page.h"
 #include "platform/win/module.h"
 
@@ -22,6 +23,37 @@ std::string Native(const char* path) { return win::NativePath(path ? path : "");
 
 int OpenNative(const char* path, int flags) {
   return open(Native(path).c_str(), flags | O_CLOEXEC, 0666);
+}
+
+// Opens with the access and sharing rules of the system: a file that another
+// process holds without sharing is refused.
+bool OpenShared(win::File& file, const char* path, win::DWORD access, win::DWORD share,
+                win::DWORD disposition) {
+  return path && file.Open(path, access, share, disposition);
+}
+
+// Reads the file from its start in blocks until a read gives nothing.
+template <typename Take>
+bool ReadBlocks(const char* path, size_t block, const Take& take) {
+  win::File file;
+  if (!OpenShared(file, path, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING))
+    return false;
+  std::vector<char> buf(block);
+  for (;;) {
+    win::DWORD n = 0;
+    if (!file.Read(buf.data(), static_cast<win::DWORD>(block), &n) || n == 0) break;
+    if (!take(buf.data(), static_cast<size_t>(n))) break;
+  }
+  return true;
+}
+
+// Creates or opens the file and writes all of the text at its start or end.
+bool WriteWhole(const char* path, const std::string& text, win::DWORD access, win::DWORD share,
+                win::DWORD disposition, bool append) {
+  win::File file;
+  if (!OpenShared(file, path, access, share, disposition)) return false;
+  FileHandle fd = file.Descriptor();
+  return FileHelper::WriteFileUtil(fd, text, append);
 }
 
 // The folder part of a path: up to and including its last separator.
@@ -143,59 +175,41 @@ int FileHelper::CompareFile(const char* a, const char* b) {
   GetAFileSize(a, sa);
   GetAFileSize(b, sb);
   if (sa != sb) return 1;
-  int fa = a ? OpenNative(a, O_RDONLY) : -1;
-  if (fa < 0) return 1;
-  int fb = b ? OpenNative(b, O_RDONLY) : -1;
-  int result = 1;
-  if (fb >= 0) {
-    char ba[1024], bb[1024];
-    for (off_t off = 0;; off += 1024) {
-      ssize_t na = pread(fa, ba, sizeof ba, off);
-      ssize_t nb = pread(fb, bb, sizeof bb, off);
-      if (na != nb || (na > 0 && memcmp(ba, bb, static_cast<size_t>(na)) != 0)) break;
-      if (na <= 0) {
-        result = 0;
-        break;
-      }
-    }
-    close(fb);
+  win::File fa, fb;
+  if (!OpenShared(fa, a, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING)) return 1;
+  if (!OpenShared(fb, b, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING)) return 1;
+  char ba[1024], bb[1024];
+  for (;;) {
+    win::DWORD na = 0, nb = 0;
+    fa.Read(ba, sizeof ba, &na);
+    fb.Read(bb, sizeof bb, &nb);
+    if (na != nb || (na > 0 && memcmp(ba, bb, na) != 0)) return 1;
+    if (na == 0) return 0;
   }
-  close(fa);
-  return result;
 }
 
 size_t FileHelper::ReadTextFile(const char* path, std::string& text) {
-  int fd = path ? OpenNative(path, O_RDONLY) : -1;
-  if (fd < 0) return text.size();
   // Every byte is kept: text files of other programs may hold zero bytes.
-  char buf[2048];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
+  ReadBlocks(path, 2048, [&](const char* data, size_t n) {
+    text.append(data, n);
+    return true;
+  });
   return text.size();
 }
 
 size_t FileHelper::ReadFileToBytes(const char* path, unsigned char* buffer, size_t length) {
   if (!buffer) return 0;
   memset(buffer, 0, length);
-  int fd = path ? OpenNative(path, O_RDONLY) : -1;
-  if (fd < 0) return 0;
   size_t done = 0;
+  win::File file;
+  if (!OpenShared(file, path, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING)) return 0;
   while (done < length) {
-    ssize_t n = read(fd, buffer + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      done = 0;
-      break;
-    }
+    size_t want = length - done < 0x40000000 ? length - done : 0x40000000;
+    win::DWORD n = 0;
+    if (!file.Read(buffer + done, static_cast<win::DWORD>(want), &n)) return 0;
     if (n == 0) break;
-    done += static_cast<size_t>(n);
+    done += n;
   }
-  close(fd);
   return done;
 }
 
@@ -218,11 +232,7 @@ bool FileHelper::WriteFileUtil(FileHandle& handle, const std::string& text, bool
 bool FileHelper::SaveNote(const char* path, const std::string& text) {
   if (!path) return false;
   if (text.empty()) return IsFileExist(path) && DeleteAFile(path);
-  int fd = OpenNative(path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return false;
-  bool ok = WriteFileUtil(fd, text, false);
-  if (close(fd) != 0) ok = false;
-  return ok;
+  return WriteWhole(path, text, win::GENERIC_WRITE, win::FILE_SHARE_WRITE, win::CREATE_ALWAYS, false);
 }
 
 bool FileHelper::WriteTextFile(const char* path, const std::string& text, int limit) {
@@ -231,21 +241,15 @@ bool FileHelper::WriteTextFile(const char* path, const std::string& text, int li
   if (limit > 0 && GetAFileSize(path, size) && size > static_cast<uint64_t>(limit)) {
     if (!DeleteAFile(path)) return false;
   }
-  int fd = OpenNative(path, O_RDWR | O_CREAT);
-  if (fd < 0) return false;
-  bool ok = WriteFileUtil(fd, text, true);
-  if (close(fd) != 0) ok = false;
-  return ok;
+  return WriteWhole(path, text, win::GENERIC_READ | win::GENERIC_WRITE,
+                    win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::OPEN_ALWAYS, true);
 }
 
 bool FileHelper::WriteToTag(const char* path, const std::string& text) {
   if (!path || text.empty()) return false;
   std::string tag = std::string(path) + ".tag";
-  int fd = OpenNative(tag.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return false;
-  bool ok = WriteFileUtil(fd, text, false);
-  if (close(fd) != 0) ok = false;
-  return ok;
+  return WriteWhole(tag.c_str(), text, win::GENERIC_WRITE, win::FILE_SHARE_READ, win::CREATE_ALWAYS,
+                    false);
 }
 
 bool FileHelper::FindLibraryPath(const char* name, std::string& out) {
@@ -326,13 +330,11 @@ int32_t FileHelper::GetFileTime(const char* path) {
 
 bool FileHelper::SetFileTime(const char* path, int32_t time) {
   if (!IsFileExist(path)) return false;
-  int fd = OpenNative(path, O_WRONLY);
-  if (fd < 0) return false;
-  struct timespec times[2];
-  times[0].tv_sec = times[1].tv_sec = time;
-  times[0].tv_nsec = times[1].tv_nsec = 0;
-  futimens(fd, times);
-  close(fd);
+  win::File file;
+  if (!OpenShared(file, path, win::GENERIC_WRITE, 0, win::OPEN_EXISTING)) return false;
+  // Creation time is not kept by Linux; access and last write are set.
+  win::FILETIME t = win::FileTimeFromUnix(time);
+  file.SetTimes(&t, &t, &t);
   return true;
 }
 

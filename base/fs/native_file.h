@@ -13,9 +13,9 @@ Kind PathKind(const std::string& path);
 bool MakeFolder(const std::string& path);
 bool RemoveFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
-// Clears the read-only state a file may carry.
+// Clears the read-only attribute a file may carry.
 void SetNormalAttributes(const std::string& path);
-// Copies bytes, permissions and the last-write time; with fail_if_exists an
+// Copies bytes, the read-only attribute and the last-write time; with fail_if_exists an
 // existing target fails the copy.
 bool CopyFileBytes(const std::string& source, const std::string& target, bool fail_if_exists);
 // no_replace: an existing target fails the move, and another file system is

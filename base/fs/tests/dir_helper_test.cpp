@@ -5,6 +5,8 @@
 
 #include "base/fs/file_helper.h"
 #include "base/fs/tests/fs_fixture.h"
+#include "platform/file/file_error.h"
+#include "platform/win/last_error.h"
 
 using qor_base::DirHelper;
 using qor_base::FileHelper;
@@ -24,9 +26,9 @@ TEST_F(DirHelperTest, CreatesFoldersOnlyForAbsolutePaths) {
   EXPECT_TRUE(DirHelper::CreateDir(""));
 
   Write("file", "x");
-  errno = 0;
+  win::SetLastError(0);
   EXPECT_FALSE(DirHelper::CreateDir(Path("file").c_str()));
-  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
 }
 
 TEST_F(DirHelperTest, TestsFoldersRootsAndParents) {
