@@ -40,7 +40,9 @@ for line in sys.stdin:
           l.year * 10000 + l.month * 100 + l.day,
           d.hour * 10000 + d.minute * 100 + d.second,
           ts(datetime(d.year, d.month, d.day) - timedelta(days=d.weekday())),
-          int(datetime(l.year, l.month, l.day, tzinfo=cst).timestamp()))
+          int(datetime(l.year, l.month, l.day, tzinfo=cst).timestamp()),
+          d.strftime("%Y-%m-%d,%H:%M:%S"),
+          d.strftime("%y/%m/%d,%H:%M"))
 )PY";
 
 TEST(CalendarAgainstPython, RandomInstants) {
@@ -67,9 +69,10 @@ TEST(CalendarAgainstPython, RandomInstants) {
   ASSERT_NE(out, nullptr);
   int rows = 0;
   long long v[16];
-  while (std::fscanf(out, "%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld",
+  char full[32], short_form[32];
+  while (std::fscanf(out, "%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %31s %31s",
                      &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
-                     &v[11], &v[12], &v[13]) == 14) {
+                     &v[11], &v[12], &v[13], full, short_form) == 16) {
     int32_t t = static_cast<int32_t>(v[0]), n = static_cast<int32_t>(v[1]);
     SCOPED_TRACE(t);
     EXPECT_EQ(TimeConvert::TodayTime(t), v[2]);
@@ -86,6 +89,9 @@ TEST(CalendarAgainstPython, RandomInstants) {
     EXPECT_EQ(TimeConvert::YMDToLocal(static_cast<int32_t>(v[10])), v[13]);
     EXPECT_EQ(TimeConvert::YMDToGm(static_cast<int32_t>(v[9])), v[2]);
     EXPECT_EQ(TimeConvert::IsTradeDay(t), v[8] >= 1 && v[8] <= 5);
+    // The texts read back as UTC; the two-digit form has no seconds.
+    EXPECT_EQ(TimeConvert::GetTimeFromString(full), t) << full;
+    EXPECT_EQ(TimeConvert::GetTimeFromString(short_form), t - t % 60) << short_form;
     ++rows;
   }
   pclose(out);
