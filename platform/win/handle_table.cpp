@@ -5,7 +5,9 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "platform/win/trace.h"
+#include <string>
+
+#include "platform/win/debug_output.h"
 
 namespace win {
 
@@ -89,7 +91,10 @@ std::shared_ptr<void> HandleTable::Find(HandleId id, HandleKind kind) const {
 
 std::shared_ptr<void> HandleTable::Lookup(HandleId id, HandleKind kind, const char* who) const {
   std::shared_ptr<void> object = Find(id, kind);
-  if (!object) Trace("%s: unknown %s id %u ignored", who ? who : "?", HandleKindName(kind), id);
+  if (!object) {
+    OutputDebugString(std::string(who ? who : "?") + ": unknown " + HandleKindName(kind) + " id " + std::to_string(id) +
+                      " ignored\n");
+  }
   return object;
 }
 

@@ -43,7 +43,7 @@ class QOR_PLATFORM_API HandleTable {
   HandleId Add(HandleKind kind, std::shared_ptr<void> object);
 
   // The object when id is live and of that kind, else null. Find is silent;
-  // Lookup logs the refusal as "<who>: unknown <kind> id <id> ignored".
+  // Lookup writes "<who>: unknown <kind> id <id> ignored" to the debug output.
   std::shared_ptr<void> Find(HandleId id, HandleKind kind) const;
   std::shared_ptr<void> Lookup(HandleId id, HandleKind kind, const char* who) const;
   template <typename T>

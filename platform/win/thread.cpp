@@ -6,7 +6,7 @@
 
 #include "platform/win/last_error.h"
 #include "platform/win/thread_internal.h"
-#include "platform/win/trace.h"
+#include "platform/win/debug_output.h"
 #include "platform/win/window_internal.h"
 
 namespace win {
@@ -97,7 +97,8 @@ bool Thread::Join(DWORD ms) {
 
 bool Thread::JoinOrAbandon(DWORD ms, const std::string& what) {
   if (Join(ms)) return true;
-  Trace("%s: thread %u did not end within %u ms, detached", what.c_str(), state_->id, ms);
+  OutputDebugString(what + ": thread " + std::to_string(state_->id) + " did not end within " + std::to_string(ms) +
+                    " ms, detached\n");
   thread_.detach();
   return false;
 }

@@ -40,8 +40,8 @@ class QOR_PLATFORM_API Thread {
 
   // Waits up to ms for the end; true when it ended (the thread is then joined).
   bool Join(DWORD ms);
-  // Join; on time-out logs "<what>: thread <id> did not end within <ms> ms,
-  // detached" and lets it go. True when it ended in time.
+  // Join; on time-out writes "<what>: thread <id> did not end within <ms> ms,
+  // detached" to the debug output and lets it go. True when it ended in time.
   bool JoinOrAbandon(DWORD ms, const std::string& what);
 
   static constexpr uint32_t STILL_ACTIVE = 259;

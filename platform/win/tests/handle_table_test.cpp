@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win/trace.h"
+#include "platform/win/debug_output.h"
 
 namespace {
 
@@ -50,15 +50,12 @@ TEST(HandleTable, StaleIdsStayUnknownWhenSlotsAreReused) {
 }
 
 TEST(HandleTable, LookupLogsUnknownIds) {
-  std::vector<std::string> lines;
-  win::SetTraceSink([&](const std::string& line) { lines.push_back(line); });
+  win::DebugOutputCapture debug;
   HandleTable table;
   win::HandleId id = table.Add(HandleKind::kCommand, std::make_shared<int>(1));
   EXPECT_NE(table.Lookup(id, HandleKind::kCommand, "scheduler"), nullptr);
   EXPECT_EQ(table.Lookup(id + 1, HandleKind::kCommand, "scheduler"), nullptr);
-  win::SetTraceSink(nullptr);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "scheduler: unknown command id " + std::to_string(id + 1) + " ignored");
+  EXPECT_EQ(debug.Text(), "scheduler: unknown command id " + std::to_string(id + 1) + " ignored\n");
 }
 
 TEST(HandleTable, ThreadsAddFindAndReleaseTogether) {

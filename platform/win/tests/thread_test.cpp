@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/trace.h"
+#include "platform/win/debug_output.h"
 
 namespace {
 
@@ -49,8 +49,7 @@ TEST(Thread, IdsAreUniqueAndNotZero) {
 }
 
 TEST(Thread, ThreadThatDoesNotEndInTimeIsLoggedAndDetached) {
-  std::vector<std::string> lines;
-  win::SetTraceSink([&](const std::string& line) { lines.push_back(line); });
+  win::DebugOutputCapture debug;
   auto release = std::make_shared<win::Event>(true, false);
   auto finished = std::make_shared<win::Event>(true, false);
   {
@@ -64,10 +63,8 @@ TEST(Thread, ThreadThatDoesNotEndInTimeIsLoggedAndDetached) {
     EXPECT_TRUE(t.Running());
     EXPECT_FALSE(t.JoinOrAbandon(30, "CCmdThread"));
   }
-  win::SetTraceSink(nullptr);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("CCmdThread"), std::string::npos);
-  EXPECT_NE(lines[0].find("detached"), std::string::npos);
+  EXPECT_NE(debug.Text().find("CCmdThread: thread "), std::string::npos);
+  EXPECT_NE(debug.Text().find(" did not end within 30 ms, detached\n"), std::string::npos);
   // The abandoned thread still runs safely to its end.
   release->Set();
   EXPECT_EQ(finished->Wait(5000), win::WAIT_OBJECT_0);

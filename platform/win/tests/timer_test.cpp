@@ -46,6 +46,23 @@ TEST(Timer, FiftyMillisecondTimerFiresAboutTwentyTimesASecond) {
   DestroyWindow(hwnd);
 }
 
+TEST(Timer, FiftyMillisecondTimerOnAFasterTickClock) {
+  // Four times as fast: a second of tick-clock time in a quarter of a second.
+  ScaleClock(ClockKind::kTick, 4);
+  HWND hwnd = MakeWindow();
+  SetTimer(hwnd, 7, 50, nullptr);
+  uint64_t start = GetTickCount64();
+  int fired = 0;
+  while (GetTickCount64() - start < 1000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    fired += CountTimers(Pump(), 7);
+  }
+  EXPECT_GE(fired, 8);
+  EXPECT_LE(fired, 21);
+  ResetClock(ClockKind::kTick);
+  DestroyWindow(hwnd);
+}
+
 TEST(Timer, StoppedTickClockMakesTheCountExact) {
   HWND hwnd = MakeWindow();
   ScaleClock(ClockKind::kTick, 0);
