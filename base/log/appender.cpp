@@ -157,6 +157,8 @@ void ConsoleAppender::AppendW(const char16_t* text) {
   std::u16string_view rest(text);
   while (!rest.empty()) {
     size_t n = rest.size() < 1024 ? rest.size() : 1024;
+    // A surrogate pair stays in one piece.
+    if (n == 1024 && rest[n - 1] >= 0xD800 && rest[n - 1] <= 0xDBFF) --n;
     uint32_t written = 0;
     if (!win::WriteConsoleW(rest.substr(0, n), &written)) {
       win::OutputDebugString("Failed to output msg!\n");

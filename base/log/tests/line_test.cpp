@@ -34,17 +34,20 @@ TEST(LogLine, NarrowLinesCarryTimeMarkerTextAndLineEnd) {
 }
 
 TEST(LogLine, TimePrefixIsTheLocalWallClock) {
+  // Stop the wall clock at 2024-03-15 09:30:01.123 local time (01:30:01.123 UTC).
+  win::ScaleClock(win::ClockKind::kWall, 0);
+  win::FILETIME now;
+  win::GetSystemTimeAsFileTime(&now);
+  int64_t now_ms = ((static_cast<int64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) -
+                    116444736000000000LL) / 10000;
+  win::OffsetClock(win::ClockKind::kWall, 1710466201123LL - now_ms);
   Logged l;
-  win::SYSTEMTIME before, after;
-  win::GetLocalTime(&before);
-  l.log.OutputA(LogFormat(1), "t");
-  win::GetLocalTime(&after);
-  char expect[32];
-  snprintf(expect, sizeof expect, "%02d.%02d %02d:%02d", before.wMonth, before.wDay, before.wHour,
-           before.wMinute);
-  if (before.wMinute == after.wMinute) {
-    EXPECT_EQ(l.got.narrow[0].substr(0, 11), expect);
-  }
+  l.log.OutputA(LogFormat(1), "at %s", "open");
+  l.log.OutputW(LogFormat(1), u"wide");
+  win::ResetClock(win::ClockKind::kWall);
+  ASSERT_EQ(l.got.narrow.size(), 1u);
+  EXPECT_EQ(l.got.narrow[0], "03.15 09:30:01.123 | 信息 - at open\r\n");
+  EXPECT_EQ(l.got.wide[0], u"03.15 09:30:01.123 |      wide\r\n");
 }
 
 TEST(LogLine, WideLinesUseTheirOwnMarkers) {
