@@ -37,11 +37,13 @@ bool HeldByOther(int fd, Mark mark) {
 bool TakeShareLocks(int fd, DWORD access, DWORD share) {
   bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
   // Marks first, checks after: of two opens that race, neither misses the other.
+  // Shared locks never meet each other, so a refused one means a file system
+  // without locks, where sharing cannot be seen and every open goes ahead.
   if ((reads && !Lock(fd, kReading)) || (writes && !Lock(fd, kWriting)) ||
       (!(share & FILE_SHARE_READ) && !Lock(fd, kRefusingRead)) ||
       (!(share & FILE_SHARE_WRITE) && !Lock(fd, kRefusingWrite)) ||
       (!(share & FILE_SHARE_DELETE) && !Lock(fd, kRefusingDelete)))
-    return false;
+    return true;
   if (reads && HeldByOther(fd, kRefusingRead)) return false;
   if (writes && HeldByOther(fd, kRefusingWrite)) return false;
   if (!(share & FILE_SHARE_READ) && HeldByOther(fd, kReading)) return false;

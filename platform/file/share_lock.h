@@ -13,7 +13,8 @@ namespace win {
 
 // Takes the locks of an open with `access` and `share` on `fd` (which must be
 // readable), false when another open refuses this one or this one refuses
-// another. The locks go with the descriptor when it is closed.
+// another; true on a file system without locks. The locks go with the
+// descriptor when it is closed.
 bool TakeShareLocks(int fd, DWORD access, DWORD share);
 
 // True when some open of the file at `native` does not share deletion (so it

@@ -5,8 +5,9 @@
 //
 // The file is $QOR_SETTINGS_FILE when that is set (tests give each run its
 // own), else $XDG_CONFIG_HOME/qor/settings.reg, else ~/.config/qor/settings.reg.
-// Names and text values are GBK here and UTF-8 in the file; names compare
-// without regard to case and keep their spelling.
+// Every root (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE ...) lives in that one
+// file. Names and text values are GBK here and UTF-8 in the file; names
+// compare without regard to case and keep their spelling.
 #pragma once
 
 #include <cstdint>
