@@ -98,15 +98,32 @@ bool ReadNullMap(ByteCursor& c, TableData* t) {
   return true;
 }
 
+template <size_t N>
+void FillColumn(TableData* t, uint32_t offset, const uint8_t* in) {
+  for (int r = 0; r < t->rows(); ++r, in += N) std::memcpy(t->Row(r) + offset, in, N);
+}
+
+void FillFixedColumn(TableData* t, const TableColumn& col, const uint8_t* in) {
+  switch (col.size) {
+    case 0: break;
+    case 1: FillColumn<1>(t, col.offset, in); break;
+    case 2: FillColumn<2>(t, col.offset, in); break;
+    case 4: FillColumn<4>(t, col.offset, in); break;
+    case 8: FillColumn<8>(t, col.offset, in); break;
+    default:
+      for (int r = 0; r < t->rows(); ++r) {
+        std::memcpy(t->Row(r) + col.offset, in + static_cast<size_t>(r) * col.size, col.size);
+      }
+  }
+}
+
 bool ReadColumns(ByteCursor& c, TableData* t, ReadBudget& budget) {
   for (int k = 0; k < t->cols(); ++k) {
     const TableColumn& col = t->column(k);
     if (!IsPointerType(col.type)) {
       const uint8_t* p;
       if (!c.Bytes(static_cast<uint64_t>(t->rows()) * col.size, &p)) return false;
-      for (int r = 0; r < t->rows() && col.size; ++r) {
-        std::memcpy(t->Row(r) + col.offset, p + static_cast<size_t>(r) * col.size, col.size);
-      }
+      FillFixedColumn(t, col, p);
       continue;
     }
     for (int r = 0; r < t->rows(); ++r) {

@@ -54,7 +54,7 @@ extern "C" table_t* table_group(table_t* table, const char* key) {
   schema += "_ROWS_:t";
 
   // Groups in order of first appearance; each row joins the group of its key.
-  std::unordered_map<std::string, size_t> group_of;
+  std::unordered_map<std::string_view, size_t> group_of;
   std::vector<std::vector<int>> groups;
   for (int r = 0; r < src->rows(); ++r) {
     auto it = group_of.emplace(KeyOf(*src, r, k), groups.size());

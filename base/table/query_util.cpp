@@ -33,21 +33,22 @@ std::string ColumnDecl(const TableColumn& col) {
   return s;
 }
 
-std::string KeyOf(const TableData& t, int row, int col) {
+std::string_view KeyOf(const TableData& t, int row, int col) {
   const TableColumn& c = t.column(col);
   const uint8_t* cell = t.Cell(row, col);
   if (c.type == kColString) {
     const char* s = LoadPtr<char>(cell);
-    return s ? std::string(s) : std::string();
+    return s ? std::string_view(s) : std::string_view();
   }
   if (c.type == kColBinary) {
+    static const char kNoBlock[4] = {0, 0, 0, 0};
     const uint8_t* b = LoadPtr<uint8_t>(cell);
-    if (!b) return std::string(4, '\0');
-    return std::string(reinterpret_cast<const char*>(b), 4 + BinaryLength(b));
+    if (!b) return std::string_view(kNoBlock, 4);
+    return std::string_view(reinterpret_cast<const char*>(b), 4 + static_cast<size_t>(BinaryLength(b)));
   }
   size_t n = c.size;
   while (n && cell[n - 1] == 0) --n;
-  return std::string(reinterpret_cast<const char*>(cell), n);
+  return std::string_view(reinterpret_cast<const char*>(cell), n);
 }
 
 table_t* MakeRowIndex(const std::vector<int>& rows) {
@@ -97,32 +98,42 @@ class Fenwick {
 // moves the first member behind the others met so far. That is a circle in
 // which each member is inserted before a cursor, and each smaller row moves
 // the cursor on by one.
-void OrderTies(const std::vector<int>& members, const Fenwick& smaller, int total_smaller,
-               std::vector<int>* out) {
-  size_t k = members.size();
-  std::vector<int> at(k);
+struct TieScratch {
+  std::vector<int> at;
+  std::vector<int> circle;
+};
+
+void OrderTies(const int* members, size_t k, const Fenwick& smaller, int total_smaller,
+               TieScratch& scratch, std::vector<int>* out) {
+  std::vector<int>& at = scratch.at;
+  at.resize(k);
   size_t m = 0, cursor = 0;
+  int before = 0;
   for (size_t j = 0; j < k; ++j) {
-    if (m) {
-      int between = smaller.Prefix(static_cast<size_t>(members[j])) -
-                    smaller.Prefix(static_cast<size_t>(members[j - 1]));
-      cursor = (cursor + static_cast<size_t>(between)) % m;
-    }
+    int upto = smaller.Prefix(static_cast<size_t>(members[j]));
+    if (m) cursor = (cursor + static_cast<size_t>(upto - before)) % m;
+    before = upto;
     at[j] = static_cast<int>(cursor);
     ++m;
     cursor = (cursor + 1) % m;
   }
-  int after = total_smaller - smaller.Prefix(static_cast<size_t>(members[k - 1]));
-  cursor = (cursor + static_cast<size_t>(after)) % m;
+  cursor = (cursor + static_cast<size_t>(total_smaller - before)) % m;
 
-  // Insertions at indexes, resolved from the last one back into free slots.
-  Fenwick free_slots(k);
-  for (size_t i = 0; i < k; ++i) free_slots.Add(i, 1);
-  std::vector<int> circle(k);
-  for (size_t j = k; j-- > 0;) {
-    size_t slot = free_slots.Find(at[j] + 1);
-    circle[slot] = members[j];
-    free_slots.Add(slot, -1);
+  std::vector<int>& circle = scratch.circle;
+  if (k <= 32) {
+    // Few members: insert them where they go.
+    circle.clear();
+    for (size_t j = 0; j < k; ++j) circle.insert(circle.begin() + at[j], members[j]);
+  } else {
+    // Many: resolve the insertions from the last one back into free slots.
+    Fenwick free_slots(k);
+    for (size_t i = 0; i < k; ++i) free_slots.Add(i, 1);
+    circle.assign(k, 0);
+    for (size_t j = k; j-- > 0;) {
+      size_t slot = free_slots.Find(at[j] + 1);
+      circle[slot] = members[j];
+      free_slots.Add(slot, -1);
+    }
   }
   for (size_t i = 0; i < k; ++i) out->push_back(circle[(cursor + i) % k]);
 }
@@ -130,25 +141,29 @@ void OrderTies(const std::vector<int>& members, const Fenwick& smaller, int tota
 }  // namespace
 
 std::vector<int> ExchangeOrder(const std::vector<int64_t>& ranks) {
-  size_t n = ranks.size();
-  std::vector<int> by_rank(n);
+  std::vector<int> by_rank(ranks.size());
   std::iota(by_rank.begin(), by_rank.end(), 0);
-  std::stable_sort(by_rank.begin(), by_rank.end(),
-                   [&](int a, int b) { return ranks[static_cast<size_t>(a)] < ranks[static_cast<size_t>(b)]; });
+  std::stable_sort(by_rank.begin(), by_rank.end(), [&](int a, int b) {
+    return ranks[static_cast<size_t>(a)] < ranks[static_cast<size_t>(b)];
+  });
+  return ExchangeOrder(ranks, by_rank);
+}
+
+std::vector<int> ExchangeOrder(const std::vector<int64_t>& ranks, const std::vector<int>& by_rank) {
+  size_t n = ranks.size();
   std::vector<int> order;
   order.reserve(n);
   Fenwick smaller(n);
   int total_smaller = 0;
-  std::vector<int> members;
+  TieScratch scratch;
+  auto rank_at = [&](size_t i) { return ranks[static_cast<size_t>(by_rank[i])]; };
   for (size_t i = 0; i < n;) {
-    size_t j = i;
-    while (j < n && ranks[static_cast<size_t>(by_rank[j])] == ranks[static_cast<size_t>(by_rank[i])]) ++j;
+    size_t j = i + 1;
+    while (j < n && rank_at(j) == rank_at(i)) ++j;
     if (j - i == 1) {
       order.push_back(by_rank[i]);
     } else {
-      members.assign(by_rank.begin() + static_cast<std::ptrdiff_t>(i),
-                     by_rank.begin() + static_cast<std::ptrdiff_t>(j));
-      OrderTies(members, smaller, total_smaller, &order);
+      OrderTies(by_rank.data() + i, j - i, smaller, total_smaller, scratch, &order);
     }
     for (size_t g = i; g < j; ++g) smaller.Add(static_cast<size_t>(by_rank[g]), 1);
     total_smaller += static_cast<int>(j - i);

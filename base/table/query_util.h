@@ -22,7 +22,8 @@ std::string ColumnDecl(const TableColumn& col);
 // The bytes that decide key equality: the text of a text cell, the length and
 // bytes of a binary block, else the cell's bytes (a shorter cell equals a longer
 // one whose further bytes are all 0).
-std::string KeyOf(const TableData& t, int row, int col);
+// The view lives as long as the cell.
+std::string_view KeyOf(const TableData& t, int row, int col);
 
 // A table "sn:i" listing the rows.
 table_t* MakeRowIndex(const std::vector<int>& rows);
@@ -30,5 +31,7 @@ table_t* MakeRowIndex(const std::vector<int>& rows);
 // Rows in the order that ranking every row and exchanging positions by rank
 // gives: ascending by rank, ties in the order that exchange leaves them.
 std::vector<int> ExchangeOrder(const std::vector<int64_t>& ranks);
+// The same, given the rows ordered by rank and, within a rank, by row.
+std::vector<int> ExchangeOrder(const std::vector<int64_t>& ranks, const std::vector<int>& by_rank);
 
 }  // namespace qor_base

@@ -88,6 +88,7 @@ void TableSchema::AddColumn(std::string_view piece, size_t piece_begin) {
   width_ += col.size;
   if (IsPointerType(col.type)) {
     plain_ = false;
+    pointer_cols_.push_back(static_cast<int>(columns_.size()));
     min_coded_row_ += 4;
   } else {
     min_coded_row_ += col.size;
@@ -102,10 +103,9 @@ void TableSchema::AddColumn(std::string_view piece, size_t piece_begin) {
   columns_.push_back(std::move(col));
 }
 
-const TableColumn& TableSchema::GetColumn(int index) const {
+const TableColumn& TableSchema::Empty() {
   static const TableColumn empty;
-  if (index < 0 || index >= cols()) return empty;
-  return columns_[static_cast<size_t>(index)];
+  return empty;
 }
 
 int32_t TableSchema::IndexOf(std::string_view name) const {

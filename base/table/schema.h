@@ -58,15 +58,22 @@ class TableSchema {
   uint64_t min_coded_row() const { return min_coded_row_; }
 
   // The descriptor at the index; an empty one for an index out of range.
-  const TableColumn& GetColumn(int index) const;
+  const TableColumn& GetColumn(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= columns_.size()) return Empty();
+    return columns_[static_cast<size_t>(index)];
+  }
+  // The text, table and binary columns, in order.
+  const std::vector<int>& pointer_cols() const { return pointer_cols_; }
   int32_t IndexOf(std::string_view name) const;
 
  private:
   void AddColumn(std::string_view piece, size_t piece_begin);
+  static const TableColumn& Empty();
 
   std::string text_;
   std::string prefix_;
   std::vector<TableColumn> columns_;
+  std::vector<int> pointer_cols_;
   std::unordered_map<std::string, int32_t> names_;
   uint32_t width_ = 0;
   bool plain_ = true;

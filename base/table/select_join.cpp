@@ -20,8 +20,8 @@ table_t* CreateFromBuilt(const std::string& schema, int rows) {
 }
 
 // Key value to the last row holding it.
-std::unordered_map<std::string, int> IndexKeys(const TableData& t, int key) {
-  std::unordered_map<std::string, int> index;
+std::unordered_map<std::string_view, int> IndexKeys(const TableData& t, int key) {
+  std::unordered_map<std::string_view, int> index;
   index.reserve(static_cast<size_t>(t.rows()));
   for (int r = 0; r < t.rows(); ++r) index[KeyOf(t, r, key)] = r;
   return index;
@@ -85,7 +85,7 @@ table_t* table_join(table_t* left, table_t* right, const char* key) {
   std::vector<int> from_left = MatchColumns(*dst, *l);
   for (int i = 0; i < l->rows(); ++i) CopyRowMatched(dst, i, *l, i, from_left);
 
-  std::unordered_map<std::string, int> index = IndexKeys(*l, lk);
+  std::unordered_map<std::string_view, int> index = IndexKeys(*l, lk);
   std::vector<int> from_right = MatchColumns(*dst, *r);
   for (int i = 0; i < r->rows(); ++i) {
     auto it = index.find(KeyOf(*r, i, rk));
@@ -103,7 +103,7 @@ int table_update(table_t* target, table_t* source, const char* key) {
   int tk = t->schema().IndexOf(key);
   int sk = s->schema().IndexOf(key);
   if (tk < 0 || sk < 0) return sk;
-  std::unordered_map<std::string, int> index = IndexKeys(*t, tk);
+  std::unordered_map<std::string_view, int> index = IndexKeys(*t, tk);
   std::vector<int> match = MatchColumns(*t, *s);
   for (int i = 0; i < s->rows(); ++i) {
     auto it = index.find(KeyOf(*s, i, sk));

@@ -21,17 +21,21 @@ int CompareNear(T a, T b, T eps) {
   return a > b ? 1 : -1;
 }
 
-// Each row's rank is the number of rows that compare less. Totally ordered
-// kinds count through a sorted copy.
+// Each row's rank is the number of rows that compare less. For the totally
+// ordered kinds one sort of (value, row) gives the ranks and the rows in rank order.
 template <typename T>
-std::vector<int64_t> RanksOrdered(const std::vector<T>& values) {
-  std::vector<T> sorted(values);
+std::vector<int> OrderTotal(const std::vector<T>& values) {
+  std::vector<std::pair<T, int>> sorted(values.size());
+  for (size_t i = 0; i < values.size(); ++i) sorted[i] = {values[i], static_cast<int>(i)};
   std::sort(sorted.begin(), sorted.end());
   std::vector<int64_t> ranks(values.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    ranks[i] = std::lower_bound(sorted.begin(), sorted.end(), values[i]) - sorted.begin();
+  std::vector<int> by_rank(values.size());
+  for (size_t i = 0, run = 0; i < sorted.size(); ++i) {
+    if (i && sorted[i].first != sorted[i - 1].first) run = i;
+    ranks[static_cast<size_t>(sorted[i].second)] = static_cast<int64_t>(run);
+    by_rank[i] = sorted[i].second;
   }
-  return ranks;
+  return ExchangeOrder(ranks, by_rank);
 }
 
 // With an epsilon, "less than v" holds for a prefix of the sorted values (the
@@ -60,34 +64,34 @@ std::vector<int64_t> RanksNear(const std::vector<T>& values, T eps) {
   return ranks;
 }
 
-std::vector<int64_t> Ranks(table_t* table, int kind, int col) {
+std::vector<int> Order(table_t* table, int kind, int col) {
   TableData* t = TableData::Of(table);
   int n = t->rows();
   switch (kind) {
     case kText: {
       std::vector<std::string_view> v(static_cast<size_t>(n));
       for (int r = 0; r < n; ++r) v[static_cast<size_t>(r)] = CellText(*t, r, col);
-      return RanksOrdered(v);
+      return OrderTotal(v);
     }
     case kInt: {
       std::vector<int32_t> v(static_cast<size_t>(n));
       for (int r = 0; r < n; ++r) v[static_cast<size_t>(r)] = table_get_int(table, r, col);
-      return RanksOrdered(v);
+      return OrderTotal(v);
     }
     case kInt64: {
       std::vector<int64_t> v(static_cast<size_t>(n));
       for (int r = 0; r < n; ++r) v[static_cast<size_t>(r)] = table_get_int64(table, r, col);
-      return RanksOrdered(v);
+      return OrderTotal(v);
     }
     case kFloat: {
       std::vector<float> v(static_cast<size_t>(n));
       for (int r = 0; r < n; ++r) v[static_cast<size_t>(r)] = table_get_float(table, r, col);
-      return RanksNear(v, FLT_EPSILON);
+      return ExchangeOrder(RanksNear(v, FLT_EPSILON));
     }
     default: {
       std::vector<double> v(static_cast<size_t>(n));
       for (int r = 0; r < n; ++r) v[static_cast<size_t>(r)] = table_get_double(table, r, col);
-      return RanksNear(v, DBL_EPSILON);
+      return ExchangeOrder(RanksNear(v, DBL_EPSILON));
     }
   }
 }
@@ -116,7 +120,7 @@ extern "C" {
 table_t* table_sort(table_t* table, int kind, int col) {
   if (!table || kind < kText || kind > kDouble) return nullptr;
   if (col < 0 || col >= TableData::Of(table)->cols()) return nullptr;
-  return MakeRowIndex(ExchangeOrder(Ranks(table, kind, col)));
+  return MakeRowIndex(Order(table, kind, col));
 }
 
 table_t* table_filter(table_t* table, int kind, const table_cond_t* cond) {

@@ -41,8 +41,16 @@ TableData::TableData(const TableSchema* schema, int rows, std::string_view name)
 }
 
 TableData::~TableData() {
-  if (!schema_->plain()) {
-    for (int r = 0; r < rows(); ++r) FreeRowCells(r);
+  for (int c : schema_->pointer_cols()) {
+    const TableColumn& col = column(c);
+    for (const TableRow& row : rows_) {
+      uint8_t* cell = row.data + col.offset;
+      if (col.type == kColTable) {
+        Release(LoadPtr<table_t>(cell));
+      } else {
+        TableFree(LoadPtr<void>(cell));
+      }
+    }
   }
   for (const TableRow& row : rows_) FreeRowBlock(row);
   TableFree(block_);
@@ -56,7 +64,7 @@ void TableData::Release(table_t* t) {
 
 void TableData::FreeRowCells(int r) {
   uint8_t* row = Row(r);
-  for (int c = 0; c < cols(); ++c) {
+  for (int c : schema_->pointer_cols()) {
     const TableColumn& col = column(c);
     uint8_t* cell = row + col.offset;
     if (col.type == kColString || col.type == kColBinary) {

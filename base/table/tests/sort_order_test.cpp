@@ -58,8 +58,9 @@ TEST(Sort, EqualValuesComeOutAsTheExchangeLeavesThem) {
 TEST(Sort, ExchangeOrderMatchesTheLiteralAlgorithm) {
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {
-    int n = 1 + static_cast<int>(rng() % 60);
-    int spread = 1 + static_cast<int>(rng() % 12);
+    // The last rounds make tie groups of many rows.
+    int n = round < 280 ? 1 + static_cast<int>(rng() % 60) : 100 + static_cast<int>(rng() % 100);
+    int spread = 1 + static_cast<int>(rng() % (round < 280 ? 12 : 3));
     std::vector<int64_t> ranks(static_cast<size_t>(n));
     for (auto& r : ranks) r = static_cast<int64_t>(rng() % static_cast<unsigned>(spread));
     std::vector<int> want = Reference(n, [&](int a, int b) {
