@@ -7,6 +7,8 @@
 #include "base/table/table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every distinct text stays pooled until cleaned; no table is left from the last input.
+  table_clean_schema_pool();
   if (size > (1u << 24)) return 0;
   table_t* t = table_frombuff(data, static_cast<int>(size));
   if (!t) return 0;

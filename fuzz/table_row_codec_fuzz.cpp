@@ -19,6 +19,8 @@ constexpr size_t kCount = sizeof(kSchemas) / sizeof(kSchemas[0]);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every distinct text stays pooled until cleaned; no table is left from the last input.
+  table_clean_schema_pool();
   if (size < 1) return 0;
   table_t* t = table_create(kSchemas[data[0] % kCount], 2, "");
   if (qor_base::ReadRow(t->body, 1, data + 1, size - 1)) {

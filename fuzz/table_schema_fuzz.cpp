@@ -7,6 +7,8 @@
 #include "base/table/table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every distinct text stays pooled until cleaned; no table is left from the last input.
+  table_clean_schema_pool();
   if (size > 4096) return 0;
   std::string text(reinterpret_cast<const char*>(data), size);
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));

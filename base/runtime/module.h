@@ -1,10 +1,9 @@
-// libqor_base.so itself: its handle while it is loaded, its file, teardowns at unload,
-// and the singletons made on first use.
+// libqor_base.so itself: its handle while it is loaded, teardowns at unload,
+// and the singletons made on first use. Its folder comes from qor_base::ModuleFolder.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
 #include "base/runtime/critical_section.h"
 #include "qor_base_export.h"
@@ -14,13 +13,15 @@ namespace qor_base {
 // The base address of libqor_base.so, recorded at load and cleared at unload.
 QOR_BASE_API void* GetModuleHandle();
 
-// The full path of libqor_base.so (dladdr). QOR_MODULE_DIR overrides its folder,
-// so that tests give each program a tree of its own.
-QOR_BASE_API std::string GetModuleFile();
+extern "C" void* __dso_handle;
+extern "C" int __cxa_atexit(void (*func)(void*), void* arg, void* dso) noexcept;
 
-// Runs callback(param) when libqor_base.so unloads, in reverse order of
-// registration, interleaved with the teardown of its static objects.
-QOR_BASE_API void RegisterModuleTeardown(void (*callback)(void*), void* param);
+// Runs callback(param) when the module that calls this unloads (or at exit),
+// in reverse order of registration, interleaved with the teardown of that
+// module's static objects. Inline, so that it names the caller's module.
+inline void RegisterModuleTeardown(void (*callback)(void*), void* param) {
+  __cxa_atexit(callback, param, &__dso_handle);
+}
 
 QOR_BASE_API int DMDefMsgProc(unsigned int message, unsigned int wparam, int32_t lparam);
 

@@ -27,13 +27,24 @@ void WriteRow(const TableData& t, int row, uint8_t* out);
 // do not hold a row of the table.
 bool ReadRow(TableData* t, int row, const uint8_t* data, size_t length);
 
+// Words of the buffer are little-endian whatever the host.
+inline uint32_t LoadLE32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+inline void StoreLE32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
 // Reads fields in order without passing the end.
 class ByteCursor {
  public:
   ByteCursor(const uint8_t* p, size_t n) : p_(p), left_(n) {}
   bool U32(uint32_t* v) {
     if (left_ < 4) return false;
-    std::memcpy(v, p_, 4);
+    *v = LoadLE32(p_);
     p_ += 4;
     left_ -= 4;
     return true;
@@ -57,7 +68,7 @@ class ByteWriter {
  public:
   explicit ByteWriter(uint8_t* p) : p_(p) {}
   void U32(uint32_t v) {
-    std::memcpy(p_, &v, 4);
+    StoreLE32(p_, v);
     p_ += 4;
   }
   void Bytes(const void* b, size_t n) {

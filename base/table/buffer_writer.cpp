@@ -53,8 +53,7 @@ void WritePointerCell(uint32_t type, const uint8_t* cell, ByteWriter& w) {
     // The nested buffer's length word is its own total-length word.
     uint8_t* start = w.pos() + 4;
     WriteBuffer(*sub->body, start, std::string_view());
-    uint32_t n;
-    std::memcpy(&n, start + 4, 4);
+    uint32_t n = LoadLE32(start + 4);
     w.U32(n);
     w.Skip(n);
   } else {
@@ -157,8 +156,8 @@ void WriteBuffer(const TableData& t, uint8_t* out, std::string_view extra) {
     for (int r = 0; r < t.rows(); ++r) WritePointerCell(col.type, t.Row(r) + col.offset, w);
   }
   uint32_t total = static_cast<uint32_t>(w.pos() - out);
-  std::memcpy(out + 4, &total, 4);
-  std::memcpy(out + 8, &rows_at, 4);
+  StoreLE32(out + 4, total);
+  StoreLE32(out + 8, rows_at);
 }
 
 uint64_t RowSize(const TableData& t, int row) {

@@ -36,6 +36,21 @@ void Stats(table_t* table, int col, const std::vector<int>& rows, double out[5])
   out[4] = lo;
 }
 
+// Names are written as they stand; one that quotes or splits the text would
+// move the cells this fills, so the result is checked before it is filled.
+bool GroupLayoutOk(const TableData& src, const TableData& dst, int key) {
+  if (dst.cols() != src.cols() + 1 || dst.column(src.cols()).type != kColTable) return false;
+  for (int c = 0; c < src.cols(); ++c) {
+    const TableColumn& want = src.column(c);
+    const TableColumn& got = dst.column(c);
+    if (c == key ? (got.type != want.type || got.size != want.size)
+                 : (got.type != kColDouble || got.size != 5 * sizeof(double))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" table_t* table_group(table_t* table, const char* key) {
@@ -65,6 +80,10 @@ extern "C" table_t* table_group(table_t* table, const char* key) {
   table_t* result = TableData::Create(schema, static_cast<int>(groups.size()), "");
   if (!result) return nullptr;
   TableData* dst = result->body;
+  if (!GroupLayoutOk(*src, *dst, k)) {
+    TableData::Release(result);
+    return nullptr;
+  }
   const TableColumn& key_col = src->column(k);
   for (size_t g = 0; g < groups.size(); ++g) {
     int row = static_cast<int>(g);

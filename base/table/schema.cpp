@@ -76,6 +76,8 @@ void TableSchema::AddColumn(std::string_view piece, size_t piece_begin) {
       }
     }
   }
+  // A text, table or binary cell holds its pointer: it has at least one element.
+  if (IsPointerType(col.type) && count == 0) count = 1;
   col.elem_size = TypeElementSize(col.type);
   uint64_t size = count * static_cast<uint64_t>(col.elem_size);
   if (count > kMaxWidth || size > kMaxWidth || width_ + size > kMaxWidth) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <stdlib.h>
 
 #include <string>
 
@@ -10,14 +9,10 @@
 
 namespace {
 
-TEST(Module, HandleAndFileOverride) {
-  EXPECT_NE(qor_base::GetModuleHandle(), nullptr);
-  std::string file = qor_base::GetModuleFile();
-  EXPECT_FALSE(file.empty());
-  setenv("QOR_MODULE_DIR", "/tmp/tree", 1);
-  std::string moved = qor_base::GetModuleFile();
-  unsetenv("QOR_MODULE_DIR");
-  EXPECT_EQ(moved, "/tmp/tree/" + file.substr(file.find_last_of('/') + 1));
+TEST(Module, HandleIsTheBaseOfTheLoadedFile) {
+  Dl_info info;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&qor_base::GetModuleHandle), &info), 0);
+  EXPECT_EQ(qor_base::GetModuleHandle(), info.dli_fbase);
 }
 
 TEST(Module, LoadsMakesTablesAndUnloads) {

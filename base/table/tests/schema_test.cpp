@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         SchemaCase{"x:y;w:;u:3", {{"x", 0, 0, 0}, {"w", 0, 0, 0}, {"u", 0, 0, 0}}, 0, true, -1, 0},
         // Pieces without ':' name no column; a final ';' adds none.
         SchemaCase{";;a:i;junk;", {{"a", 3, 4, 0}}, 4, true, -1, 0},
+        // A text, table or binary cell always has room for its pointer.
+        SchemaCase{"s:0s;b:0b;t:2t", {{"s", 7, 8, 0}, {"b", 13, 8, 8}, {"t", 8, 16, 16}}, 32, false, -1, 0},
         SchemaCase{"", {}, 0, true, -1, 0}));
 
 TEST(Schema, SharedNameFindsLaterColumnAndBadIndexReadsEmpty) {
