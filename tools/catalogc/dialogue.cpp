@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "platform/mfc/app.h"
+#include "platform/text/code_page.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_find.h"
 #include "tools/catalogc/catalogc.h"
@@ -9,8 +10,10 @@ namespace catalogc {
 
 namespace {
 
+// The terminal speaks UTF-8; names inside the program are GBK, as the file
+// layer takes them. The ".po" and ".mox" bytes themselves are never converted.
 void Say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
+  std::fputs(win::GbkToUtf8(line).c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
@@ -21,7 +24,7 @@ std::string Ask() {
   std::fflush(stdout);
   char buf[300];
   if (!std::fgets(buf, sizeof buf, stdin)) return {};
-  return Trim(buf);
+  return Trim(win::Utf8ToGbk(buf));
 }
 
 bool IsDirectory(const std::string& path) {

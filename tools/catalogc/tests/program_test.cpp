@@ -91,6 +91,16 @@ TEST(CatalogcProgram, AbsoluteAndDriveFolders) {
   EXPECT_TRUE(drive.Exists("d:/po/y.mox"));
 }
 
+TEST(CatalogcProgram, ChineseFolderNamesTypedAndShownInUtf8) {
+  Tree t;
+  const std::string folder = "\xE8\xAF\xAD\xE8\xA8\x80";  // "语言" in UTF-8, as typed and stored
+  t.Write(folder + "/zh.po", kOnePair);
+  std::string out = t.Run(folder + "\nN\n\n");
+  EXPECT_NE(out.find("Write " + t.root() + folder + "\\zh.mox ...\n1 items written\n"), std::string::npos)
+      << out;
+  EXPECT_TRUE(t.Exists(folder + "/zh.mox"));
+}
+
 TEST(CatalogcProgram, FilesThatFailDoNotStopTheWalk) {
   Tree t;
   t.Write("1good.po", kOnePair);
