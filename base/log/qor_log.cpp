@@ -30,12 +30,29 @@ constexpr size_t kFirstCapacity = 2048;
 const char* const kNarrowMarkers[] = {" 调试 - ", " 信息 - ", " 警告 - ", " 错误 - "};
 const char16_t* const kWideMarkers[] = {u"    调试-", u"      ", u"  警告-", u"错误-"};
 
-// Writes the time prefix into 64 bytes.
+// Writes the time prefix "%02d.%02d %02d:%02d:%02d.%03d |" (month, day,
+// hour, minute, second, millisecond) into 64 bytes; returns its length.
 int FormatPrefix(char* prefix) {
   win::SYSTEMTIME now;
   win::GetLocalTime(&now);
-  return snprintf(prefix, 64, "%02d.%02d %02d:%02d:%02d.%03d |", now.wMonth, now.wDay,
-                  now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+  char* p = prefix;
+  auto two = [&p](unsigned v, char after) {
+    *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    *p++ = after;
+  };
+  two(now.wMonth, '.');
+  two(now.wDay, ' ');
+  two(now.wHour, ':');
+  two(now.wMinute, ':');
+  two(now.wSecond, '.');
+  *p++ = static_cast<char>('0' + now.wMilliseconds / 100 % 10);
+  *p++ = static_cast<char>('0' + now.wMilliseconds / 10 % 10);
+  *p++ = static_cast<char>('0' + now.wMilliseconds % 10);
+  *p++ = ' ';
+  *p++ = '|';
+  *p = 0;
+  return static_cast<int>(p - prefix);
 }
 
 // A line under construction: a heap buffer that is not cleared first.
