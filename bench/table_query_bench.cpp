@@ -41,6 +41,31 @@ void SortStd(benchmark::State& state) {
   table_destory(t);
 }
 
+// The quadratic order the sort keeps: every pair compared for the ranks, then
+// positions exchanged by rank.
+void SortExchange(benchmark::State& state) {
+  table_t* t = MakeKline(static_cast<int>(state.range(0)));
+  int n = table_rows(t);
+  for (auto _ : state) {
+    std::vector<int64_t> keys(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) keys[static_cast<size_t>(r)] = table_get_int64(t, r, 4);
+    std::vector<std::pair<int, int>> list(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      int rank = 0;
+      for (int j = 0; j < n; ++j) rank += keys[static_cast<size_t>(j)] < keys[static_cast<size_t>(i)];
+      list[static_cast<size_t>(i)] = {i, rank};
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+      for (size_t k = i + 1; k < list.size(); ++k) {
+        if (list[k].second < list[i].second) std::swap(list[k], list[i]);
+      }
+    }
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  table_destory(t);
+}
+
 // A table of 50 codes with prices and volumes, grouped by code.
 table_t* MakeCodes(int rows) {
   table_t* t = table_create("code:s;px:d;vol:q;n:i", rows, "");
@@ -85,5 +110,6 @@ void GroupStd(benchmark::State& state) {
 
 BENCHMARK(SortQor)->Name("sort/qor")->Arg(5000)->Arg(20000);
 BENCHMARK(SortStd)->Name("sort/stable_sort")->Arg(5000)->Arg(20000);
+BENCHMARK(SortExchange)->Name("sort/exchange")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupQor)->Name("group/qor")->Arg(5000)->Arg(20000);
 BENCHMARK(GroupStd)->Name("group/stable_sort")->Arg(5000)->Arg(20000);
