@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "base/table/tests/table_fixture.h"
@@ -16,76 +17,107 @@ Bytes Words(std::initializer_list<uint32_t> words) {
   return b;
 }
 
-TEST(Buffer, SnTableIsFiftySixBytes) {
-  Table t = Make("sn:i", 2);
-  table_set_int(t.get(), 0, 0, 5);
-  table_set_int(t.get(), 1, 0, 7);
-  Bytes want = Words({1, 56, 44, 4});
-  want.insert(want.end(), {'s', 'n', ':', 'i'});
-  Bytes rest = Words({0, 0, 0, 0, 0, 0, 2, 5, 7});
-  want.insert(want.end(), rest.begin(), rest.end());
-  EXPECT_EQ(table_size(t.get()), 56);
-  EXPECT_EQ(ToBuff(t.get()), want);
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+  return b;
 }
 
-TEST(Buffer, EmptyTableIsThirtySixBytes) {
-  Table t = Make("", 0);
+Bytes Raw(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A buffer of no rows whose words at offsets 4 and 8 follow from its length.
+Bytes Sized(Bytes b) {
+  std::memcpy(b.data() + 4, Words({static_cast<uint32_t>(b.size())}).data(), 4);
+  std::memcpy(b.data() + 8, Words({static_cast<uint32_t>(b.size() - 4)}).data(), 4);
+  return b;
+}
+
+struct BytesCase {
+  const char* what;
+  std::function<Table()> make;
+  Bytes want;
+  std::function<void(table_t*)> check_read;  // on the table read back
+};
+
+class BufferBytes : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(BufferBytes, WritesExactlyAndReadsBack) {
+  const BytesCase& c = GetParam();
+  Table t = c.make();
+  EXPECT_EQ(table_size(t.get()), static_cast<int>(c.want.size()));
   Bytes b = ToBuff(t.get());
-  EXPECT_EQ(b, Words({1, 36, 32, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(b, c.want);
   Table back = FromBuff(b);
   ASSERT_TRUE(back);
-  EXPECT_EQ(table_rows(back.get()), 0);
-  EXPECT_EQ(table_cols(back.get()), 0);
+  EXPECT_EQ(ToBuff(back.get()), b);
+  if (c.check_read) c.check_read(back.get());
 }
 
-TEST(Buffer, NullMarkOnRowZeroColumnOneIsByte0x40) {
-  Table t = Make("a:c;b:c;c:c", 2);
-  table_col_writenull(t.get(), 0, 1);
-  Bytes b = ToBuff(t.get());
-  size_t map_at = 24 + 11 + 4 * 8;
-  EXPECT_EQ(GetU32(b, 8), map_at + 1);
-  EXPECT_EQ(b[map_at], 0x40);
-  Table back = FromBuff(b);
-  ASSERT_TRUE(back);
-  for (int r = 0; r < 2; ++r) {
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(table_col_isnull(back.get(), r, c), r == 0 && c == 1);
-  }
-}
-
-TEST(Buffer, PropertiesAreWrittenInSlotOrder) {
-  Table t = Make("a:i", 0, "nm");
-  table_setkv_string(t.get(), "k", "vv");
-  table_col_setkv_value(t.get(), 0, 7, -1);
-  Bytes want = Words({1, 0, 0, 3});
-  want.insert(want.end(), {'a', ':', 'i'});
-  PutText(want, "nm");
-  PutU32(want, 0);
-  PutU32(want, 1);
-  PutText(want, "k");
-  PutText(want, "vv");
-  Bytes rest = Words({0, 0, 1, 7, 0xFFFFFFFF, 0});
-  want.insert(want.end(), rest.begin(), rest.end());
-  std::memcpy(want.data() + 4, Words({static_cast<uint32_t>(want.size())}).data(), 4);
-  std::memcpy(want.data() + 8, Words({static_cast<uint32_t>(want.size() - 4)}).data(), 4);
-  EXPECT_EQ(ToBuff(t.get()), want);
-}
-
-TEST(Buffer, AbsentAndEmptyTextsAndBinaries) {
-  Table t = Make("s:s;b:b", 2);
-  table_set_str(t.get(), 1, 0, "", 1);
-  table_set_binary(t.get(), 1, 1, 0, nullptr, 1);
-  Bytes b = ToBuff(t.get());
-  size_t cells = GetU32(b, 8) + 4;
-  EXPECT_EQ(Bytes(b.begin() + static_cast<long>(cells), b.end()), Words({0, 0, 0, 0}));
-  Table back = FromBuff(b);
-  ASSERT_TRUE(back);
-  for (int r = 0; r < 2; ++r) {
-    ASSERT_NE(table_get_str(back.get(), r, 0), nullptr);
-    EXPECT_STREQ(table_get_str(back.get(), r, 0), "");
-    EXPECT_NE(table_get_binary(back.get(), r, 1), nullptr);
-    EXPECT_EQ(table_get_binary_len(back.get(), r, 1), 0);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BufferBytes,
+    ::testing::Values(
+        BytesCase{"sn:i with 5 and 7",
+                  [] {
+                    Table t = Make("sn:i", 2);
+                    table_set_int(t.get(), 0, 0, 5);
+                    table_set_int(t.get(), 1, 0, 7);
+                    return t;
+                  },
+                  Concat({Words({1, 56, 44, 4}), Raw("sn:i"), Words({0, 0, 0, 0, 0, 0, 2, 5, 7})}),
+                  nullptr},
+        BytesCase{"empty schema, no rows", [] { return Make("", 0); },
+                  Words({1, 36, 32, 0, 0, 0, 0, 0, 0}),
+                  [](table_t* t) {
+                    EXPECT_EQ(table_rows(t), 0);
+                    EXPECT_EQ(table_cols(t), 0);
+                  }},
+        BytesCase{"null mark on (0, 1) of 2 x 3",
+                  [] {
+                    Table t = Make("a:c;b:c;c:c", 2);
+                    table_col_writenull(t.get(), 0, 1);
+                    return t;
+                  },
+                  Concat({Words({1, 24 + 11 + 32 + 1 + 4 + 6, 24 + 11 + 32 + 1, 11}), Raw("a:c;b:c;c:c"),
+                          Words({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), Bytes{0x40}, Words({2}), Bytes(6, 0)}),
+                  [](table_t* t) {
+                    for (int r = 0; r < 2; ++r) {
+                      for (int c = 0; c < 3; ++c) EXPECT_EQ(table_col_isnull(t, r, c), r == 0 && c == 1);
+                    }
+                  }},
+        BytesCase{"properties in slot order",
+                  [] {
+                    Table t = Make("a:i", 0, "nm");
+                    table_setkv_string(t.get(), "k", "vv");
+                    table_col_setkv_value(t.get(), 0, 7, -1);
+                    return t;
+                  },
+                  Sized(Concat({Words({1, 0, 0, 3}), Raw("a:i"), Words({2}), Raw("nm"), Words({0, 1, 1}),
+                                Raw("k"), Words({2}), Raw("vv"), Words({0, 0, 1, 7, 0xFFFFFFFF, 0})})),
+                  [](table_t* t) {
+                    int v = 0;
+                    EXPECT_TRUE(table_col_getkv_value(t, 0, 7, &v));
+                    EXPECT_EQ(v, -1);
+                    EXPECT_EQ(table_kv_string_len(t, "k"), 3);
+                  }},
+        // Absent and empty texts and blocks all write a length of 0 and read
+        // back as empty ones.
+        BytesCase{"absent and empty texts and binaries",
+                  [] {
+                    Table t = Make("s:s;b:b", 2);
+                    table_set_str(t.get(), 1, 0, "", 1);
+                    table_set_binary(t.get(), 1, 1, 0, nullptr, 1);
+                    return t;
+                  },
+                  Concat({Words({1, 75, 24 + 7 + 24, 7}), Raw("s:s;b:b"),
+                          Words({0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0})}),
+                  [](table_t* t) {
+                    for (int r = 0; r < 2; ++r) {
+                      ASSERT_NE(table_get_str(t, r, 0), nullptr);
+                      EXPECT_STREQ(table_get_str(t, r, 0), "");
+                      EXPECT_NE(table_get_binary(t, r, 1), nullptr);
+                      EXPECT_EQ(table_get_binary_len(t, r, 1), 0);
+                    }
+                  }}));
 
 TEST(Buffer, TextsEndAtTheirFirstNul) {
   Table t = Make("s:s", 1);
