@@ -16,6 +16,7 @@
 #include "platform/win/last_error.h"
 #include "platform/text/code_page.h"
 #include "platform/win/debug_output.h"
+#include "platform/win/hooks.h"
 #include "platform/win/module.h"
 
 namespace qor_base {
@@ -180,6 +181,15 @@ bool DirHelper::GetParent(const char* path, std::string& out) {
   if (cut == std::string::npos) return false;
   // "/dir" has the root "/" as its parent, as "C:\dir" has "C:".
   out = cut == 0 ? p.substr(0, 1) : p.substr(0, cut);
+  return true;
+}
+
+bool DirHelper::ChooseDir(const char* title, std::string& out, void*) {
+  // File-system folders and their ancestors only.
+  std::optional<win::BrowseFolderAnswer> answer = win::BrowseForFolder(
+      title ? title : "请选择路径", win::BIF_RETURNONLYFSDIRS | win::BIF_RETURNFSANCESTORS);
+  if (!answer) return false;
+  out = answer->path.empty() ? answer->display_name : answer->path;
   return true;
 }
 

@@ -30,6 +30,10 @@ class QOR_BASE_API DirHelper {
   static bool IsDirValid(const char* path);
   static bool IsRootDir(const char* path);
   static bool GetParent(const char* path, std::string& out);
+
+  // Asks the user for a folder in the folder-browse dialog, titled with the
+  // title or "请选择路径"; true when one was chosen. The last argument is not used.
+  static bool ChooseDir(const char* title, std::string& out, void* unused = nullptr);
 };
 
 }  // namespace qor_base

@@ -13,6 +13,7 @@ namespace {
 std::mutex g_mutex;
 std::function<int(const MessageBoxCall&)> g_message_box_hook;
 std::function<uintptr_t(const PopupMenuCall&)> g_popup_hook;
+std::function<std::optional<BrowseFolderAnswer>(const BrowseFolderCall&)> g_browse_hook;
 
 struct Clipboard {
   std::optional<std::thread::id> owner;
@@ -228,6 +229,25 @@ uintptr_t TrackPopupMenu(HMENU menu, uint32_t flags, int x, int y) {
 void SetPopupMenuHook(std::function<uintptr_t(const PopupMenuCall&)> hook) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_popup_hook = std::move(hook);
+}
+
+std::optional<BrowseFolderAnswer> BrowseForFolder(const char* title, uint32_t flags) {
+  BrowseFolderCall call{title ? title : "", flags};
+  std::function<std::optional<BrowseFolderAnswer>(const BrowseFolderCall&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    hook = g_browse_hook;
+  }
+  if (!hook) {
+    OutputDebugString("BrowseForFolder: " + call.title + " (no desktop: cancelled)\n");
+    return std::nullopt;
+  }
+  return hook(call);
+}
+
+void SetBrowseFolderHook(std::function<std::optional<BrowseFolderAnswer>(const BrowseFolderCall&)> hook) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_browse_hook = std::move(hook);
 }
 
 }  // namespace win

@@ -3,9 +3,12 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "base/fs/file_helper.h"
 #include "base/fs/tests/fs_fixture.h"
 #include "platform/file/file_error.h"
+#include "platform/win/hooks.h"
 #include "platform/win/last_error.h"
 
 using qor_base::DirHelper;
@@ -94,6 +97,36 @@ TEST_F(DirHelperTest, FindsProgramFolders) {
   std::vector<std::string> drives{"earlier"};
   EXPECT_EQ(DirHelper::GetLogicalDrives(drives), 2u);
   EXPECT_EQ(drives.back(), "/");
+}
+
+
+TEST(DirHelperChooseDir, AsksTheDialogAndTakesItsAnswer) {
+  struct Case {
+    const char* title;
+    std::optional<win::BrowseFolderAnswer> answer;
+    bool chosen;
+    const char* out;
+  };
+  const Case cases[] = {
+      {nullptr, win::BrowseFolderAnswer{"/data/quotes", "quotes"}, true, "/data/quotes"},
+      {"选择", win::BrowseFolderAnswer{"", "网络"}, true, "网络"},  // no file-system path
+      {"x", std::nullopt, false, "unchanged"},
+  };
+  for (const Case& c : cases) {
+    win::BrowseFolderCall seen{};
+    win::SetBrowseFolderHook([&](const win::BrowseFolderCall& call) {
+      seen = call;
+      return c.answer;
+    });
+    std::string out = "unchanged";
+    EXPECT_EQ(qor_base::DirHelper::ChooseDir(c.title, out), c.chosen);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(seen.title, c.title ? c.title : "请选择路径");
+    EXPECT_EQ(seen.flags, 9u);
+  }
+  win::SetBrowseFolderHook(nullptr);
+  std::string out;
+  EXPECT_FALSE(qor_base::DirHelper::ChooseDir(nullptr, out));  // no desktop: cancelled
 }
 
 }  // namespace
