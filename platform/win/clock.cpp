@@ -65,7 +65,9 @@ struct AdjustableClock {
 
 AdjustableClock& ClockOf(ClockKind kind) {
   // Never destroyed: timers may read the tick clock during process exit.
-  static AdjustableClock* tick = new AdjustableClock(CLOCK_MONOTONIC);
+  // The tick count is coarse on Windows too (10 to 16 ms); the coarse clock is
+  // cheaper to read, and every posted message reads it.
+  static AdjustableClock* tick = new AdjustableClock(CLOCK_MONOTONIC_COARSE);
   static AdjustableClock* perf = new AdjustableClock(CLOCK_MONOTONIC);
   static AdjustableClock* wall = new AdjustableClock(CLOCK_REALTIME);
   switch (kind) {

@@ -47,7 +47,7 @@ UINT InputBits(UINT m) {
 UINT StatusLocked(ThreadQueue& q, uint64_t now) {
   UINT bits = 0;
   if (!q.sent.empty()) bits |= QS_SENDMESSAGE;
-  if (!q.posted.empty() || q.quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  if (!q.taken.empty() || !q.posted.empty() || q.quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   for (const MSG& m : q.input) bits |= InputBits(m.message);
   if (q.paint_pending.load(std::memory_order_relaxed) > 0) bits |= QS_PAINT;
   for (const Timer& t : q.timers)
@@ -56,11 +56,44 @@ UINT StatusLocked(ThreadQueue& q, uint64_t now) {
 }
 
 // Takes the next message for the filter in the retrieval order.
+// The first posted message of list for the filter.
+bool TakePosted(ThreadQueue& q, MsgRing& list, HWND hwnd, UINT min, UINT max, bool remove, MSG* out) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const MSG& m = list.at(i);
+    if (MatchesWindow(m.hwnd, hwnd) && MessageInRange(m.message, min, max)) {
+      *out = m;
+      if (remove) {
+        if (i == 0) {
+          list.pop_front();
+        } else {
+          list.erase(i);
+        }
+      }
+      q.taken_count.store(q.taken.size(), std::memory_order_relaxed);
+      return true;
+    }
+  }
+  q.taken_count.store(q.taken.size(), std::memory_order_relaxed);
+  return false;
+}
+
 // clear_poked: arrivals from now on wake the next wait (GetMessage).
 bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, bool clear_poked) {
   UINT kinds = flags >> 16;
   if (kinds == 0) kinds = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
   bool remove = (flags & PM_REMOVE) != 0;
+  // Without a filter and with no send waiting, the next message is the first
+  // of those already taken over: no lock needed. (The arrival bits stay, so
+  // a pumping wait may wake once more than it must, never once less.)
+  if (!hwnd && min == 0 && max == 0 && (kinds & QS_POSTMESSAGE) && !q.taken.empty() &&
+      q.sent_count.load(std::memory_order_acquire) == 0) {
+    *out = q.taken.front();
+    if (remove) {
+      q.taken.pop_front();
+      q.taken_count.store(q.taken.size(), std::memory_order_relaxed);
+    }
+    return true;
+  }
   {
     std::unique_lock<std::mutex> lock(q.waiter.mutex);
     if (clear_poked) q.waiter.poked = false;  // before the sends, so none is missed
@@ -71,18 +104,10 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
     }
     q.change_bits = 0;  // the thread has looked
     if (kinds & QS_POSTMESSAGE) {
-      for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (MatchesWindow(it->hwnd, hwnd) && MessageInRange(it->message, min, max)) {
-          *out = *it;
-          if (remove) {
-            if (it == q.posted.begin()) {
-              q.posted.pop_front();
-            } else {
-              q.posted.erase(it);
-            }
-          }
-          return true;
-        }
+      if (q.taken.empty()) q.taken.swap(q.posted);
+      if (TakePosted(q, q.taken, hwnd, min, max, remove, out) ||
+          TakePosted(q, q.posted, hwnd, min, max, remove, out)) {
+        return true;
       }
       if (q.quit && (!hwnd || hwnd == ThreadMessagesOnly()) && MessageInRange(WM_QUIT, min, max)) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), POINT{0, 0}};
@@ -139,7 +164,7 @@ BOOL Post(ThreadQueue& q, const MSG& m) {
       SetLastError(ERROR_INVALID_THREAD_ID);
       return FALSE;
     }
-    if (q.posted.size() >= kPostedMessageLimit) {
+    if (q.posted.size() + q.taken_count.load(std::memory_order_relaxed) >= kPostedMessageLimit) {
       SetLastError(ERROR_NOT_ENOUGH_QUOTA);
       return FALSE;
     }
@@ -213,11 +238,14 @@ void EndQueue(ThreadQueue& q) {
     if (!q.alive) return;
     q.alive = false;
     pending.swap(q.sent);
+    q.sent_count.store(0, std::memory_order_release);
     q.posted.clear();
     q.input.clear();
     q.timers.clear();
   }
   q.last_dispatched.record.reset();  // it points back at the queue
+  q.taken.clear();
+  q.taken_count.store(0, std::memory_order_relaxed);
   for (auto& sm : pending) {
     {
       std::lock_guard<std::mutex> lock(sm->sender->waiter.mutex);
@@ -336,11 +364,8 @@ BOOL TranslateMessage(const MSG* msg) {
     auto& q = detail::CurrentQueue();
     MSG ch{msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
            static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam, msg->time, msg->pt};
-    {
-      std::lock_guard<std::mutex> lock(q.waiter.mutex);
-      q.posted.push_front(ch);  // the very next message
-    }
-    detail::Wake(q, QS_POSTMESSAGE);
+    q.taken.push_front(ch);  // the very next message
+    q.taken_count.store(q.taken.size(), std::memory_order_relaxed);
   }
   return TRUE;
 }

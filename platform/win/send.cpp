@@ -61,6 +61,7 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
       return false;
     }
     target.sent.push_back(sm);
+    target.sent_count.store(target.sent.size(), std::memory_order_release);
     target.change_bits |= QS_SENDMESSAGE;
     target.waiter.poked = true;
   }
@@ -79,6 +80,7 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
     if (!block && !me->sent.empty()) {
       auto incoming = me->sent.front();
       me->sent.pop_front();
+      me->sent_count.store(me->sent.size(), std::memory_order_release);
       lock.unlock();
       Deliver(*me, *incoming);
       lock.lock();
@@ -96,7 +98,10 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
   {
     std::lock_guard<std::mutex> target_lock(target.waiter.mutex);
     auto it = std::find(target.sent.begin(), target.sent.end(), sm);
-    if (it != target.sent.end()) target.sent.erase(it);
+    if (it != target.sent.end()) {
+      target.sent.erase(it);
+      target.sent_count.store(target.sent.size(), std::memory_order_release);
+    }
   }
   SetLastError(ERROR_TIMEOUT);
   return false;
@@ -112,6 +117,7 @@ void ProcessIncomingSends(ThreadQueue& q) {
       if (q.sent.empty()) return;
       sm = q.sent.front();
       q.sent.pop_front();
+      q.sent_count.store(q.sent.size(), std::memory_order_release);
     }
     Deliver(q, *sm);
   }

@@ -27,6 +27,9 @@ class QOR_PLATFORM_API WindowSurface {
 QOR_PLATFORM_API bool SetWindowSurface(HWND hwnd, std::shared_ptr<WindowSurface> surface);
 QOR_PLATFORM_API std::shared_ptr<WindowSurface> GetWindowSurface(HWND hwnd);
 
+// The handle of a system icon (IDI_*); 0 for any other number or module.
+QOR_PLATFORM_API HICON LoadIcon(HINSTANCE instance, uint32_t id);
+
 // Classes are process-wide and named without regard to case; the instance
 // handle is kept but not part of the name. 0 with ERROR_CLASS_ALREADY_EXISTS
 // for a second registration.

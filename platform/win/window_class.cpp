@@ -25,6 +25,14 @@ std::shared_ptr<WindowClassRecord> FindClassLocked(const char* name) {
 
 }  // namespace detail
 
+HICON LoadIcon(HINSTANCE instance, uint32_t id) {
+  if (instance || id < IDI_APPLICATION || id > IDI_INFORMATION) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return id;
+}
+
 ATOM RegisterClass(const WNDCLASS* wc) {
   if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc || wc->cbWndExtra < 0 ||
       wc->cbClsExtra < 0) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/msg_ring.h"
 #include "platform/win/wait_internal.h"
 #include "platform/win/window.h"
 
@@ -91,7 +92,8 @@ struct ThreadQueue {
   // Under the queue lock:
   bool alive = true;
   std::deque<std::shared_ptr<SentMessage>> sent;
-  std::deque<MSG> posted;
+  std::atomic<size_t> sent_count{0};  // sent.size(), for a look without the lock
+  MsgRing posted;
   std::deque<MSG> input;
   bool quit = false;
   int quit_code = 0;
@@ -103,7 +105,11 @@ struct ThreadQueue {
   HWND focus = nullptr;
   HWND capture = nullptr;
   std::atomic<int> paint_pending{0};  // windows with an update region
-  // The owner thread's own:
+  // The owner thread's own: posted messages moved out of `posted` in one
+  // step, ahead of everything still there, so that the owner takes a run of
+  // them without contending with the posters for the lock.
+  MsgRing taken;
+  std::atomic<size_t> taken_count{0};  // taken.size(), for the posters' limit
   unsigned char key_state[256] = {};
   int in_send = 0;
   struct {

@@ -2,17 +2,19 @@
 // handle table dressed as opaque pointers; they are never dereferenced.
 #pragma once
 
-#include "platform/win/hooks.h"  // HCURSOR and HMENU
+#include "platform/win/hooks.h"   // HCURSOR and HMENU
+#include "platform/win/module.h"  // HMODULE
 #include "platform/win/types.h"
 
 namespace win {
 
 struct HWND__;
 using HWND = HWND__*;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-struct HICON__;
-using HICON = HICON__*;
+using HINSTANCE = HMODULE;
+// A system icon's handle is its number, as with cursors.
+using HICON = uintptr_t;
+constexpr uint32_t IDI_APPLICATION = 32512, IDI_ERROR = 32513, IDI_QUESTION = 32514, IDI_WARNING = 32515,
+                   IDI_INFORMATION = 32516;
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
 struct HDC__;

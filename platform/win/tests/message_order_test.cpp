@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/win/last_error.h"
 #include "platform/win/tests/window_fixture.h"
 
@@ -157,6 +159,45 @@ TEST(MessageOrder, MessagesLeftForADestroyedWindowAreNotDelivered) {
   EXPECT_EQ(m.hwnd, hwnd);
   EXPECT_EQ(DispatchMessage(&m), 0);
   EXPECT_EQ(Log::Get().Count(hwnd, kPing), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace wintest;
+
+TEST(MessageOrder, PostsFromAnotherThreadKeepTheirOrderWhileSendsCutIn) {
+  HWND hwnd = MakeWindow();
+  constexpr WPARAM kCount = 30000;  // more than the limit: the poster waits for room
+  Thread poster, sender;
+  poster.Start([&] {
+    for (WPARAM i = 1; i <= kCount; ++i) {
+      while (!PostMessage(hwnd, kPing, i, 0)) Sleep(1);
+    }
+    return 0u;
+  });
+  std::atomic<int> answers{0};
+  sender.Start([&] {
+    for (int i = 0; i < 300; ++i)
+      if (SendMessage(hwnd, kEcho, 1, 0) == 2) ++answers;
+    return 0u;
+  });
+  WPARAM expected = 1;
+  bool in_order = true;
+  MSG m;
+  while (expected <= kCount && GetMessage(&m, nullptr, 0, 0) > 0) {
+    if (m.message != kPing) continue;
+    in_order = in_order && m.wParam == expected;
+    ++expected;
+  }
+  EXPECT_TRUE(in_order);
+  // Keep answering until the sender is done.
+  Event* ends[] = {sender.Ended()};
+  EXPECT_EQ(WaitPumpingMessages(1, ends, 30000), WAIT_OBJECT_0);
+  poster.Join(INFINITE);
+  EXPECT_EQ(answers.load(), 300);
+  DestroyWindow(hwnd);
 }
 
 }  // namespace

@@ -31,24 +31,8 @@ TEST(Timer, ABusyThreadGetsOneMessagePerTimerNotABurst) {
   DestroyWindow(hwnd);
 }
 
-TEST(Timer, FiftyMillisecondTimerFiresAboutTwentyTimesASecond) {
-  HWND hwnd = MakeWindow();
-  SetTimer(hwnd, 7, 50, nullptr);
-  uint64_t start = GetTickCount64();
-  int fired = 0;
-  while (GetTickCount64() - start < 1000) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
-    fired += CountTimers(Pump(), 7);
-  }
-  // Wide band: the machine may be busy, and a period starts when a message is taken.
-  EXPECT_GE(fired, 10);
-  EXPECT_LE(fired, 21);
-  DestroyWindow(hwnd);
-}
-
-TEST(Timer, FiftyMillisecondTimerOnAFasterTickClock) {
-  // Four times as fast: a second of tick-clock time in a quarter of a second.
-  ScaleClock(ClockKind::kTick, 4);
+// Pumps for one second of tick-clock time with a 50 ms timer running.
+int FiftyMillisecondTimerMessagesInATickSecond() {
   HWND hwnd = MakeWindow();
   SetTimer(hwnd, 7, 50, nullptr);
   uint64_t start = GetTickCount64();
@@ -57,10 +41,24 @@ TEST(Timer, FiftyMillisecondTimerOnAFasterTickClock) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
     fired += CountTimers(Pump(), 7);
   }
+  DestroyWindow(hwnd);
+  return fired;
+}
+
+TEST(Timer, FiftyMillisecondTimerFiresAboutTwentyTimesASecond) {
+  // Wide band: the machine may be busy, and a period starts when a message is taken.
+  int fired = FiftyMillisecondTimerMessagesInATickSecond();
+  EXPECT_GE(fired, 10);
+  EXPECT_LE(fired, 21);
+}
+
+TEST(Timer, FiftyMillisecondTimerOnAFasterTickClock) {
+  // Four times as fast: a second of tick-clock time in a quarter of a second.
+  ScaleClock(ClockKind::kTick, 4);
+  int fired = FiftyMillisecondTimerMessagesInATickSecond();
+  ResetClock(ClockKind::kTick);
   EXPECT_GE(fired, 8);
   EXPECT_LE(fired, 21);
-  ResetClock(ClockKind::kTick);
-  DestroyWindow(hwnd);
 }
 
 TEST(Timer, StoppedTickClockMakesTheCountExact) {

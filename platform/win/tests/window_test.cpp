@@ -11,8 +11,14 @@ using namespace wintest;
 
 TEST(WindowClass, NamesIgnoreCaseAndRegisterOnce) {
   WNDCLASS wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = RecordingProc;
+  wc.hInstance = GetModuleHandle(nullptr);
+  wc.hCursor = LoadCursor(IDC_CROSS);
+  wc.hIcon = LoadIcon(nullptr, IDI_ERROR);
   wc.lpszClassName = "dmkernel_cmd_window";
+  EXPECT_NE(wc.hIcon, 0u);
+  EXPECT_EQ(LoadIcon(nullptr, 7), 0u);
   EXPECT_NE(RegisterClass(&wc), 0);
   wc.lpszClassName = "DMKernel_Cmd_Window";
   EXPECT_EQ(RegisterClass(&wc), 0);
@@ -26,6 +32,10 @@ TEST(WindowClass, NamesIgnoreCaseAndRegisterOnce) {
   EXPECT_FALSE(UnregisterClass("dmkernel_cmd_window", nullptr));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
   DestroyWindow(hwnd);
+  WNDCLASS info{};
+  EXPECT_TRUE(GetClassInfo(nullptr, "dmkernel_cmd_window", &info));
+  EXPECT_EQ(info.style, CS_HREDRAW | CS_VREDRAW);
+  EXPECT_EQ(info.hCursor, LoadCursor(IDC_CROSS));
   EXPECT_TRUE(UnregisterClass("dmkernel_cmd_window", nullptr));
   EXPECT_FALSE(GetClassInfo(nullptr, "dmkernel_cmd_window", &wc));
   EXPECT_EQ(CreateWindowEx(0, "dmkernel_cmd_window", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr),
