@@ -47,13 +47,7 @@ std::string BooleanOperand(const SemValue& value) {
 bool NamesBlock(const std::string& text) {
   size_t begin = 0, end = text.size();
   while (end - begin >= 2 && text[begin] == '(' && text[end - 1] == ')') ++begin, --end;
-  if (begin == end) return false;
-  for (size_t i = begin; i < end; ++i) {
-    char c = text[i];
-    if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-      return false;
-  }
-  return true;
+  return begin < end && text.find('(', begin) >= end;
 }
 
 // "a" "-" "-b" would open a Lua comment.

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,24 @@ class ReportList : public exprfront::IErrorOutput {
   std::vector<Report> reports;
 };
 
+// Result blocks are numbered by a counter of the process: renumbered from 0
+// in order of appearance, a script reads the same in every run of the tests.
+inline std::string Renumbered(const std::string& text) {
+  static const std::regex block("tmp_([A-Za-z]+)([0-9]+)");
+  std::map<std::string, int> numbers;
+  std::string out;
+  auto begin = std::sregex_iterator(text.begin(), text.end(), block);
+  size_t last = 0;
+  for (auto it = begin; it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    out += text.substr(last, static_cast<size_t>(m.position()) - last);
+    auto found = numbers.emplace(m.str(), static_cast<int>(numbers.size())).first;
+    out += "tmp_" + m.str(1) + std::to_string(found->second);
+    last = static_cast<size_t>(m.position() + m.length());
+  }
+  return out + text.substr(last);
+}
+
 struct Translation {
   bool ok = false;
   std::string script;
@@ -63,25 +82,40 @@ struct Translation {
     for (const Report& r : errors.reports) all += (all.empty() ? "" : "\n") + r.text;
     return all;
   }
-  // The script below its FFI declarations: locals, prologue and body.
+  // The script below its FFI declarations: locals, prologue and body, with
+  // the result blocks renumbered.
   std::string Body() const {
-    size_t end = script.find("]]\n\n");
-    return end == std::string::npos ? std::string() : script.substr(end + 4);
+    size_t end = script.find("\n]]\n\n");
+    return end == std::string::npos ? std::string() : Renumbered(script.substr(end + 5));
   }
   // The library loads and declarations.
   std::string Declarations() const {
     size_t begin = script.find("typedef struct");
     size_t fixed = script.find("const char *name); \n", begin);
-    size_t end = script.find("]]\n\n");
+    size_t end = script.find("\n]]\n\n");
     if (fixed == std::string::npos || end == std::string::npos) return std::string();
     fixed += 20;
-    return script.substr(fixed, end - fixed);
+    return script.substr(fixed, end + 1 - fixed);
   }
 };
 
-inline Translation Translate(const std::string& formula, std::vector<std::string> params = {}) {
+// The stand-in catalogue without some of its names.
+class HidingCatalogue : public exprfront::IAPIQuery {
+ public:
+  explicit HidingCatalogue(std::set<std::string> hidden) : hidden(std::move(hidden)) {}
+  const exprfront::APIInfo* FindAPI(const std::string& name) override {
+    return hidden.count(name) ? nullptr : StandinCatalogue()->FindAPI(name);
+  }
+
+ private:
+  std::set<std::string> hidden;
+};
+
+inline Translation Translate(const std::string& formula, std::vector<std::string> params = {},
+                             exprfront::IAPIQuery* catalogue = nullptr) {
   Translation t;
-  exprfront::Driver driver(StandinCatalogue(), t.used, t.outputs, t.draws, &t.errors, false, false);
+  exprfront::Driver driver(catalogue ? catalogue : StandinCatalogue(), t.used, t.outputs, t.draws,
+                           &t.errors, false, false);
   exprfront::Code code;
   t.ok = driver.ParseText(formula.c_str(), code, params);
   t.script = code.GetDestCode();

@@ -47,6 +47,14 @@ STANDIN_EXPORT MemBlock* DRAWTEXT(void*, int, const MemBlock*, const MemBlock*, 
   return nullptr;
 }
 STANDIN_EXPORT void DRAWFLAG(void*, int, const MemBlock*, int) {}
+// Every parameter type once: fills its result with n + x.
+STANDIN_EXPORT MemBlock* MIXED(void*, int current, MemBlock* result, int n, double x,
+                               const MemBlock*, const char*) {
+  int from, to;
+  if (standin::IsResult(result) && standin::Range(current, 0, result, from, to))
+    for (int i = from; i < to; ++i) standin::Set(result, i, n + x);
+  return result;
+}
 
 namespace {
 
@@ -91,6 +99,11 @@ std::vector<APIInfo> MakeRecords() {
                            {{"cond", 4}, {"price1", 4}, {"price2", 4}, {"width", 4}, {"empty", 4}}));
   records.push_back(Record("DRAWTEXT", kResultBlock, 0x66, {{"cond", 4}, {"price", 4}, {"text", 2}}));
   records.push_back(Record("DRAWFLAG", exprfront::kResultNone, 0x26, {{"cond", 4}}));
+  records.push_back(Record("MIXED", kResultBlock, 0x0E, {{"n", 0}, {"x", 1}, {"b", 4}, {"t", 2}}));
+  // Exported by another library, which translations load but runs never need.
+  APIInfo other = Record("EXTFUNC", kResultBlock, 0x12, {});
+  other.library = "qor_extra";
+  records.push_back(other);
   return records;
 }
 
