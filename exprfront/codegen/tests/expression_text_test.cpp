@@ -2,24 +2,10 @@
 // bars around the outermost WHILE, IF or FOR.
 #include <gtest/gtest.h>
 
-#include "translate_support.h"
+#include "text_cases.h"
 
 namespace exprfront_test {
 namespace {
-
-struct TextCase {
-  const char* formula;
-  const char* text;  // a piece of the generated body, result blocks renumbered
-};
-
-void ExpectPieces(const TextCase* begin, const TextCase* end) {
-  for (const TextCase* c = begin; c != end; ++c) {
-    Translation t = Translate(c->formula);
-    ASSERT_TRUE(t.ok) << c->formula << "\n" << t.Reports();
-    EXPECT_NE(t.Body().find(c->text), std::string::npos)
-        << c->formula << "\nwants: " << c->text << "\nin:\n" << t.Body();
-  }
-}
 
 TEST(ExpressionText, ComparisonInItsThreeForms) {
   const TextCase cases[] = {

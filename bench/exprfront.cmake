@@ -1,0 +1,9 @@
+# Formulas translated per second, against LuaJIT's own loadstring of the text.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+set(QOR_EXPRFRONT_STANDIN ${CMAKE_SOURCE_DIR}/exprfront/driver/tests/standin_runtime)
+qor_benchmark(exprfront
+  SOURCES exprfront_bench.cpp
+          ${QOR_EXPRFRONT_STANDIN}/memory_functions.cpp ${QOR_EXPRFRONT_STANDIN}/operator_functions.cpp
+          ${QOR_EXPRFRONT_STANDIN}/window_functions.cpp ${QOR_EXPRFRONT_STANDIN}/catalogue.cpp
+  LINK exprfront_obj qor_platform PkgConfig::LUAJIT)
