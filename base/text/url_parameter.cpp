@@ -1,5 +1,6 @@
 #include "base/text/url_parameter.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -9,29 +10,47 @@ namespace qor_base {
 
 namespace {
 
-bool Kept(unsigned char c, unsigned flags) {
-  if ((flags & URL_DIGIT) && c >= '0' && c <= '9') return true;
-  if ((flags & URL_LOWER) && c >= 'a' && c <= 'z') return true;
-  if ((flags & URL_UPPER) && c >= 'A' && c <= 'Z') return true;
-  struct Set {
-    unsigned flag;
-    const char* chars;
-  };
-  static const Set kSets[] = {{URL_UNRESERVED, "-._~"},   {URL_MARK, "!'()*"},
-                              {URL_BRACKET, "[]"},        {URL_GEN_DELIM, "#/:?@"},
-                              {URL_SUB_DELIM, "!$&'()*+,;="}, {URL_SCRIPT_SAFE, "*+-./@_"}};
-  if (c == 0) return false;
-  for (const Set& s : kSets) {
-    if ((flags & s.flag) && std::strchr(s.chars, c)) return true;
+// For every byte, the eUrlParseType bits that keep it unescaped.
+struct KeepTable {
+  uint16_t bits[256] = {};
+  KeepTable() {
+    for (int c = '0'; c <= '9'; ++c) bits[c] |= URL_DIGIT;
+    for (int c = 'a'; c <= 'z'; ++c) bits[c] |= URL_LOWER;
+    for (int c = 'A'; c <= 'Z'; ++c) bits[c] |= URL_UPPER;
+    struct Set {
+      unsigned flag;
+      const char* chars;
+    };
+    static const Set kSets[] = {{URL_UNRESERVED, "-._~"},       {URL_MARK, "!'()*"},
+                                {URL_BRACKET, "[]"},            {URL_GEN_DELIM, "#/:?@"},
+                                {URL_SUB_DELIM, "!$&'()*+,;="}, {URL_SCRIPT_SAFE, "*+-./@_"}};
+    for (const Set& set : kSets)
+      for (const char* p = set.chars; *p; ++p) bits[static_cast<unsigned char>(*p)] |= set.flag;
   }
-  return false;
-}
+};
+const KeepTable kKeep;
 
-void AppendEscape(std::string& out, unsigned char c) {
+bool Kept(unsigned char c, unsigned flags) { return (kKeep.bits[c] & flags) != 0; }
+
+// Kept bytes copied, a space as "+" when asked, every other byte "%XX".
+std::string Escape(const std::string& text, unsigned flags, bool plus_for_space) {
   static const char kHex[] = "0123456789ABCDEF";
-  out += '%';
-  out += kHex[c >> 4];
-  out += kHex[c & 0xf];
+  std::string out(text.size() * 3, '\0');
+  char* d = &out[0];
+  for (unsigned char c : text) {
+    if (Kept(c, flags)) {
+      *d++ = static_cast<char>(c);
+    } else if (plus_for_space && c == ' ') {
+      *d++ = '+';
+    } else {
+      d[0] = '%';
+      d[1] = kHex[c >> 4];
+      d[2] = kHex[c & 0xf];
+      d += 3;
+    }
+  }
+  out.resize(static_cast<size_t>(d - out.data()));
+  return out;
 }
 
 int HexValue(char c) {
@@ -43,42 +62,27 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string CUrlUtil::Encode(const std::string& text, unsigned flags) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (Kept(c, flags)) out += static_cast<char>(c);
-    else AppendEscape(out, c);
-  }
-  return out;
-}
+std::string CUrlUtil::Encode(const std::string& text, unsigned flags) { return Escape(text, flags, false); }
 
 std::string CUrlUtil::EncodeForHttpUtility(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (Kept(c, URL_DIGIT | URL_LOWER | URL_UPPER)) out += static_cast<char>(c);
-    else if (c == ' ') out += '+';
-    else AppendEscape(out, c);
-  }
-  return out;
+  return Escape(text, URL_DIGIT | URL_LOWER | URL_UPPER, true);
 }
 
 std::string CUrlUtil::DecodeForHttpUtility(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
+  std::string out(text.size(), '\0');
+  char* d = &out[0];
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
     int hi, lo;
-    if (c == '%' && i + 2 < text.size() && (hi = HexValue(text[i + 1])) >= 0 && (lo = HexValue(text[i + 2])) >= 0) {
-      out += static_cast<char>(hi << 4 | lo);
+    if (c == '%' && i + 2 < n && (hi = HexValue(text[i + 1])) >= 0 && (lo = HexValue(text[i + 2])) >= 0) {
+      *d++ = static_cast<char>(hi << 4 | lo);
       i += 2;
-    } else if (c == '+') {
-      out += ' ';
     } else {
-      out += c;
+      *d++ = c == '+' ? ' ' : c;
     }
   }
+  out.resize(static_cast<size_t>(d - out.data()));
   return out;
 }
 
