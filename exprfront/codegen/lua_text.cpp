@@ -1,6 +1,9 @@
 #include "exprfront/codegen/lua_text.h"
 
 #include <cstdlib>
+#include <string_view>
+
+#include "platform/text/dbcs.h"
 
 namespace exprfront {
 
@@ -49,16 +52,24 @@ std::string LuaString(const std::string& bytes) {
 }
 
 std::string LuaStringFromQuoted(const std::string& quoted) {
-  // The scanner hands the text with its opening and closing quote.
-  std::string inner = quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : std::string();
+  // The scanner hands the text with its opening and closing quote. A
+  // double-byte character is one character, so its trail byte is no escape.
+  std::string_view inner = quoted.size() >= 2 ? std::string_view(quoted).substr(1, quoted.size() - 2)
+                                              : std::string_view();
   std::string bytes;
-  for (size_t i = 0; i < inner.size(); ++i) {
-    char c = inner[i];
-    if (c == '\\' && i + 1 < inner.size()) {
-      char next = inner[++i];
-      bytes += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+  for (size_t i = 0; i < inner.size();) {
+    size_t size = win::GbkCharSize(inner, i);
+    if (size == 1 && inner[i] == '\\' && i + 1 < inner.size()) {
+      size_t escaped = win::GbkCharSize(inner, i + 1);
+      char next = inner[i + 1];
+      if (escaped == 2)
+        bytes.append(inner.substr(i + 1, 2));
+      else
+        bytes += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+      i += 1 + escaped;
     } else {
-      bytes += c;
+      bytes.append(inner.substr(i, size));
+      i += size;
     }
   }
   return LuaString(bytes);

@@ -1,6 +1,7 @@
 // The script frame: header, library loads, FFI declarations, locals, prologue
 // and body, with the line map.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "exprfront/codegen/lua_text.h"
@@ -85,13 +86,15 @@ void TextBuilder::WriteScript() {
   for (const APIInfo* api : symbols->calledApis) script += Declaration(*api);
   script += "]]\n\n";
 
-  std::set<std::string> names;
-  for (size_t i = 0; i < symbols->symbolPool.Used(); ++i)
-    names.insert(symbols->symbolPool.At(i)->text);
+  // Names in byte order, each with the flags of its first symbol.
+  std::map<std::string, uint16_t> names;
+  for (size_t i = 0; i < symbols->symbolPool.Used(); ++i) {
+    const SemValue* symbol = symbols->symbolPool.At(i);
+    names.emplace(symbol->text, symbol->flags);
+  }
   size_t locals = 0;
-  for (const std::string& name : names) {
-    const SemValue* symbol = symbols->FindSymbol(name);
-    bool parameter = symbol && (symbol->flags & kFlagParameter);
+  for (const auto& [name, flags] : names) {
+    bool parameter = flags & kFlagParameter;
     // Beyond the limit a variable stays a chunk global; it needs no line
     // unless it is a parameter, which is read from the runner's global.
     bool local = locals < kMaxScriptLocals;

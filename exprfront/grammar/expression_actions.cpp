@@ -168,13 +168,12 @@ bool SemanticActions::Data2Call(const APIInfo* record, int& result, const Locati
   return true;
 }
 
-bool SemanticActions::QuoteCall(int quote, int& result, const Location&) {
-  size_t count = argCounts.empty() ? 0 : static_cast<size_t>(argCounts.back());
+bool SemanticActions::QuoteCall(int quote, int& result, const Location& location) {
+  // A quoted reference has no Lua form: a value built on it would make a
+  // script that does not load, so the translation fails here.
   if (const SemValue* value = ValueAt(quote)) builder->BuildQuote(*value);
-  if (!argCounts.empty()) argCounts.pop_back();
-  size_t used = symbols->valuePool.Used();
-  Replace(std::min(count + 1, used), SemValue{}, result);
-  return true;
+  result = -1;
+  return Failed(location, "BuildQuote");
 }
 
 bool SemanticActions::StringConcat(int left, int right, int& result, const Location&) {

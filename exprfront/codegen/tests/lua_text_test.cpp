@@ -29,6 +29,8 @@ TEST(LuaText, StringsReadBackByteForByte) {
   // Formula escapes resolved first: \t a TAB, \q a q, a trailing backslash kept.
   EXPECT_EQ(LuaStringFromQuoted("'a\\tb'"), "'a\\009b'");
   EXPECT_EQ(LuaStringFromQuoted("'\\q\\''"), "'q\\''");
+  // A trail byte 0x5C belongs to its double-byte character: no escape.
+  EXPECT_EQ(LuaStringFromQuoted(std::string("'\x95\x5Cn'")), std::string("'\x95\\\\n'"));
 }
 
 TEST(LuaText, HostileNamesAndTextsStayData) {

@@ -81,6 +81,9 @@ TEST(SemanticReport, OneReportWithItsCode) {
       {"INPUT: P(1, 0, 9, 1, 2); X: C;", 0x0201},
       {"X: MAX(" + Numbers(33, ", ") + ");", 0x020f},
       {outputs, 0x020d},
+      // A quoted reference has no Lua form.
+      {"X: \"SH600000.CLOSE\"(1) + C;", 0x1002},
+      {"X: \"SH600000.CLOSE\";", 0x1002},
   };
   for (const Case& c : cases) {
     Translation t = Translate(c.formula);

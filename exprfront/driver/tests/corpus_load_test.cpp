@@ -1,0 +1,39 @@
+// Every formula of the translation corpus that translates gives a script
+// LuaJIT loads.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "translate_support.h"
+
+namespace exprfront_test {
+namespace {
+
+TEST(CorpusLoad, AcceptedFormulasLoadInLuaJit) {
+  const std::string folder = QOR_SOURCE_DIR "/fuzz/corpus/exprfront_translate";
+  DIR* dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  int accepted = 0;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() < 5 || name.substr(name.size() - 4) != ".txt") continue;
+    std::ifstream file(folder + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    Translation t = Translate(text.str(), {"N", "M"});
+    if (!t.ok) continue;
+    ++accepted;
+    lua_State* state = luaL_newstate();
+    int status = luaL_loadbuffer(state, t.script.data(), t.script.size(), name.c_str());
+    EXPECT_EQ(status, 0) << name << ": " << lua_tostring(state, -1) << "\n" << t.script;
+    lua_close(state);
+  }
+  closedir(dir);
+  EXPECT_GE(accepted, 4);
+}
+
+}  // namespace
+}  // namespace exprfront_test
