@@ -15,6 +15,10 @@ constexpr int kMaxBufferNesting = 64;
 // Rows that need no bytes in a buffer (no columns, or only empty cells) cannot
 // be checked against its length; one read makes at most this many of them.
 constexpr uint32_t kMaxFreeRows = 1u << 16;
+// A row's cells take at most twice their coded bytes, except where a text,
+// table or binary column has a count: one read makes at most this many bytes
+// of cells beyond twice what the buffer holds.
+constexpr uint64_t kMaxWideCellBytes = uint64_t{64} << 20;
 
 uint64_t BufferSize(const TableData& t, size_t extra_length);
 void WriteBuffer(const TableData& t, uint8_t* out, std::string_view extra);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "base/table/alloc.h"
@@ -16,6 +17,7 @@ namespace {
 struct ReadBudget {
   int depth = 0;
   uint32_t free_rows = kMaxFreeRows;
+  uint64_t wide_cells = kMaxWideCellBytes;
 };
 
 struct TableHolder {
@@ -156,6 +158,12 @@ table_t* ReadTable(const uint8_t* data, size_t length, ReadBudget& budget) {
     budget.free_rows -= rows;
   }
   if (rows > static_cast<uint32_t>(std::numeric_limits<int>::max())) return nullptr;
+  uint64_t cell_bytes = static_cast<uint64_t>(rows) * schema->width();
+  if (cell_bytes > 2 * static_cast<uint64_t>(after_rows)) {
+    uint64_t beyond = cell_bytes - 2 * static_cast<uint64_t>(after_rows);
+    if (beyond > budget.wide_cells) return nullptr;
+    budget.wide_cells -= beyond;
+  }
 
   TablePtr table(TableData::Create(schema, static_cast<int>(rows), name));
   if (!table) return nullptr;
@@ -182,7 +190,12 @@ table_t* ReadTable(const uint8_t* data, size_t length, ReadBudget& budget) {
 table_t* ReadBuffer(const uint8_t* data, size_t length) {
   if (!data || !length) return nullptr;
   ReadBudget budget;
-  return ReadTable(data, length, budget);
+  // Bytes from a peer never end the process: without the memory, no table.
+  try {
+    return ReadTable(data, length, budget);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 bool ReadRow(TableData* t, int row, const uint8_t* data, size_t length) {

@@ -191,6 +191,14 @@ Bytes NestedTableLies() {
   return b;
 }
 
+// Wide text cells code in four bytes each: a few bytes would ask for gigabytes.
+Bytes WideTextCells() {
+  Bytes b = Header("s:268435455s");
+  Rows(b, 100);
+  b.insert(b.end(), 400, 0);
+  return b;
+}
+
 TEST(HostileBuffer, LyingFieldsGiveNull) {
   const LyingCase cases[] = {
       {"schema length", LyingSchemaLength()},
@@ -204,8 +212,18 @@ TEST(HostileBuffer, LyingFieldsGiveNull) {
       {"string longer than buffer", StringLongerThanBuffer()},
       {"nested table lies", NestedTableLies()},
       {"twelve bytes", Bytes(12, 0)},
+      {"wide text cells", WideTextCells()},
   };
   for (const LyingCase& c : cases) EXPECT_FALSE(FromBuff(c.bytes)) << c.what;
+}
+
+TEST(HostileBuffer, CountedTextCellsWithinBoundsRead) {
+  Table t = Make("s:3s;v:i", 2);
+  table_set_str(t.get(), 1, 0, "x", 1);
+  Table back = FromBuff(ToBuff(t.get()));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(table_col_size(back.get(), 0), 24);
+  EXPECT_STREQ(table_get_str(back.get(), 1, 0), "x");
 }
 
 TEST(HostileBuffer, RowsThatNeedNoBytesAreCapped) {
