@@ -39,12 +39,14 @@ struct Outcome {
   uint64_t last_total = 0;
   size_t stop_after = 0;   // nonzero: refuse the piece that reaches this many bytes
   bool hold = false;       // the data callback waits while set
+  int pause_ms = 0;        // the data callback sleeps this long on every piece
 };
 
 int OnData(void* data, unsigned long len, uint64_t received, uint64_t total, void* user) {
   auto* o = static_cast<Outcome*>(user);
   std::unique_lock<std::mutex> hold(o->lock);
   o->cv.wait(hold, [o] { return !o->hold; });
+  if (o->pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(o->pause_ms));
   o->data.append(static_cast<const char*>(data), len);
   o->last_received = received;
   o->last_total = total;
@@ -430,4 +432,57 @@ TEST_F(DownloadTest, ProxyIsUsedAndItsCredentialsAreNeverLogged) {
     EXPECT_EQ(std::string::npos, line.find("proxyuser")) << line;
     EXPECT_EQ(std::string::npos, line.find("urlpass")) << line;
   }
+}
+
+namespace {
+
+// Starts the next download from the finish callback of the first.
+struct Chain {
+  NetDownUp* net;
+  std::string next_url;
+  Outcome first, second;
+};
+
+void OnFirstFinished(const char* url, netdownup::Down_Fin_Status status, void* user) {
+  auto* chain = static_cast<Chain*>(user);
+  chain->net->SetDownDataCallback(OnData, &chain->second, OnFinish, &chain->second);
+  bool started = chain->net->DownUrl(chain->next_url.c_str(), kTimeout, 1, "", "");
+  OnFinish(url, started ? status : netdownup::DOWN_FAILED, &chain->first);
+}
+
+}  // namespace
+
+TEST_F(DownloadTest, FinishCallbackMayStartTheNextDownload) {
+  std::string base = Nginx();
+  NetDownUp net;
+  ASSERT_TRUE(net.Init());
+  Chain chain;
+  chain.net = &net;
+  chain.next_url = base + "/small.txt";
+  net.SetDownDataCallback(OnData, &chain.first, OnFirstFinished, &chain);
+  ASSERT_TRUE(net.DownUrl((base + "/small.txt").c_str(), kTimeout, 1, "", ""));
+  for (Outcome* o : {&chain.first, &chain.second}) {
+    std::unique_lock<std::mutex> hold(o->lock);
+    o->cv.wait(hold, [o] { return o->finished; });
+    EXPECT_EQ(1, o->status);
+    EXPECT_EQ("small file\n", o->data);
+  }
+}
+
+TEST_F(DownloadTest, DestroyingARunningDownloadStopsIt) {
+  std::string base = Nginx();
+  Outcome o;
+  o.pause_ms = 2;
+  {
+    NetDownUp net;
+    ASSERT_TRUE(net.Init());
+    net.SetDownDataCallback(OnData, &o, OnFinish, &o);
+    ASSERT_TRUE(net.DownUrl((base + "/big.bin").c_str(), kTimeout, 5, (dir_ + "/x.bin").c_str(), "t"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }  // waits for the worker, which takes no more data and does not try again
+  std::lock_guard<std::mutex> hold(o.lock);
+  EXPECT_TRUE(o.finished);
+  EXPECT_EQ(0, o.status);
+  EXPECT_LT(o.data.size(), source_.size());
+  EXPECT_TRUE(Exists(dir_ + "/x.bin_flag"));  // left for a later resumption
 }
