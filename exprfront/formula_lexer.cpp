@@ -2,6 +2,7 @@
 // and its token pool entries.
 #include "exprfront/formula_lexer.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "exprfront/errors.h"
@@ -26,7 +27,7 @@ FormulaLexer::FormulaLexer(SourceCode* source, IErrorOutput* errors, IAPIQuery* 
       usedApis(usedApis),
       symbols(symbols) {}
 
-FormulaLexer::~FormulaLexer() { delete macros; }
+FormulaLexer::~FormulaLexer() = default;
 
 int FormulaLexer::yylex(SemanticValue* value, Location* location, Driver&) {
   return NextToken(value, location);
@@ -49,30 +50,34 @@ void FormulaLexer::LexerError(const char* message) {
   throw ScannerFailure();
 }
 
-int FormulaLexer::LexerInput(char* buffer, int maxSize) {
-  if (maxSize < 1) return -1;
-  int c = -1;
+int FormulaLexer::TakeInput(char* buffer, int maxSize) {
   if (macros->HasExpansion()) {
-    c = macros->ReadExpansionChar();
-    if (c == 0xFF) c = -1;
+    int c = macros->ReadExpansionChar();
+    if (c >= 0 && c != 0xFF) {
+      buffer[0] = static_cast<char>(c);
+      return 1 + macros->ReadExpansionRun(buffer + 1, maxSize - 1);
+    }
   }
-  if (c < 0 && !pendingText.empty()) {
-    c = static_cast<unsigned char>(pendingText.back());
+  int count = 0;
+  while (count < maxSize && !pendingText.empty()) {
+    buffer[count++] = pendingText.back();
     pendingText.pop_back();
   }
-  if (c < 0) {
-    if (sourceEnded) return 0;
-    c = static_cast<unsigned char>(source->NextChar());
-    if (c == 0xFF) sourceEnded = true;  // nothing after it is read
+  if (!pendingText.empty()) return count;
+  while (count < maxSize && !sourceEnded) {
+    char c = source->NextChar();
+    if (static_cast<unsigned char>(c) == 0xFF) {
+      sourceEnded = true;  // nothing after it is read
+      break;
+    }
+    buffer[count++] = c;
   }
-  if (c == 0xFF) return 0;
-  buffer[0] = static_cast<char>(c);
-  return 1;
+  return count;
 }
 
 int FormulaLexer::ReadChar() {
   char c;
-  return LexerInput(&c, 1) == 1 ? static_cast<unsigned char>(c) : -1;
+  return TakeInput(&c, 1) == 1 ? static_cast<unsigned char>(c) : -1;
 }
 
 void FormulaLexer::GiveBack(char c) {
@@ -80,6 +85,16 @@ void FormulaLexer::GiveBack(char c) {
     macros->UnreadExpansionChar(c);
   else
     pendingText.push_back(c);
+}
+
+void FormulaLexer::Restore(const char* begin, const char* end) {
+  std::string text(begin, end);
+  std::replace(text.begin(), text.end(), kFlexNul, '\0');
+  if (macros->HasExpansion()) {
+    for (size_t i = text.size(); i > 0; --i) macros->RestoreExpansionChar(text[i - 1]);
+  } else {
+    pendingText.insert(pendingText.end(), text.rbegin(), text.rend());
+  }
 }
 
 void FormulaLexer::GiveBack(const std::string& text) {

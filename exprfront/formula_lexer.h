@@ -2,8 +2,10 @@
 // expansions first, then text given back by its actions, then the source.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #ifndef yyFlexLexerOnce
 #undef yyFlexLexer
@@ -22,6 +24,10 @@
 namespace exprfront {
 
 class Driver;
+
+// A NUL byte travels through flex's buffer as 0xFF, a byte that never comes
+// from the input stage: flex would rescan the token for every real NUL.
+constexpr char kFlexNul = '\xFF';
 
 class FormulaLexer : public FormulaFlexLexer {
  public:
@@ -52,14 +58,22 @@ class FormulaLexer : public FormulaFlexLexer {
   void ExpandMacro(Location* location, const MacroRecord& record);
 
  protected:
+  // Refills flex's buffer with runs of text that grow with the token being
+  // matched: flex rescans a token at every refill.
   int LexerInput(char* buffer, int maxSize) override;
   void LexerError(const char* message) override;
 
  private:
   // The token routine that flex builds from the rules.
   int ScanToken(SemanticValue* value, Location* location);
+  // Up to `maxSize` characters from one input layer, the first layer that
+  // has any: expansions, given-back text, the source. 0 at the end of input.
+  int TakeInput(char* buffer, int maxSize);
 
+  // A character given back by an action (a space inside an expansion is dropped).
   void GiveBack(char c);
+  // Text flex read ahead: put back exactly.
+  void Restore(const char* begin, const char* end);
   void GiveBack(const std::string& text);  // read again in the same order
   // Hand-reading actions first give flex's look-ahead back to the input stage,
   // so that they read on right after the matched text.
@@ -74,9 +88,9 @@ class FormulaLexer : public FormulaFlexLexer {
   void ReportIllegalChar(const char* text, Location* location);
   void DefineMacroKeyword(Location* location, bool wrapped);
 
-  std::string pendingText;
+  std::vector<char> pendingText;  // given-back text, last byte first
   SourceCode* source;
-  MacroTable* macros;
+  std::unique_ptr<MacroTable> macros;
   IErrorOutput* errors;
   IAPIQuery* apiQuery;
   std::set<const APIInfo*>* usedApis;

@@ -1,5 +1,6 @@
 // Names, text literals and stray characters: the scanner actions that give
 // them their token and value.
+#include <algorithm>
 #include <string>
 
 #include "exprfront/errors.h"
@@ -51,6 +52,13 @@ std::string Unescape(const char* text, size_t length) {
   return out;
 }
 
+// The matched text with the NUL bytes it holds restored.
+std::string MatchedText(const char* text, size_t length) {
+  std::string out(text, length);
+  std::replace(out.begin(), out.end(), kFlexNul, '\0');
+  return out;
+}
+
 }  // namespace
 
 int FormulaLexer::ClassifyIdentifier(const char* text, size_t length, Location* location,
@@ -94,21 +102,23 @@ int FormulaLexer::ClassifyIdentifier(const char* text, size_t length, Location* 
 
 int FormulaLexer::ScanString(const char* text, size_t length, Location* location,
                              SemanticValue* value) {
-  std::string inner = Unescape(text + 1, length - 1);
+  std::string matched = MatchedText(text, length);
+  std::string inner = Unescape(matched.data() + 1, matched.size() - 1);
   char last = inner.empty() ? '\0' : inner.back();
   if (last != '\'' && last != '"') {
-    ReportError(errors, location, ErrorId::QuoteUnmatched, text);
+    ReportError(errors, location, ErrorId::QuoteUnmatched, matched.c_str());
     return 0;
   }
-  value->index = PushToken(text, length, kFlagString);
+  value->index = PushToken(matched.data(), matched.size(), kFlagString);
   return token::kString;
 }
 
 int FormulaLexer::ScanQuote(const char* text, size_t length, Location* location,
                             SemanticValue* value) {
-  std::string inner = Unescape(text + 1, length - 1);
+  std::string matched = MatchedText(text, length);
+  std::string inner = Unescape(matched.data() + 1, matched.size() - 1);
   if (inner.empty() || inner.back() != '"') {
-    ReportError(errors, location, ErrorId::QuoteUnmatched, text);
+    ReportError(errors, location, ErrorId::QuoteUnmatched, matched.c_str());
     return 0;
   }
   while (!inner.empty() && (inner.back() == '"' || inner.back() == '\n')) inner.pop_back();
@@ -119,7 +129,7 @@ int FormulaLexer::ScanQuote(const char* text, size_t length, Location* location,
 }
 
 void FormulaLexer::ReportIllegalChar(const char* text, Location* location) {
-  ReportError(errors, location, ErrorId::IllegalChar, text);
+  ReportError(errors, location, ErrorId::IllegalChar, MatchedText(text, 1).c_str());
 }
 
 }  // namespace exprfront

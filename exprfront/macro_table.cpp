@@ -1,5 +1,7 @@
 #include "exprfront/macro_table.h"
 
+#include <algorithm>
+
 #include "platform/text/dbcs.h"
 
 namespace exprfront {
@@ -65,6 +67,25 @@ bool MacroTable::UnreadExpansionChar(char c) {
   }
   frame.text.insert(frame.text.begin(), c);
   return true;
+}
+
+int MacroTable::ReadExpansionRun(char* out, int max) {
+  if (expansions.empty() || max <= 0) return 0;
+  ExpansionFrame& frame = expansions.back();
+  size_t left = frame.text.size() - static_cast<size_t>(frame.pos);
+  int count = static_cast<int>(std::min(left, static_cast<size_t>(max)));
+  frame.text.copy(out, static_cast<size_t>(count), static_cast<size_t>(frame.pos));
+  frame.pos += count;
+  return count;
+}
+
+void MacroTable::RestoreExpansionChar(char c) {
+  if (expansions.empty()) return;
+  ExpansionFrame& frame = expansions.back();
+  if (frame.pos > 0)
+    frame.text[--frame.pos] = c;
+  else
+    frame.text.insert(frame.text.begin(), c);
 }
 
 std::string MacroTable::RestOfExpansion() const {

@@ -36,6 +36,10 @@ class MacroTable {
   // Gives `c` back to the innermost expansion; a space given back inside a
   // text is dropped. False when nothing was given back.
   bool UnreadExpansionChar(char c);
+  // Up to `max` more characters of the innermost text, without moving past its end.
+  int ReadExpansionRun(char* out, int max);
+  // Puts `c` back in front of the innermost text's read position, spaces too.
+  void RestoreExpansionChar(char c);
   void PushExpansion(const std::string& text) { expansions.push_back({text, 0}); }
   bool HasExpansion() const { return !expansions.empty(); }
   size_t ExpansionDepth() const { return expansions.size(); }

@@ -105,5 +105,20 @@ TEST(ScannerReportTest, ZeroByteIsAStrayCharacter) {
   EXPECT_EQ(scan.Reports(), "1,3 - 1,4 : 0103 :非法字符");
 }
 
+// NUL bytes keep their place in texts; in a comment they end it.
+TEST(ScannerReportTest, ZeroBytesInTextsAndComments) {
+  const char kText[] = "A 'a\0b' \"c\0\" B";
+  Scan text(std::string(kText, sizeof kText - 1));
+  const auto& tokens = text.Tokens();
+  ASSERT_EQ(tokens.size(), 4u);
+  EXPECT_EQ(text.symbols.tokenPool.At(tokens[1].value.index)->text, std::string("'a\0b'", 5));
+  EXPECT_EQ(text.symbols.tokenPool.At(tokens[2].value.index)->text, std::string("c\0", 2));
+  EXPECT_EQ(text.Reports(), "");
+  const char kComment[] = "A{x\0}B";
+  Scan comment(std::string(kComment, sizeof kComment - 1));
+  EXPECT_EQ(comment.Stream(), "tID(A) tID(B)");
+  EXPECT_EQ(comment.Reports(), "1,1 - 1,3 : 0102 :注释没有配对的'}'\n1,1 - 1,4 : 0103 :非法字符}");
+}
+
 }  // namespace
 }  // namespace exprfront_test
