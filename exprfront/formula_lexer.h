@@ -72,9 +72,9 @@ class FormulaLexer : public FormulaFlexLexer {
 
   // A character given back by an action (a space inside an expansion is dropped).
   void GiveBack(char c);
+  void GiveBack(const std::string& text);  // read again in the same order
   // Text flex read ahead: put back exactly.
   void Restore(const char* begin, const char* end);
-  void GiveBack(const std::string& text);  // read again in the same order
   // Hand-reading actions first give flex's look-ahead back to the input stage,
   // so that they read on right after the matched text.
   void ReleaseLookAhead();

@@ -14,7 +14,7 @@ namespace exprfront {
 namespace {
 
 constexpr size_t kMaxExpansions = 10;
-constexpr size_t kMaxExpandedBytes = 256 << 10;
+constexpr size_t kMaxExpandedBytes = 32 << 10;
 
 bool IsSpace(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
