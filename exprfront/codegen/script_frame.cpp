@@ -1,6 +1,6 @@
 // The script frame: header, library loads, FFI declarations, locals, prologue
 // and body, with the line map.
-#include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -12,7 +12,12 @@ namespace exprfront {
 namespace {
 
 int CountLineFeeds(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  int count = 0;
+  const char* end = text.data() + text.size();
+  for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', end - at)));
+       ++at)
+    ++count;
+  return count;
 }
 
 const char* ResultTypeWord(int kind) {

@@ -23,7 +23,7 @@ bool SemanticActions::ParamDef(int name, int& result, const Location& location) 
   const SemValue* parameter = ValueAt(name);
   if (!parameter || paramNumbers.empty()) return false;
   const std::string text = parameter->text;
-  const SemValue* existing = symbols->FindSymbol(text);
+  const SemValue* existing = Symbol(text);
   if (existing && !(existing->flags & kFlagParameter)) {
     Report(location, ErrorId::DuplicateVariable, text.c_str());
     return false;
@@ -45,7 +45,10 @@ bool SemanticActions::ParamDef(int name, int& result, const Location& location) 
     Report(location, ErrorId::ParamRange, text.c_str());
     return false;
   }
-  symbols->DeclareSymbol(text, kFlagNumeric);
+  if (SemValue* symbol = Symbol(text))
+    symbol->flags = kFlagNumeric;
+  else
+    symbols->symbolPool.Push(text, kFlagNumeric);
   SemValue built{LuaName(text) + " = " + value->text, 0};
   builder->AddLineRecord(built.text, location);
   // The name and the four numbers are the topmost values.
@@ -63,12 +66,12 @@ bool SemanticActions::VarDef(int name, int value, int& result, const Location& l
   const SemValue* variable = ValueAt(name);
   const SemValue* initial = ValueAt(value);
   if (!variable || !initial) return false;
-  if (symbols->FindSymbol(variable->text)) {
+  if (Symbol(variable->text)) {
     Report(location, ErrorId::DuplicateVariable, variable->text.c_str());
     return false;
   }
   bool text = initial->flags & kFlagString;
-  symbols->DeclareSymbol(variable->text, text ? kFlagString : kFlagNumeric);
+  symbols->symbolPool.Push(variable->text, text ? kFlagString : kFlagNumeric);
   return Compose(2, LuaName(variable->text) + " = " + initial->text, result, location);
 }
 
@@ -78,14 +81,14 @@ bool SemanticActions::ArrayVarDef(int name, int size, int value, int& result,
   const SemValue* count = ValueAt(size);
   const SemValue* initial = ValueAt(value);
   if (!variable || !count || !initial) return false;
-  if (symbols->FindSymbol(variable->text)) {
+  if (Symbol(variable->text)) {
     Report(location, ErrorId::DuplicateVariable, variable->text.c_str());
     return false;
   }
   std::string text = LuaName(variable->text) + " = { }\n";
   builder->BuildArrayFill(text, variable->text, count->text, initial->text);
   bool isText = initial->flags & kFlagString;
-  symbols->DeclareSymbol(variable->text, isText ? (kFlagString | kKindArray) : (kFlagNumeric | kKindArray));
+  symbols->symbolPool.Push(variable->text, isText ? (kFlagString | kKindArray) : (kFlagNumeric | kKindArray));
   return Compose(3, text, result, location);
 }
 

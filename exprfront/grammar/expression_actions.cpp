@@ -49,9 +49,16 @@ SemValue* SemanticActions::ValueAt(int index) {
   return index >= 0 ? symbols->valuePool.At(static_cast<size_t>(index)) : nullptr;
 }
 
+SemValue* SemanticActions::Symbol(const std::string& name) {
+  for (; indexedSymbols < symbols->symbolPool.Used(); ++indexedSymbols)
+    symbolIndex.emplace(symbols->symbolPool.At(indexedSymbols)->text, indexedSymbols);
+  auto found = symbolIndex.find(name);
+  return found == symbolIndex.end() ? nullptr : symbols->symbolPool.At(found->second);
+}
+
 SemValue* SemanticActions::FindVariable(int index) {
   const SemValue* value = ValueAt(index);
-  return value ? symbols->FindSymbol(value->text) : nullptr;
+  return value ? Symbol(value->text) : nullptr;
 }
 
 bool SemanticActions::Uminus(int operand, int& result, const Location& location) {
@@ -89,8 +96,14 @@ bool SemanticActions::BinaryOp(int left, int op, int right, int& result, const L
 bool SemanticActions::Operand(int operand, int& result, const Location& location) {
   const SemValue* value = ValueAt(operand);
   if (!value) return false;
+  builder->AddLineRecord(value->text, location);
+  // The operand is the topmost value: popping it and pushing its copy would
+  // leave it as it is.
+  if (static_cast<size_t>(operand) + 1 == symbols->valuePool.Used()) {
+    result = operand;
+    return true;
+  }
   SemValue copy = *value;
-  builder->AddLineRecord(copy.text, location);
   Replace(1, copy, result);
   return true;
 }
@@ -191,7 +204,7 @@ bool SemanticActions::Assign(int target, int value, int& result, const Location&
   SemValue* name = ValueAt(target);
   const SemValue* assigned = ValueAt(value);
   if (!name || !assigned) return false;
-  SemValue* symbol = symbols->FindSymbol(name->text);
+  SemValue* symbol = Symbol(name->text);
   if (symbol) {
     if ((assigned->flags & kFlagString) != (symbol->flags & kFlagString)) {
       Report(location, ErrorId::TypeMismatch);
@@ -202,8 +215,7 @@ bool SemanticActions::Assign(int target, int value, int& result, const Location&
     // Only the kind and properties of the value make a variable.
     uint16_t flags = assigned->flags & ~(kFlagLogicNumber | kFlagBoolean);
     if (!(assigned->flags & kFlagString)) flags |= kFlagAssigned | kKindSeries;
-    symbols->DeclareSymbol(name->text, flags);
-    symbol = symbols->FindSymbol(name->text);
+    symbol = symbols->symbolPool.At(static_cast<size_t>(symbols->symbolPool.Push(name->text, flags)));
   }
   name->flags = symbol->flags;
 
@@ -224,7 +236,7 @@ bool SemanticActions::ArrayAssign(int name, int index, int value, int& result,
   const SemValue* position = ValueAt(index);
   const SemValue* assigned = ValueAt(value);
   if (!array || !position || !assigned) return false;
-  const SemValue* symbol = symbols->FindSymbol(array->text);
+  const SemValue* symbol = Symbol(array->text);
   if (!symbol) {
     Report(location, ErrorId::UndefinedVariable, array->text.c_str());
     return false;
