@@ -141,6 +141,10 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
     size_t placeholder = text.find("$$");
     if (placeholder == std::string::npos) return false;
     text.replace(placeholder, 2, name);
+    if (!perBar && !(record.flags & kCallNewBlock) && text.size() > kHoistBytes) {
+      hoisted += text + "\n";
+      text = name;
+    }
   }
   AddLineRecord(text, location);
   return true;

@@ -28,6 +28,12 @@ constexpr uint16_t kFlagNoValue = 0x0040;
 // and the loops and expressions need registers of their own).
 constexpr size_t kMaxScriptLocals = 120;
 
+// A whole-series call whose text grows beyond this many bytes is written as a
+// statement of its own before the statement that uses it, and the value is its
+// result block: LuaJIT gives an expression at most 250 registers, which a long
+// chain of nested calls would exceed.
+constexpr size_t kHoistBytes = 1000;
+
 class TextBuilder {
  public:
   TextBuilder(Code* code, SymbolTable* symbols, IAPIQuery* apiQuery,
@@ -88,6 +94,12 @@ class TextBuilder {
   const std::string& SlotText(Slot slot) const { return slots[slot]; }
   const std::vector<int>& RefLines() const { return refLines; }
   const std::string& Prologue() const { return prologue; }
+  // The calls written out for the statement being built; emptied.
+  std::string TakeHoisted() {
+    std::string calls;
+    calls.swap(hoisted);
+    return calls;
+  }
 
   std::string mainText;
   int ifNesting = 0;
@@ -118,6 +130,7 @@ class TextBuilder {
   SymbolTable* symbols;
   IAPIQuery* apiQuery;
   std::string prologue;
+  std::string hoisted;
   std::string slots[kSlotCount];
   std::vector<int> refLines;
   std::vector<OutputInfo>* outputs;

@@ -194,9 +194,10 @@ var_def
 statement_list
   : statement_list statement {
       actions.ResetModifiers();
+      actions.Hoist($2.index);
       CHECK(actions.Concat($1.index, $2.index, $$.index));
     }
-  | statement { actions.ResetModifiers(); $$ = $1; }
+  | statement { actions.ResetModifiers(); actions.Hoist($1.index); $$ = $1; }
   ;
 
 statement

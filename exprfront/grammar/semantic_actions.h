@@ -60,6 +60,9 @@ class SemanticActions {
                     const Location& location);
   bool Compound(int list, int& result, const Location& location);
   bool Concat(int first, int second, int& result);
+  // Puts the calls written out while a statement outside loops was built in
+  // front of the statement's text.
+  void Hoist(int statement);
   void AppendSection(int handle);
 
   // Declarations.

@@ -201,6 +201,12 @@ bool SemanticActions::Concat(int first, int second, int& result) {
   return true;
 }
 
+void SemanticActions::Hoist(int statement) {
+  SemValue* value = ValueAt(statement);
+  if (!value || builder->ifNesting + builder->loopNesting > 0) return;
+  value->text.insert(0, builder->TakeHoisted());
+}
+
 void SemanticActions::AppendSection(int handle) {
   if (const SemValue* value = ValueAt(handle)) builder->mainText += value->text + "\n";
 }

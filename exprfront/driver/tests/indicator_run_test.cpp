@@ -168,6 +168,26 @@ TEST(IndicatorRun, PercentUnaryMinusAndArrays) {
   ExpectSeries(run, "M", Map(kBars, [](size_t) { return 5.0; }));
 }
 
+TEST(IndicatorRun, LongChainsOfOperatorsStillLoad) {
+  std::string sum = "C", mixed = "H";
+  for (int i = 1; i < 200; ++i) {
+    sum += " + C";
+    mixed += i % 2 ? " - L * 2" : " + H";
+  }
+  RunResult run = TranslateAndRun("S: " + sum + ";\nBEGIN M := " + mixed + "; END;\nN: M;\n");
+  const StandinEnvironment& e = run.env;
+  ExpectSeries(run, "S", Map(kBars, [&](size_t i) {
+    double total = 0;
+    for (int k = 0; k < 200; ++k) total += e.close[i];
+    return total;
+  }));
+  ExpectSeries(run, "N", Map(kBars, [&](size_t i) {
+    double total = e.high[i];
+    for (int k = 1; k < 200; ++k) total = k % 2 ? total - e.low[i] * 2 : total + e.high[i];
+    return total;
+  }));
+}
+
 TEST(IndicatorRun, RegistrationPassStoresNothing) {
   Translation t = Translate("X: MA(C, 3);");
   ASSERT_TRUE(t.ok);
