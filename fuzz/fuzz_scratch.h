@@ -7,16 +7,12 @@
 #include <fstream>
 #include <string>
 
+#include "platform/tests/scratch_folder.h"
+
+// One folder for the whole run, removed at exit.
 inline const std::string& FuzzScratchFolder() {
-  static const std::string folder = [] {
-    char templ[] = "/tmp/qor_fuzz_XXXXXX";
-    const char* d = mkdtemp(templ);
-    std::string path = d ? d : "/tmp";
-    static std::string cleanup = "rm -rf " + path;
-    atexit([] { system(cleanup.c_str()); });
-    return path;
-  }();
-  return folder;
+  static const qor_test::ScratchFolder folder("qor_fuzz");
+  return folder.path();
 }
 
 inline void WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size) {

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> bytes(data, data + size);
   qor_base::ZipHelper::UnZipFile(bytes.data(), static_cast<int>(bytes.size()), target.c_str(), target.c_str(),
                                  true);
-  std::system(("rm -rf '" + target + "'").c_str());
+  qor_test::ScratchFolder::Remove(target);
   return 0;
 }

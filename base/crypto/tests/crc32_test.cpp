@@ -7,7 +7,7 @@
 namespace {
 
 using qor_base::CRC32;
-using Crc32 = ScratchFolder;
+using Crc32 = CryptoTest;
 
 TEST_F(Crc32, CheckValueAndZlib) {
   const CRC32* crc = CRC32::GetInstance();

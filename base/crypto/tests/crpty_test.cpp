@@ -10,12 +10,12 @@
 namespace {
 
 using qor_base::crpty;
-using Crpty = ScratchFolder;
+using Crpty = CryptoTest;
 
 std::string MD5Hex(const std::string& text) {
   unsigned char digest[16];
   crpty::MD5String(text.c_str(), digest);
-  return ScratchFolder::Hex(digest, 16);
+  return CryptoTest::Hex(digest, 16);
 }
 
 std::string Encode(const std::string& text) {

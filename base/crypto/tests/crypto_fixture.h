@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-class ScratchFolder : public ::testing::Test {
+#include "platform/tests/scratch_folder.h"
+
+class CryptoTest : public ::testing::Test {
  public:
   static std::string Hex(const unsigned char* bytes, size_t n) {
     static const char digits[] = "0123456789abcdef";
@@ -22,13 +24,6 @@ class ScratchFolder : public ::testing::Test {
   }
 
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qor_crypto_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -59,5 +54,6 @@ class ScratchFolder : public ::testing::Test {
     return bytes;
   }
 
-  std::string dir_;
+  qor_test::ScratchFolder scratch_{"qor_crypto"};
+  const std::string dir_ = scratch_.path();
 };

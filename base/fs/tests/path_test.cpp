@@ -1,4 +1,5 @@
 #include "base/fs/path.h"
+#include "platform/tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -142,8 +143,8 @@ TEST(GPath, ResolvesAgainstTheModuleFolder) {
 }
 
 TEST(GPath, FileOperations) {
-  char dir_template[] = "/tmp/qor_gpath_XXXXXX";
-  std::string dir = mkdtemp(dir_template);
+  qor_test::ScratchFolder scratch("qor_gpath");
+  const std::string dir = scratch.path();
   GPath missing(dir + "/missing.txt");
   EXPECT_FALSE(missing.Exist());
   EXPECT_FALSE(missing.Delete());

@@ -12,36 +12,21 @@
 #include <vector>
 
 #include "base/log/qor_log.h"
+#include "platform/tests/scratch_folder.h"
 
-class LogTest : public ::testing::Test {
+class LogTest : public ::testing::Test, protected qor_test::ScratchFolder {
  protected:
+  LogTest() : ScratchFolder("qor_log"), dir_(path()) {}
   void SetUp() override {
-    char templ[] = "/tmp/qor_log_XXXXXX";
-    dir_ = mkdtemp(templ);
     setenv("QOR_MODULE_DIR", dir_.c_str(), 1);
     mkdir((dir_ + "/cfg").c_str(), 0700);
     mkdir((dir_ + "/cfg/log").c_str(), 0700);
   }
-  void TearDown() override {
-    unsetenv("QOR_MODULE_DIR");
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void TearDown() override { unsetenv("QOR_MODULE_DIR"); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
   void Config(const std::string& name, const std::string& xml) const { Write("cfg/log/" + name, xml); }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& name) const {
-    struct stat st;
-    return stat(Path(name).c_str(), &st) == 0;
-  }
 
-  std::string dir_;
+  const std::string dir_;
 };
 
 // Lines a callback appender received.

@@ -20,6 +20,7 @@
 #include "base/net/tests/servers.h"
 #include "platform/win/profile.h"
 #include "platform/win/settings.h"
+#include "platform/tests/scratch_folder.h"
 
 using netdownup::NetDownUp;
 
@@ -73,8 +74,7 @@ void OnLog(const qor_base::LogRespond* respond, void*) {
 class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qor_down_XXXXXX";
-    dir_ = mkdtemp(templ);
+    dir_ = scratch_.path();
     www_ = dir_ + "/www";
     mkdir(www_.c_str(), 0755);
     std::mt19937 random(42);
@@ -86,7 +86,6 @@ class DownloadTest : public ::testing::Test {
   }
   void TearDown() override {
     servers_.clear();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
   static void Write(const std::string& path, const std::string& bytes) {
@@ -145,6 +144,7 @@ class DownloadTest : public ::testing::Test {
     return o.status;
   }
 
+  qor_test::ScratchFolder scratch_{"qor_down"};
   std::string dir_, www_, source_;
   std::vector<std::unique_ptr<LoopbackServer>> servers_;
 };

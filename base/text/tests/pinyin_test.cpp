@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text/text.h"
+#include "platform/tests/scratch_folder.h"
 
 using qor_base::PinYin;
 
@@ -29,13 +30,12 @@ using V = std::vector<std::string>;
 class PinyinRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qor_pinyin_XXXXXX";
-    dir_ = mkdtemp(templ);
+    dir_ = scratch_.path();
     std::ofstream(dir_ + "/MultiPy.cfg", std::ios::binary)
         << "甲cz\r\n乙XH\nnot a character\n丙X1\n丁\n" << std::string(300, '\xB6') << "\n";
     ASSERT_TRUE(p_.Init(dir_.c_str()));
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  qor_test::ScratchFolder scratch_{"qor_pinyin"};
   std::string dir_;
   PinYin p_;
 };

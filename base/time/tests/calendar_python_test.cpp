@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/time/calendar.h"
+#include "platform/tests/scratch_folder.h"
 
 using qor_base::TimeConvert;
 
@@ -46,8 +47,8 @@ for line in sys.stdin:
 )PY";
 
 TEST(CalendarAgainstPython, RandomInstants) {
-  char templ[] = "/tmp/qor_calendar_XXXXXX";
-  std::string dir = mkdtemp(templ);
+  qor_test::ScratchFolder scratch("qor_calendar");
+  const std::string dir = scratch.path();
   std::string script_path = dir + "/check.py", input_path = dir + "/input.txt";
   std::FILE* script = std::fopen(script_path.c_str(), "w");
   ASSERT_NE(script, nullptr);
@@ -95,7 +96,6 @@ TEST(CalendarAgainstPython, RandomInstants) {
     ++rows;
   }
   pclose(out);
-  std::system(("rm -rf '" + dir + "'").c_str());
   EXPECT_EQ(rows, kCount);
 }
 

@@ -7,17 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "platform/tests/scratch_folder.h"
+
 namespace {
 
-std::string MakeTempDir() {
-  char templ[] = "/tmp/qor_dirlist_XXXXXX";
-  const char* d = mkdtemp(templ);
-  EXPECT_NE(d, nullptr);
-  return d ? d : "";
-}
-
 TEST(DirList, SortsByNameWithDotsFirstAndFilters) {
-  std::string dir = MakeTempDir();
+  qor_test::ScratchFolder scratch("qor_dirlist");
+  const std::string dir = scratch.path();
   for (const char* name : {"b.po", "A.po", "c.txt", "a.PO"}) std::ofstream(dir + "/" + name) << name;
   mkdir((dir + "/sub").c_str(), 0700);
 
@@ -41,8 +37,6 @@ TEST(DirList, SortsByNameWithDotsFirstAndFilters) {
 
   std::vector<win::DirEntry> none;
   EXPECT_FALSE(win::ListDirectory(dir + "/missing", "*.*", &none));
-  std::string cmd = "rm -rf " + dir;
-  EXPECT_EQ(system(cmd.c_str()), 0);
 }
 
 }  // namespace

@@ -1,23 +1,9 @@
-// A fresh folder under /tmp for one test, removed with everything in it.
+// A fresh folder under /tmp for one test.
 #pragma once
 
-#include <stdlib.h>
+#include "platform/tests/scratch_folder.h"
 
-#include <string>
-
-class TempFolder {
+class TempFolder : public qor_test::ScratchFolder {
  public:
-  TempFolder() {
-    char templ[] = "/tmp/qor_file_XXXXXX";
-    const char* d = mkdtemp(templ);
-    path_ = d ? d : "";
-  }
-  ~TempFolder() {
-    if (!path_.empty()) system(("chmod -R u+w " + path_ + "; rm -rf " + path_).c_str());
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  TempFolder() : ScratchFolder("qor_file") {}
 };

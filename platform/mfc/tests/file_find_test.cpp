@@ -1,4 +1,5 @@
 #include "platform/mfc/file_find.h"
+#include "platform/tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,8 +12,8 @@
 namespace {
 
 TEST(CFileFind, WalksInNameOrderKeepingTheGivenRoot) {
-  char templ[] = "/tmp/qor_find_XXXXXX";
-  std::string dir = mkdtemp(templ);
+  qor_test::ScratchFolder scratch("qor_find");
+  const std::string dir = scratch.path();
   std::ofstream(dir + "/zeta.po") << "z";
   std::ofstream(dir + "/alpha.po") << "abc";
   mkdir((dir + "/mid").c_str(), 0700);
@@ -38,7 +39,6 @@ TEST(CFileFind, WalksInNameOrderKeepingTheGivenRoot) {
 
   EXPECT_FALSE(f.FindFile((dir + "/missing/*.*").c_str()));
   EXPECT_EQ(f.GetFilePath(), "");
-  system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

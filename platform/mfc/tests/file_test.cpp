@@ -5,15 +5,13 @@
 
 #include <string>
 
+#include "platform/tests/scratch_folder.h"
+
 namespace {
 
-std::string TempDir() {
-  char templ[] = "/tmp/qor_cfile_XXXXXX";
-  return mkdtemp(templ);
-}
-
 TEST(CFile, WritesReadsSeeksAndTruncates) {
-  std::string dir = TempDir();
+  qor_test::ScratchFolder scratch("qor_cfile");
+  const std::string dir = scratch.path();
   std::string name = dir + "\\data.bin";  // either separator works
   mfc::CFile out;
   ASSERT_TRUE(out.Open(name.c_str(), mfc::CFile::modeCreate | mfc::CFile::modeWrite));
@@ -39,7 +37,6 @@ TEST(CFile, WritesReadsSeeksAndTruncates) {
   keep.Close();
   mfc::CFile::Remove(name.c_str());
   EXPECT_THROW(mfc::CFile::Remove(name.c_str()), mfc::CFileException);
-  system(("rm -rf " + dir).c_str());
 }
 
 TEST(CFile, ReportsWhyOpenFailed) {
@@ -48,7 +45,8 @@ TEST(CFile, ReportsWhyOpenFailed) {
     unsigned flags;
     int cause;
   };
-  std::string dir = TempDir();
+  qor_test::ScratchFolder scratch("qor_cfile");
+  const std::string dir = scratch.path();
   std::string missing = dir + "/none/x.txt";
   const Case cases[] = {
       {missing.c_str(), mfc::CFile::modeRead, mfc::CFileException::fileNotFound},
@@ -67,11 +65,11 @@ TEST(CFile, ReportsWhyOpenFailed) {
   mfc::CFile closed;
   char b;
   EXPECT_THROW(closed.Read(&b, 1), mfc::CFileException);
-  system(("rm -rf " + dir).c_str());
 }
 
 TEST(CFile, ShareModesAreKept) {
-  std::string dir = TempDir();
+  qor_test::ScratchFolder scratch("qor_cfile");
+  const std::string dir = scratch.path();
   std::string name = dir + "/held.txt";
   mfc::CFile writer(name.c_str(), mfc::CFile::modeCreate | mfc::CFile::modeWrite |
                                       mfc::CFile::shareDenyWrite);
@@ -86,11 +84,11 @@ TEST(CFile, ShareModesAreKept) {
   writer.Close();
   reader.Close();
   mfc::CFile::Remove(name.c_str());
-  system(("rm -rf " + dir).c_str());
 }
 
 TEST(CFile, RenameNeverReplaces) {
-  std::string dir = TempDir();
+  qor_test::ScratchFolder scratch("qor_cfile");
+  const std::string dir = scratch.path();
   std::string a = dir + "/a", b = dir + "/b";
   { mfc::CFile f(a.c_str(), mfc::CFile::modeCreate | mfc::CFile::modeWrite); }
   { mfc::CFile f(b.c_str(), mfc::CFile::modeCreate | mfc::CFile::modeWrite); }
@@ -99,7 +97,6 @@ TEST(CFile, RenameNeverReplaces) {
   mfc::CFile::Rename(a.c_str(), b.c_str());
   mfc::CFile f;
   EXPECT_TRUE(f.Open(b.c_str(), mfc::CFile::modeRead));
-  system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -8,20 +8,20 @@
 
 #include "platform/win/profile.h"
 #include "platform/win/settings.h"
+#include "platform/tests/scratch_folder.h"
 
 namespace {
 
 class ConcurrentWrites : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qor_concurrent_XXXXXX";
-    dir_ = mkdtemp(templ);
+    dir_ = scratch_.path();
     ::setenv("QOR_SETTINGS_FILE", (dir_ + "/settings.reg").c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("QOR_SETTINGS_FILE");
-    system(("rm -rf " + dir_).c_str());
   }
+  qor_test::ScratchFolder scratch_{"qor_concurrent"};
   std::string dir_;
 };
 

@@ -1,5 +1,6 @@
 // Private-profile files read and written with the Windows rules.
 #include "platform/win/profile.h"
+#include "platform/tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,11 +16,9 @@ namespace {
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qor_profile_XXXXXX";
-    dir_ = mkdtemp(templ);
+    dir_ = scratch_.path();
     file_ = dir_ + "/t.ini";
   }
-  void TearDown() override { system(("rm -rf " + dir_).c_str()); }
   void Write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
   std::string Read() const {
     std::ifstream in(file_, std::ios::binary);
@@ -27,6 +26,7 @@ class Profile : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  qor_test::ScratchFolder scratch_{"qor_profile"};
   std::string dir_, file_;
 };
 

@@ -14,20 +14,19 @@
 
 #include "platform/file/file_error.h"
 #include "platform/win/debug_output.h"
+#include "platform/tests/scratch_folder.h"
 
 namespace {
 
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qor_settings_XXXXXX";
-    dir_ = mkdtemp(templ);
+    dir_ = scratch_.path();
     file_ = dir_ + "/user/qor/settings.reg";
     ::setenv("QOR_SETTINGS_FILE", file_.c_str(), 1);
   }
   void TearDown() override {
     ::unsetenv("QOR_SETTINGS_FILE");
-    system(("rm -rf " + dir_).c_str());
   }
   std::string FileText() const {
     std::ifstream in(file_, std::ios::binary);
@@ -35,6 +34,7 @@ class Settings : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  qor_test::ScratchFolder scratch_{"qor_settings"};
   std::string dir_, file_;
 };
 

@@ -2,41 +2,21 @@
 #pragma once
 
 #include <stdlib.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "platform/tests/scratch_folder.h"
 
 namespace catalogc_test {
 
-class Tree {
+class Tree : public qor_test::ScratchFolder {
  public:
-  Tree() {
-    char templ[] = "/tmp/qor_catalogc_XXXXXX";
-    root_ = mkdtemp(templ);
-    root_ += '/';
-  }
-  ~Tree() { system(("rm -rf '" + root_ + "'").c_str()); }
+  Tree() : ScratchFolder("qor_catalogc"), root_(path() + "/") {}
 
+  // The folder with its trailing "/", as catalogc shows it.
   const std::string& root() const { return root_; }
-
-  void Write(const std::string& rel, const std::string& bytes) const {
-    std::string path = root_ + rel;
-    for (size_t i = root_.size(); i < path.size(); ++i)
-      if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(root_ + rel, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool Exists(const std::string& rel) const {
-    struct stat st;
-    return stat((root_ + rel).c_str(), &st) == 0;
-  }
 
   // Runs catalogc as if it lived in the tree's root, answering its prompts.
   std::string Run(const std::string& input, int* exit_code = nullptr) const {
@@ -52,7 +32,7 @@ class Tree {
   }
 
  private:
-  std::string root_;
+  const std::string root_;
 };
 
 }  // namespace catalogc_test
