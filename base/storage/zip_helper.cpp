@@ -203,6 +203,7 @@ bool Extract(unzFile unz, const char* test, const char* target, bool overwrite) 
   }
   // Every name is checked before anything is written.
   std::vector<Entry> entries;
+  std::string name(size_t{0xffff} + 1, '\0');
   bool ok = true;
   for (uint64_t i = 0; i < global.number_entry && ok; ++i) {
     if (i > 0 && unzGoToNextFile(unz) != UNZ_OK) {
@@ -210,12 +211,14 @@ bool Extract(unzFile unz, const char* test, const char* target, bool overwrite) 
       break;
     }
     unz_file_info64 info;
-    char name[1024];
-    if (unzGetCurrentFileInfo64(unz, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    // Room for the longest name a header can hold and its NUL: a name cut to
+    // the buffer would come back unterminated.
+    if (unzGetCurrentFileInfo64(unz, &info, &name[0], name.size(), nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.size_filename >= name.size()) {
       entries.push_back({std::string(), true});  // unreadable header: skipped
       continue;
     }
-    std::string raw(name);
+    std::string raw(name.c_str());
     bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
     std::string relative = SafeRelativeName(raw, (info.flag & kUtf8NameFlag) != 0);
     if (relative.empty()) ok = false;

@@ -141,6 +141,18 @@ TEST_F(ZipTest, HostileNamesExtractNothing) {
   EXPECT_EQ("ok", Read("good/a..b/c...txt"));
 }
 
+TEST_F(ZipTest, NamesLongerThanAKilobyteExtractWhole) {
+  // Five folders of 200 characters and a file: 1,010 bytes of name and more.
+  std::string name;
+  for (char c = 'a'; c < 'f'; ++c) name += std::string(200, c) + "/";
+  name += "long-name-at-the-end.txt";
+  ASSERT_GT(name.size(), 1024u);
+  Write("long.zip", StoredArchive({{name, "deep"}}));
+  ASSERT_EQ(0, Run("unzip -l long.zip"));
+  ASSERT_TRUE(ZipHelper::UnZipFile(Path("long.zip").c_str(), Path("t").c_str(), Path("out").c_str(), true));
+  EXPECT_EQ("deep", Read("out/" + name));
+}
+
 TEST_F(ZipTest, DamagedArchivesFail) {
   Write("junk.zip", "not a zip at all");
   EXPECT_FALSE(ZipHelper::UnZipFile(Path("junk.zip").c_str(), Path("t").c_str(), Path("o").c_str(), true));
