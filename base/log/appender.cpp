@@ -44,11 +44,10 @@ void Appender::SetName(const char* name) {
 }
 
 void Appender::Release() {
-  if (count_ == 1) {
+  // The holder that takes the count from 1 is the last one.
+  if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     Close();
     delete this;
-  } else {
-    --count_;
   }
 }
 

@@ -3,6 +3,7 @@
 // appenders; the last holder closes and deletes it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -43,9 +44,9 @@ class QOR_BASE_API Appender {
   void SetName(const char* name);
   void SetLevel(int32_t level) { level_ = level; }
   void SetAboveLevel(bool above) { above_ = above; }
-  void addref() { ++count_; }
-  void relref() { --count_; }
-  int32_t count() const { return count_; }
+  void addref() { count_.fetch_add(1, std::memory_order_relaxed); }
+  void relref() { count_.fetch_sub(1, std::memory_order_acq_rel); }
+  int32_t count() const { return count_.load(std::memory_order_acquire); }
   // With one holder left: Close, then delete; otherwise one count less.
   void Release();
 
@@ -56,7 +57,9 @@ class QOR_BASE_API Appender {
   bool AppendBinAsText(const unsigned char* data, unsigned long len);
 
   char* name_ = nullptr;
-  int32_t count_ = 0;
+  // Changed under the lock of whichever category attaches or releases: an
+  // appender shared by categories of several loggers sees several locks.
+  std::atomic<int32_t> count_{0};
   int32_t level_ = 0;
   bool above_ = false;
   AppDataPtr data_;

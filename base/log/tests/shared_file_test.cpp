@@ -47,4 +47,32 @@ TEST_F(SharedFileTest, EightThreadsWriteEightyThousandWholeLines) {
   EXPECT_EQ(lines, 80000u);
 }
 
+TEST_F(SharedFileTest, LoggersOnSeveralThreadsAttachAndReleaseOneAppender) {
+  // The holder keeps the appender of the file alive while loggers on other
+  // threads take it from the registry, write and let it go again.
+  auto holder = std::make_unique<QorLog>();
+  holder->GetCategoryIns("h")->AttachAppender(
+      FileAppender::CreateAppender("f", 0, true, Path("counted.log").c_str(), 1ull << 32));
+  constexpr int kThreads = 4, kRounds = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        QorLog log;
+        log.GetCategoryIns("c")->AttachAppender(
+            FileAppender::CreateAppender("f", 0, true, Path("counted.log").c_str(), 1ull << 32));
+        log.OutputA(LogFormat(1), "round");
+      }
+    });
+  for (auto& th : threads) th.join();
+  holder->OutputA(LogFormat(1), "last");
+  holder.reset();
+
+  std::string text = Read("counted.log");
+  size_t lines = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, static_cast<size_t>(kThreads * kRounds + 1));
+  EXPECT_EQ(text.substr(text.size() - 6), "last\r\n");
+}
+
 }  // namespace
