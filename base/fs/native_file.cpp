@@ -1,8 +1,5 @@
 #include "base/fs/native_file.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include "platform/file/file_ops.h"
 
 namespace qor_base {
@@ -23,19 +20,6 @@ bool RemoveFile(const std::string& path) { return win::DeleteFile(path); }
 
 void SetNormalAttributes(const std::string& path) {
   win::SetFileAttributes(path, win::FILE_ATTRIBUTE_NORMAL);
-}
-
-bool WriteAll(int fd, const void* data, size_t len, int64_t offset) {
-  const char* p = static_cast<const char*>(data);
-  while (len > 0) {
-    ssize_t n = offset < 0 ? write(fd, p, len) : pwrite(fd, p, len, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-    if (offset >= 0) offset += n;
-  }
-  return true;
 }
 
 bool CopyFileBytes(const std::string& source, const std::string& target, bool fail_if_exists) {

@@ -22,8 +22,5 @@ bool CopyFileBytes(const std::string& source, const std::string& target, bool fa
 // reached by copying; otherwise the target is replaced (same file system only).
 bool MoveFileBytes(const std::string& source, const std::string& target, bool no_replace);
 
-// Writes every byte at `offset` (or at the end when it is -1); false when not all were written.
-bool WriteAll(int fd, const void* data, size_t len, int64_t offset);
-
 }  // namespace fs
 }  // namespace qor_base

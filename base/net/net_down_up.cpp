@@ -16,6 +16,7 @@
 
 #include "base/fs/file_helper.h"
 #include "base/log/qor_log.h"
+#include "platform/file/write_all.h"
 #include "platform/win/last_error.h"
 #include "platform/win/profile.h"
 #include "platform/win/settings.h"
@@ -144,14 +145,7 @@ size_t WriteFunction(char* piece, size_t size, size_t count, void* user) {
     return 0;
   }
   size_t bytes = size * count;
-  if (r->file != kInvalidFile) {
-    size_t done = 0;
-    while (done < bytes) {
-      ssize_t n = ::write(r->file, piece + done, bytes - done);
-      if (n <= 0) return 0;
-      done += static_cast<size_t>(n);
-    }
-  }
+  if (r->file != kInvalidFile && !win::WriteAll(r->file, piece, bytes)) return 0;
   r->received += bytes;
   if (r->data_callback) {
     return static_cast<size_t>(r->data_callback(piece, static_cast<unsigned long>(bytes), r->received, r->total,

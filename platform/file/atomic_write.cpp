@@ -8,23 +8,12 @@
 #include <atomic>
 
 #include "platform/file/file_error.h"
+#include "platform/file/write_all.h"
 
 namespace win {
 namespace {
 
 std::atomic<unsigned> g_counter{0};
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -33,7 +22,7 @@ bool ReplaceFileAtomically(const std::string& native, std::string_view bytes, mo
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return FailFromErrno(temp.c_str());
   // fchmod too: the umask must not widen or narrow what the caller asked for.
-  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
