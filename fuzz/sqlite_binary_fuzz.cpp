@@ -10,7 +10,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   text = text.c_str();  // up to the first NUL, as the text would be stored
-  if (text.empty()) return 0;
   qor_base::CppSQLite3Binary encoded;
   encoded.setEncoded(reinterpret_cast<const unsigned char*>(text.c_str()));
   std::string bytes;

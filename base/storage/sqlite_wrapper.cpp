@@ -146,6 +146,8 @@ int EncodeBinary(const unsigned char* in, int n, unsigned char* out) {
 
 // Decodes in place (the output never outruns the input); -1 for an invalid text.
 int DecodeBinary(const unsigned char* in, unsigned char* out) {
+  // An empty text has no offset byte, and its NUL is its last byte.
+  if (*in == 0) return 0;
   int e = *in++;
   int i = 0;
   int c;

@@ -62,15 +62,24 @@ TEST(SQLiteBinaryTest, OffsetAvoidsBytesPresent) {
   EXPECT_EQ(bytes.size() + 1, std::strlen(reinterpret_cast<const char*>(encoded)));
 }
 
+TEST(SQLiteBinaryTest, EmptyTextDecodesToNoBytes) {
+  CppSQLite3Binary b;
+  const unsigned char empty[] = {0};
+  b.setEncoded(empty);
+  EXPECT_EQ(0, b.getBinaryLength());
+}
+
 TEST(SQLiteBinaryTest, InvalidEscapeCannotBeDecoded) {
   CppSQLite3Binary b;
-  const unsigned char bad[] = {5, 1, 9, 0};
-  b.setEncoded(bad);
-  try {
-    b.getBinary();
-    FAIL();
-  } catch (const CppSQLite3Exception& e) {
-    EXPECT_STREQ("CPPSQLITE_ERROR[1000]: Cannot decode binary", e.errorMessage());
+  // An unknown escape, and an escape cut by the end of the text.
+  for (std::vector<unsigned char> bad : {std::vector<unsigned char>{5, 1, 9, 0}, {5, 7, 1, 0}}) {
+    b.setEncoded(bad.data());
+    try {
+      b.getBinary();
+      FAIL();
+    } catch (const CppSQLite3Exception& e) {
+      EXPECT_STREQ("CPPSQLITE_ERROR[1000]: Cannot decode binary", e.errorMessage());
+    }
   }
 }
 
