@@ -1,11 +1,17 @@
 // Posted and sent messages across two threads, against a plain mutex and
-// condition-variable queue doing the same work in the same run.
+// condition-variable queue doing the same work in the same run. The plain
+// queue does not look the window up, check its generation, keep a limit,
+// keep the retrieval order of sent, posted, input, paint and timer messages,
+// or let a blocked sender handle sends; its receiver sleeps as soon as the
+// queue is empty.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include <time.h>
 
 #include "platform/win/event.h"
 #include "platform/win/message_queue.h"
@@ -82,11 +88,20 @@ void SendQor(benchmark::State& state) {
 
 // --- baseline: a deque under a mutex with condition variables ---------------
 
+// The same record a posted message carries (window, message, parameters,
+// time stamp, point), so that both queues move the same bytes between the
+// threads; the reply pointer is extra.
 struct Request {
-  uintptr_t wParam;
-  intptr_t lParam;
+  win::MSG msg;
   intptr_t* reply;  // null for a posted request
 };
+
+win::MSG MakeMsg(uintptr_t wParam, intptr_t lParam) {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);  // the clock of the tick count
+  auto ms = static_cast<win::DWORD>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+  return win::MSG{nullptr, kWork, wParam, lParam, ms, win::POINT{0, 0}};
+}
 
 class PlainQueueThread {
  public:
@@ -102,7 +117,7 @@ class PlainQueueThread {
   void Post(uintptr_t wParam, intptr_t lParam) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(Request{wParam, lParam, nullptr});
+      queue_.push_back(Request{MakeMsg(wParam, lParam), nullptr});
     }
     cv_.notify_one();
   }
@@ -110,7 +125,7 @@ class PlainQueueThread {
     intptr_t reply = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     replied_ = false;
-    queue_.push_back(Request{wParam, lParam, &reply});
+    queue_.push_back(Request{MakeMsg(wParam, lParam), &reply});
     cv_.notify_one();
     reply_cv_.wait(lock, [this] { return replied_; });
     return reply;
@@ -130,13 +145,13 @@ class PlainQueueThread {
       Request r = queue_.front();
       queue_.pop_front();
       lock.unlock();
-      intptr_t result = r.lParam + 1;
+      intptr_t result = r.msg.lParam + 1;
       lock.lock();
       if (r.reply) {
         *r.reply = result;
         replied_ = true;
         reply_cv_.notify_one();
-      } else if (r.wParam == 1) {
+      } else if (r.msg.wParam == 1) {
         batch_done_ = true;
         reply_cv_.notify_one();
       }

@@ -77,8 +77,26 @@ bool TakePosted(ThreadQueue& q, MsgRing& list, HWND hwnd, UINT min, UINT max, bo
   return false;
 }
 
+// When posts are arriving about as fast as the owner takes them, it would
+// meet the poster on the queue lock for every one: it lets a short run
+// gather first (a microsecond at most), and takes the run in one step.
+void GatherPosts(ThreadQueue& q) {
+  size_t n = q.posted_count.load(std::memory_order_relaxed);
+  if (n == 0 || n >= 32) return;
+  const auto until = Clock::now() + std::chrono::microseconds(1);
+  for (;;) {
+    for (int i = 0; i < 16; ++i) CpuRelax();
+    if (q.posted_count.load(std::memory_order_relaxed) >= 32 ||
+        q.sent_count.load(std::memory_order_relaxed) > 0 || Clock::now() >= until) {
+      return;
+    }
+  }
+}
+
 // clear_poked: arrivals from now on wake the next wait (GetMessage).
-bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, bool clear_poked) {
+// gather: the owner waits for a message anyway (GetMessage, no filter).
+bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, bool clear_poked,
+          bool gather = false) {
   UINT kinds = flags >> 16;
   if (kinds == 0) kinds = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
   bool remove = (flags & PM_REMOVE) != 0;
@@ -94,6 +112,7 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
     }
     return true;
   }
+  if (gather && q.taken.empty()) GatherPosts(q);
   {
     std::unique_lock<std::mutex> lock(q.waiter.mutex);
     if (clear_poked) q.waiter.poked = false;  // before the sends, so none is missed
@@ -104,7 +123,11 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
     }
     q.change_bits = 0;  // the thread has looked
     if (kinds & QS_POSTMESSAGE) {
-      if (q.taken.empty()) q.taken.swap(q.posted);
+      if (q.taken.empty()) {
+        q.taken.swap(q.posted);
+        q.posted_count.store(0, std::memory_order_relaxed);
+        q.taken_bound = q.taken.size();
+      }
       if (TakePosted(q, q.taken, hwnd, min, max, remove, out) ||
           TakePosted(q, q.posted, hwnd, min, max, remove, out)) {
         return true;
@@ -136,6 +159,7 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
 
 // Sleeps until something arrives or a timer falls due.
 void WaitForArrival(ThreadQueue& q) {
+  if (SpinBriefly([&] { return q.waiter.poked.load(std::memory_order_acquire); })) return;
   std::unique_lock<std::mutex> lock(q.waiter.mutex);
   uint64_t now = GetTickCount64();
   uint64_t next_due = UINT64_MAX;
@@ -157,23 +181,68 @@ bool CheckFilter(ThreadQueue& q, HWND hwnd) {
   return false;
 }
 
-BOOL Post(ThreadQueue& q, const MSG& m) {
+enum class Posted { kYes, kNo, kStale };
+
+// Queues m. With a cached view of q (cached_gone: the windows_gone count seen
+// when it was made), kStale instead when the cache may no longer hold: a
+// window of q has gone since, or q has ended. *gone_now, when given, gets the
+// count under the same lock as the post.
+Posted Post(ThreadQueue& q, const MSG& m, const uint64_t* cached_gone, uint64_t* gone_now) {
+  bool wake;
   {
     std::unique_lock<std::mutex> lock(q.waiter.mutex);
+    if (cached_gone && (*cached_gone != q.windows_gone || !q.alive)) return Posted::kStale;
+    if (gone_now) *gone_now = q.windows_gone;
     if (!q.alive) {
       SetLastError(ERROR_INVALID_THREAD_ID);
-      return FALSE;
+      return Posted::kNo;
     }
-    if (q.posted.size() + q.taken_count.load(std::memory_order_relaxed) >= kPostedMessageLimit) {
+    if (q.posted.size() + q.taken_bound >= kPostedMessageLimit &&
+        q.posted.size() + q.taken_count.load(std::memory_order_relaxed) >= kPostedMessageLimit) {
       SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-      return FALSE;
+      return Posted::kNo;
     }
     q.posted.push_back(m);
+    q.posted_count.store(q.posted.size(), std::memory_order_relaxed);
     q.change_bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-    q.waiter.poked = true;
+    // A waiter that is already poked has been woken, or has yet to look.
+    wake = !q.waiter.poked.load(std::memory_order_relaxed);
+    if (wake) q.waiter.poked.store(true, std::memory_order_release);
   }
-  q.waiter.cv.notify_one();
-  return TRUE;
+  if (wake) q.waiter.cv.notify_one();
+  return Posted::kYes;
+}
+
+BOOL Post(ThreadQueue& q, const MSG& m) { return Post(q, m, nullptr, nullptr) == Posted::kYes; }
+
+// The queue a thread posted to last, kept by the posting thread so that a run
+// of posts to one window or thread looks nothing up in the shared tables.
+struct PostTarget {
+  uintptr_t key = 0;  // the window handle or the thread id
+  std::shared_ptr<ThreadQueue> queue;
+  uint64_t gone = 0;  // windows_gone when cached
+};
+
+// Posts through the cache when it is for key and still holds, else through
+// lookup(), which posts and gives the queue it found (null: none, nothing
+// posted) and its windows_gone count.
+template <typename Lookup>
+BOOL PostCached(PostTarget& cache, uintptr_t key, const MSG& m, Lookup lookup) {
+  if (cache.queue && cache.key == key) {
+    Posted r = Post(*cache.queue, m, &cache.gone, nullptr);
+    if (r != Posted::kStale) return r == Posted::kYes;
+  }
+  Posted r = Posted::kNo;
+  uint64_t gone = 0;
+  std::shared_ptr<ThreadQueue> queue = lookup(&r, &gone);
+  if (queue) {
+    cache.key = key;
+    cache.queue = std::move(queue);
+    cache.gone = gone;
+  } else if (cache.key == key) {
+    cache = PostTarget{};  // let a dead queue go
+  }
+  return r == Posted::kYes;
 }
 
 }  // namespace
@@ -239,12 +308,17 @@ void EndQueue(ThreadQueue& q) {
     q.alive = false;
     pending.swap(q.sent);
     q.sent_count.store(0, std::memory_order_release);
-    q.posted.clear();
+    q.posted = MsgRing{};  // posters may keep the queue a while: free its memory
+    q.posted_count.store(0, std::memory_order_relaxed);
     q.input.clear();
     q.timers.clear();
   }
   q.last_dispatched.record.reset();  // it points back at the queue
-  q.taken.clear();
+  q.taken = MsgRing{};
+  {
+    std::lock_guard<std::mutex> lock(q.waiter.mutex);
+    q.taken_bound = 0;
+  }
   q.taken_count.store(0, std::memory_order_relaxed);
   for (auto& sm : pending) {
     {
@@ -252,6 +326,7 @@ void EndQueue(ThreadQueue& q) {
       sm->result = 0;
       sm->failed = true;
       sm->done = true;
+      sm->answered.store(true, std::memory_order_release);
     }
     sm->sender->waiter.cv.notify_one();
   }
@@ -268,24 +343,32 @@ void EndQueue(ThreadQueue& q) {
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{hwnd, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
   if (!hwnd) return detail::Post(detail::CurrentQueue(), m);
-  BOOL posted = FALSE;
-  // Under the table's read lock the record stays, so no reference is taken:
-  // the poster does not share a counter with the thread that dispatches.
-  bool live = HandleTable::Instance().Visit(HandleIdOf(hwnd), HandleKind::kWindow, [&](void* object) {
-    posted = detail::Post(*static_cast<detail::WindowRecord*>(object)->queue, m);
+  thread_local detail::PostTarget last;
+  return detail::PostCached(last, reinterpret_cast<uintptr_t>(hwnd), m, [&](detail::Posted* r, uint64_t* gone) {
+    std::shared_ptr<detail::ThreadQueue> queue;
+    // Posted under the table's read lock, so the window cannot leave the
+    // table between the look-up and the post.
+    bool live = HandleTable::Instance().Visit(HandleIdOf(hwnd), HandleKind::kWindow, [&](void* object) {
+      queue = static_cast<detail::WindowRecord*>(object)->queue;
+      *r = detail::Post(*queue, m, nullptr, gone);
+    });
+    if (!live) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return queue;
   });
-  if (!live) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return posted;
 }
 
 BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto q = detail::FindQueue(thread_id);
-  if (!q) {
-    SetLastError(ERROR_INVALID_THREAD_ID);
-    return FALSE;
-  }
   MSG m{nullptr, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
-  return detail::Post(*q, m);
+  thread_local detail::PostTarget last;
+  return detail::PostCached(last, thread_id, m, [&](detail::Posted* r, uint64_t* gone) {
+    auto q = detail::FindQueue(thread_id);
+    if (!q) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return q;
+    }
+    *r = detail::Post(*q, m, nullptr, gone);
+    return q;
+  });
 }
 
 void PostQuitMessage(int exit_code) {
@@ -302,7 +385,8 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT min, UINT max) {
   auto& q = detail::CurrentQueue();
   if (!msg || !detail::CheckFilter(q, hwnd)) return -1;
   for (;;) {
-    if (detail::Take(q, hwnd, min, max, PM_REMOVE, msg, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    const bool gather = !hwnd && min == 0 && max == 0;
+    if (detail::Take(q, hwnd, min, max, PM_REMOVE, msg, true, gather)) return msg->message == WM_QUIT ? FALSE : TRUE;
     detail::WaitForArrival(q);
   }
 }
@@ -366,6 +450,8 @@ BOOL TranslateMessage(const MSG* msg) {
            static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam, msg->time, msg->pt};
     q.taken.push_front(ch);  // the very next message
     q.taken_count.store(q.taken.size(), std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(q.waiter.mutex);
+    ++q.taken_bound;
   }
   return TRUE;
 }

@@ -19,6 +19,7 @@ void Reply(SentMessage& sm, LRESULT result) {
     std::lock_guard<std::mutex> lock(sm.sender->waiter.mutex);
     sm.result = result;
     sm.done = true;
+    sm.answered.store(true, std::memory_order_release);
   }
   sm.sender->waiter.cv.notify_one();
 }
@@ -28,7 +29,7 @@ void Deliver(ThreadQueue& q, SentMessage& sm) {
   auto rec = FindWindowRecord(sm.hwnd);
   if (rec && rec->thread_id == q.thread_id) {
     ++q.in_send;
-    result = CallProcedure(sm.hwnd, sm.message, sm.wParam, sm.lParam);
+    result = CallProcedure(*rec, sm.message, sm.wParam, sm.lParam);
     --q.in_send;
   }
   Reply(sm, result);
@@ -70,6 +71,10 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
   const bool block = (flags & SMTO_BLOCK) != 0;
   const bool forever = ms == INFINITE;
   const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : ms);
+  SpinBriefly([&] {
+    return sm->answered.load(std::memory_order_acquire) ||
+           (!block && me->sent_count.load(std::memory_order_acquire) > 0);
+  });
   std::unique_lock<std::mutex> lock(me->waiter.mutex);
   for (;;) {
     if (sm->done) {

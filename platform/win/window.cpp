@@ -88,6 +88,10 @@ void TearDownLocked(const std::shared_ptr<WindowRecord>& rec,
     if (auto p = FindWindowRecord(rec->parent)) EraseFrom(p->children, rec->hwnd);
   }
   ThreadQueue& q = *rec->queue;
+  // The thread's own cache of the window it dispatched to last lets go of
+  // the record and the surface it holds (a child of another thread's window
+  // may go on this thread: only the owner touches the cache).
+  if (rec->thread_id == GetCurrentThreadId() && q.last_dispatched.hwnd == rec->hwnd) q.last_dispatched = {};
   EraseFrom(q.windows, rec->hwnd);
   if (q.focus == rec->hwnd) q.focus = nullptr;
   if (q.capture == rec->hwnd) q.capture = nullptr;
@@ -95,6 +99,10 @@ void TearDownLocked(const std::shared_ptr<WindowRecord>& rec,
   rec->cls->windows--;
   rec->destroying = true;
   HandleTable::Instance().Release(HandleIdOf(rec->hwnd), HandleKind::kWindow);
+  {
+    std::lock_guard<std::mutex> queue_lock(q.waiter.mutex);
+    ++q.windows_gone;  // after the release: posters' caches of the queue go stale
+  }
   gone->push_back(rec);
 }
 

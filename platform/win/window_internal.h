@@ -67,6 +67,8 @@ struct SentMessage {
   LRESULT result = 0;
   bool done = false;
   bool failed = false;  // the window's thread ended first
+  // Set with done, for a spinning sender to look without the lock.
+  std::atomic<bool> answered{false};
 };
 
 struct Timer {
@@ -86,14 +88,26 @@ struct ClickMemory {
 };
 
 struct ThreadQueue {
-  explicit ThreadQueue(DWORD id) : thread_id(id) {}
+  explicit ThreadQueue(DWORD id) : thread_id(id), waiter(true) {}
   const DWORD thread_id;
   Waiter waiter;  // its mutex is the queue lock
   // Under the queue lock:
   bool alive = true;
+  // Counts the queue's windows that have left the handle table, each counted
+  // after it left: a poster that cached the queue of a window posts through
+  // the cache only while the count is the one it saw when it looked the
+  // window up.
+  uint64_t windows_gone = 0;
   std::deque<std::shared_ptr<SentMessage>> sent;
-  std::atomic<size_t> sent_count{0};  // sent.size(), for a look without the lock
   MsgRing posted;
+  // posted.size(), for the owner to see a run gather without the lock.
+  std::atomic<size_t> posted_count{0};
+  // At least taken.size(): set when `taken` is filled, which is the only time
+  // it grows but for TranslateMessage, which counts its own. Posters check
+  // their limit against it, and read taken_count only when it says the
+  // queue may be full, so that they do not pull the owner's counter over at
+  // every post.
+  size_t taken_bound = 0;
   std::deque<MSG> input;
   bool quit = false;
   int quit_code = 0;
@@ -105,10 +119,13 @@ struct ThreadQueue {
   HWND focus = nullptr;
   HWND capture = nullptr;
   std::atomic<int> paint_pending{0};  // windows with an update region
+  // sent.size(), for a look without the lock; the owner reads it at every
+  // message, so it keeps a line of its own, away from what posters write.
+  alignas(64) std::atomic<size_t> sent_count{0};
   // The owner thread's own: posted messages moved out of `posted` in one
   // step, ahead of everything still there, so that the owner takes a run of
   // them without contending with the posters for the lock.
-  MsgRing taken;
+  alignas(64) MsgRing taken;
   std::atomic<size_t> taken_count{0};  // taken.size(), for the posters' limit
   unsigned char key_state[256] = {};
   int in_send = 0;

@@ -230,4 +230,15 @@ TEST(Window, SurfaceHearsOfResizeAndDestruction) {
   EXPECT_TRUE(surface->destroyed);
 }
 
+TEST(Window, ADestroyedWindowLetsItsSurfaceGo) {
+  HWND hwnd = MakeWindow();
+  auto surface = std::make_shared<CountingSurface>();
+  std::weak_ptr<CountingSurface> watch = surface;
+  ASSERT_TRUE(SetWindowSurface(hwnd, std::move(surface)));
+  PostMessage(hwnd, kPing, 0, 0);
+  Pump();  // the thread now keeps the window it dispatched to last
+  DestroyWindow(hwnd);
+  EXPECT_TRUE(watch.expired());
+}
+
 }  // namespace
