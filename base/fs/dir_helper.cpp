@@ -141,7 +141,10 @@ bool DirHelper::DeleteDir(const char* path) {
   if (Entries(dir, entries)) {
     for (const auto& e : entries) {
       std::string entry = fs::Join(dir, e.name);
-      if (e.directory) {
+      if (e.directory && (e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // A link to a folder elsewhere: the link goes, never what it names.
+        if (!fs::RemoveFolder(entry)) return false;
+      } else if (e.directory) {
         if (!DeleteDir(entry.c_str())) return false;
       } else {
         fs::SetNormalAttributes(entry);

@@ -22,6 +22,9 @@ DWORD AttributesOf(std::string native, const struct stat& st) {
   DWORD a = 0;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  // A symbolic link is a reparse point: what it names lies elsewhere.
+  struct stat link;
+  if (::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   std::string base = native.substr(native.rfind('/') + 1);  // npos + 1 is 0
   if (base.size() > 1 && base[0] == '.' && base != "..") a |= FILE_ATTRIBUTE_HIDDEN;
@@ -113,7 +116,13 @@ bool GetFileAttributesEx(std::string_view name, FileInfo* info) {
 bool DeleteFile(std::string_view name) {
   std::string native;
   struct stat st;
-  if (!StatOf(name, &native, &st)) return false;
+  if (!StatOf(name, &native, &st)) {
+    // A link that names nothing is still there to delete.
+    struct stat link;
+    if (native.empty() || ::lstat(native.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+    if (::unlink(native.c_str()) != 0) return FailFromErrno(native.c_str());
+    return true;
+  }
   if (S_ISDIR(st.st_mode)) return Refuse(ERROR_ACCESS_DENIED);
   if (!MayReplace(native, st)) return false;
   if (::unlink(native.c_str()) != 0) return FailFromErrno(native.c_str());
@@ -170,6 +179,12 @@ bool RemoveDirectory(std::string_view name) {
   struct stat st;
   if (!StatOf(name, &native, &st)) return false;
   if (!S_ISDIR(st.st_mode)) return Refuse(ERROR_DIRECTORY);
+  // A link to a folder goes as a link; the folder it names stays.
+  struct stat link;
+  if (::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (::unlink(native.c_str()) != 0) return FailFromErrno(native.c_str());
+    return true;
+  }
   if (::rmdir(native.c_str()) != 0) return FailFromErrno(native.c_str());
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -84,6 +85,21 @@ TEST_F(DirHelperTest, CopiesMovesAndDeletesTrees) {
   EXPECT_TRUE(DirHelper::DeleteDir((Path("moved") + "\\").c_str()));
   EXPECT_FALSE(DirHelper::IsDirValid(Path("moved").c_str()));
   EXPECT_FALSE(DirHelper::DeleteDir(Path("moved").c_str()));
+}
+
+TEST_F(DirHelperTest, DeletingAFolderRemovesLinksButNotWhatTheyName) {
+  mkdir(Path("outside").c_str(), 0700);
+  Write("outside/keep.txt", "kept");
+  mkdir(Path("tree").c_str(), 0700);
+  mkdir(Path("tree/sub").c_str(), 0700);
+  Write("tree/sub/a.txt", "a");
+  ASSERT_EQ(symlink(Path("outside").c_str(), Path("tree/sub/folder_link").c_str()), 0);
+  ASSERT_EQ(symlink(Path("outside/keep.txt").c_str(), Path("tree/file_link").c_str()), 0);
+  ASSERT_EQ(symlink(Path("nowhere").c_str(), Path("tree/dangling").c_str()), 0);
+  EXPECT_TRUE(DirHelper::DeleteDir(Path("tree").c_str()));
+  struct stat st;
+  EXPECT_NE(lstat(Path("tree").c_str(), &st), 0);
+  EXPECT_EQ(Read("outside/keep.txt"), "kept");
 }
 
 TEST_F(DirHelperTest, FindsProgramFolders) {
