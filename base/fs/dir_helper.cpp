@@ -122,7 +122,10 @@ bool DirHelper::MoveDir(const char* source, const char* target, bool no_replace)
   if (Entries(from, entries)) {
     for (const auto& e : entries) {
       std::string src = fs::Join(from, e.name), dst = fs::Join(to, e.name);
-      if (e.directory) {
+      if (e.directory && (e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // A link to a folder elsewhere moves as the link; what it names stays.
+        if (!fs::MoveFileBytes(src, dst, no_replace)) return false;
+      } else if (e.directory) {
         if (!IsDirValid(dst.c_str()) && !fs::MakeFolder(dst)) return false;
         if (!MoveDir(src.c_str(), dst.c_str(), no_replace)) return false;
       } else {

@@ -132,7 +132,9 @@ bool DeleteFile(std::string_view name) {
 bool MoveFileEx(std::string_view from, std::string_view to, DWORD flags) {
   std::string src, dst = NativePath(to);
   struct stat st, target;
-  if (!StatOf(from, &src, &st)) return false;
+  // A link that names nothing moves as itself.
+  if (!StatOf(from, &src, &st) && (src.empty() || ::lstat(src.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)))
+    return false;
   if (dst.empty()) return Refuse(ERROR_PATH_NOT_FOUND);
   if (!S_ISDIR(st.st_mode) && HeldAgainstDelete(src)) return Refuse(ERROR_SHARING_VIOLATION);
   if (::lstat(dst.c_str(), &target) == 0) {

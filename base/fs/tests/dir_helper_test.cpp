@@ -87,7 +87,7 @@ TEST_F(DirHelperTest, CopiesMovesAndDeletesTrees) {
   EXPECT_FALSE(DirHelper::DeleteDir(Path("moved").c_str()));
 }
 
-TEST_F(DirHelperTest, DeletingAFolderRemovesLinksButNotWhatTheyName) {
+TEST_F(DirHelperTest, MovingOrDeletingAFolderTakesLinksButNotWhatTheyName) {
   mkdir(Path("outside").c_str(), 0700);
   Write("outside/keep.txt", "kept");
   mkdir(Path("tree").c_str(), 0700);
@@ -96,9 +96,14 @@ TEST_F(DirHelperTest, DeletingAFolderRemovesLinksButNotWhatTheyName) {
   ASSERT_EQ(symlink(Path("outside").c_str(), Path("tree/sub/folder_link").c_str()), 0);
   ASSERT_EQ(symlink(Path("outside/keep.txt").c_str(), Path("tree/file_link").c_str()), 0);
   ASSERT_EQ(symlink(Path("nowhere").c_str(), Path("tree/dangling").c_str()), 0);
-  EXPECT_TRUE(DirHelper::DeleteDir(Path("tree").c_str()));
+  // Moved, a link stays a link.
+  ASSERT_TRUE(DirHelper::MoveDir(Path("tree").c_str(), Path("moved").c_str(), true));
   struct stat st;
-  EXPECT_NE(lstat(Path("tree").c_str(), &st), 0);
+  ASSERT_EQ(lstat(Path("moved/sub/folder_link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Read("outside/keep.txt"), "kept");
+  EXPECT_TRUE(DirHelper::DeleteDir(Path("moved").c_str()));
+  EXPECT_NE(lstat(Path("moved").c_str(), &st), 0);
   EXPECT_EQ(Read("outside/keep.txt"), "kept");
 }
 
