@@ -5,6 +5,7 @@
 
 #include "exprfront/errors.h"
 #include "exprfront/formula_lexer.h"
+#include "exprfront/text_escapes.h"
 #include "exprfront/word_recognisers.h"
 #include "platform/text/dbcs.h"
 
@@ -13,44 +14,6 @@ namespace exprfront {
 namespace {
 
 constexpr size_t kMaxNameBytes = 15;
-
-// Backslash escapes of a text literal: n, r and t give line feed, carriage
-// return and TAB, any other character stands for itself; a double-byte
-// character is copied whole, so a trail byte is never an escape.
-std::string Unescape(const char* text, size_t length) {
-  std::string out;
-  out.reserve(length);
-  size_t i = 0;
-  while (i < length) {
-    std::string_view rest(text + i, length - i);
-    size_t size = win::GbkCharSize(rest, 0);
-    if (size == 2) {
-      out.append(text + i, 2);
-      i += 2;
-      continue;
-    }
-    char c = text[i];
-    if (c != '\\' || i + 1 == length) {
-      out += c;
-      ++i;
-      continue;
-    }
-    size_t escaped = win::GbkCharSize(rest, 1);
-    char e = text[i + 1];
-    if (escaped == 2)
-      out.append(text + i + 1, 2);
-    else if (e == 'n')
-      out += '\n';
-    else if (e == 'r')
-      out += '\r';
-    else if (e == 't')
-      out += '\t';
-    else
-      out += e;
-    i += 1 + escaped;
-  }
-  return out;
-}
 
 // The matched text with the NUL bytes it holds restored.
 std::string MatchedText(const char* text, size_t length) {
@@ -103,7 +66,7 @@ int FormulaLexer::ClassifyIdentifier(const char* text, size_t length, Location* 
 int FormulaLexer::ScanString(const char* text, size_t length, Location* location,
                              SemanticValue* value) {
   std::string matched = MatchedText(text, length);
-  std::string inner = Unescape(matched.data() + 1, matched.size() - 1);
+  std::string inner = UnescapeText(std::string_view(matched).substr(1));
   char last = inner.empty() ? '\0' : inner.back();
   if (last != '\'' && last != '"') {
     ReportError(errors, location, ErrorId::QuoteUnmatched, matched.c_str());
@@ -116,7 +79,7 @@ int FormulaLexer::ScanString(const char* text, size_t length, Location* location
 int FormulaLexer::ScanQuote(const char* text, size_t length, Location* location,
                             SemanticValue* value) {
   std::string matched = MatchedText(text, length);
-  std::string inner = Unescape(matched.data() + 1, matched.size() - 1);
+  std::string inner = UnescapeText(std::string_view(matched).substr(1));
   if (inner.empty() || inner.back() != '"') {
     ReportError(errors, location, ErrorId::QuoteUnmatched, matched.c_str());
     return 0;

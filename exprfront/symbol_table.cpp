@@ -3,11 +3,9 @@
 namespace exprfront {
 
 SemValue* SymbolTable::FindSymbol(const std::string& name) {
-  for (size_t i = 0; i < symbolPool.Used(); ++i) {
-    SemValue* symbol = symbolPool.At(i);
-    if (symbol->text == name) return symbol;
-  }
-  return nullptr;
+  for (; indexed < symbolPool.Used(); ++indexed) index.emplace(symbolPool.At(indexed)->text, indexed);
+  auto found = index.find(name);
+  return found == index.end() ? nullptr : symbolPool.At(found->second);
 }
 
 bool SymbolTable::DeclareSymbol(const std::string& name, uint16_t flags) {

@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "exprfront/runtime_records.h"
 #include "exprfront/sem_value.h"
@@ -23,6 +24,12 @@ class SymbolTable {
   SemValuePool tokenPool;               // the values of scanned tokens
   int tmpCount = 0;                     // the next generated "tmp" name
   int drawKeyCount = 0;                 // the next drawing key
+
+ private:
+  // Names to their first record in symbolPool. Symbols are pushed straight
+  // into the pool too, so the index catches up with it on every look-up.
+  std::unordered_map<std::string, size_t> index;
+  size_t indexed = 0;
 };
 
 }  // namespace exprfront

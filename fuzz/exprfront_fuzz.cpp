@@ -1,13 +1,13 @@
 // Formula text through the scanner: every token, value, location and report
 // stays well formed, and every scan ends.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 
 #include "exprfront/formula_lexer.h"
+#include "fuzz/exprfront_report_sink.h"
 
 namespace {
 
@@ -42,17 +42,6 @@ class Catalogue : public exprfront::IAPIQuery {
   std::map<std::string, exprfront::APIInfo> records;
 };
 
-class Sink : public exprfront::IErrorOutput {
- public:
-  void OnError(const char* text, int code, int line, int column) override {
-    int l1, c1, l2, c2;
-    unsigned shown;
-    if (std::sscanf(text, "%d,%d - %d,%d : %x :", &l1, &c1, &l2, &c2, &shown) != 5) abort();
-    if (static_cast<int>(shown) != code || l1 != line || c1 != column) abort();
-    if (line < 1 || column < 1 || l2 < l1) abort();
-  }
-};
-
 bool IsScannerToken(int code) {
   using namespace exprfront::token;
   return (code >= kFor && code <= kStrFuncId) || (code >= kStrId && code <= kColon) ||
@@ -66,7 +55,7 @@ bool IsScannerToken(int code) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Catalogue catalogue;
-  Sink sink;
+  ExprfrontReportSink sink(true);
   exprfront::SymbolTable symbols;
   symbols.DeclareSymbol("S", exprfront::kFlagString);
   std::set<const exprfront::APIInfo*> used;

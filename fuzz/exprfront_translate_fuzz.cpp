@@ -1,7 +1,6 @@
 // Formula text through a whole translation: a refused formula ends with a
 // report, an accepted one with a script, and neither crashes.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -9,28 +8,13 @@
 #include <vector>
 
 #include "exprfront/driver/driver.h"
+#include "fuzz/exprfront_report_sink.h"
 
 extern "C" exprfront::IAPIQuery* StandinCatalogue();
 
-namespace {
-
-class Sink : public exprfront::IErrorOutput {
- public:
-  void OnError(const char* text, int code, int line, int column) override {
-    int l1, c1, l2, c2;
-    unsigned shown;
-    if (std::sscanf(text, "%d,%d - %d,%d : %x :", &l1, &c1, &l2, &c2, &shown) != 5) abort();
-    if (static_cast<int>(shown) != code || l1 != line || c1 != column) abort();
-    ++reports;
-  }
-  int reports = 0;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  Sink sink;
+  ExprfrontReportSink sink(false);
   std::set<const exprfront::APIInfo*> used;
   std::vector<OutputInfo> outputs;
   std::map<int, _DrawInfo> draws;

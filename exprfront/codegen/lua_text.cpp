@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/text/dbcs.h"
+#include "exprfront/text_escapes.h"
 
 namespace exprfront {
 
@@ -52,27 +52,10 @@ std::string LuaString(const std::string& bytes) {
 }
 
 std::string LuaStringFromQuoted(const std::string& quoted) {
-  // The scanner hands the text with its opening and closing quote. A
-  // double-byte character is one character, so its trail byte is no escape.
+  // The scanner hands the text with its opening and closing quote.
   std::string_view inner = quoted.size() >= 2 ? std::string_view(quoted).substr(1, quoted.size() - 2)
                                               : std::string_view();
-  std::string bytes;
-  for (size_t i = 0; i < inner.size();) {
-    size_t size = win::GbkCharSize(inner, i);
-    if (size == 1 && inner[i] == '\\' && i + 1 < inner.size()) {
-      size_t escaped = win::GbkCharSize(inner, i + 1);
-      char next = inner[i + 1];
-      if (escaped == 2)
-        bytes.append(inner.substr(i + 1, 2));
-      else
-        bytes += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
-      i += 1 + escaped;
-    } else {
-      bytes.append(inner.substr(i, size));
-      i += size;
-    }
-  }
-  return LuaString(bytes);
+  return LuaString(UnescapeText(inner));
 }
 
 int LeadingInt(const std::string& text) { return std::atoi(text.c_str()); }

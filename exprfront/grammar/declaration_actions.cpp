@@ -23,7 +23,7 @@ bool SemanticActions::ParamDef(int name, int& result, const Location& location) 
   const SemValue* parameter = ValueAt(name);
   if (!parameter || paramNumbers.empty()) return false;
   const std::string text = parameter->text;
-  const SemValue* existing = Symbol(text);
+  const SemValue* existing = symbols->FindSymbol(text);
   if (existing && !(existing->flags & kFlagParameter)) {
     Report(location, ErrorId::DuplicateVariable, text.c_str());
     return false;
@@ -45,7 +45,7 @@ bool SemanticActions::ParamDef(int name, int& result, const Location& location) 
     Report(location, ErrorId::ParamRange, text.c_str());
     return false;
   }
-  if (SemValue* symbol = Symbol(text))
+  if (SemValue* symbol = symbols->FindSymbol(text))
     symbol->flags = kFlagNumeric;
   else
     symbols->symbolPool.Push(text, kFlagNumeric);
@@ -66,7 +66,7 @@ bool SemanticActions::VarDef(int name, int value, int& result, const Location& l
   const SemValue* variable = ValueAt(name);
   const SemValue* initial = ValueAt(value);
   if (!variable || !initial) return false;
-  if (Symbol(variable->text)) {
+  if (symbols->FindSymbol(variable->text)) {
     Report(location, ErrorId::DuplicateVariable, variable->text.c_str());
     return false;
   }
@@ -81,7 +81,7 @@ bool SemanticActions::ArrayVarDef(int name, int size, int value, int& result,
   const SemValue* count = ValueAt(size);
   const SemValue* initial = ValueAt(value);
   if (!variable || !count || !initial) return false;
-  if (Symbol(variable->text)) {
+  if (symbols->FindSymbol(variable->text)) {
     Report(location, ErrorId::DuplicateVariable, variable->text.c_str());
     return false;
   }

@@ -49,16 +49,9 @@ SemValue* SemanticActions::ValueAt(int index) {
   return index >= 0 ? symbols->valuePool.At(static_cast<size_t>(index)) : nullptr;
 }
 
-SemValue* SemanticActions::Symbol(const std::string& name) {
-  for (; indexedSymbols < symbols->symbolPool.Used(); ++indexedSymbols)
-    symbolIndex.emplace(symbols->symbolPool.At(indexedSymbols)->text, indexedSymbols);
-  auto found = symbolIndex.find(name);
-  return found == symbolIndex.end() ? nullptr : symbols->symbolPool.At(found->second);
-}
-
 SemValue* SemanticActions::FindVariable(int index) {
   const SemValue* value = ValueAt(index);
-  return value ? Symbol(value->text) : nullptr;
+  return value ? symbols->FindSymbol(value->text) : nullptr;
 }
 
 bool SemanticActions::Uminus(int operand, int& result, const Location& location) {
@@ -204,7 +197,7 @@ bool SemanticActions::Assign(int target, int value, int& result, const Location&
   SemValue* name = ValueAt(target);
   const SemValue* assigned = ValueAt(value);
   if (!name || !assigned) return false;
-  SemValue* symbol = Symbol(name->text);
+  SemValue* symbol = symbols->FindSymbol(name->text);
   if (symbol) {
     if ((assigned->flags & kFlagString) != (symbol->flags & kFlagString)) {
       Report(location, ErrorId::TypeMismatch);
@@ -236,7 +229,7 @@ bool SemanticActions::ArrayAssign(int name, int index, int value, int& result,
   const SemValue* position = ValueAt(index);
   const SemValue* assigned = ValueAt(value);
   if (!array || !position || !assigned) return false;
-  const SemValue* symbol = Symbol(array->text);
+  const SemValue* symbol = symbols->FindSymbol(array->text);
   if (!symbol) {
     Report(location, ErrorId::UndefinedVariable, array->text.c_str());
     return false;

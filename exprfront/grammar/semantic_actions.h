@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "exprfront/codegen/text_builder.h"
@@ -73,10 +72,6 @@ class SemanticActions {
   bool VarDef(int name, int value, int& result, const Location& location);
   bool ArrayVarDef(int name, int size, int value, int& result, const Location& location);
 
-  // The first symbol named exactly `name`, as SymbolTable::FindSymbol finds
-  // it, through an index of the symbols declared so far.
-  SemValue* Symbol(const std::string& name);
-
   // Reports one error of the table at `location`.
   void Report(const Location& location, ErrorId id, const char* argument = nullptr);
   bool HasOutput() const;
@@ -100,9 +95,6 @@ class SemanticActions {
   bool Failed(const Location& location, const char* method);
   bool Compose(size_t count, const std::string& text, int& result, const Location& location);
   std::vector<const SemValue*> Arguments(size_t count);
-  // Symbol records by name; the pool is never popped, so an index stays valid.
-  std::unordered_map<std::string, size_t> symbolIndex;
-  size_t indexedSymbols = 0;
   bool Call(const APIInfo* record, int& result, const Location& location);
 };
 

@@ -89,7 +89,7 @@ bool SemanticActions::OutputStatement(int expression, int name, int& result,
   if (!ValueAt(expression)) return false;
   if (!ValueAt(name)) name = symbols->valuePool.Push(SemValue{});
   SemValue* target = ValueAt(name);
-  const SemValue* existing = Symbol(target->text);
+  const SemValue* existing = symbols->FindSymbol(target->text);
   if (existing && (existing->flags & kFlagOutput)) {
     Report(location, ErrorId::AssignAsCompare, target->text.c_str());
     return false;
