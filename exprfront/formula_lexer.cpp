@@ -41,6 +41,12 @@ int FormulaLexer::NextToken(SemanticValue* value, Location* location) {
   } catch (const ScannerFailure&) {
     code = 0;
   }
+  if (code == token::kLeftParen && ++parenDepth > kMaxNesting) {
+    ReportError(errors, location, ErrorId::StackOverflow);
+    code = 0;  // the parentheses left open fail the parse
+  } else if (code == token::kRightParen) {
+    --parenDepth;
+  }
   if (code == 0) finished = true;
   return code;
 }

@@ -98,6 +98,7 @@ class FormulaLexer : public FormulaFlexLexer {
   bool sourceEnded = false;   // a 0xFF byte came from the source
   bool finished = false;      // the end of input was returned
   size_t expandedBytes = 0;   // text of all macro expansions so far
+  int parenDepth = 0;         // "(" returned and not yet closed
 };
 
 }  // namespace exprfront

@@ -404,7 +404,11 @@ compound_statement
   ;
 
 while_statement
-  : "while" { ++actions.loopDepth; ++actions.builder->loopNesting; }
+  : "while" {
+      ++actions.loopDepth;
+      ++actions.builder->loopNesting;
+      CHECK(actions.BlockNestingAllowed(LOOKAHEAD));
+    }
     expression "do" { ++actions.loopDepth; }
     statement {
       CHECK(actions.WhileStatement($3.index, $6.index, $$.index, LOOKAHEAD));
@@ -414,7 +418,11 @@ while_statement
   ;
 
 if_statement
-  : "if" { ++actions.ifDepth; ++actions.builder->ifNesting; }
+  : "if" {
+      ++actions.ifDepth;
+      ++actions.builder->ifNesting;
+      CHECK(actions.BlockNestingAllowed(LOOKAHEAD));
+    }
     expression { ++actions.builder->ifNesting; }
     statement_part {
       CHECK(actions.IfStatement($3.index, $5.index, $$.index, LOOKAHEAD));
@@ -429,7 +437,11 @@ statement_part
   ;
 
 for_statement
-  : "for" tID tEQU expression "to" { ++actions.loopDepth; ++actions.builder->loopNesting; }
+  : "for" tID tEQU expression "to" {
+      ++actions.loopDepth;
+      ++actions.builder->loopNesting;
+      CHECK(actions.BlockNestingAllowed(LOOKAHEAD));
+    }
     expression "do" { ++actions.loopDepth; }
     statement {
       $2.index = actions.TokenValue($2.index);
@@ -437,7 +449,11 @@ for_statement
       actions.loopDepth -= 2;
       --actions.builder->loopNesting;
     }
-  | "for" tID tEQU expression "downto" { ++actions.loopDepth; ++actions.builder->loopNesting; }
+  | "for" tID tEQU expression "downto" {
+      ++actions.loopDepth;
+      ++actions.builder->loopNesting;
+      CHECK(actions.BlockNestingAllowed(LOOKAHEAD));
+    }
     expression "do" { ++actions.loopDepth; }
     statement {
       $2.index = actions.TokenValue($2.index);

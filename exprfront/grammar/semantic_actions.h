@@ -75,6 +75,8 @@ class SemanticActions {
   // Reports one error of the table at `location`.
   void Report(const Location& location, ErrorId id, const char* argument = nullptr);
   bool HasOutput() const;
+  // False, with a report, once statement blocks nest deeper than a script may.
+  bool BlockNestingAllowed(const Location& location);
   bool IsDrawingCall(const APIInfo* record) const;
 
   SymbolTable* symbols;

@@ -4,6 +4,7 @@
 
 #include "exprfront/codegen/lua_text.h"
 #include "exprfront/grammar/semantic_actions.h"
+#include "exprfront/token.h"
 
 namespace exprfront {
 
@@ -68,6 +69,13 @@ bool SemanticActions::BreakStatement(int& result, const Location& location) {
   result = symbols->valuePool.Push(SemValue{"do break end", 0});
   builder->AddLineRecord(ValueAt(result)->text, location);
   return true;
+}
+
+bool SemanticActions::BlockNestingAllowed(const Location& location) {
+  // loopDepth counts one for a loop whose condition is read, two once it is.
+  if (ifDepth + (loopDepth + 1) / 2 <= kMaxNesting) return true;
+  Report(location, ErrorId::StackOverflow);
+  return false;
 }
 
 bool SemanticActions::HasOutput() const {
