@@ -93,6 +93,9 @@ struct NetDownUp::Record {
   char proxy_text[64] = {};
   char proxy_credentials[64] = {};
 
+  // The worker's handle, set by the thread that starts it while the worker
+  // may already be running its finish callback, which may start the next one.
+  std::mutex worker_lock;
   std::thread worker;
   std::atomic<bool> busy{false};
   std::atomic<bool> cancel{false};
@@ -311,9 +314,14 @@ NetDownUp::~NetDownUp() {
   if (!record_) return;
   record_->cancel = true;
   record_->wait_cv.notify_all();
-  if (record_->worker.joinable()) {
-    if (record_->worker.get_id() == std::this_thread::get_id()) record_->worker.detach();
-    else record_->worker.join();
+  std::thread worker;
+  {
+    std::lock_guard<std::mutex> hold(record_->worker_lock);
+    worker = std::move(record_->worker);
+  }
+  if (worker.joinable()) {
+    if (worker.get_id() == std::this_thread::get_id()) worker.detach();
+    else worker.join();
   }
   if (record_->curl) {
     curl_easy_cleanup(record_->curl);
@@ -395,7 +403,14 @@ bool NetDownUp::DownUrl(const char* url, int timeout, int attempts, const char* 
   bool idle = false;
   if (!r.busy.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) return false;
   // The previous worker has finished its download; it may still be in its
-  // finish callback, which may be where this call comes from.
+  // finish callback, which may be where this call comes from. A call from
+  // there waits here until the thread that started that worker has stored
+  // its handle.
+  std::lock_guard<std::mutex> hold(r.worker_lock);
+  if (r.cancel) {  // the worker object is being destroyed
+    r.busy = false;
+    return false;
+  }
   if (r.worker.joinable()) {
     if (r.worker.get_id() == std::this_thread::get_id()) r.worker.detach();
     else r.worker.join();
