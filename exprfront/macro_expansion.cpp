@@ -238,6 +238,7 @@ void FormulaLexer::ExpandMacro(Location* location, const MacroRecord& record) {
   // before it are consumed.
   bool hasList = false;
   std::string blanks;
+  size_t givenBack = 0;  // blanks read after the call and given back
   for (int c = ReadChar(); c > 0; c = ReadChar()) {
     if (c == '\n') {
       location->lines(1);
@@ -252,6 +253,7 @@ void FormulaLexer::ExpandMacro(Location* location, const MacroRecord& record) {
       continue;
     }
     GiveBack(blanks + static_cast<char>(c));
+    givenBack += blanks.size();
     complete = true;
     break;
   }
@@ -315,14 +317,17 @@ void FormulaLexer::ExpandMacro(Location* location, const MacroRecord& record) {
       } else {
         if (c >= 0) blanksAfter += static_cast<char>(c);
         GiveBack(blanksAfter);
+        givenBack += blanksAfter.size();
       }
     }
   }
   // Macros that call themselves more than once per expansion grow without
   // bound below the nesting limit: the text of all expansions of a formula,
-  // refused ones included, is limited too.
+  // refused ones included, is limited too, and so are the blanks read after
+  // their calls and given back, which a recursive macro makes longer with
+  // every call.
   if (expandedBytes > kMaxExpandedBytes) return;
-  expandedBytes += work.size() + 1;
+  expandedBytes += work.size() + 1 + givenBack;
   if (expandedBytes > kMaxExpandedBytes || macros->ExpansionDepth() >= kMaxExpansions) {
     ReportError(errors, location, ErrorId::MacroNesting);
     return;

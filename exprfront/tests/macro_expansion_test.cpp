@@ -116,6 +116,16 @@ TEST(MacroTest, SelfMultiplyingMacroEnds) {
   EXPECT_LT(scan.sink.reports.size(), 100000u);
 }
 
+// A macro that ends in its own name and a blank hands a longer run of blanks
+// back with every call; the runs count towards the same limit.
+TEST(MacroTest, RecursiveMacroGivingBackBlanksEnds) {
+  Scan scan("#DEFINE M  M \nX:=M;");
+  EXPECT_EQ(scan.Stream(), "tID(X) := ;");
+  ASSERT_FALSE(scan.sink.reports.empty());
+  for (const Report& report : scan.sink.reports) EXPECT_EQ(report.code, 0x0507);
+  EXPECT_LT(scan.sink.reports.size(), 1000u);
+}
+
 // With ten or more parameters, "##1" stays apart from "##10".
 TEST(MacroTest, ParameterOneIsNotTheStartOfParameterTen) {
   Scan scan("#DEFFUNC F(A0,A1,A2,A3,A4,A5,A6,A7,A8,A9,A10) A1+A10\nF(0,1,2,3,4,5,6,7,8,9,10);");
