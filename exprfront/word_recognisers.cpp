@@ -1,6 +1,7 @@
 #include "exprfront/word_recognisers.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "exprfront/token.h"
 
@@ -33,7 +34,7 @@ bool IsHexDigit(char c) {
 
 bool ParseColorWord(const std::string& word, int& value) {
   if (word.size() <= 5 || word.compare(0, 5, "COLOR") != 0) return false;
-  std::string rest = word.substr(5);
+  std::string_view rest = std::string_view(word).substr(5);  // ends with the word's NUL
   for (const NamedColor& color : kColors) {
     if (rest == color.name) {
       value = color.value;
@@ -43,15 +44,15 @@ bool ParseColorWord(const std::string& word, int& value) {
   if (rest.size() != 6) return false;
   for (char c : rest)
     if (!IsHexDigit(c)) return false;
-  value = static_cast<int>(std::strtol(rest.c_str(), nullptr, 16));
+  value = static_cast<int>(std::strtol(rest.data(), nullptr, 16));
   return true;
 }
 
 bool ParseEnterPosWord(const std::string& word, int& value) {
   if (word.size() <= 4) return false;
-  std::string day = word.substr(0, 4);
+  std::string_view day = std::string_view(word).substr(0, 4);
   if (day != "THIS" && day != "NEXT") return false;
-  std::string price = word.substr(4);
+  std::string_view price = std::string_view(word).substr(4);
   for (int i = 0; i < 5; ++i) {
     if (price == kEnterPosPrices[i]) {
       value = (day == "NEXT" ? 5 : 0) + i;  // no later stage reads it
@@ -62,6 +63,7 @@ bool ParseEnterPosWord(const std::string& word, int& value) {
 }
 
 bool ParseLineTypeWord(const std::string& word, int& value) {
+  if (word.size() < 5 || word.size() > 10) return false;  // the lengths of the names
   for (int i = 0; i < 11; ++i) {
     if (word == kLineTypes[i]) {
       value = 2 + i;
