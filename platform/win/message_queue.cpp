@@ -163,7 +163,9 @@ void WaitForArrival(ThreadQueue& q) {
   std::unique_lock<std::mutex> lock(q.waiter.mutex);
   uint64_t now = GetTickCount64();
   uint64_t next_due = UINT64_MAX;
-  TimersDueLocked(q, now, &next_due);
+  // A timer that fell due after the caller last looked is not counted in
+  // next_due: look again at once rather than sleep past it.
+  if (TimersDueLocked(q, now, &next_due)) return;
   while (!q.waiter.poked) {
     if (next_due == UINT64_MAX) {
       q.waiter.cv.wait(lock);
