@@ -1,0 +1,1 @@
+#include "exprfront/translator.h"
