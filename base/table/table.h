@@ -1,8 +1,32 @@
-// The self-describing table: plain C exports of libqor_base.so.
+// The self-describing table: plain C exports of libqor_base.so, usable from C
+// and C++ (a CTest case compiles this header as C11).
+//
+// A table has a schema text of columns ("name:size type", separated by ";"),
+// a name, rows of cells, a null map and properties; it crosses modules as a
+// table_t handle and crosses processes as one buffer (docs/formats/).
+//
+// Ownership, for every export below:
+// - A table_t returned by table_create, table_clone, table_frombuff(_extra),
+//   table_select, table_join, table_sort, table_filter and table_group is the
+//   caller's, with one reference; the caller ends it with table_destory
+//   (table_move_colsname renames in place and returns the same handle). table_assign adds a reference for a second holder.
+// - Pointers returned by getters (texts, nested tables, binary bytes, cell
+//   addresses, the schema text, the name, column names) are borrowed: they stay
+//   valid until the cell is overwritten, its row is deleted, the rows are tidied
+//   (cell addresses only) or the table is destroyed.
+// - A table is used by one thread at a time; its reference count is not atomic.
+//
+// Failures: the handle passed first must be a valid table (only table_destory
+// accepts null). Nothing reports an error code: reads out of range give 0,
+// 0.0 or null, writes out of range change nothing, and an export that makes a
+// table gives null when its input cannot make one or memory runs out.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #include "qor_base_export.h"
 
@@ -23,7 +47,12 @@ typedef struct table_cond_t {
   const void* value;
 } table_cond_t;
 
-// Life and shape.
+// Life and shape. table_create takes a null schema or name as ""; it and
+// table_clone give null only when memory runs out. Column queries out of range
+// give type 0, size 0, offset 0 and the name "". table_clean_schema_pool may
+// run only when no table exists. table_strnew, table_strdup and table_strdel
+// allocate and free through the allocator hook (the plain heap when unset);
+// a block handed to table_set_str_raw must come from them.
 QOR_BASE_API table_t* table_create(const char* schema, int rows, const char* name);
 QOR_BASE_API table_t* table_clone(table_t* table);
 QOR_BASE_API void table_assign(table_t* table);
@@ -48,7 +77,10 @@ QOR_BASE_API const char* table_col_name(table_t* table, int col);
 QOR_BASE_API int table_pkcol(table_t* table);
 QOR_BASE_API int table_pkorder(table_t* table);
 
-// Rows.
+// Rows. table_append returns the new row's index; table_insert takes a
+// position past the end as the end; table_delete cuts its range at the last
+// row and frees what the deleted cells own; table_fill copies the cells of
+// same-named columns and returns the source's column count.
 QOR_BASE_API int table_append(table_t* table);
 QOR_BASE_API void table_insert(table_t* table, int pos, int count);
 QOR_BASE_API void table_delete(table_t* table, int pos, int count);
@@ -56,7 +88,11 @@ QOR_BASE_API bool table_tidy(table_t* table);
 QOR_BASE_API bool table_is_tidy(table_t* table);
 QOR_BASE_API int table_fill(table_t* target, int target_row, table_t* source, int source_row);
 
-// Reading cells.
+// Reading cells: 0, 0.0 or null out of range and for a cell without its
+// pointer. table_get_str and table_get_table give the pointer an s or t cell
+// holds, table_get_binary the bytes of a b cell's block (borrowed); any other
+// column type gives null. table_cast_* convert by the column's type: a text
+// that is not a number gives the quiet NaN 0x7FFFFFFFFFFFFFFF (double) or 0.
 QOR_BASE_API int table_get_int(table_t* table, int row, int col);
 QOR_BASE_API int table_get_short(table_t* table, int row, int col);
 QOR_BASE_API unsigned int table_get_uint(table_t* table, int row, int col);
@@ -77,7 +113,13 @@ QOR_BASE_API double table_cast_double(table_t* table, int row, int col);
 QOR_BASE_API int64_t table_cast_int64(table_t* table, int row, int col);
 QOR_BASE_API bool table_col_isnull(table_t* table, int row, int col);
 
-// Writing cells.
+// Writing cells: nothing is written out of range. Typed setters store into
+// their own kind of cell, narrowed to its size. table_set_str, table_set_table
+// and table_set_binary store copies (table_set_table returns the copy, borrowed;
+// the caller keeps its own table); with the free/release flag 0 the previous
+// copy is overwritten, not freed. table_set_str_raw and table_set_table_raw
+// hand the cell the caller's block or one reference of the caller's table; a
+// cell that cannot take it frees or releases it.
 QOR_BASE_API void table_set_int(table_t* table, int row, int col, int value);
 QOR_BASE_API void table_set_short(table_t* table, int row, int col, int value);
 QOR_BASE_API void table_set_uint(table_t* table, int row, int col, unsigned int value);
@@ -97,7 +139,11 @@ QOR_BASE_API void table_set_binary(table_t* table, int row, int col, int length,
 QOR_BASE_API void table_set_buff(table_t* table, int row, int col, const void* bytes, int length, int pos);
 QOR_BASE_API void table_col_writenull(table_t* table, int row, int col);
 
-// Properties of the table and of its columns.
+// Properties of the table and of its columns: up to 8 texts and 8 integers
+// each. Sets give false when every slot holds another key; getters give false
+// for an absent key and copy a text only when it fits in dest (size counts
+// the NUL); *_len give the text's length + 1, or 0 when absent. A column out
+// of range gives false or 0.
 QOR_BASE_API bool table_setkv_string(table_t* table, const char* key, const char* value);
 QOR_BASE_API bool table_getkv_string(table_t* table, const char* key, char* dest, int size);
 QOR_BASE_API int table_kv_string_len(table_t* table, const char* key);
@@ -109,7 +155,13 @@ QOR_BASE_API bool table_getkv_value(table_t* table, int key, int* value);
 QOR_BASE_API bool table_col_setkv_value(table_t* table, int col, int key, int value);
 QOR_BASE_API bool table_col_getkv_value(table_t* table, int col, int key, int* value);
 
-// The flat buffer and the row codec.
+// The flat buffer and the row codec (docs/formats/table-buffer.md and
+// row-codec.md). table_size (and its twin table_size_extra) gives the bytes
+// table_tobuff writes into the caller's buffer; table_tobuff_extra writes
+// that many plus the extra text's length. table_frombuff gives a new table, or
+// null when the bytes do not hold one or memory runs out; it never reads past
+// length. table_row_frombuff trusts its caller: the bytes must be a row that
+// table_row_tobuff wrote for a table of the same schema.
 QOR_BASE_API int table_size(table_t* table);
 QOR_BASE_API int table_size_extra(table_t* table);
 QOR_BASE_API void table_tobuff(table_t* table, void* buffer);
@@ -120,7 +172,14 @@ QOR_BASE_API int table_row_size(table_t* table, int row);
 QOR_BASE_API void table_row_tobuff(table_t* table, int row, void* buffer);
 QOR_BASE_API void table_row_frombuff(table_t* table, int row, const void* buffer, int flag);
 
-// Queries.
+// Queries: each query that makes a table gives a new one, or null when it
+// cannot run (a missing key column or right table, mismatched key types, a
+// comparison kind outside 0 to 4, rename lists that do not match); a selection
+// of names none of which is a column still gives a table, with no columns.
+// table_sort and table_filter give tables of row indexes. table_update copies
+// matching rows into target and returns the source's key column index (-1
+// when the source lacks it). table_move_colsname renames in place: it returns
+// the table itself, or null with nothing changed.
 QOR_BASE_API table_t* table_select(table_t* table, const char* cols, int first, int count);
 QOR_BASE_API table_t* table_join(table_t* left, table_t* right, const char* key);
 QOR_BASE_API int table_update(table_t* target, table_t* source, const char* key);
