@@ -16,7 +16,7 @@
 #include "platform/win/last_error.h"
 #include "platform/text/code_page.h"
 #include "platform/win/debug_output.h"
-#include "platform/win/hooks.h"
+#include "platform/win/folder_dialog.h"
 #include "platform/win/module.h"
 
 namespace qor_base {

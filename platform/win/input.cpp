@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/win/clock.h"
-#include "platform/win/hooks.h"
+#include "platform/win/cursor.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_ids.h"
 #include "platform/win/message_queue.h"

@@ -34,7 +34,7 @@ QOR_PLATFORM_API HWND GetCapture();
 QOR_PLATFORM_API short GetKeyState(int vkey);
 QOR_PLATFORM_API short GetAsyncKeyState(int vkey);
 
-// The cursor position (hooks.h holds it): injected mouse messages move it.
+// The cursor position (cursor.h holds it): injected mouse messages move it.
 QOR_PLATFORM_API BOOL GetCursorPos(POINT* p);
 
 QOR_PLATFORM_API UINT GetDoubleClickTime();

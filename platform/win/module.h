@@ -5,11 +5,10 @@
 
 #include <string>
 
+#include "platform/win/types.h"
 #include "qor_platform_export.h"
 
 namespace win {
-
-using HMODULE = void*;
 
 // Full path of the running executable, from /proc/self/exe; empty when unreadable.
 QOR_PLATFORM_API std::string GetExecutablePath();

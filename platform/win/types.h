@@ -19,6 +19,13 @@ using LRESULT = intptr_t;
 using UINT_PTR = uintptr_t;
 using LONG_PTR = intptr_t;
 
+// Handles that are numbers, not addresses: a system cursor's handle is its
+// number, a menu's the id the menu table gave it.
+using HCURSOR = uintptr_t;
+using HMENU = uintptr_t;
+// A loaded library, as the dynamic loader hands it out.
+using HMODULE = void*;
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 

@@ -2,8 +2,6 @@
 // handle table dressed as opaque pointers; they are never dereferenced.
 #pragma once
 
-#include "platform/win/hooks.h"   // HCURSOR and HMENU
-#include "platform/win/module.h"  // HMODULE
 #include "platform/win/types.h"
 
 namespace win {

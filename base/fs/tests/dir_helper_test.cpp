@@ -9,7 +9,7 @@
 #include "base/fs/file_helper.h"
 #include "base/fs/tests/fs_fixture.h"
 #include "platform/file/file_error.h"
-#include "platform/win/hooks.h"
+#include "platform/win/folder_dialog.h"
 #include "platform/win/last_error.h"
 
 using qor_base::DirHelper;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "platform/win/cursor.h"
 #include "platform/win/last_error.h"
+#include "platform/win/module.h"
 #include "platform/win/tests/window_fixture.h"
 
 namespace {

@@ -1,5 +1,8 @@
 // Message boxes, clipboard, cursors and popup menus as tests answer and read them.
-#include "platform/win/hooks.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/cursor.h"
+#include "platform/win/message_box.h"
+#include "platform/win/popup_menu.h"
 
 #include <gtest/gtest.h>
 
