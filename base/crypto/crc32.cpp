@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "base/runtime/module.h"
+#include "base/runtime/lazy_singleton.h"
 #include "platform/file/native_path.h"
 
 namespace qor_base {

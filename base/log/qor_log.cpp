@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "base/log/wide_format.h"
-#include "base/runtime/module.h"
+#include "base/runtime/lazy_singleton.h"
 #include "platform/text/dbcs.h"
 #include "platform/win/clock.h"
 

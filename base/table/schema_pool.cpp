@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "base/runtime/critical_section.h"
-#include "base/runtime/module.h"
+#include "base/runtime/lazy_singleton.h"
 #include "base/table/table.h"
 
 namespace qor_base {

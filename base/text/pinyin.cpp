@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/runtime/module.h"
+#include "base/runtime/lazy_singleton.h"
 #include "base/text/text.h"
 #include "platform/file/native_path.h"
 #include "platform/text/dbcs.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/runtime/module.h"
+#include "base/runtime/lazy_singleton.h"
 
 namespace {
 
