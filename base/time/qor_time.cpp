@@ -3,6 +3,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/time/civil_time_internal.h"
+
 namespace qor_base {
 namespace time_detail {
 

@@ -141,20 +141,3 @@ class QOR_BASE_API qor_time_t {
   uint64_t word_ = 0;
 };
 static_assert(sizeof(qor_time_t) == 8, "qor_time_t is one 64-bit word");
-
-namespace qor_base {
-namespace time_detail {
-
-// Days since 1900-01-01 of a calendar date; no range checks.
-int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
-// The broken-down form of any count of seconds since 1900 (years beyond 9999 included).
-struct CivilTime {
-  int64_t year;
-  unsigned month, day, hour, minute, second, weekday;
-};
-CivilTime CivilFromSeconds(uint64_t seconds);
-bool IsLeapYear(int64_t year);
-unsigned MonthLength(int64_t year, unsigned month);
-
-}  // namespace time_detail
-}  // namespace qor_base

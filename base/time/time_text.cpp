@@ -1,6 +1,7 @@
 // The text forms of qor_time_t: the 20-digit form, formatting and reading by a format.
 #include <cstring>
 
+#include "base/time/civil_time_internal.h"
 #include "base/time/qor_time.h"
 
 namespace {
