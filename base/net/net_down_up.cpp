@@ -1,8 +1,6 @@
 #include "base/net/net_down_up.h"
 
 #include <curl/curl.h>
-#include <strings.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,11 +10,14 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/fs/file_helper.h"
 #include "base/log/qor_log.h"
+#include "platform/file/descriptor.h"
 #include "platform/file/write_all.h"
+#include "platform/text/dbcs.h"
 #include "platform/win/last_error.h"
 #include "platform/win/profile.h"
 #include "platform/win/settings.h"
@@ -73,7 +74,7 @@ bool ReadNumber(win::HKEY key, const char* name, win::DWORD* value) {
 
 bool StartsWithNoCase(const char* s, size_t n, const char* prefix) {
   size_t m = std::strlen(prefix);
-  return n >= m && strncasecmp(s, prefix, m) == 0;
+  return n >= m && win::GbkEqualNoCase(std::string_view(s, m), prefix);
 }
 
 }  // namespace
@@ -123,7 +124,7 @@ struct NetDownUp::Record {
   std::string FlagPath() const { return path + "_flag"; }
   void CloseFile() {
     if (file != kInvalidFile) {
-      ::close(file);
+      qor_platform::CloseDescriptor(file);
       file = kInvalidFile;
     }
   }
@@ -231,9 +232,7 @@ void NetDownUp::Record::Run() {
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(curl, CURLOPT_TIMECONDITION, static_cast<long>(CURL_TIMECOND_NONE));
 
-  std::string upper = url.substr(0, 4);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  non_http = upper == "HTTP" ? 0 : 1;
+  non_http = StartsWithNoCase(url.data(), url.size(), "HTTP") ? 0 : 1;
 
   uint64_t offset = 0;
   if (!path.empty() && !tag.empty()) {
@@ -242,7 +241,7 @@ void NetDownUp::Record::Run() {
     uint64_t size = 0;
     if (FileHelper::IsFileExist(flag.c_str()) &&
         win::GetPrivateProfileString("flag", "flag", "", saved, sizeof saved, flag.c_str()) > 0 &&
-        strcasecmp(saved, tag.c_str()) == 0 && FileHelper::GetAFileSize(path.c_str(), size)) {
+        win::GbkEqualNoCase(saved, tag) && FileHelper::GetAFileSize(path.c_str(), size)) {
       offset = size;
     }
   }

@@ -1,20 +1,37 @@
 #include "base/table/alloc.h"
 
 #include <cstring>
+#include <new>
 
 #include "base/table/table.h"
 
 namespace qor_base {
 
 namespace {
+
 // Set once before the first table, so plain values are enough.
 table_alloc_fn g_alloc = nullptr;
 table_free_fn g_free = nullptr;
+
+// Null when a hook has no memory to give.
+void* HookAlloc(size_t bytes) {
+  if (g_alloc) return g_alloc(bytes);
+  return new unsigned char[bytes];
+}
+
+char* CopyInto(char* s, const char* text, size_t n) {
+  if (n) std::memcpy(s, text, n);
+  s[n] = '\0';
+  return s;
+}
+
 }  // namespace
 
 void* TableAlloc(size_t bytes) {
-  if (g_alloc) return g_alloc(bytes);
-  return new unsigned char[bytes];
+  void* block = HookAlloc(bytes);
+  // A hook without the memory fails as the plain heap does.
+  if (!block) throw std::bad_alloc();
+  return block;
 }
 
 void TableFree(void* block) {
@@ -27,10 +44,7 @@ void TableFree(void* block) {
 }
 
 char* TableStrCopy(const char* text, size_t n) {
-  char* s = static_cast<char*>(TableAlloc(n + 1));
-  if (n) std::memcpy(s, text, n);
-  s[n] = '\0';
-  return s;
+  return CopyInto(static_cast<char*>(TableAlloc(n + 1)), text, n);
 }
 
 }  // namespace qor_base
@@ -44,13 +58,16 @@ void table_set_alloctor(table_alloc_fn alloc, table_free_fn free) {
   g_free = free;
 }
 
-void* table_strnew(int bytes) { return TableAlloc(bytes > 0 ? static_cast<size_t>(bytes) : 0); }
+// Blocks of the caller's own: a hook's null is handed back as it is.
+void* table_strnew(int bytes) { return HookAlloc(bytes > 0 ? static_cast<size_t>(bytes) : 0); }
 
 void table_strdel(void* block) { TableFree(block); }
 
 char* table_strdup(const char* text) {
   if (!text) return nullptr;
-  return TableStrCopy(text, std::strlen(text));
+  size_t n = std::strlen(text);
+  char* s = static_cast<char*>(HookAlloc(n + 1));
+  return s ? CopyInto(s, text, n) : nullptr;
 }
 
 }  // extern "C"

@@ -20,11 +20,6 @@ struct ReadBudget {
   uint64_t wide_cells = kMaxWideCellBytes;
 };
 
-struct TableHolder {
-  void operator()(table_t* t) const { TableData::Release(t); }
-};
-using TablePtr = std::unique_ptr<table_t, TableHolder>;
-
 // Texts end at their first NUL, as the strings that hold them do.
 std::string_view AsText(const uint8_t* p, size_t n) {
   const char* s = reinterpret_cast<const char*>(p);
@@ -199,11 +194,14 @@ table_t* ReadBuffer(const uint8_t* data, size_t length) {
 }
 
 bool ReadRow(TableData* t, int row, const uint8_t* data, size_t length) {
-  // Decode every cell first, so a row that does not fit leaves the cells as they were.
+  // Decode every cell and make its new blocks first, so that a row that does
+  // not fit, or an allocation that fails, leaves the cells as they were.
   struct Decoded {
     const uint8_t* bytes = nullptr;
     uint32_t length = 0;
-    table_t* sub = nullptr;
+    TablePtr sub;
+    TableBlock<char> text;
+    TableBlock<uint8_t> binary;
   };
   std::vector<Decoded> cells(static_cast<size_t>(t->cols()));
   ByteCursor c(data, length);
@@ -218,26 +216,30 @@ bool ReadRow(TableData* t, int row, const uint8_t* data, size_t length) {
       continue;
     }
     ok = c.U32(&d.length) && c.Bytes(d.length, &d.bytes);
-    if (ok && col.type == kColTable && d.length > 0) {
-      d.sub = ReadTable(d.bytes, d.length, budget);
-      ok = d.sub != nullptr;
-    }
-  }
-  if (!ok) {
-    for (Decoded& d : cells) TableData::Release(d.sub);
-    return false;
-  }
-  for (int k = 0; k < t->cols(); ++k) {
-    const TableColumn& col = t->column(k);
-    const Decoded& d = cells[static_cast<size_t>(k)];
-    uint8_t* cell = t->Cell(row, k);
+    if (!ok) break;
     if (col.type == kColString) {
       std::string_view s = AsText(d.bytes, d.length);
-      TableData::ReplaceString(cell, TableStrCopy(s.data(), s.size()));
+      d.text.reset(TableStrCopy(s.data(), s.size()));
     } else if (col.type == kColTable) {
-      TableData::ReplaceTable(cell, d.sub);
+      if (d.length > 0) {
+        d.sub.reset(ReadTable(d.bytes, d.length, budget));
+        ok = d.sub != nullptr;
+      }
+    } else {
+      d.binary.reset(MakeBinary(d.bytes, d.length));
+    }
+  }
+  if (!ok) return false;
+  for (int k = 0; k < t->cols(); ++k) {
+    const TableColumn& col = t->column(k);
+    Decoded& d = cells[static_cast<size_t>(k)];
+    uint8_t* cell = t->Cell(row, k);
+    if (col.type == kColString) {
+      TableData::ReplaceString(cell, d.text.release());
+    } else if (col.type == kColTable) {
+      TableData::ReplaceTable(cell, d.sub.release());
     } else if (col.type == kColBinary) {
-      TableData::ReplaceBinary(cell, MakeBinary(d.bytes, d.length));
+      TableData::ReplaceBinary(cell, d.binary.release());
     } else if (d.length) {
       std::memmove(cell, d.bytes, d.length);
     }

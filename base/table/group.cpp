@@ -77,13 +77,10 @@ extern "C" table_t* table_group(table_t* table, const char* key) {
     groups[it.first->second].push_back(r);
   }
 
-  table_t* result = TableData::Create(schema, static_cast<int>(groups.size()), "");
+  TablePtr result(TableData::Create(schema, static_cast<int>(groups.size()), ""));
   if (!result) return nullptr;
   TableData* dst = result->body;
-  if (!GroupLayoutOk(*src, *dst, k)) {
-    TableData::Release(result);
-    return nullptr;
-  }
+  if (!GroupLayoutOk(*src, *dst, k)) return nullptr;
   const TableColumn& key_col = src->column(k);
   for (size_t g = 0; g < groups.size(); ++g) {
     int row = static_cast<int>(g);
@@ -106,5 +103,5 @@ extern "C" table_t* table_group(table_t* table, const char* key) {
     }
     StorePtr(dst->Cell(row, src->cols()), MakeRowIndex(rows));
   }
-  return result;
+  return result.release();
 }

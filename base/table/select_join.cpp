@@ -12,11 +12,9 @@ using namespace qor_base;
 namespace {
 
 // Makes a table from a schema text built through the allocator hook.
-table_t* CreateFromBuilt(const std::string& schema, int rows) {
-  char* text = TableStrCopy(schema.data(), schema.size());
-  table_t* t = TableData::Create(std::string_view(text, schema.size()), rows, "");
-  TableFree(text);
-  return t;
+TablePtr CreateFromBuilt(const std::string& schema, int rows) {
+  TableBlock<char> text(TableStrCopy(schema.data(), schema.size()));
+  return TablePtr(TableData::Create(std::string_view(text.get(), schema.size()), rows, ""));
 }
 
 // Key value to the last row holding it.
@@ -45,13 +43,13 @@ table_t* table_select(table_t* table, const char* cols, int first, int count) {
   if (cols && !*cols) schema.clear();
   first = std::max(first, 0);
   int rows = first < src->rows() ? std::clamp(count, 0, src->rows() - first) : 0;
-  table_t* result = CreateFromBuilt(schema, rows);
+  TablePtr result = CreateFromBuilt(schema, rows);
   if (!result) return nullptr;
   TableData* dst = result->body;
   std::vector<int> match = MatchColumns(*dst, *src);
   for (int i = 0; i < rows; ++i) CopyRowMatched(dst, i, *src, first + i, match);
   TableData::MergeProps(dst, src);
-  return result;
+  return result.release();
 }
 
 table_t* table_join(table_t* left, table_t* right, const char* key) {
@@ -79,7 +77,7 @@ table_t* table_join(table_t* left, table_t* right, const char* key) {
     schema += extra;
   }
 
-  table_t* result = CreateFromBuilt(schema, l->rows());
+  TablePtr result = CreateFromBuilt(schema, l->rows());
   if (!result) return nullptr;
   TableData* dst = result->body;
   std::vector<int> from_left = MatchColumns(*dst, *l);
@@ -93,7 +91,7 @@ table_t* table_join(table_t* left, table_t* right, const char* key) {
   }
   TableData::MergeProps(dst, r);
   TableData::MergeProps(dst, l);
-  return result;
+  return result.release();
 }
 
 int table_update(table_t* target, table_t* source, const char* key) {

@@ -99,8 +99,14 @@ void TableData::Insert(int pos, int count) {
   if (count <= 0) return;
   pos = std::clamp(pos, 0, rows());
   std::vector<TableRow> fresh(static_cast<size_t>(count));
-  for (TableRow& row : fresh) row = TableRow{NewOwnRow(), 1};
-  rows_.insert(rows_.begin() + pos, fresh.begin(), fresh.end());
+  try {
+    for (TableRow& row : fresh) row = TableRow{NewOwnRow(), 1};
+    rows_.insert(rows_.begin() + pos, fresh.begin(), fresh.end());
+  } catch (...) {
+    // Rows made before the failure are freed; the table is as it was.
+    for (const TableRow& row : fresh) TableFree(row.data);
+    throw;
+  }
   own_rows_ += count;
   if (NullsInUse()) {
     size_t at = static_cast<size_t>(pos) * static_cast<size_t>(cols());
@@ -186,7 +192,8 @@ void TableData::ReplaceTable(uint8_t* cell, table_t* sub) {
 }
 
 table_t* TableData::Clone() const {
-  auto* copy = new TableData(schema_, rows(), name_);
+  TablePtr held((new TableData(schema_, rows(), name_))->handle());
+  TableData* copy = held->body;
   size_t width = schema_->width();
   if (IsTidy() && rows_in_block_ == rows()) {
     if (rows() && width) std::memcpy(copy->block_, block_, static_cast<size_t>(rows()) * width);
@@ -194,19 +201,24 @@ table_t* TableData::Clone() const {
     for (int r = 0; r < rows() && width; ++r) std::memcpy(copy->Row(r), Row(r), width);
   }
   if (!schema_->plain()) {
-    for (int c = 0; c < cols(); ++c) {
+    // The copied cells still point at this table's blocks: cleared first, so
+    // that a failure part way leaves the copy owning only what it made.
+    for (int c : schema_->pointer_cols()) {
+      for (int r = 0; r < rows(); ++r) StorePtr<void>(copy->Cell(r, c), nullptr);
+    }
+    for (int c : schema_->pointer_cols()) {
       const TableColumn& col = column(c);
-      if (!IsPointerType(col.type)) continue;
       for (int r = 0; r < rows(); ++r) {
+        const uint8_t* from = Cell(r, c);
         uint8_t* cell = copy->Cell(r, c);
         if (col.type == kColString) {
-          const char* s = LoadPtr<char>(cell);
+          const char* s = LoadPtr<char>(from);
           StorePtr(cell, s ? TableStrCopy(s, std::strlen(s)) : nullptr);
         } else if (col.type == kColTable) {
-          table_t* sub = LoadPtr<table_t>(cell);
+          table_t* sub = LoadPtr<table_t>(from);
           StorePtr(cell, sub ? sub->body->Clone() : nullptr);
         } else {
-          const uint8_t* b = LoadPtr<uint8_t>(cell);
+          const uint8_t* b = LoadPtr<uint8_t>(from);
           StorePtr(cell, b ? MakeBinary(b + 4, BinaryLength(b)) : MakeBinary(nullptr, 0));
         }
       }
@@ -216,7 +228,7 @@ table_t* TableData::Clone() const {
   if (props_) {
     for (int b = 0; b <= cols(); ++b) copy->Props(b)->CopyFrom(props_[static_cast<size_t>(b)]);
   }
-  return copy->handle();
+  return held.release();
 }
 
 void TableData::MergeProps(TableData* target, const TableData* source) {

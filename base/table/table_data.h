@@ -100,6 +100,7 @@ class TableData {
   static void ReplaceBinary(uint8_t* cell, uint8_t* block);
   static void ReplaceTable(uint8_t* cell, table_t* sub);
 
+  // A deep copy; an allocation failure propagates and leaves nothing behind.
   table_t* Clone() const;
   static void MergeProps(TableData* target, const TableData* source);
 
@@ -122,6 +123,13 @@ class TableData {
   std::vector<bool> nulls_;
   std::unique_ptr<TablePropBlock[]> props_;
 };
+
+// Holds the one reference of a table while it is being made, so that an
+// allocation failure part way (std::bad_alloc) releases what was made.
+struct TableReleaser {
+  void operator()(table_t* t) const { TableData::Release(t); }
+};
+using TablePtr = std::unique_ptr<table_t, TableReleaser>;
 
 // For each source column, the index of the target column of the same name, -1 when none.
 std::vector<int> MatchColumns(const TableData& target, const TableData& source);

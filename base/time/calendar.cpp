@@ -12,7 +12,8 @@ namespace {
 
 using time32 = TimeConvert::time32;
 
-// Local seconds of t: t shifted by the zone, wrapping in 32 bits as the original did.
+// Local seconds of t: t shifted by the zone in 32 bits, so a time within the
+// zone's offset of either end of the 32-bit range wraps to the other end.
 time32 Shift(time32 t) {
   return static_cast<time32>(static_cast<int64_t>(t) - crt::Timezone() - crt::Dstbias());
 }

@@ -1,5 +1,5 @@
-// The run-time library's time functions with the ranges of the 32- and
-// 64-bit forms of the original platform, and its zone variables.
+// The run-time library's time conversions, each held to the range of its
+// 32- or 64-bit form (given with it), and the zone's offsets.
 #pragma once
 
 #include <cstdint>

@@ -331,7 +331,8 @@ qor_time_t& qor_time_t::SubMicroSecond(uint32_t microseconds) {
   return SubSecond(ms / 1000);
 }
 
-// The products are formed in 32 bits, as the interface has always done.
+// The products are formed in 32 bits: a count whose seconds do not fit
+// (49711 days and more) wraps.
 qor_time_t& qor_time_t::AddDay(uint32_t days) { return AddSecond(uint32_t(days * 86400u)); }
 qor_time_t& qor_time_t::AddHour(uint32_t hours) { return AddSecond(uint32_t(hours * 3600u)); }
 qor_time_t& qor_time_t::AddMinute(uint32_t minutes) { return AddSecond(uint32_t(minutes * 60u)); }

@@ -46,8 +46,14 @@ TEST(ErrorReportTest, WithoutLocation) {
 }
 
 TEST(ErrorReportTest, WithoutOutputNothingHappens) {
-  Location location;
+  // Nothing is written anywhere in place of the missing output.
+  Location location = Span(3, 5, 3, 7);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ReportError(nullptr, &location, ErrorId::UndefinedVariable, "X1");
+  ReportError(nullptr, nullptr, ErrorId::Unknown);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 struct CodeCase {

@@ -37,13 +37,15 @@ TEST_F(FileAppenderTest, RollsOverToLastAtTheLimit) {
   QorLog log;
   log.GetCategoryIns("c")->AttachAppender(a);
   std::string chunk(1000, 'x');
-  // Lines of 1000 + 30 bytes until the file reaches 1 MB.
-  size_t lines = 0;
-  while (Read("old.log").size() < (1u << 20)) {
-    log.OutputA(LogFormat(0), "%s", chunk.c_str());
-    ++lines;
-  }
+  // Lines of 1000 + 30 bytes (the time prefix has a fixed width) until the
+  // file reaches 1 MB: the first line gives the size, the rest is counted.
+  log.OutputA(LogFormat(0), "%s", chunk.c_str());
+  const size_t line = Read("old.log").size();
+  const size_t lines = ((1u << 20) + line - 1) / line;
+  for (size_t i = 1; i < lines; ++i) log.OutputA(LogFormat(0), "%s", chunk.c_str());
   size_t full = Read("old.log").size();
+  EXPECT_EQ(full, lines * line) << "no roll-over below the limit";
+  EXPECT_EQ(Read("old_last.log"), "older");
   log.OutputA(LogFormat(0), "after");
   EXPECT_EQ(Read("old_last.log").size(), full) << "the full file replaced the older one";
   EXPECT_EQ(Body(Read("old.log")), " 调试 - after\r\n");

@@ -118,15 +118,24 @@ TEST(WndAppender, DropsLinesForADestroyedWindowAndAfterClose) {
   g_taken = nullptr;
 }
 
+// The lines themselves are freed with the appender: the leak checker of the
+// sanitizer build sees any that are not.
 TEST(WndAppender, PendingLinesAreFreedWithTheAppender) {
   win::HWND hwnd = MakeWindow();
+  ASSERT_NE(hwnd, nullptr);
+  Taken taken;
+  g_taken = &taken;
   {
     QorLog log;
     log.GetCategoryIns("c")->AttachAppender(WndAppender::CreateAppender("wnd", hwnd, kLogLine));
     for (int i = 0; i < 10; ++i) log.OutputA(LogFormat(0), "unread %d", i);
   }
   Pump();  // the messages arrive after the appender is gone: GetMsgInfo gives null
+  EXPECT_EQ(taken.lparams.size(), 10u) << "one message per line";
+  EXPECT_TRUE(taken.narrow.empty());
+  EXPECT_TRUE(taken.wide.empty());
   win::DestroyWindow(hwnd);
+  g_taken = nullptr;
 }
 
 }  // namespace

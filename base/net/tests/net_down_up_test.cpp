@@ -149,32 +149,90 @@ class DownloadTest : public ::testing::Test {
   std::vector<std::unique_ptr<LoopbackServer>> servers_;
 };
 
+// A transfer cut off by the data callback, then asked for again: resumed from
+// where it stopped when the tags agree and the server continues the file,
+// otherwise fetched whole, once. Either way the file ends as the source.
+enum class Server { kNginx, kIgnoresRange, kWrongRange, kFtp };
+
+struct ResumeCase {
+  const char* name;
+  Server server;
+  size_t cut_at;           // the data callback refuses the piece that reaches this many bytes
+  const char* first_tag;   // the tag of the cut transfer
+  const char* second_tag;  // the tag it is asked for again with
+  bool resumes;            // only the rest travels the second time
+};
+void PrintTo(const ResumeCase& c, std::ostream* out) { *out << c.name; }
+
+// The tags below are written as UTF-8 and compiled to GBK: 癆 is B0 41 and
+// 癮 B0 61, two characters whose trail bytes are "A" and "a".
+const ResumeCase kResumeCases[] = {
+    // Tags compare without case.
+    {"NginxResumes", Server::kNginx, 1000000, "v1", "V1", true},
+    // The letter outside the double-byte character is folded, its trail byte is not.
+    {"GbkTagResumes", Server::kNginx, 600000, "版本癮v1", "版本癮V1", true},
+    {"AnotherGbkCharacterStartsAgain", Server::kNginx, 600000, "版本癆", "版本癮", false},
+    // Python's server answers a Range request with the whole file.
+    {"ServerIgnoringRangeStartsAgain", Server::kIgnoresRange, 700000, "t", "t", false},
+    // A 206 whose range does not continue the file: its body never arrives.
+    {"RangeThatDoesNotContinueIsRefused", Server::kWrongRange, 700000, "t", "t", false},
+    // The total comes from the SIZE reply.
+    {"FtpResumes", Server::kFtp, 800000, "t", "t", true},
+};
+
+class ResumeTest : public DownloadTest, public ::testing::WithParamInterface<ResumeCase> {
+ protected:
+  std::string Start(Server server) {
+    switch (server) {
+      case Server::kNginx: return Nginx();
+      case Server::kIgnoresRange: return PythonHttp();
+      case Server::kWrongRange: return Odd("wrong-range");
+      case Server::kFtp: return Ftp();
+    }
+    return std::string();
+  }
+};
+
 }  // namespace
 
-TEST_F(DownloadTest, NginxDownloadsAndResumesAnInterruptedTransfer) {
-  std::string base = Nginx();
+TEST_P(ResumeTest, CutTransferIsAskedForAgain) {
+  const ResumeCase& c = GetParam();
+  const std::string url = Start(c.server) + "/big.bin";
   NetDownUp net;
   ASSERT_TRUE(net.Init());
-  const std::string path = dir_ + "/got/big.bin";
+  const std::string path = dir_ + "/got/big.bin";  // the folder is made on the way
 
   Outcome cut;
-  cut.stop_after = 1000000;
-  EXPECT_EQ(0, Download(net, cut, base + "/big.bin", path, "v1"));
-  EXPECT_EQ(base + "/big.bin", cut.url);
+  cut.stop_after = c.cut_at;
+  EXPECT_EQ(0, Download(net, cut, url, path, c.first_tag));
+  EXPECT_EQ(url, cut.url);
   const std::string partial = Read(path);
   EXPECT_EQ(cut.data.size(), partial.size());
-  ASSERT_GE(partial.size(), 1000000u);
+  ASSERT_GE(partial.size(), c.cut_at);
   ASSERT_LT(partial.size(), source_.size());
   EXPECT_TRUE(source_.substr(0, partial.size()) == partial);
-  EXPECT_EQ("v1", win::GetPrivateProfileString("flag", "flag", "", (path + "_flag").c_str()));
+  EXPECT_EQ(c.first_tag, win::GetPrivateProfileString("flag", "flag", "", (path + "_flag").c_str()));
 
-  Outcome rest;
-  EXPECT_EQ(1, Download(net, rest, base + "/big.bin", path, "V1"));  // tags compare without case
-  EXPECT_EQ(source_.size() - partial.size(), rest.data.size());   // only the rest travelled
-  EXPECT_EQ(source_.size(), rest.last_received);
-  EXPECT_EQ(source_.size(), rest.last_total);
+  Outcome again;
+  EXPECT_EQ(1, Download(net, again, url, path, c.second_tag));
+  EXPECT_EQ(c.resumes ? source_.size() - partial.size() : source_.size(), again.data.size());
+  EXPECT_EQ(source_.size(), again.last_received);
+  EXPECT_EQ(source_.size(), again.last_total);
   EXPECT_TRUE(source_ == Read(path));
   EXPECT_FALSE(Exists(path + "_flag"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResumeTest, ::testing::ValuesIn(kResumeCases),
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
+
+TEST_F(DownloadTest, FtpWithoutAPathHandsEveryPieceToTheCallback) {
+  std::string base = Ftp();
+  NetDownUp net;
+  ASSERT_TRUE(net.Init());
+  // No path: the data callback gets every piece and nothing is written.
+  Outcome memory;
+  EXPECT_EQ(1, Download(net, memory, base + "/small.txt", "", ""));
+  EXPECT_EQ("small file\n", memory.data);
 }
 
 TEST_F(DownloadTest, AnotherTagStartsAgainFromZero) {
@@ -197,35 +255,6 @@ TEST_F(DownloadTest, AnotherTagStartsAgainFromZero) {
   Outcome again;
   EXPECT_EQ(1, Download(net, again, base + "/big.bin", path, ""));
   EXPECT_EQ(source_.size(), again.data.size());
-  EXPECT_TRUE(source_ == Read(path));
-}
-
-TEST_F(DownloadTest, ServerIgnoringRangeStartsTheFileAgain) {
-  std::string base = PythonHttp();
-  NetDownUp net;
-  ASSERT_TRUE(net.Init());
-  const std::string path = dir_ + "/big.bin";
-  Outcome cut;
-  cut.stop_after = 700000;
-  EXPECT_EQ(0, Download(net, cut, base + "/big.bin", path, "t"));
-  Outcome rest;
-  EXPECT_EQ(1, Download(net, rest, base + "/big.bin", path, "t"));
-  EXPECT_EQ(source_.size(), rest.data.size());  // the whole file, once
-  EXPECT_TRUE(source_ == Read(path));
-  EXPECT_FALSE(Exists(path + "_flag"));
-}
-
-TEST_F(DownloadTest, RangeThatDoesNotContinueTheFileIsRefused) {
-  std::string base = Odd("wrong-range");
-  NetDownUp net;
-  ASSERT_TRUE(net.Init());
-  const std::string path = dir_ + "/big.bin";
-  Outcome cut;
-  cut.stop_after = 700000;
-  EXPECT_EQ(0, Download(net, cut, base + "/big.bin", path, "t"));
-  Outcome rest;
-  EXPECT_EQ(1, Download(net, rest, base + "/big.bin", path, "t"));
-  EXPECT_EQ(source_.size(), rest.data.size());  // the bad 206 body never arrived
   EXPECT_TRUE(source_ == Read(path));
 }
 
@@ -262,27 +291,6 @@ TEST_F(DownloadTest, ErrorPagesAreNeverTakenForData) {
   Outcome o;
   EXPECT_EQ(1, Download(net, o, nginx + "/big.bin", path, "t"));
   EXPECT_TRUE(source_ == Read(path));
-}
-
-TEST_F(DownloadTest, FtpDownloadsAndResumes) {
-  std::string base = Ftp();
-  NetDownUp net;
-  ASSERT_TRUE(net.Init());
-  const std::string path = dir_ + "/big.bin";
-  Outcome cut;
-  cut.stop_after = 800000;
-  EXPECT_EQ(0, Download(net, cut, base + "/big.bin", path, "t"));
-  const size_t partial = Read(path).size();
-  Outcome rest;
-  EXPECT_EQ(1, Download(net, rest, base + "/big.bin", path, "t"));
-  EXPECT_EQ(source_.size() - partial, rest.data.size());
-  EXPECT_EQ(source_.size(), rest.last_total);  // from the SIZE reply
-  EXPECT_TRUE(source_ == Read(path));
-
-  // No path: the data callback gets every piece and nothing is written.
-  Outcome memory;
-  EXPECT_EQ(1, Download(net, memory, base + "/small.txt", "", ""));
-  EXPECT_EQ("small file\n", memory.data);
 }
 
 TEST_F(DownloadTest, RefusedRequests) {
