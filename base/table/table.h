@@ -19,7 +19,10 @@
 // Failures: the handle passed first must be a valid table (only table_destory
 // accepts null). Nothing reports an error code: reads out of range give 0,
 // 0.0 or null, writes out of range change nothing, and an export that makes a
-// table gives null when its input cannot make one or memory runs out.
+// table gives null when its input cannot make one. When memory runs out,
+// table_frombuff, table_strnew and table_strdup give null; the other exports
+// that allocate raise std::bad_alloc after freeing what they had made, and
+// leave their arguments as they were.
 #pragma once
 
 #include <stddef.h>
