@@ -22,7 +22,8 @@
 // table gives null when its input cannot make one. When memory runs out,
 // table_frombuff, table_strnew and table_strdup give null; the other exports
 // that allocate raise std::bad_alloc after freeing what they had made, and
-// leave their arguments as they were.
+// leave their arguments as they were (a table_fill or a query's row copy may
+// leave the target row partly copied).
 #pragma once
 
 #include <stddef.h>
