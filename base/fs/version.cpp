@@ -3,16 +3,12 @@
 #include <string>
 
 #include "base/fs/file_helper.h"
+#include "platform/bytes/little_endian.h"
 
 namespace qor_base {
 
-namespace {
-
-uint32_t Le32(const unsigned char* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
+using qor_platform::LoadLE16;
+using qor_platform::LoadLE32;
 
 uint32_t FileHelper::GetEXEVersion(const char* path, unsigned long version[4]) {
   if (!version || !IsFileExist(path)) return 0;
@@ -30,11 +26,11 @@ uint32_t FileHelper::GetEXEVersion(const char* path, unsigned long version[4]) {
   for (size_t at = 0; at + key_bytes < bytes.size(); ++at) {
     bool match = true;
     for (size_t i = 0; i < key_bytes / 2 && match; ++i)
-      match = data[at + 2 * i] == (key[i] & 0xFF) && data[at + 2 * i + 1] == (key[i] >> 8);
+      match = LoadLE16(data + at + 2 * i) == key[i];
     if (!match) continue;
     size_t fixed = (at + key_bytes + 3) & ~size_t(3);
-    if (fixed + 16 > bytes.size() || Le32(data + fixed) != 0xFEEF04BDu) continue;
-    uint32_t ms = Le32(data + fixed + 8), ls = Le32(data + fixed + 12);
+    if (fixed + 16 > bytes.size() || LoadLE32(data + fixed) != 0xFEEF04BDu) continue;
+    uint32_t ms = LoadLE32(data + fixed + 8), ls = LoadLE32(data + fixed + 12);
     version[0] = ms >> 16;
     version[1] = ms & 0xFFFF;
     version[2] = ls >> 16;
