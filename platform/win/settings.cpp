@@ -17,6 +17,7 @@
 #include "platform/file/atomic_write.h"
 #include "platform/file/file_error.h"
 #include "platform/file/native_path.h"
+#include "platform/file/read_whole_file.h"
 #include "platform/text/code_page.h"
 #include "platform/text/dbcs.h"
 #include "platform/win/debug_output.h"
@@ -248,7 +249,7 @@ Key& AddKey(Store& store, const std::string& path) {
 Store Load() {
   Store store;
   std::string bytes, native = NativeSettingsPath();
-  if (!ReadWholeFile(native, &bytes)) return store;
+  if (!qor_platform::ReadWholeNativeFile(native, &bytes, qor_platform::kAnyFileSize)) return store;
   Key* current = nullptr;
   size_t pos = 0, number = 0;
   while (pos < bytes.size()) {
