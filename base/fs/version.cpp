@@ -4,6 +4,7 @@
 
 #include "base/fs/file_helper.h"
 #include "platform/bytes/little_endian.h"
+#include "platform/file/read_whole_file.h"
 
 namespace qor_base {
 
@@ -11,13 +12,12 @@ using qor_platform::LoadLE16;
 using qor_platform::LoadLE32;
 
 uint32_t FileHelper::GetEXEVersion(const char* path, unsigned long version[4]) {
-  if (!version || !IsFileExist(path)) return 0;
-  uint64_t size = 0;
+  if (!version || !path) return 0;
   // Version resources live in the resource section of executables of a few
   // megabytes; larger files are not read whole.
-  if (!GetAFileSize(path, size) || size < 64 || size > (64u << 20)) return 0;
   std::string bytes;
-  ReadTextFile(path, bytes);
+  if (!qor_platform::ReadWholeFile(path, &bytes, 64u << 20, win::FILE_SHARE_READ) || bytes.size() < 64)
+    return 0;
   if (bytes.compare(0, 2, "MZ") != 0) return 0;
   // The record follows the UTF-16 key "VS_VERSION_INFO" and starts with 0xFEEF04BD.
   static const char16_t key[] = u"VS_VERSION_INFO";
