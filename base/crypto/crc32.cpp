@@ -1,15 +1,12 @@
 #include "base/crypto/crc32.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <memory>
 
 #include "base/runtime/lazy_singleton.h"
-#include "platform/file/native_path.h"
+#include "platform/file/file.h"
 
 namespace qor_base {
 
@@ -58,31 +55,28 @@ uint32_t CRC32::GetCRC(const unsigned char* bytes, uint32_t length) const {
 
 uint32_t CRC32::GetFileCRC(const char* path, uint64_t* size) const {
   if (!path) return 0;
-  const int fd = open(win::NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  // A folder opens on Linux but is no file to read.
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
+  // A folder is no file to read: the file layer does not open it.
+  win::File file;
+  uint64_t end = 0;
+  if (!file.Open(path, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                 win::OPEN_EXISTING) ||
+      !file.GetSize(&end))
     return 0;
-  }
-  const uint64_t end = uint64_t(info.st_size);
   if (size) *size = end;
   constexpr size_t kChunk = 102400;
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunk]);
   uint32_t running = 0xFFFFFFFFu;
   uint64_t left = end;
   while (left > 0) {
-    const size_t want = left < kChunk ? size_t(left) : kChunk;
-    const ssize_t got = read(fd, chunk.get(), want);
-    if (got != ssize_t(want)) {
+    const win::DWORD want = left < kChunk ? win::DWORD(left) : win::DWORD(kChunk);
+    win::DWORD got = 0;
+    if (!file.Read(chunk.get(), want, &got) || got != want) {
       running = 0;
       break;
     }
-    GetCRC(running, chunk.get(), uint32_t(got));
+    GetCRC(running, chunk.get(), got);
     left -= want;
   }
-  close(fd);
   if (end == 0 || running == 0) return 0;
   return running ^ 0xFFFFFFFFu;
 }

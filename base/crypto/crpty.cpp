@@ -2,11 +2,10 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/crypto/aes_key.h"
-#include "platform/file/native_path.h"
+#include "platform/file/file.h"
 
 namespace qor_base {
 namespace {
@@ -62,16 +61,24 @@ int crpty::MD5File(const char* path, unsigned char* out) {
   if (!out) return 0;
   std::memset(out, 0, 16);
   if (!path) return 0;
-  FILE* file = std::fopen(win::NativePath(path).c_str(), "rb");
-  if (!file) return 0;
+  win::File file;
+  if (!file.Open(path, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::OPEN_EXISTING))
+    return 0;
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;
   unsigned char block[1024];
-  size_t got;
-  while (ok && (got = std::fread(block, 1, sizeof block, file)) > 0) ok = EVP_DigestUpdate(ctx, block, got) == 1;
-  ok = ok && !std::ferror(file) && EVP_DigestFinal_ex(ctx, out, nullptr) == 1;
+  while (ok) {
+    win::DWORD got = 0;
+    if (!file.Read(block, sizeof block, &got)) {
+      ok = false;
+    } else if (got == 0) {
+      break;
+    } else {
+      ok = EVP_DigestUpdate(ctx, block, got) == 1;
+    }
+  }
+  ok = ok && EVP_DigestFinal_ex(ctx, out, nullptr) == 1;
   EVP_MD_CTX_free(ctx);
-  std::fclose(file);
   // A read that fails is no digest: it is reported like a file that did not open.
   if (!ok) std::memset(out, 0, 16);
   return ok ? 1 : 0;

@@ -1,11 +1,5 @@
 #include "base/fs/dir_helper.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 
 #include "base/fs/file_helper.h"
@@ -50,16 +44,20 @@ bool DirHelper::GetExeDir(std::string& out) {
 
 bool DirHelper::GetDLLDir(const char* module, std::string& out) {
   if (!module) return GetExeDir(out);
-  // The reference taken to learn the file name is given back at once.
-  void* handle = dlopen(win::NativePath(module).c_str(), RTLD_LAZY | RTLD_NOLOAD);
-  if (!handle) handle = dlopen(win::NativePath(module).c_str(), RTLD_LAZY);
+  // A module not loaded yet is loaded to learn its file name, and the
+  // reference taken is given back at once.
+  win::HMODULE handle = win::GetModuleHandle(module);
+  bool loaded_here = false;
+  if (!handle) {
+    handle = win::LoadLibrary(module);
+    loaded_here = handle != nullptr;
+  }
   if (!handle) return false;
-  struct link_map* map = nullptr;
-  std::string file;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) file = map->l_name;
-  dlclose(handle);
-  if (file.empty()) return false;
-  file = win::Utf8ToGbk(file);
+  std::string file(4096, '\0');
+  win::DWORD n = win::GetModuleFileName(handle, file.data(), static_cast<win::DWORD>(file.size()));
+  if (loaded_here) win::FreeLibrary(handle);
+  if (n == 0 || n >= file.size()) return false;
+  file.resize(n);
   out = FolderOf(file);
   return !out.empty();
 }

@@ -1,17 +1,16 @@
 #include "base/fs/file_helper.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "base/fs/dir_helper.h"
 #include "base/fs/fs_text.h"
 #include "base/fs/native_file.h"
+#include "platform/file/descriptor.h"
 #include "platform/file/dir_list.h"
 #include "platform/file/file.h"
+#include "platform/file/file_ops.h"
+#include "platform/file/read_whole_file.h"
+#include "platform/file/write_all.h"
 #include "platform/text/code_page.h"
 #include "platform/win/module.h"
 
@@ -19,32 +18,11 @@ namespace qor_base {
 
 namespace {
 
-std::string Native(const char* path) { return win::NativePath(path ? path : ""); }
-
-int OpenNative(const char* path, int flags) {
-  return open(Native(path).c_str(), flags | O_CLOEXEC, 0666);
-}
-
 // Opens with the access and sharing rules of the system: a file that another
 // process holds without sharing is refused.
 bool OpenShared(win::File& file, const char* path, win::DWORD access, win::DWORD share,
                 win::DWORD disposition) {
   return path && file.Open(path, access, share, disposition);
-}
-
-// Reads the file from its start in blocks until a read gives nothing.
-template <typename Take>
-bool ReadBlocks(const char* path, size_t block, const Take& take) {
-  win::File file;
-  if (!OpenShared(file, path, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING))
-    return false;
-  std::vector<char> buf(block);
-  for (;;) {
-    win::DWORD n = 0;
-    if (!file.Read(buf.data(), static_cast<win::DWORD>(block), &n) || n == 0) break;
-    if (!take(buf.data(), static_cast<size_t>(n))) break;
-  }
-  return true;
 }
 
 // Creates or opens the file and writes all of the text at its start or end.
@@ -110,29 +88,30 @@ bool FileHelper::GetExeName(std::string& out) {
   return true;
 }
 
+// The descriptors handed out keep the open's sharing until the caller closes
+// them, so other opens, in this process or another, see the file as held.
 bool FileHelper::CreateDirFile(const char* path, bool create, FileHandle* handle) {
   if (!path) return false;
   if (!EnsureFolderOf(path)) return false;
   if (!create) return true;
-  int fd = OpenNative(path, O_RDWR | O_CREAT | O_TRUNC);
-  if (fd < 0) return false;
-  if (handle)
-    *handle = fd;
-  else
-    close(fd);
+  win::File file;
+  if (!OpenShared(file, path, win::GENERIC_READ | win::GENERIC_WRITE,
+                  win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::CREATE_ALWAYS))
+    return false;
+  if (handle) *handle = file.Release();
   return true;
 }
 
 bool FileHelper::OpenFile(const char* path, uint64_t* size, FileHandle* handle) {
   if (!path || fs::PathKind(path) != fs::Kind::file) return false;
-  int fd = OpenNative(path, O_RDWR);
-  if (fd < 0) return false;
-  off_t end = lseek(fd, 0, SEEK_END);
-  if (size) *size = end < 0 ? 0 : static_cast<uint64_t>(end);
-  if (handle)
-    *handle = fd;
-  else
-    close(fd);
+  win::File file;
+  if (!OpenShared(file, path, win::GENERIC_READ | win::GENERIC_WRITE,
+                  win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::OPEN_EXISTING))
+    return false;
+  uint64_t end = 0;
+  if (!file.Seek(0, win::FILE_END, &end)) end = 0;
+  if (size) *size = end;
+  if (handle) *handle = file.Release();
   return true;
 }
 
@@ -164,9 +143,11 @@ int FileHelper::DeleteFiles(const char* folder, const char* filter, bool recurse
 }
 
 bool FileHelper::GetAFileSize(const char* path, uint64_t& size) {
-  struct stat st;
-  if (!path || stat(Native(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  size = static_cast<uint64_t>(st.st_size);
+  win::FileInfo info;
+  if (!path || !win::GetFileAttributesEx(path, &info) ||
+      (info.attributes & win::FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  size = info.size;
   return true;
 }
 
@@ -190,10 +171,10 @@ int FileHelper::CompareFile(const char* a, const char* b) {
 
 size_t FileHelper::ReadTextFile(const char* path, std::string& text) {
   // Every byte is kept: text files of other programs may hold zero bytes.
-  ReadBlocks(path, 2048, [&](const char* data, size_t n) {
-    text.append(data, n);
-    return true;
-  });
+  // What a failed read gave before it fails is kept too.
+  std::string bytes;
+  if (path) qor_platform::ReadWholeFile(path, &bytes, qor_platform::kAnyFileSize, win::FILE_SHARE_READ);
+  text += bytes;
   return text.size();
 }
 
@@ -215,16 +196,13 @@ size_t FileHelper::ReadFileToBytes(const char* path, unsigned char* buffer, size
 
 bool FileHelper::WriteFileUtil(FileHandle& handle, const std::string& text, bool append) {
   if (handle == kInvalidFile) return false;
-  if (lseek(handle, 0, append ? SEEK_END : SEEK_SET) < 0) return false;
+  if (!qor_platform::SeekDescriptor(handle, 0, append ? win::FILE_END : win::FILE_BEGIN)) return false;
   // Pieces of 2048 bytes; a short write continues with the rest, and a write
   // that takes nothing fails the whole call.
-  size_t done = 0;
-  while (done < text.size()) {
+  for (size_t done = 0; done < text.size();) {
     size_t piece = text.size() - done < 2048 ? text.size() - done : 2048;
-    ssize_t n = write(handle, text.data() + done, piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    if (!win::WriteAll(handle, text.data() + done, piece)) return false;
+    done += piece;
   }
   return true;
 }
@@ -320,12 +298,17 @@ bool FileHelper::GetExt(const char* path, std::string& out) {
 }
 
 int32_t FileHelper::GetFileTime(const char* path) {
-  struct stat st;
-  if (!path || stat(Native(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  win::FileInfo info;
+  if (!path || !win::GetFileAttributesEx(path, &info) ||
+      (info.attributes & win::FILE_ATTRIBUTE_DIRECTORY))
+    return 0;
+  // Whole seconds since 1970, rounded down also before it.
+  int64_t ticks = static_cast<int64_t>(info.write) - static_cast<int64_t>(win::kFileTimeOf1970);
+  int64_t seconds = ticks / 10000000 - (ticks % 10000000 < 0 ? 1 : 0);
   // Before 1900 the calendar value holds 0; past 2038 32 bits cannot.
   constexpr int64_t k1900 = -2208988800LL;
-  if (st.st_mtime < k1900 || st.st_mtime > INT32_MAX) return 0;
-  return static_cast<int32_t>(st.st_mtime);
+  if (seconds < k1900 || seconds > INT32_MAX) return 0;
+  return static_cast<int32_t>(seconds);
 }
 
 bool FileHelper::SetFileTime(const char* path, int32_t time) {

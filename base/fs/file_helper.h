@@ -22,6 +22,8 @@ class QOR_BASE_API FileHelper {
   // itself (truncated); its handle goes to *handle or is closed.
   static bool CreateDirFile(const char* path, bool create, FileHandle* handle = nullptr);
   // Opens an existing file for reading and writing, positioned at its end.
+  // Both open for reading and writing, sharing reading and writing only: until
+  // the caller closes the handle, other processes see the file as held.
   static bool OpenFile(const char* path, uint64_t* size = nullptr, FileHandle* handle = nullptr);
 
   static bool IsFileExist(const char* path);

@@ -3,25 +3,21 @@
 #include <string>
 
 #include "base/fs/file_helper.h"
+#include "platform/bytes/little_endian.h"
+#include "platform/file/read_whole_file.h"
 
 namespace qor_base {
 
-namespace {
-
-uint32_t Le32(const unsigned char* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
+using qor_platform::LoadLE16;
+using qor_platform::LoadLE32;
 
 uint32_t FileHelper::GetEXEVersion(const char* path, unsigned long version[4]) {
-  if (!version || !IsFileExist(path)) return 0;
-  uint64_t size = 0;
+  if (!version || !path) return 0;
   // Version resources live in the resource section of executables of a few
   // megabytes; larger files are not read whole.
-  if (!GetAFileSize(path, size) || size < 64 || size > (64u << 20)) return 0;
   std::string bytes;
-  ReadTextFile(path, bytes);
+  if (!qor_platform::ReadWholeFile(path, &bytes, 64u << 20, win::FILE_SHARE_READ) || bytes.size() < 64)
+    return 0;
   if (bytes.compare(0, 2, "MZ") != 0) return 0;
   // The record follows the UTF-16 key "VS_VERSION_INFO" and starts with 0xFEEF04BD.
   static const char16_t key[] = u"VS_VERSION_INFO";
@@ -30,11 +26,11 @@ uint32_t FileHelper::GetEXEVersion(const char* path, unsigned long version[4]) {
   for (size_t at = 0; at + key_bytes < bytes.size(); ++at) {
     bool match = true;
     for (size_t i = 0; i < key_bytes / 2 && match; ++i)
-      match = data[at + 2 * i] == (key[i] & 0xFF) && data[at + 2 * i + 1] == (key[i] >> 8);
+      match = LoadLE16(data + at + 2 * i) == key[i];
     if (!match) continue;
     size_t fixed = (at + key_bytes + 3) & ~size_t(3);
-    if (fixed + 16 > bytes.size() || Le32(data + fixed) != 0xFEEF04BDu) continue;
-    uint32_t ms = Le32(data + fixed + 8), ls = Le32(data + fixed + 12);
+    if (fixed + 16 > bytes.size() || LoadLE32(data + fixed) != 0xFEEF04BDu) continue;
+    uint32_t ms = LoadLE32(data + fixed + 8), ls = LoadLE32(data + fixed + 12);
     version[0] = ms >> 16;
     version[1] = ms & 0xFFFF;
     version[2] = ls >> 16;

@@ -1,6 +1,6 @@
 #include "base/runtime/module.h"
 
-#include <dlfcn.h>
+#include "platform/win/module.h"
 
 #include <atomic>
 
@@ -14,10 +14,8 @@ std::atomic<void*> g_module{nullptr};
 // attaches it and clears it when it detaches.
 struct ModuleEntry {
   ModuleEntry() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&GetModuleHandle), &info) && info.dli_fbase) {
-      g_module.store(info.dli_fbase);
-    }
+    if (void* base = qor_platform::ModuleBaseAddress(reinterpret_cast<const void*>(&GetModuleHandle)))
+      g_module.store(base);
   }
   ~ModuleEntry() { g_module.store(nullptr); }
 };

@@ -3,11 +3,12 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "platform/file/native_path.h"
+#include "platform/file/file.h"
+#include "platform/file/read_whole_file.h"
 
 namespace qor_base {
 
@@ -56,9 +57,12 @@ bool QorWebp::Encode(const gdi::Bitmap* bitmap, const char* path) {
   char* data = nullptr;
   int size = 0;
   if (!Encode(bitmap, data, size)) return false;
-  FILE* f = std::fopen(win::NativePath(path).c_str(), "wb");
-  bool ok = f && std::fwrite(data, 1, size, f) == static_cast<size_t>(size);
-  if (f && std::fclose(f) != 0) ok = false;
+  win::File file;
+  win::DWORD written = 0;
+  bool ok = file.Open(path, win::GENERIC_WRITE, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                      win::CREATE_ALWAYS) &&
+            file.Write(data, static_cast<win::DWORD>(size), &written);
+  file.Close();
   Free(data);
   return ok;
 }
@@ -96,15 +100,9 @@ std::unique_ptr<gdi::Bitmap> QorWebp::Decode(const char* data, int size) {
 
 std::unique_ptr<gdi::Bitmap> QorWebp::Decode(const char* path) {
   if (!path || !*path) return nullptr;
-  FILE* f = std::fopen(win::NativePath(path).c_str(), "rb");
-  if (!f) return nullptr;
-  std::vector<char> data;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed || data.empty() || data.size() > 0x7fffffff) return nullptr;
+  // The decoder takes at most INT_MAX bytes.
+  std::string data;
+  if (!qor_platform::ReadWholeFile(path, &data, 0x7fffffff) || data.empty()) return nullptr;
   return Decode(data.data(), static_cast<int>(data.size()));
 }
 

@@ -2,15 +2,16 @@
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
 #include "base/fs/file_helper.h"
+#include "platform/file/file.h"
+#include "platform/file/file_error.h"
+#include "platform/file/file_ops.h"
 #include "platform/file/native_path.h"
 #include "platform/text/code_page.h"
 #include "platform/text/dbcs.h"
@@ -41,58 +42,67 @@ std::string EntryName(const std::string& path, bool with_folders) {
   return start == std::string::npos ? std::string() : name.substr(start);
 }
 
-void DosTime(const std::string& native, zip_fileinfo* info) {
+// The last-write time and permission bits of the file (a system name) as
+// the entry records them; nothing when the file cannot be examined.
+void DosTime(const std::string& path, zip_fileinfo* info) {
   std::memset(info, 0, sizeof *info);
-  struct stat st;
-  if (stat(native.c_str(), &st) != 0) return;
+  win::FileInfo file;
+  uint32_t permissions = 0;
+  if (!win::GetFileAttributesEx(path, &file) || !qor_platform::GetFilePermissions(path, &permissions))
+    return;
+  time_t written = static_cast<time_t>(win::UnixFromFileTime(file.write));
   struct tm t;
-  localtime_r(&st.st_mtime, &t);
+  localtime_r(&written, &t);
   info->tmz_date.tm_sec = t.tm_sec;
   info->tmz_date.tm_min = t.tm_min;
   info->tmz_date.tm_hour = t.tm_hour;
   info->tmz_date.tm_mday = t.tm_mday;
   info->tmz_date.tm_mon = t.tm_mon;
   info->tmz_date.tm_year = t.tm_year + 1900;
-  info->external_fa = static_cast<uLong>(st.st_mode & 0777) << 16;
+  info->external_fa = static_cast<uLong>(permissions & 0777) << 16;
 }
 
 bool AddFile(zipFile zip, const std::string& path, bool with_folders) {
-  std::string native = win::NativePath(path);
   std::string name = EntryName(path, with_folders);
   if (name.empty()) return false;
-  FILE* in = std::fopen(native.c_str(), "rb");
-  if (!in) return false;
-  struct stat st;
-  bool large = fstat(fileno(in), &st) == 0 && st.st_size >= 0xffffffffLL;
+  win::File in;
+  if (!in.Open(path, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::OPEN_EXISTING))
+    return false;
+  uint64_t size = 0;
+  bool large = in.GetSize(&size) && size >= 0xffffffffULL;
   zip_fileinfo info;
-  DosTime(native, &info);
+  DosTime(path, &info);
   if (zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                             Z_DEFAULT_COMPRESSION, large ? 1 : 0) != ZIP_OK) {
-    std::fclose(in);
     return false;
   }
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   bool ok = true;
-  size_t n;
-  while ((n = std::fread(buffer.get(), 1, kChunk, in)) > 0) {
+  for (;;) {
+    win::DWORD n = 0;
+    if (!in.Read(buffer.get(), kChunk, &n)) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
     if (zipWriteInFileInZip(zip, buffer.get(), static_cast<unsigned>(n)) != ZIP_OK) {
       ok = false;
       break;
     }
   }
-  if (std::ferror(in)) ok = false;
-  std::fclose(in);
+  in.Close();
   if (zipCloseFileInZip(zip) != ZIP_OK) ok = false;
   return ok;
 }
 
 bool ZipList(const char* archive, const std::vector<std::string>& files, bool create, bool with_folders) {
   if (!archive || !*archive) return false;
-  std::string native = win::NativePath(archive);
   int mode = APPEND_STATUS_CREATE;
-  struct stat st;
-  if (!create && stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = APPEND_STATUS_ADDINZIP;
-  zipFile zip = zipOpen64(native.c_str(), mode);
+  win::DWORD attributes = win::GetFileAttributes(archive);
+  if (!create && attributes != win::INVALID_FILE_ATTRIBUTES && !(attributes & win::FILE_ATTRIBUTE_DIRECTORY))
+    mode = APPEND_STATUS_ADDINZIP;
+  // minizip opens the archive itself, by its Linux path.
+  zipFile zip = zipOpen64(win::NativePath(archive).c_str(), mode);
   if (!zip) return false;
   bool ok = true;
   for (const std::string& file : files) {
@@ -142,8 +152,10 @@ int MemError(voidpf, voidpf) { return 0; }
 
 // ---- extraction ----
 
-// The entry's name as a relative Linux path, or empty when it would leave the
-// target folder.
+// The entry's name as a relative system name with "/" between folders, or
+// empty when it would leave the target folder, or when the system's code page
+// cannot hold it (it would be written under another name, perhaps that of
+// another entry).
 std::string SafeRelativeName(const std::string& raw, bool utf8) {
   std::string name = utf8 ? raw : win::GbkToUtf8(raw);
   for (char& c : name) {
@@ -157,34 +169,43 @@ std::string SafeRelativeName(const std::string& raw, bool utf8) {
     if (name.compare(start, end - start, "..") == 0) return std::string();
     start = end + 1;
   }
-  return name;
+  std::string system = win::Utf8ToGbk(name);
+  if (win::GbkToUtf8(system) != name) return std::string();
+  return system;
 }
 
-bool MakeParents(const std::string& native_file) {
-  for (size_t p = native_file.find('/', 1); p != std::string::npos; p = native_file.find('/', p + 1)) {
-    std::string dir = native_file.substr(0, p);
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return false;
+// Makes the folders on the way to a file (a system name).
+bool MakeParents(const std::string& file) {
+  size_t after_first = file.empty() ? 0 : win::GbkCharSize(file, 0);
+  for (size_t p = win::GbkFindFirstOf(file, "\\/", after_first); p != std::string::npos;
+       p = win::GbkFindFirstOf(file, "\\/", p + 1)) {
+    if (!win::CreateDirectory(file.substr(0, p)) && win::GetLastError() != win::ERROR_ALREADY_EXISTS)
+      return false;
   }
   return true;
 }
 
-bool ExistingWritableFile(const std::string& native) {
-  struct stat st;
-  return stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0;
+bool ExistingWritableFile(const std::string& path) {
+  win::DWORD attributes = win::GetFileAttributes(path);
+  uint32_t permissions = 0;
+  return attributes != win::INVALID_FILE_ATTRIBUTES && !(attributes & win::FILE_ATTRIBUTE_DIRECTORY) &&
+         qor_platform::GetFilePermissions(path, &permissions) && (permissions & 0222) != 0;
 }
 
-bool ExtractCurrent(unzFile unz, const std::string& native) {
-  if (!MakeParents(native)) return false;
+bool ExtractCurrent(unzFile unz, const std::string& path) {
+  if (!MakeParents(path)) return false;
   if (unzOpenCurrentFile(unz) != UNZ_OK) return false;
-  FILE* out = std::fopen(native.c_str(), "wb");
-  bool ok = out != nullptr;
+  win::File out;
+  bool ok = out.Open(path, win::GENERIC_WRITE, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                     win::CREATE_ALWAYS);
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   int n = 0;
   while (ok && (n = unzReadCurrentFile(unz, buffer.get(), kChunk)) > 0) {
-    if (std::fwrite(buffer.get(), 1, n, out) != static_cast<size_t>(n)) ok = false;
+    win::DWORD written = 0;
+    if (!out.Write(buffer.get(), static_cast<win::DWORD>(n), &written)) ok = false;
   }
   if (n < 0) ok = false;
-  if (out && std::fclose(out) != 0) ok = false;
+  out.Close();
   if (unzCloseCurrentFile(unz) != UNZ_OK) ok = false;  // also a CRC mismatch
   return ok;
 }
@@ -224,9 +245,9 @@ bool Extract(unzFile unz, const char* test, const char* target, bool overwrite) 
     if (relative.empty()) ok = false;
     entries.push_back({relative, folder});
   }
-  std::string test_native = test ? win::NativePath(test) : std::string();
-  std::string target_native = target ? win::NativePath(target) : std::string();
-  if (target_native.empty()) ok = false;
+  std::string test_folder = test ? test : "";
+  std::string target_folder = target ? target : "";
+  if (target_folder.empty()) ok = false;
   if (ok && unzGoToFirstFile(unz) != UNZ_OK) ok = false;
   for (size_t i = 0; ok && i < entries.size(); ++i) {
     if (i > 0 && unzGoToNextFile(unz) != UNZ_OK) {
@@ -235,8 +256,8 @@ bool Extract(unzFile unz, const char* test, const char* target, bool overwrite) 
     }
     const Entry& e = entries[i];
     if (e.folder) continue;
-    if (!overwrite && ExistingWritableFile(test_native + "/" + e.relative)) continue;
-    ok = ExtractCurrent(unz, target_native + "/" + e.relative);
+    if (!overwrite && ExistingWritableFile(test_folder + "/" + e.relative)) continue;
+    ok = ExtractCurrent(unz, target_folder + "/" + e.relative);
   }
   unzClose(unz);
   return ok;

@@ -9,10 +9,13 @@
 #include "base/table/alloc.h"
 #include "base/table/buffer.h"
 #include "base/table/schema_pool.h"
+#include "platform/bytes/little_endian.h"
 
 namespace qor_base {
 
 namespace {
+
+using qor_platform::ByteCursor;
 
 struct ReadBudget {
   int depth = 0;
@@ -139,7 +142,7 @@ table_t* ReadTable(const uint8_t* data, size_t length, ReadBudget& budget) {
   if (!ReadText(c, &schema_text) || !ReadText(c, &name) || !ReadText(c, &extra)) return nullptr;
   size_t extra_end = length - c.left();
   if (rows_at < extra_end || rows_at > length || length - rows_at < 4) return nullptr;
-  uint32_t rows = LoadLE32(data + rows_at);
+  uint32_t rows = qor_platform::LoadLE32(data + rows_at);
 
   const TableSchema* schema = TableSchemaPool::Get(schema_text);
   if (!schema->valid()) return nullptr;

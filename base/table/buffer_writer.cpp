@@ -2,10 +2,28 @@
 #include <cstring>
 
 #include "base/table/buffer.h"
+#include "platform/bytes/little_endian.h"
 
 namespace qor_base {
 
 namespace {
+
+using qor_platform::ByteWriter;
+
+// The caller has sized the buffer (BufferSize, RowSize): its end is not passed in.
+constexpr size_t kSizedByCaller = SIZE_MAX;
+
+// A text or binary cell: u32 length and the bytes, taken as one field.
+void WriteCounted(ByteWriter& w, const void* bytes, uint32_t n) {
+  uint8_t* p = w.Take(4 + size_t{n});
+  if (!p) return;
+  qor_platform::StoreLE32(p, n);
+  if (n) std::memcpy(p + 4, bytes, n);
+}
+
+void WriteText(ByteWriter& w, std::string_view s) {
+  WriteCounted(w, s.data(), static_cast<uint32_t>(s.size()));
+}
 
 uint64_t PropsSize(const TableData& t) {
   uint64_t k = 0;
@@ -43,7 +61,7 @@ uint64_t PointerCellSize(uint32_t type, const uint8_t* cell) {
 void WritePointerCell(uint32_t type, const uint8_t* cell, ByteWriter& w) {
   if (type == kColString) {
     const char* s = LoadPtr<char>(cell);
-    w.Text(s ? std::string_view(s) : std::string_view());
+    WriteText(w, s ? std::string_view(s) : std::string_view());
   } else if (type == kColTable) {
     table_t* sub = LoadPtr<table_t>(cell);
     if (!sub) {
@@ -53,14 +71,13 @@ void WritePointerCell(uint32_t type, const uint8_t* cell, ByteWriter& w) {
     // The nested buffer's length word is its own total-length word.
     uint8_t* start = w.pos() + 4;
     WriteBuffer(*sub->body, start, std::string_view());
-    uint32_t n = LoadLE32(start + 4);
+    uint32_t n = qor_platform::LoadLE32(start + 4);
     w.U32(n);
-    w.Skip(n);
+    w.Take(n);
   } else {
     const uint8_t* b = LoadPtr<uint8_t>(cell);
     uint32_t n = b ? BinaryLength(b) : 0;
-    w.U32(n);
-    if (n) w.Bytes(b + 4, n);
+    WriteCounted(w, n ? b + 4 : nullptr, n);
   }
 }
 
@@ -70,8 +87,8 @@ void WriteProps(const TableData& t, ByteWriter& w) {
     int texts = p ? p->TextCount() : 0;
     w.U32(static_cast<uint32_t>(texts));
     for (int i = 0; i < texts; ++i) {
-      w.Text(p->texts[i].key);
-      w.Text(p->texts[i].value);
+      WriteText(w, p->texts[i].key);
+      WriteText(w, p->texts[i].value);
     }
     int ints = p ? p->IntCount() : 0;
     w.U32(static_cast<uint32_t>(ints));
@@ -86,7 +103,7 @@ void WriteProps(const TableData& t, ByteWriter& w) {
 void WriteNullMap(const TableData& t, ByteWriter& w) {
   size_t bytes = static_cast<size_t>(NullMapSize(t));
   if (!bytes) return;
-  uint8_t* out = w.pos();
+  uint8_t* out = w.Take(bytes);
   std::memset(out, 0, bytes);
   int cols = t.cols();
   for (int r = 0; r < t.rows(); ++r) {
@@ -96,7 +113,6 @@ void WriteNullMap(const TableData& t, ByteWriter& w) {
       out[bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
     }
   }
-  w.Skip(bytes);
 }
 
 template <size_t N>
@@ -105,7 +121,7 @@ void CopyColumn(const TableData& t, uint32_t offset, uint8_t* out) {
 }
 
 void WriteFixedColumn(const TableData& t, const TableColumn& col, ByteWriter& w) {
-  uint8_t* out = w.pos();
+  uint8_t* out = w.Take(static_cast<size_t>(t.rows()) * col.size);
   switch (col.size) {
     case 1: CopyColumn<1>(t, col.offset, out); break;
     case 2: CopyColumn<2>(t, col.offset, out); break;
@@ -115,7 +131,6 @@ void WriteFixedColumn(const TableData& t, const TableColumn& col, ByteWriter& w)
       for (int r = 0; r < t.rows(); ++r) std::memcpy(out + static_cast<size_t>(r) * col.size,
                                                     t.Row(r) + col.offset, col.size);
   }
-  w.Skip(static_cast<size_t>(t.rows()) * col.size);
 }
 
 }  // namespace
@@ -136,13 +151,13 @@ uint64_t BufferSize(const TableData& t, size_t extra_length) {
 
 void WriteBuffer(const TableData& t, uint8_t* out, std::string_view extra) {
   const TableSchema& s = t.schema();
-  ByteWriter w(out);
+  ByteWriter w(out, kSizedByCaller);
   // The total length and the row-count offset are known once written.
   w.U32(1);
-  w.Skip(8);
-  w.Text(s.text());
-  w.Text(t.name());
-  w.Text(extra);
+  w.Take(8);
+  WriteText(w, s.text());
+  WriteText(w, t.name());
+  WriteText(w, extra);
   WriteProps(t, w);
   WriteNullMap(t, w);
   uint32_t rows_at = static_cast<uint32_t>(w.pos() - out);
@@ -156,8 +171,8 @@ void WriteBuffer(const TableData& t, uint8_t* out, std::string_view extra) {
     for (int r = 0; r < t.rows(); ++r) WritePointerCell(col.type, t.Row(r) + col.offset, w);
   }
   uint32_t total = static_cast<uint32_t>(w.pos() - out);
-  StoreLE32(out + 4, total);
-  StoreLE32(out + 8, rows_at);
+  qor_platform::StoreLE32(out + 4, total);
+  qor_platform::StoreLE32(out + 8, rows_at);
 }
 
 uint64_t RowSize(const TableData& t, int row) {
@@ -170,7 +185,7 @@ uint64_t RowSize(const TableData& t, int row) {
 }
 
 void WriteRow(const TableData& t, int row, uint8_t* out) {
-  ByteWriter w(out);
+  ByteWriter w(out, kSizedByCaller);
   for (int c = 0; c < t.cols(); ++c) {
     const TableColumn& col = t.column(c);
     if (IsPointerType(col.type)) {

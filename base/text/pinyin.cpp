@@ -1,11 +1,10 @@
 #include "base/text/pinyin.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/runtime/lazy_singleton.h"
 #include "base/text/text.h"
-#include "platform/file/native_path.h"
+#include "platform/file/read_whole_file.h"
 #include "platform/text/dbcs.h"
 
 namespace qor_base {
@@ -18,18 +17,12 @@ const uint16_t kBoundaries[26] = {36,   220,  453,  637,  659,  784,  939,  1120
                                   1415, 1515, 1763, 1914, 1995, 2003, 2125, 2282, 2341,
                                   2627, 2783, 2783, 2783, 2903, 3126, 3432, 3755};
 
-bool ReadFile(const std::string& folder, const char* name, std::vector<uint8_t>& out) {
-  std::string path = win::NativePath(folder + "/" + name);
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::vector<uint8_t> data;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (ok) out.swap(data);
-  return ok;
+// A data file of the folder, whole; `out` is left alone when it cannot be read.
+bool ReadDataFile(const std::string& folder, const char* name, std::vector<uint8_t>& out) {
+  std::string bytes;
+  if (!qor_platform::ReadWholeFile(folder + "/" + name, &bytes, qor_platform::kAnyFileSize)) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -49,7 +42,7 @@ bool PinYin::Init(const char* folder) {
   Tables& t = *tables_;
 
   std::vector<uint8_t> multi;
-  if (ReadFile(dir, "MultiPy.cfg", multi)) {
+  if (ReadDataFile(dir, "MultiPy.cfg", multi)) {
     size_t start = 0;
     while (start < multi.size()) {
       size_t end = start;
@@ -69,13 +62,13 @@ bool PinYin::Init(const char* folder) {
   }
 
   std::vector<uint8_t> initials;
-  ReadFile(dir, "binary1.bin", initials);
+  ReadDataFile(dir, "binary1.bin", initials);
   t.initials.swap(initials);
 
   auto load_table = [&](const char* name, std::vector<uint8_t>& table, bool& loaded) {
     if (loaded) return;
     std::vector<uint8_t> data;
-    if (!ReadFile(dir, name, data)) return;
+    if (!ReadDataFile(dir, name, data)) return;
     data.resize(data.size() & ~size_t(1));  // whole entries only
     table.swap(data);
     loaded = true;

@@ -45,25 +45,4 @@ bool ReplaceFileAtomically(const std::string& native, std::string_view bytes, mo
   return true;
 }
 
-bool ReadWholeFile(const std::string& native, std::string* bytes) {
-  bytes->clear();
-  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FailFromErrno(native.c_str());
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      SetLastError(ErrorFromErrno(err, native.c_str()));
-      return false;
-    }
-    if (n == 0) break;
-    bytes->append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
-
 }  // namespace win

@@ -14,7 +14,4 @@ namespace win {
 // set when any step fails; the old file then stays as it was.
 bool ReplaceFileAtomically(const std::string& native, std::string_view bytes, mode_t mode);
 
-// Reads a whole file (a Linux path); false when it cannot be read.
-bool ReadWholeFile(const std::string& native, std::string* bytes);
-
 }  // namespace win

@@ -1,15 +1,22 @@
-// Descriptors of open files that the layers above hold as plain numbers (the
-// file helpers hand them out): closed here, so no caller needs the system's
-// own headers.
+// Descriptors handed out of the file layer (win::File::Release) to callers
+// that keep the bare descriptor: moving its position and closing it, with the
+// last error set on failure as the file layer sets it.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/win/types.h"
 #include "qor_platform_export.h"
 
 namespace qor_platform {
 
-// Closes the descriptor; false for a negative one or when the system reports
-// a failure (errno tells why). The descriptor is gone either way, so it is
-// never closed twice. The sharing locks of the open go with it.
+// Moves the position by `distance` from the start, the position or the end
+// (win::FILE_BEGIN, FILE_CURRENT, FILE_END); *position (when given) receives
+// the new one. False for a descriptor that is not open or cannot seek.
+QOR_PLATFORM_API bool SeekDescriptor(int fd, int64_t distance, win::DWORD method,
+                                     uint64_t* position = nullptr);
+
+// Closes the descriptor; the sharing of its open ends with it.
 QOR_PLATFORM_API bool CloseDescriptor(int fd);
 
 }  // namespace qor_platform

@@ -60,12 +60,16 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::Open(std::string_view name, DWORD access, DWORD share, DWORD disposition,
                 DWORD attributes) {
+  return OpenNative(NativePath(name), access, share, disposition, attributes);
+}
+
+bool File::OpenNative(const std::string& native, DWORD access, DWORD share, DWORD disposition,
+                      DWORD attributes) {
   Close();
-  if (name.empty() || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
-    SetLastError(name.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  if (native.empty() || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
+    SetLastError(native.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return false;
   }
-  std::string native = NativePath(name);
   struct stat st;
   bool existed = ::stat(native.c_str(), &st) == 0;
   if (existed && S_ISDIR(st.st_mode)) {
@@ -125,6 +129,13 @@ void File::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   access_ = 0;
+}
+
+int File::Release() {
+  int fd = fd_;
+  fd_ = -1;
+  access_ = 0;
+  return fd;
 }
 
 bool File::Read(void* buffer, DWORD count, DWORD* done) {

@@ -52,8 +52,15 @@ class QOR_PLATFORM_API File {
   // CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file was there.
   bool Open(std::string_view name, DWORD access, DWORD share, DWORD disposition,
             DWORD attributes = FILE_ATTRIBUTE_NORMAL);
+  // Open for a Linux path (UTF-8, "/"), for callers that hold one already.
+  bool OpenNative(const std::string& native, DWORD access, DWORD share, DWORD disposition,
+                  DWORD attributes = FILE_ATTRIBUTE_NORMAL);
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
+  // Hands the open descriptor to the caller, who closes it, and leaves this
+  // object closed; -1 when none is open. The sharing of the open stays with
+  // the descriptor until it is closed.
+  int Release();
 
   // ReadFile and WriteFile at the file position; *done counts the bytes.
   bool Read(void* buffer, DWORD count, DWORD* done);

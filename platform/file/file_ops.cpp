@@ -246,3 +246,15 @@ uint32_t GetTempFileName(std::string_view folder, std::string_view prefix, uint3
 }
 
 }  // namespace win
+
+namespace qor_platform {
+
+bool GetFilePermissions(std::string_view name, uint32_t* permissions) {
+  std::string native;
+  struct stat st;
+  if (!win::StatOf(name, &native, &st)) return false;
+  *permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  return true;
+}
+
+}  // namespace qor_platform

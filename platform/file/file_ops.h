@@ -60,3 +60,12 @@ QOR_PLATFORM_API uint32_t GetTempFileName(std::string_view folder, std::string_v
                                           uint32_t unique, std::string* name);
 
 }  // namespace win
+
+namespace qor_platform {
+
+// The permission bits (07777: read, write and execute for owner, group and
+// others, and the set-id and sticky bits) of the file or folder the name leads
+// to, as archives record them. False with the last error set when it leads nowhere.
+QOR_PLATFORM_API bool GetFilePermissions(std::string_view name, uint32_t* permissions);
+
+}  // namespace qor_platform

@@ -10,6 +10,7 @@
 
 #include "platform/file/native_path.h"
 #include "platform/text/code_page.h"
+#include "platform/win/last_error.h"
 
 namespace win {
 namespace {
@@ -34,19 +35,20 @@ std::string OverrideDir(const char* variable) {
 
 std::string NativeExecutablePath();
 
-// The path in UTF-8 of the module that holds `address`, as the loader knows it.
-std::string NativeModulePath(const void* address) {
-  Dl_info info;
-  link_map* module = nullptr;
-  if (!dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) || !module)
-    return {};
+// The loader's record of the executable.
+link_map* MainProgram() {
   link_map* main_program = nullptr;
   if (void* self = dlopen(nullptr, RTLD_LAZY)) {
     dlinfo(self, RTLD_DI_LINKMAP, &main_program);
     dlclose(self);
   }
+  return main_program;
+}
+
+// The path in UTF-8 of a loaded module, as the loader knows it.
+std::string NativePathOf(const link_map* module) {
   // The loader names the executable as it was started; /proc knows its path.
-  if (module == main_program || !module->l_name || !*module->l_name) return NativeExecutablePath();
+  if (module == MainProgram() || !module->l_name || !*module->l_name) return NativeExecutablePath();
   std::string path = module->l_name;
   if (path[0] != '/') {
     char* full = realpath(path.c_str(), nullptr);
@@ -55,6 +57,36 @@ std::string NativeModulePath(const void* address) {
     free(full);
   }
   return path;
+}
+
+// The path in UTF-8 of the module that holds `address`.
+std::string NativeModulePath(const void* address) {
+  Dl_info info;
+  link_map* module = nullptr;
+  if (!dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) || !module)
+    return {};
+  return NativePathOf(module);
+}
+
+// The loader's record behind a handle of LoadLibrary or GetModuleHandle, or
+// null when the handle names no loaded module. A handle is the record itself;
+// it is looked for in the loader's list, never followed blindly, and the list
+// is walked inside dl_iterate_phdr, which holds it still against loads and unloads.
+const link_map* LoadedModule(HMODULE handle) {
+  struct Search {
+    const link_map* first;
+    HMODULE handle;
+    const link_map* found;
+  } search{MainProgram(), handle, nullptr};
+  dl_iterate_phdr(
+      [](dl_phdr_info*, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        for (const link_map* m = s->first; m && !s->found; m = m->l_next)
+          if (m == s->handle) s->found = m;
+        return 1;  // the whole list is walked at the first call
+      },
+      &search);
+  return search.found;
 }
 
 std::string NativeExecutablePath() {
@@ -145,4 +177,41 @@ void* GetProcAddress(HMODULE module, const char* name) {
 
 std::string GetLoadError() { return t_load_error; }
 
+DWORD GetModuleFileName(HMODULE module, char* file_name, DWORD size) {
+  std::string path;
+  if (!module) {
+    path = NativeExecutablePath();
+  } else if (const link_map* m = LoadedModule(module)) {
+    path = NativePathOf(m);
+  }
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  path = Utf8ToGbk(path);
+  if (!file_name || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() >= size) {
+    std::memcpy(file_name, path.data(), size - 1);
+    file_name[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(file_name, path.c_str(), path.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(path.size());
+}
+
 }  // namespace win
+
+namespace qor_platform {
+
+void* ModuleBaseAddress(const void* address) {
+  Dl_info info;
+  if (!address || !dladdr(address, &info)) return nullptr;
+  return info.dli_fbase;
+}
+
+}  // namespace qor_platform

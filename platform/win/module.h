@@ -40,4 +40,23 @@ QOR_PLATFORM_API void* GetProcAddress(HMODULE module, const char* name);
 // Why the calling thread's last load or look-up failed (the loader's text).
 QOR_PLATFORM_API std::string GetLoadError();
 
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+
+// GetModuleFileName: the full path (GBK) of a loaded library, or of the
+// executable for null, into `file_name` of `size` characters, ended with a
+// zero. Returns its length without the zero. A path that does not fit is cut
+// to size - 1 characters and the result is `size`, with the last error
+// ERROR_INSUFFICIENT_BUFFER; a module that is not loaded gives 0 and
+// ERROR_MOD_NOT_FOUND.
+QOR_PLATFORM_API DWORD GetModuleFileName(HMODULE module, char* file_name, DWORD size);
+
 }  // namespace win
+
+namespace qor_platform {
+
+// The address at which the module (library or executable) that holds
+// `address` is loaded; null when no module holds it.
+QOR_PLATFORM_API void* ModuleBaseAddress(const void* address);
+
+}  // namespace qor_platform

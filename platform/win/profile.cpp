@@ -9,6 +9,7 @@
 #include "platform/file/atomic_write.h"
 #include "platform/file/file_error.h"
 #include "platform/file/native_path.h"
+#include "platform/file/read_whole_file.h"
 #include "platform/text/dbcs.h"
 #include "platform/win/settings.h"
 
@@ -51,7 +52,7 @@ Kind Classify(const std::string& text, std::string_view* name, std::string_view*
 std::vector<Line> Load(const std::string& native) {
   std::vector<Line> lines;
   std::string bytes;
-  if (!ReadWholeFile(native, &bytes)) return lines;
+  if (!qor_platform::ReadWholeNativeFile(native, &bytes, qor_platform::kAnyFileSize)) return lines;
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t nl = bytes.find('\n', pos);

@@ -13,9 +13,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/bytes/little_endian.h"
 #include "platform/file/atomic_write.h"
 #include "platform/file/file_error.h"
 #include "platform/file/native_path.h"
+#include "platform/file/read_whole_file.h"
 #include "platform/text/code_page.h"
 #include "platform/text/dbcs.h"
 #include "platform/win/debug_output.h"
@@ -165,15 +167,21 @@ bool ParseHexBytes(std::string_view s, std::string* out) {
   return true;
 }
 
-uint64_t LittleEndian(std::string_view bytes) {
-  uint64_t v = 0;
-  for (size_t i = bytes.size(); i-- > 0;) v = v << 8 | static_cast<unsigned char>(bytes[i]);
-  return v;
+// A DWORD or QWORD value holds its number as one little-endian word.
+uint64_t Number(const Value& v) {
+  qor_platform::ByteCursor c(v.data);
+  uint32_t dword = 0;
+  uint64_t qword = 0;
+  if (v.type == REG_DWORD) return c.U32(&dword) ? dword : 0;
+  return c.U64(&qword) ? qword : 0;
 }
 
-std::string Bytes(uint64_t v, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+std::string Word(uint64_t number, bool dword) {
+  std::string out(dword ? 4 : 8, '\0');
+  if (dword)
+    qor_platform::StoreLE32(out.data(), static_cast<uint32_t>(number));
+  else
+    qor_platform::StoreLE64(out.data(), number);
   return out;
 }
 
@@ -183,10 +191,10 @@ std::string FormatValue(const Value& v) {
     case REG_SZ: return Quote(v.data);
     case REG_EXPAND_SZ: return "expand:" + Quote(v.data);
     case REG_DWORD:
-      snprintf(num, sizeof num, "dword:%08llx", static_cast<unsigned long long>(LittleEndian(v.data)));
+      snprintf(num, sizeof num, "dword:%08llx", static_cast<unsigned long long>(Number(v)));
       return num;
     case REG_QWORD:
-      snprintf(num, sizeof num, "qword:%016llx", static_cast<unsigned long long>(LittleEndian(v.data)));
+      snprintf(num, sizeof num, "qword:%016llx", static_cast<unsigned long long>(Number(v)));
       return num;
     case REG_BINARY: return "hex:" + HexBytes(v.data);
     default: return "hex(" + std::to_string(v.type) + "):" + HexBytes(v.data);
@@ -211,7 +219,7 @@ bool ParseValue(std::string_view s, Value* v) {
     for (char c : digits)
       if (HexDigit(c) < 0) return false;
     v->type = dword ? REG_DWORD : REG_QWORD;
-    v->data = Bytes(std::strtoull(digits.c_str(), nullptr, 16), dword ? 4 : 8);
+    v->data = Word(std::strtoull(digits.c_str(), nullptr, 16), dword);
     return true;
   }
   if (s.substr(0, 4) == "hex:") {
@@ -241,7 +249,7 @@ Key& AddKey(Store& store, const std::string& path) {
 Store Load() {
   Store store;
   std::string bytes, native = NativeSettingsPath();
-  if (!ReadWholeFile(native, &bytes)) return store;
+  if (!qor_platform::ReadWholeNativeFile(native, &bytes, qor_platform::kAnyFileSize)) return store;
   Key* current = nullptr;
   size_t pos = 0, number = 0;
   while (pos < bytes.size()) {

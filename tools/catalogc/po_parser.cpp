@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/bytes/little_endian.h"
 #include "tools/catalogc/catalogc.h"
 
 namespace catalogc {
@@ -100,20 +101,17 @@ std::vector<std::string> ParsePo(const std::string& buffer) {
 }
 
 std::string BuildMox(const std::vector<std::string>& pairs) {
+  // "mox1.0", then each text as a u32 length and its bytes, then a zero length.
   size_t size = 10;
   for (const std::string& text : pairs) size += 4 + text.size();
-  std::string out;
-  out.reserve(size);
-  out = "mox1.0";
-  auto put_len = [&out](size_t n) {
-    uint32_t v = static_cast<uint32_t>(n);
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
+  std::string out(size, '\0');
+  qor_platform::ByteWriter w(out.data(), out.size());
+  w.Bytes("mox1.0", 6);
   for (const std::string& text : pairs) {
-    put_len(text.size());
-    out += text;
+    w.U32(static_cast<uint32_t>(text.size()));
+    w.Bytes(text.data(), text.size());
   }
-  put_len(0);
+  w.U32(0);
   return out;
 }
 

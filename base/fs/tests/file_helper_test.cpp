@@ -1,12 +1,17 @@
 #include "base/fs/file_helper.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/fs/dir_helper.h"
 #include "base/fs/tests/fs_fixture.h"
+#include "platform/file/file.h"
+#include "platform/file/file_error.h"
+#include "platform/file/file_ops.h"
 
 using qor_base::DirHelper;
 using qor_base::FileHelper;
@@ -36,6 +41,79 @@ TEST_F(FileHelperTest, CreatesFoldersOnTheWayToAFile) {
   close(h);
   EXPECT_EQ(Read("x/y/z.txt"), "newer");
   EXPECT_FALSE(FileHelper::OpenFile(Path("none").c_str()));
+}
+
+// The exit code of `probe` run in a child process.
+int InAnotherProcess(const std::function<int()>& probe) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(probe());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// How another process finds the file: 'x' when an open that shares nothing is
+// refused as held, 'o' when it opens; 'r' when reading with read and write
+// shared opens; 'd' when the file may not be deleted as held.
+std::string SeenFromAnotherProcess(const std::string& name) {
+  std::string seen;
+  for (char what : {'x', 'r', 'd'}) {
+    int code = InAnotherProcess([&] {
+      win::File f;
+      switch (what) {
+        case 'x':
+          if (f.Open(name, win::GENERIC_READ, 0, win::OPEN_EXISTING)) return 'o';
+          return win::GetLastError() == win::ERROR_SHARING_VIOLATION ? 'x' : '?';
+        case 'r':
+          return f.Open(name, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                        win::OPEN_EXISTING) ? 'r' : '-';
+        default: {
+          // Moved aside and back, so that the file is still there afterwards.
+          if (win::MoveFile(name, name + ".aside")) return win::MoveFile(name + ".aside", name) ? '-' : '?';
+          return win::GetLastError() == win::ERROR_SHARING_VIOLATION ? 'd' : '?';
+        }
+      }
+    });
+    seen += static_cast<char>(code);
+  }
+  return seen;
+}
+
+TEST_F(FileHelperTest, HandlesHandedOutHoldTheFileForOtherProcesses) {
+  std::string file = Path("held/h.txt");
+  qor_base::FileHandle h = qor_base::kInvalidFile;
+  ASSERT_TRUE(FileHelper::CreateDirFile(file.c_str(), true, &h));
+  // Held for reading and writing, shared for reading and writing only.
+  EXPECT_EQ(SeenFromAnotherProcess(file), "xrd");
+  close(h);
+  EXPECT_EQ(SeenFromAnotherProcess(file), "or-");
+
+  uint64_t size = 1;
+  h = qor_base::kInvalidFile;
+  ASSERT_TRUE(FileHelper::OpenFile(file.c_str(), &size, &h));
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(SeenFromAnotherProcess(file), "xrd");
+  close(h);
+  EXPECT_EQ(SeenFromAnotherProcess(file), "or-");
+
+  // Without an out handle nothing stays held.
+  ASSERT_TRUE(FileHelper::CreateDirFile(file.c_str(), true));
+  ASSERT_TRUE(FileHelper::OpenFile(file.c_str()));
+  EXPECT_EQ(SeenFromAnotherProcess(file), "or-");
+}
+
+TEST_F(FileHelperTest, AFileHeldWithoutSharingWritesIsNotOpenedOrTruncated) {
+  Write("busy.txt", "kept");
+  win::File holder;
+  ASSERT_TRUE(holder.Open(Path("busy.txt"), win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING));
+  qor_base::FileHandle h = qor_base::kInvalidFile;
+  EXPECT_FALSE(FileHelper::CreateDirFile(Path("busy.txt").c_str(), true, &h));
+  EXPECT_FALSE(FileHelper::OpenFile(Path("busy.txt").c_str(), nullptr, &h));
+  EXPECT_EQ(h, qor_base::kInvalidFile);
+  EXPECT_EQ(Read("busy.txt"), "kept");
+  holder.Close();
+  EXPECT_TRUE(FileHelper::OpenFile(Path("busy.txt").c_str(), nullptr, &h));
+  close(h);
 }
 
 TEST_F(FileHelperTest, CopiesMovesAndDeletes) {

@@ -28,8 +28,10 @@ class ZipTest : public StorageFolder {
 };
 
 // A stored (uncompressed) archive with the given entry names, written byte by
-// byte so that names zip(1) would refuse can be tested.
-std::string StoredArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+// byte so that names zip(1) would refuse can be tested; `flags` is every
+// entry's general-purpose flag word.
+std::string StoredArchive(const std::vector<std::pair<std::string, std::string>>& entries,
+                          unsigned flags = 0) {
   auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xff); s += char(v >> 8); };
   auto u32 = [&](std::string& s, unsigned v) { u16(s, v & 0xffff); u16(s, v >> 16); };
   std::string local, central;
@@ -41,11 +43,11 @@ std::string StoredArchive(const std::vector<std::pair<std::string, std::string>>
     }
     crc = ~crc;
     unsigned offset = static_cast<unsigned>(local.size());
-    u32(local, 0x04034b50); u16(local, 10); u16(local, 0); u16(local, 0); u16(local, 0); u16(local, 0x21);
+    u32(local, 0x04034b50); u16(local, 10); u16(local, flags); u16(local, 0); u16(local, 0); u16(local, 0x21);
     u32(local, crc); u32(local, e.second.size()); u32(local, e.second.size());
     u16(local, e.first.size()); u16(local, 0);
     local += e.first + e.second;
-    u32(central, 0x02014b50); u16(central, 20); u16(central, 10); u16(central, 0); u16(central, 0);
+    u32(central, 0x02014b50); u16(central, 20); u16(central, 10); u16(central, flags); u16(central, 0);
     u16(central, 0); u16(central, 0x21); u32(central, crc); u32(central, e.second.size());
     u32(central, e.second.size()); u16(central, e.first.size()); u16(central, 0); u16(central, 0);
     u16(central, 0); u16(central, 0); u32(central, 0); u32(central, offset);
@@ -139,6 +141,22 @@ TEST_F(ZipTest, HostileNamesExtractNothing) {
   Write("ok.zip", StoredArchive({{"a..b/c...txt", "ok"}, {"d/", ""}}));
   ASSERT_TRUE(ZipHelper::UnZipFile(Path("ok.zip").c_str(), Path("t").c_str(), Path("good").c_str(), true));
   EXPECT_EQ("ok", Read("good/a..b/c...txt"));
+}
+
+TEST_F(ZipTest, ChineseNamesExtractUnderTheirOwnNames) {
+  const unsigned kUtf8Names = 1u << 11;
+  // "报.txt" in GBK without the flag, and in UTF-8 with it: the same file on disk.
+  Write("gbk.zip", StoredArchive({{"d/\xB1\xA8.txt", "gbk"}}));
+  ASSERT_TRUE(ZipHelper::UnZipFile(Path("gbk.zip").c_str(), Path("t").c_str(), Path("a").c_str(), true));
+  EXPECT_EQ("gbk", Read(std::string("a/d/") + u8"\u62a5.txt"));
+  Write("utf8.zip", StoredArchive({{u8"d/\u62a5.txt", "utf8"}}, kUtf8Names));
+  ASSERT_TRUE(ZipHelper::UnZipFile(Path("utf8.zip").c_str(), Path("t").c_str(), Path("b").c_str(), true));
+  EXPECT_EQ("utf8", Read(std::string("b/d/") + u8"\u62a5.txt"));
+  // A name the system's code page cannot hold would be written under another
+  // name: the archive is refused before anything is written.
+  Write("emoji.zip", StoredArchive({{"fine.txt", "ok"}, {u8"\U0001F600.txt", "x"}}, kUtf8Names));
+  EXPECT_FALSE(ZipHelper::UnZipFile(Path("emoji.zip").c_str(), Path("t").c_str(), Path("c").c_str(), true));
+  EXPECT_FALSE(Exists("c/fine.txt"));
 }
 
 TEST_F(ZipTest, NamesLongerThanAKilobyteExtractWhole) {

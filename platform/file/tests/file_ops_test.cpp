@@ -74,6 +74,23 @@ TEST(FileOps, AttributesAndSizes) {
   EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
 }
 
+TEST(FileOps, PermissionBits) {
+  TempFolder dir;
+  std::ofstream(dir / "\xE6\x8A\xA5.sh") << "x";  // "报.sh"
+  for (mode_t mode : {0644, 0755, 0400, 04711, 0}) {
+    ASSERT_EQ(chmod((dir / "\xE6\x8A\xA5.sh").c_str(), mode), 0);
+    uint32_t bits = 1;
+    ASSERT_TRUE(qor_platform::GetFilePermissions(dir.path() + "\\\xB1\xA8.sh", &bits));
+    EXPECT_EQ(bits, mode);
+  }
+  uint32_t bits = 1;
+  ASSERT_TRUE(qor_platform::GetFilePermissions(dir.path(), &bits));
+  EXPECT_EQ(bits, 0700u);  // the scratch folder is the owner's
+  EXPECT_FALSE(qor_platform::GetFilePermissions(dir / "missing", &bits));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(bits, 0700u);
+}
+
 TEST(FileOps, MovingReplacesOnlyWhenAsked) {
   TempFolder dir;
   std::string a = dir / "a", b = dir / "b";

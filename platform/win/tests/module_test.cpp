@@ -1,10 +1,13 @@
 // Module paths, the two folder overrides and loading by file name.
 #include "platform/win/module.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
+
+#include "platform/win/last_error.h"
 
 namespace {
 
@@ -29,6 +32,46 @@ TEST(Module, PathsOfTheExecutableAndOfLibraries) {
   EXPECT_NE(win::GetLoadError().find("no_such_symbol"), std::string::npos);
   EXPECT_TRUE(win::FreeLibrary(platform));
   EXPECT_EQ(win::GetModulePath(reinterpret_cast<const void*>(0x10)), "");
+}
+
+TEST(Module, FileNamesOfLoadedModules) {
+  ::unsetenv("QOR_EXE_DIR");
+  char name[4096];
+  std::string exe = win::GetExecutablePath();
+  EXPECT_EQ(win::GetModuleFileName(nullptr, name, sizeof name), exe.size());
+  EXPECT_EQ(name, exe);
+
+  char resolved[4096];
+  ASSERT_NE(realpath(kRuntime.c_str(), resolved), nullptr);
+  std::string library = std::string(resolved) + "/libqor_platform.so";
+  win::HMODULE platform = win::LoadLibrary(library.c_str());
+  ASSERT_NE(platform, nullptr) << win::GetLoadError();
+  win::DWORD n = win::GetModuleFileName(platform, name, sizeof name);
+  EXPECT_EQ(std::string(name, n), library);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
+  // A name longer than the buffer is cut, and says so.
+  char small[8];
+  EXPECT_EQ(win::GetModuleFileName(platform, small, sizeof small), sizeof small);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::string(small), library.substr(0, 7));
+  // A handle that names no loaded module is refused, not followed.
+  int not_a_module[64] = {};
+  EXPECT_EQ(win::GetModuleFileName(not_a_module, name, sizeof name), 0u);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_MOD_NOT_FOUND);
+  EXPECT_TRUE(win::FreeLibrary(platform));
+}
+
+TEST(Module, BaseAddressOfTheModuleHoldingAnAddress) {
+  win::HMODULE platform = win::LoadLibrary((kRuntime + "/libqor_platform.so").c_str());
+  ASSERT_NE(platform, nullptr) << win::GetLoadError();
+  const void* version = win::GetProcAddress(platform, "qor_platform_version");
+  Dl_info info;
+  ASSERT_NE(dladdr(version, &info), 0);
+  EXPECT_EQ(qor_platform::ModuleBaseAddress(version), info.dli_fbase);
+  EXPECT_NE(qor_platform::ModuleBaseAddress(&kRuntime), info.dli_fbase);  // this program's own
+  EXPECT_EQ(qor_platform::ModuleBaseAddress(reinterpret_cast<const void*>(0x10)), nullptr);
+  EXPECT_EQ(qor_platform::ModuleBaseAddress(nullptr), nullptr);
+  win::FreeLibrary(platform);
 }
 
 TEST(Module, LoadsByBareNameAndBackslashes) {
