@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exprfront/driver/driver.h"
+#include "exprfront/exprfront.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,4 +1,4 @@
-#include "exprfront/errors.h"
+#include "exprfront/errors_internal.h"
 
 #include <cstdarg>
 #include <cstdio>

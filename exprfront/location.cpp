@@ -1,4 +1,4 @@
-#include "exprfront/location.h"
+#include "exprfront/location_internal.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "exprfront/sem_value.h"
+#include "exprfront/sem_value_internal.h"
 
 namespace exprfront {
 

@@ -1,4 +1,4 @@
-#include "exprfront/symbol_table.h"
+#include "exprfront/symbol_table_internal.h"
 
 namespace exprfront {
 

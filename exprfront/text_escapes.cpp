@@ -1,4 +1,4 @@
-#include "exprfront/text_escapes.h"
+#include "exprfront/text_escapes_internal.h"
 
 #include "platform/text/dbcs.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "exprfront/formula_lexer.h"
+#include "exprfront/scanner/formula_lexer_internal.h"
 #include "fuzz/exprfront_report_sink.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exprfront/driver/driver.h"
+#include "exprfront/exprfront.h"
 #include "fuzz/exprfront_report_sink.h"
 
 extern "C" exprfront::IAPIQuery* StandinCatalogue();

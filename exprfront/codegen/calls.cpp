@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "exprfront/codegen/lua_text.h"
-#include "exprfront/codegen/text_builder.h"
+#include "exprfront/codegen/lua_text_internal.h"
+#include "exprfront/codegen/text_builder_internal.h"
 
 namespace exprfront {
 

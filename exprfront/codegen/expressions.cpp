@@ -1,7 +1,7 @@
 // Operators, element access, assignments, array filling and the WHILE, IF and
 // FOR statements, with the loop over all bars around the outermost of them.
-#include "exprfront/codegen/lua_text.h"
-#include "exprfront/codegen/text_builder.h"
+#include "exprfront/codegen/lua_text_internal.h"
+#include "exprfront/codegen/text_builder_internal.h"
 
 namespace exprfront {
 

@@ -1,9 +1,9 @@
-#include "exprfront/codegen/lua_text.h"
+#include "exprfront/codegen/lua_text_internal.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "exprfront/text_escapes.h"
+#include "exprfront/text_escapes_internal.h"
 
 namespace exprfront {
 

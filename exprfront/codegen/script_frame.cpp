@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "exprfront/codegen/lua_text.h"
-#include "exprfront/codegen/text_builder.h"
+#include "exprfront/codegen/lua_text_internal.h"
+#include "exprfront/codegen/text_builder_internal.h"
 
 namespace exprfront {
 

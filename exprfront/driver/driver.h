@@ -26,7 +26,8 @@ class EXPRFRONT_API Driver {
 
   // Translate the formula of a file or of a zero-terminated text; the
   // parameter names are those the runner sets as globals. True when the
-  // formula was accepted: the script is then in `code`.
+  // formula was accepted: the script is then in `code`. `path` is a system
+  // name (GBK, either separator), opened through the platform file layer.
   bool ParseFile(const char* path, Code& code, std::vector<std::string>& params);
   bool ParseText(const char* text, Code& code, std::vector<std::string>& params);
 

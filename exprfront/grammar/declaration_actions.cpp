@@ -1,8 +1,8 @@
 // Semantic actions of the INPUT and VARIABLE sections.
 #include <cstdlib>
 
-#include "exprfront/codegen/lua_text.h"
-#include "exprfront/grammar/semantic_actions.h"
+#include "exprfront/codegen/lua_text_internal.h"
+#include "exprfront/grammar/semantic_actions_internal.h"
 
 namespace exprfront {
 

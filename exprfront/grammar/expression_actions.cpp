@@ -1,6 +1,6 @@
 // Semantic actions of expressions, calls, string expressions and assignments.
-#include "exprfront/codegen/lua_text.h"
-#include "exprfront/grammar/semantic_actions.h"
+#include "exprfront/codegen/lua_text_internal.h"
+#include "exprfront/grammar/semantic_actions_internal.h"
 
 namespace exprfront {
 

@@ -18,8 +18,8 @@
 
 %code requires {
 #include "exprfront/error_output.h"
-#include "exprfront/location.h"
-#include "exprfront/token.h"
+#include "exprfront/location_internal.h"
+#include "exprfront/semantic_value_internal.h"
 namespace exprfront {
 class Driver;
 class SemanticActions;
@@ -27,11 +27,11 @@ class SemanticActions;
 }
 
 %code {
-#include "exprfront/codegen/lua_text.h"
+#include "exprfront/codegen/lua_text_internal.h"
 #include "exprfront/driver/driver.h"
-#include "exprfront/formula_lexer.h"
-#include "exprfront/grammar/semantic_actions.h"
-#include "exprfront/grammar/syntax_errors.h"
+#include "exprfront/grammar/semantic_actions_internal.h"
+#include "exprfront/grammar/syntax_errors_internal.h"
+#include "exprfront/scanner/formula_lexer_internal.h"
 
 #define yylex driver.lexer->yylex
 // Actions report at the token last read, never at the reduced span.

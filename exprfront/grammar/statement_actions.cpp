@@ -2,9 +2,9 @@
 // lines, BREAK, IF, WHILE, FOR, BEGIN ... END and the program's sections.
 #include <cstdlib>
 
-#include "exprfront/codegen/lua_text.h"
-#include "exprfront/grammar/semantic_actions.h"
-#include "exprfront/token.h"
+#include "exprfront/codegen/lua_text_internal.h"
+#include "exprfront/grammar/semantic_actions_internal.h"
+#include "exprfront/scanner/token_internal.h"
 
 namespace exprfront {
 

@@ -1,7 +1,7 @@
-#include "exprfront/grammar/syntax_errors.h"
+#include "exprfront/grammar/syntax_errors_internal.h"
 
-#include "exprfront/errors.h"
-#include "exprfront/token.h"
+#include "exprfront/errors_internal.h"
+#include "exprfront/scanner/token_internal.h"
 
 namespace exprfront {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "exprfront/errors.h"
-#include "exprfront/tests/scan_support.h"
+#include "exprfront/errors_internal.h"
+#include "exprfront/scanner/tests/scan_support.h"
 
 namespace exprfront_test {
 namespace {

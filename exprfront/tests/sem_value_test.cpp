@@ -1,7 +1,7 @@
 // The value pool: indices, reuse after a pop, records beyond the used count.
 #include <gtest/gtest.h>
 
-#include "exprfront/sem_value.h"
+#include "exprfront/sem_value_internal.h"
 
 namespace {
 

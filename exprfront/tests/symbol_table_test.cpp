@@ -1,7 +1,7 @@
 // Symbols: declaration, redeclaration, exact lookup and string symbols.
 #include <gtest/gtest.h>
 
-#include "exprfront/symbol_table.h"
+#include "exprfront/symbol_table_internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bar_series.h"
-#include "exprfront/codegen/lua_text.h"
+#include "exprfront/codegen/lua_text_internal.h"
 #include "translate_support.h"
 
 namespace exprfront_test {

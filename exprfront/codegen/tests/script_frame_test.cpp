@@ -2,7 +2,7 @@
 // body and line map.
 #include <gtest/gtest.h>
 
-#include "exprfront/codegen/text_builder.h"
+#include "exprfront/codegen/text_builder_internal.h"
 #include "bar_series.h"
 #include "translate_support.h"
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/tests/scratch_folder.h"
 #include "translate_support.h"
 
 namespace exprfront_test {
@@ -48,6 +49,32 @@ TEST(Driver, FileReportsCarryItsPath) {
   EXPECT_TRUE(c.driver.ParseFile(path.c_str(), c.code, c.params));
   EXPECT_NE(c.code.GetDestCode().find("qor_formula.Output(__QOR_FENV, V_Y, 'Y')"), std::string::npos);
   std::remove(path.c_str());
+}
+
+// A file's name is GBK: it reaches the system converted, so that Chinese names
+// are found and a "\" trail byte (謀 is D6 5C) neither splits the name nor
+// stops "\" from separating folders.
+TEST(Driver, FilesNamedInChineseAreRead) {
+  ASSERT_EQ(std::string("謀"), "\xD6\\");
+  struct Row {
+    const char* native;  // UTF-8, as the file lies on disk
+    const char* name;    // GBK, as the caller names it
+  };
+  const Row rows[] = {
+      {u8"指标公式.txt", "指标公式.txt"},
+      {u8"謀.txt", "謀.txt"},
+      {u8"公式/謀略.txt", "公式\\謀略.txt"},
+  };
+  qor_test::ScratchFolder scratch("qor_exprfront");
+  for (const Row& row : rows) {
+    scratch.Write(row.native, "X: C;\nY: X * 2;\n");
+    Containers c;
+    std::string path = scratch.path() + "/" + row.name;
+    EXPECT_TRUE(c.driver.ParseFile(path.c_str(), c.code, c.params)) << row.native;
+    EXPECT_NE(c.code.GetDestCode().find("qor_formula.Output(__QOR_FENV, V_Y, 'Y')"),
+              std::string::npos) << row.native;
+    EXPECT_TRUE(c.errors.reports.empty()) << row.native;
+  }
 }
 
 TEST(Driver, ContainersAreAddedToNeverCleared) {

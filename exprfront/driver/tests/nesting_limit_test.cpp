@@ -2,7 +2,7 @@
 // deepest accepted nesting still gives a script that loads.
 #include <gtest/gtest.h>
 
-#include "exprfront/token.h"
+#include "exprfront/scanner/token_internal.h"
 #include "translate_support.h"
 
 namespace exprfront_test {

@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,18 +51,30 @@ class ReportList : public exprfront::IErrorOutput {
 
 // Result blocks are numbered by a counter of the process: renumbered from 0
 // in order of appearance, a script reads the same in every run of the tests.
+// A block's name is "tmp_", letters, then digits. (Scanned by hand: GCC 12
+// warns falsely inside std::regex in the sanitizer builds.)
 inline std::string Renumbered(const std::string& text) {
-  static const std::regex block("tmp_([A-Za-z]+)([0-9]+)");
+  auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   std::map<std::string, int> numbers;
   std::string out;
-  auto begin = std::sregex_iterator(text.begin(), text.end(), block);
   size_t last = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    out += text.substr(last, static_cast<size_t>(m.position()) - last);
-    auto found = numbers.emplace(m.str(), static_cast<int>(numbers.size())).first;
-    out += "tmp_" + m.str(1) + std::to_string(found->second);
-    last = static_cast<size_t>(m.position() + m.length());
+  size_t at = text.find("tmp_");
+  while (at != std::string::npos) {
+    size_t digits = at + 4;
+    while (digits < text.size() && isLetter(text[digits])) ++digits;
+    size_t end = digits;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    if (digits == at + 4 || end == digits) {
+      at = text.find("tmp_", at + 1);
+      continue;
+    }
+    out += text.substr(last, at - last);
+    std::string name = text.substr(at, end - at);
+    auto found = numbers.emplace(name, static_cast<int>(numbers.size())).first;
+    out += text.substr(at, digits - at) + std::to_string(found->second);
+    last = end;
+    at = text.find("tmp_", end);
   }
   return out + text.substr(last);
 }

@@ -1,7 +1,7 @@
 // Syntax errors: bison's verbose messages built from the terminals' names.
 #include <gtest/gtest.h>
 
-#include "exprfront/grammar/syntax_errors.h"
+#include "exprfront/grammar/syntax_errors_internal.h"
 #include "translate_support.h"
 
 namespace exprfront_test {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "exprfront/codegen/text_builder.h"
+#include "exprfront/codegen/text_builder_internal.h"
 #include "exprfront/error_output.h"
-#include "exprfront/errors.h"
-#include "exprfront/location.h"
-#include "exprfront/sem_value.h"
-#include "exprfront/symbol_table.h"
+#include "exprfront/errors_internal.h"
+#include "exprfront/location_internal.h"
+#include "exprfront/sem_value_internal.h"
+#include "exprfront/symbol_table_internal.h"
 
 namespace exprfront {
 

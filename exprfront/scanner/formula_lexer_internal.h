@@ -15,11 +15,11 @@
 
 #include "exprfront/api_query.h"
 #include "exprfront/error_output.h"
-#include "exprfront/location.h"
-#include "exprfront/macro_table.h"
+#include "exprfront/location_internal.h"
+#include "exprfront/scanner/macro_table_internal.h"
+#include "exprfront/scanner/token_internal.h"
 #include "exprfront/source_code.h"
-#include "exprfront/symbol_table.h"
-#include "exprfront/token.h"
+#include "exprfront/symbol_table_internal.h"
 
 namespace exprfront {
 

@@ -2,7 +2,7 @@
 // nesting and the errors of each.
 #include <gtest/gtest.h>
 
-#include "exprfront/tests/scan_support.h"
+#include "exprfront/scanner/tests/scan_support.h"
 
 namespace exprfront_test {
 namespace {

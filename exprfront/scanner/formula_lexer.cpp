@@ -1,12 +1,12 @@
 // The scanner's input stage, its hand-reading actions for IF and comments,
 // and its token pool entries.
-#include "exprfront/formula_lexer.h"
+#include "exprfront/scanner/formula_lexer_internal.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "exprfront/errors.h"
-#include "exprfront/word_recognisers.h"
+#include "exprfront/errors_internal.h"
+#include "exprfront/scanner/word_recognisers_internal.h"
 #include "platform/text/dbcs.h"
 
 namespace exprfront {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "exprfront/errors.h"
-#include "exprfront/formula_lexer.h"
-#include "exprfront/text_escapes.h"
-#include "exprfront/word_recognisers.h"
+#include "exprfront/errors_internal.h"
+#include "exprfront/scanner/formula_lexer_internal.h"
+#include "exprfront/scanner/word_recognisers_internal.h"
+#include "exprfront/text_escapes_internal.h"
 #include "platform/text/dbcs.h"
 
 namespace exprfront {

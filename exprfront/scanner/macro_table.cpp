@@ -1,4 +1,4 @@
-#include "exprfront/macro_table.h"
+#include "exprfront/scanner/macro_table_internal.h"
 
 #include <algorithm>
 

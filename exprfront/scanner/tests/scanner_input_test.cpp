@@ -2,7 +2,7 @@
 // location of text read by hand.
 #include <gtest/gtest.h>
 
-#include "exprfront/tests/scan_support.h"
+#include "exprfront/scanner/tests/scan_support.h"
 
 namespace exprfront_test {
 namespace {

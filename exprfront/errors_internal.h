@@ -2,7 +2,7 @@
 #pragma once
 
 #include "exprfront/error_output.h"
-#include "exprfront/location.h"
+#include "exprfront/location_internal.h"
 
 namespace exprfront {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "exprfront/runtime_records.h"
-#include "exprfront/sem_value.h"
+#include "exprfront/sem_value_internal.h"
 
 namespace exprfront {
 

@@ -1,9 +1,9 @@
-#include "exprfront/word_recognisers.h"
+#include "exprfront/scanner/word_recognisers_internal.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "exprfront/token.h"
+#include "exprfront/scanner/token_internal.h"
 
 namespace exprfront {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "exprfront/errors.h"
-#include "exprfront/formula_lexer.h"
+#include "exprfront/errors_internal.h"
+#include "exprfront/scanner/formula_lexer_internal.h"
 #include "platform/text/dbcs.h"
 
 namespace exprfront {

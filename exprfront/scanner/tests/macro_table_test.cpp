@@ -1,7 +1,7 @@
 // The macro store and the stack of expansion texts.
 #include <gtest/gtest.h>
 
-#include "exprfront/macro_table.h"
+#include "exprfront/scanner/macro_table_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // texts, locations and stray characters.
 #include <gtest/gtest.h>
 
-#include "exprfront/tests/scan_support.h"
+#include "exprfront/scanner/tests/scan_support.h"
 
 namespace exprfront_test {
 namespace {

@@ -5,7 +5,7 @@
 // ("}"), 皗 B0 7B ("{"), 癮 B0 61 ("a").
 #include <gtest/gtest.h>
 
-#include "exprfront/tests/scan_support.h"
+#include "exprfront/scanner/tests/scan_support.h"
 
 namespace exprfront_test {
 namespace {

@@ -2,7 +2,7 @@
 // names too long; the catalogue records a formula needs.
 #include <gtest/gtest.h>
 
-#include "exprfront/tests/scan_support.h"
+#include "exprfront/scanner/tests/scan_support.h"
 
 namespace exprfront_test {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "exprfront/formula_lexer.h"
-#include "exprfront/token.h"
+#include "exprfront/scanner/formula_lexer_internal.h"
+#include "exprfront/scanner/token_internal.h"
 
 namespace exprfront_test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "exprfront/error_output.h"
-#include "exprfront/location.h"
+#include "exprfront/location_internal.h"
 
 namespace exprfront {
 

@@ -9,10 +9,10 @@
 
 #include "exprfront/api_query.h"
 #include "exprfront/code.h"
-#include "exprfront/location.h"
+#include "exprfront/location_internal.h"
 #include "exprfront/runtime_records.h"
-#include "exprfront/sem_value.h"
-#include "exprfront/symbol_table.h"
+#include "exprfront/sem_value_internal.h"
+#include "exprfront/symbol_table_internal.h"
 
 namespace exprfront {
 
