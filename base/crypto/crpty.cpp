@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "base/crypto/aes_key.h"
+#include "base/crypto/aes_key_internal.h"
 #include "platform/file/file.h"
 
 namespace qor_base {

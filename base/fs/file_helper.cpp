@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/fs/dir_helper.h"
-#include "base/fs/fs_text.h"
-#include "base/fs/native_file.h"
+#include "base/fs/fs_text_internal.h"
+#include "base/fs/native_file_internal.h"
 #include "platform/file/descriptor.h"
 #include "platform/file/dir_list.h"
 #include "platform/file/file.h"

@@ -1,6 +1,6 @@
 #include "base/fs/module_folder.h"
 
-#include "base/fs/native_file.h"
+#include "base/fs/native_file_internal.h"
 #include "platform/win/module.h"
 
 namespace qor_base {

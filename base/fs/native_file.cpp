@@ -1,4 +1,4 @@
-#include "base/fs/native_file.h"
+#include "base/fs/native_file_internal.h"
 
 #include "platform/file/file_ops.h"
 

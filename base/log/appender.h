@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "base/log/app_data.h"
+#include "base/log/app_data_internal.h"
 #include "platform/win/critical_section.h"
 #include "platform/win/types.h"
 #include "platform/win/window_types.h"

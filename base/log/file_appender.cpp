@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "base/fs/file_helper.h"
-#include "base/fs/native_file.h"
+#include "base/fs/native_file_internal.h"
 #include "base/fs/path.h"
-#include "base/log/log_file.h"
+#include "base/log/log_file_internal.h"
 #include "platform/text/code_page.h"
 #include "platform/text/dbcs.h"
 

@@ -1,4 +1,4 @@
-#include "base/log/log_file.h"
+#include "base/log/log_file_internal.h"
 
 #include "platform/file/write_all.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "base/log/wide_format.h"
+#include "base/log/wide_format_internal.h"
 #include "base/runtime/lazy_singleton.h"
 #include "platform/text/dbcs.h"
 #include "platform/win/clock.h"

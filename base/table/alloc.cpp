@@ -1,4 +1,4 @@
-#include "base/table/alloc.h"
+#include "base/table/alloc_internal.h"
 
 #include <cstring>
 #include <new>

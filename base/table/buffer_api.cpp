@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/table/buffer.h"
+#include "base/table/buffer_internal.h"
 
 using namespace qor_base;
 

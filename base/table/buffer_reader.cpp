@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
-#include "base/table/alloc.h"
-#include "base/table/buffer.h"
-#include "base/table/schema_pool.h"
+#include "base/table/alloc_internal.h"
+#include "base/table/buffer_internal.h"
+#include "base/table/schema_pool_internal.h"
 #include "platform/bytes/little_endian.h"
 
 namespace qor_base {

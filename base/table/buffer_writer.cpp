@@ -1,7 +1,7 @@
 // Writes tables and rows to the flat buffer: little-endian words, no gaps.
 #include <cstring>
 
-#include "base/table/buffer.h"
+#include "base/table/buffer_internal.h"
 #include "platform/bytes/little_endian.h"
 
 namespace qor_base {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "base/table/alloc.h"
-#include "base/table/table_data.h"
+#include "base/table/alloc_internal.h"
+#include "base/table/table_data_internal.h"
 
 using namespace qor_base;
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/table/alloc.h"
-#include "base/table/query_util.h"
+#include "base/table/alloc_internal.h"
+#include "base/table/query_util_internal.h"
 
 using namespace qor_base;
 

@@ -1,4 +1,4 @@
-#include "base/table/props.h"
+#include "base/table/props_internal.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "base/table/query_util.h"
+#include "base/table/query_util_internal.h"
 
 #include <algorithm>
 #include <cstring>

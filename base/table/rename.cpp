@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "base/table/query_util.h"
-#include "base/table/schema_pool.h"
+#include "base/table/query_util_internal.h"
+#include "base/table/schema_pool_internal.h"
 
 using namespace qor_base;
 

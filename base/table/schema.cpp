@@ -1,4 +1,4 @@
-#include "base/table/schema.h"
+#include "base/table/schema_internal.h"
 
 #include <limits>
 

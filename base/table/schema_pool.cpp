@@ -1,4 +1,4 @@
-#include "base/table/schema_pool.h"
+#include "base/table/schema_pool_internal.h"
 
 #include <atomic>
 #include <memory>

@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "base/table/alloc.h"
-#include "base/table/query_util.h"
+#include "base/table/alloc_internal.h"
+#include "base/table/query_util_internal.h"
 
 using namespace qor_base;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/table/query_util.h"
+#include "base/table/query_util_internal.h"
 
 using namespace qor_base;
 

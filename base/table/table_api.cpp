@@ -1,7 +1,7 @@
 // Exports for the life, shape, rows and properties of a table.
 #include <cstring>
 
-#include "base/table/table_data.h"
+#include "base/table/table_data_internal.h"
 
 using qor_base::TableData;
 using qor_base::TablePropBlock;

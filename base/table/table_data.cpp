@@ -1,9 +1,9 @@
-#include "base/table/table_data.h"
+#include "base/table/table_data_internal.h"
 
 #include <algorithm>
 
-#include "base/table/alloc.h"
-#include "base/table/schema_pool.h"
+#include "base/table/alloc_internal.h"
+#include "base/table/schema_pool_internal.h"
 
 namespace qor_base {
 

@@ -1,4 +1,4 @@
-#include "platform/file/atomic_write.h"
+#include "platform/file/atomic_write_internal.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -7,7 +7,7 @@
 
 #include "platform/file/file_error.h"
 #include "platform/file/native_path.h"
-#include "platform/file/share_lock.h"
+#include "platform/file/share_lock_internal.h"
 
 namespace win {
 namespace {

@@ -25,8 +25,6 @@ constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_HIDDEN = 0x02,
                 FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
-// A file time: 100-nanosecond intervals since 1 January 1601 UTC.
-using FILETIME = uint64_t;
 constexpr FILETIME kFileTimeOf1970 = 116444736000000000ull;
 inline FILETIME FileTimeFromUnix(int64_t seconds, int64_t nanoseconds = 0) {
   return static_cast<FILETIME>(seconds * 10000000 + nanoseconds / 100 +

@@ -12,7 +12,7 @@
 
 #include "platform/file/file_error.h"
 #include "platform/file/native_path.h"
-#include "platform/file/share_lock.h"
+#include "platform/file/share_lock_internal.h"
 #include "platform/text/dbcs.h"
 
 namespace win {

@@ -1,4 +1,4 @@
-#include "platform/file/share_lock.h"
+#include "platform/file/share_lock_internal.h"
 
 #include <fcntl.h>
 #include <unistd.h>

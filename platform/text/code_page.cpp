@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/text/dbcs.h"
-#include "platform/text/gbk_table.h"
+#include "platform/text/gbk_table_internal.h"
 
 namespace win {
 namespace {

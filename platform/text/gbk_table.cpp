@@ -1,4 +1,4 @@
-#include "platform/text/gbk_table.h"
+#include "platform/text/gbk_table_internal.h"
 
 #include <iconv.h>
 

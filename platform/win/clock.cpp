@@ -110,9 +110,7 @@ bool QueryPerformanceCounter(int64_t* count) {
 
 void GetSystemTimeAsFileTime(FILETIME* out) {
   int64_t ns = ClockOf(ClockKind::kWall).Now();
-  uint64_t ft = static_cast<uint64_t>(ns / 100 + kFileTimeEpochSeconds * 10000000);
-  out->dwLowDateTime = static_cast<DWORD>(ft);
-  out->dwHighDateTime = static_cast<DWORD>(ft >> 32);
+  *out = static_cast<FILETIME>(ns / 100 + kFileTimeEpochSeconds * 10000000);
 }
 
 void GetSystemTime(SYSTEMTIME* out) {

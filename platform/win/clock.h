@@ -18,11 +18,7 @@ QOR_PLATFORM_API uint64_t GetTickCount64();
 QOR_PLATFORM_API bool QueryPerformanceFrequency(int64_t* frequency);
 QOR_PLATFORM_API bool QueryPerformanceCounter(int64_t* count);
 
-// 100-nanosecond intervals since 1601-01-01 UTC.
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
+// The wall clock as a FILETIME (types.h).
 QOR_PLATFORM_API void GetSystemTimeAsFileTime(FILETIME* out);
 
 struct SYSTEMTIME {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/file/atomic_write.h"
+#include "platform/file/atomic_write_internal.h"
 #include "platform/file/file_error.h"
 #include "platform/file/native_path.h"
 #include "platform/file/read_whole_file.h"

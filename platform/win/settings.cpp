@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/bytes/little_endian.h"
-#include "platform/file/atomic_write.h"
+#include "platform/file/atomic_write_internal.h"
 #include "platform/file/file_error.h"
 #include "platform/file/native_path.h"
 #include "platform/file/read_whole_file.h"

@@ -9,8 +9,7 @@ namespace win {
 namespace {
 void Store(uint64_t v, FILETIME* out) {
   if (!out) return;
-  out->dwLowDateTime = static_cast<DWORD>(v);
-  out->dwHighDateTime = static_cast<DWORD>(v >> 32);
+  *out = v;
 }
 }  // namespace
 

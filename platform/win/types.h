@@ -23,6 +23,9 @@ using LONG_PTR = intptr_t;
 // number, a menu's the id the menu table gave it.
 using HCURSOR = uintptr_t;
 using HMENU = uintptr_t;
+// A file or system time: 100-nanosecond intervals since 1 January 1601 UTC,
+// kept as one 64-bit number where Win32 splits it into two DWORDs.
+using FILETIME = uint64_t;
 // A loaded library, as the dynamic loader hands it out.
 using HMODULE = void*;
 

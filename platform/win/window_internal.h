@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/msg_ring.h"
+#include "platform/win/msg_ring_internal.h"
 #include "platform/win/wait_internal.h"
 #include "platform/win/window.h"
 

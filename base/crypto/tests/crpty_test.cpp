@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/crypto/aes_key.h"
+#include "base/crypto/aes_key_internal.h"
 #include "base/crypto/tests/crypto_fixture.h"
 
 namespace {

@@ -38,7 +38,7 @@ TEST(LogLine, TimePrefixIsTheLocalWallClock) {
   win::ScaleClock(win::ClockKind::kWall, 0);
   win::FILETIME now;
   win::GetSystemTimeAsFileTime(&now);
-  int64_t now_ms = ((static_cast<int64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) -
+  int64_t now_ms = (static_cast<int64_t>(now) -
                     116444736000000000LL) / 10000;
   win::OffsetClock(win::ClockKind::kWall, 1710466201123LL - now_ms);
   Logged l;

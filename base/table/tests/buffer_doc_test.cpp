@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/table/buffer.h"
-#include "base/table/table_data.h"
+#include "base/table/buffer_internal.h"
+#include "base/table/table_data_internal.h"
 #include "base/table/tests/table_fixture.h"
 #include "base/time/fixed_point.h"
 #include "platform/tests/scratch_folder.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/table/buffer.h"
+#include "base/table/buffer_internal.h"
 #include "base/table/tests/table_fixture.h"
 
 namespace {

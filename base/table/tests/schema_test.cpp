@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/table/schema.h"
+#include "base/table/schema_internal.h"
 #include "base/table/tests/table_fixture.h"
 
 namespace {

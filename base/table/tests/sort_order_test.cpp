@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/table/query_util.h"
+#include "base/table/query_util_internal.h"
 #include "base/table/tests/table_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/log/app_data.h"
+#include "base/log/app_data_internal.h"
 
 using qor_base::AlgorithmHelper;
 

@@ -51,13 +51,13 @@ TEST(Clock, ScaledClockRunsFaster) {
 TEST(Clock, WallClockMatchesTheSystemAndCanBeOffset) {
   win::FILETIME ft;
   win::GetSystemTimeAsFileTime(&ft);
-  uint64_t v = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  uint64_t v = ft;
   int64_t unix_secs = static_cast<int64_t>(v / 10000000) - 11644473600LL;
   EXPECT_LE(std::llabs(unix_secs - static_cast<int64_t>(time(nullptr))), 2);
 
   // 2024-01-02 03:04:05 UTC is 11:04:05 in UTC+8 (tests run with TZ=CST-8).
   win::GetSystemTimeAsFileTime(&ft);
-  int64_t now_ms = static_cast<int64_t>(((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) / 10000);
+  int64_t now_ms = static_cast<int64_t>(ft / 10000);
   int64_t target_ms = (1704164645LL + 11644473600LL) * 1000;
   win::OffsetClock(win::ClockKind::kWall, target_ms - now_ms);
   win::ScaleClock(win::ClockKind::kWall, 0);

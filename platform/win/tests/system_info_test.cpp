@@ -5,7 +5,7 @@
 
 namespace {
 
-uint64_t Value(const win::FILETIME& ft) { return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+uint64_t Value(const win::FILETIME& ft) { return ft; }
 
 TEST(SystemInfo, ProcessorsAndTimesFitTogether) {
   win::SYSTEM_INFO info;

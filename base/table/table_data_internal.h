@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/table/props.h"
-#include "base/table/schema.h"
+#include "base/table/props_internal.h"
+#include "base/table/schema_internal.h"
 #include "base/table/table.h"
 
 namespace qor_base {

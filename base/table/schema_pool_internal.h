@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "base/table/schema.h"
+#include "base/table/schema_internal.h"
 
 namespace qor_base {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/table/table_data.h"
+#include "base/table/table_data_internal.h"
 
 namespace qor_base {
 

@@ -1,0 +1,71 @@
+// libqor_platform.so: our own layer for the platform interfaces Linux lacks,
+// one shared library so that a process has one window table and one handle
+// table.
+//
+// Stand-ins of Win32 keep Win32's names and manners in win:: (a BOOL or what
+// Win32 returns, and the last error on failure); MFC and GDI classes are in
+// mfc:: and gdi::; what is our own invention (the handle table, the GBK
+// helpers, path conversion, whole-file reads, little-endian coding, the test
+// hooks and clock controls) is in qor_platform::. All text is GBK unless a
+// name says UTF-8 or UTF-16. Each header below states its own contract;
+// headers named *_internal.h are the library's own.
+#pragma once
+
+// Integer and handle types, errors, synchronisation and threads.
+#include "platform/win/types.h"             // DWORD, BOOL, WPARAM ..., HCURSOR, HMENU, HMODULE
+#include "platform/win/last_error.h"        // the calling thread's last error
+#include "platform/win/interlocked.h"       // interlocked operations
+#include "platform/win/critical_section.h"  // the recursive critical section
+#include "platform/win/event.h"             // events and waits on several
+#include "platform/win/thread.h"            // threads with a timed join
+#include "platform/win/completion_port.h"   // the completion-port queue
+#include "platform/win/clock.h"             // tick, performance and wall clocks; test controls
+#include "platform/win/system_info.h"       // processors and system times
+
+// Windows, messages, timers and input, without a display.
+#include "platform/win/window_types.h"      // window handles, records and constants
+#include "platform/win/message_ids.h"       // message numbers and virtual keys
+#include "platform/win/window.h"            // classes, windows, surfaces
+#include "platform/win/message_queue.h"     // posting, sending, getting and waiting
+#include "platform/win/paint.h"             // invalid regions and painting
+#include "platform/win/timer.h"             // window and thread timers
+#include "platform/win/input.h"             // injected input, focus, capture, key state
+#include "platform/win/handle_table.h"      // ids for objects that travel in the process
+
+// The desktop's stand-ins, answered by test hooks.
+#include "platform/win/message_box.h"       // message boxes
+#include "platform/win/clipboard.h"         // the clipboard
+#include "platform/win/cursor.h"            // cursors and the cursor position
+#include "platform/win/popup_menu.h"        // popup menus
+#include "platform/win/folder_dialog.h"     // the folder-browse dialog
+
+// The process and its surroundings.
+#include "platform/win/module.h"            // program and library folders, loading libraries
+#include "platform/win/profile.h"           // private-profile ".ini" files
+#include "platform/win/settings.h"          // the settings file standing in for the registry
+#include "platform/win/console.h"           // the console and its colours
+#include "platform/win/debug_output.h"      // debugger output and its capture
+
+// Text.
+#include "platform/text/code_page.h"        // code pages 936, UTF-8 and UTF-16
+#include "platform/text/dbcs.h"             // GBK text character by character
+
+// Files.
+#include "platform/file/native_path.h"      // system names to Linux paths and back
+#include "platform/file/file_error.h"       // the file layer's error codes
+#include "platform/file/file.h"             // files with Windows' sharing rules
+#include "platform/file/file_ops.h"         // attributes, delete, move, copy, folders
+#include "platform/file/dir_list.h"         // folder listings sorted by name
+#include "platform/file/wildcard.h"         // file-name patterns
+#include "platform/file/read_whole_file.h"  // one whole file into memory
+#include "platform/file/write_all.h"        // every byte to a descriptor
+#include "platform/file/descriptor.h"       // descriptors handed out by the file layer
+
+// Binary formats.
+#include "platform/bytes/little_endian.h"   // little-endian words, bounded cursor and writer
+
+// MFC and GDI classes.
+#include "platform/mfc/app.h"               // CWinApp and AfxWinInit
+#include "platform/mfc/file.h"              // CFile
+#include "platform/mfc/file_find.h"         // CFileFind
+#include "platform/gdi/bitmap.h"            // 32-bit bitmaps
