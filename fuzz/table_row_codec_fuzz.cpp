@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/table/buffer.h"
+#include "base/table/buffer_internal.h"
 #include "base/table/table.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 class CryptoTest : public ::testing::Test {
  public:

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/fs/file_helper.h"
-#include "base/fs/tests/fs_fixture.h"
+#include "platform/testing/scratch_test.h"
 #include "platform/file/file_error.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/last_error.h"
@@ -17,7 +17,7 @@ using qor_base::FileHelper;
 
 namespace {
 
-using DirHelperTest = TempFolder;
+using DirHelperTest = qor_test::ScratchTest;
 
 TEST_F(DirHelperTest, CreatesFoldersOnlyForAbsolutePaths) {
   std::string deep = dir_ + "\\a\\b\\c\\";

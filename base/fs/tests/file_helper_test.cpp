@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "base/fs/dir_helper.h"
-#include "base/fs/tests/fs_fixture.h"
+#include "platform/testing/scratch_test.h"
 #include "platform/file/file.h"
 #include "platform/file/file_error.h"
 #include "platform/file/file_ops.h"
@@ -18,7 +18,7 @@ using qor_base::FileHelper;
 
 namespace {
 
-using FileHelperTest = TempFolder;
+using FileHelperTest = qor_test::ScratchTest;
 
 TEST_F(FileHelperTest, CreatesFoldersOnTheWayToAFile) {
   std::string file = dir_ + "\\x\\y\\z.txt";

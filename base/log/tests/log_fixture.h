@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "base/log/qor_log.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_test.h"
 
-class LogTest : public ::testing::Test, protected qor_test::ScratchFolder {
+class LogTest : public qor_test::ScratchTest {
  protected:
-  LogTest() : ScratchFolder("qor_log"), dir_(path()) {}
   void SetUp() override {
     setenv("QOR_MODULE_DIR", dir_.c_str(), 1);
     mkdir((dir_ + "/cfg").c_str(), 0700);
@@ -25,8 +24,6 @@ class LogTest : public ::testing::Test, protected qor_test::ScratchFolder {
   void TearDown() override { unsetenv("QOR_MODULE_DIR"); }
 
   void Config(const std::string& name, const std::string& xml) const { Write("cfg/log/" + name, xml); }
-
-  const std::string dir_;
 };
 
 // Lines a callback appender received.

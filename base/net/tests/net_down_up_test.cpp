@@ -20,7 +20,7 @@
 #include "base/net/tests/servers.h"
 #include "platform/win/profile.h"
 #include "platform/win/settings.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 using netdownup::NetDownUp;
 

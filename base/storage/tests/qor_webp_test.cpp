@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/storage/tests/temp_dir.h"
+#include "platform/testing/scratch_test.h"
 
 using qor_base::QorWebp;
 
 namespace {
 
-class WebpTest : public StorageFolder {
+class WebpTest : public qor_test::ScratchTest {
  protected:
   // The pixels of a PAM file that dwebp wrote, as BGRX words with X = 0.
   std::unique_ptr<gdi::Bitmap> ReadPam(const std::string& name, bool* has_alpha = nullptr) {
@@ -73,7 +73,7 @@ TEST_F(WebpTest, TwoByTwoRoundTripHasZeroFourthBytes) {
 TEST_F(WebpTest, OurFilesDecodeWithDwebpAsWithUs) {
   gdi::Bitmap b = Gradient(37, 21);
   ASSERT_TRUE(QorWebp::Encode(&b, Path("g.webp").c_str()));
-  ASSERT_EQ(0, Run("dwebp g.webp -pam -o g.pam"));
+  ASSERT_EQ(0, Shell("dwebp g.webp -pam -o g.pam"));
   bool alpha = true;
   auto theirs = ReadPam("g.pam", &alpha);
   ASSERT_NE(nullptr, theirs);
@@ -95,7 +95,7 @@ TEST_F(WebpTest, CwebpFilesWithAlphaDecodeWithoutIt) {
                               255, 255, 255, 0, 10, 20, 30, 255, 200, 100, 50, 77};
   pam.append(reinterpret_cast<const char*>(px), sizeof px);
   Write("a.pam", pam);
-  ASSERT_EQ(0, Run("cwebp -quiet -exact a.pam -o a.webp && dwebp a.webp -pam -o b.pam"));
+  ASSERT_EQ(0, Shell("cwebp -quiet -exact a.pam -o a.webp && dwebp a.webp -pam -o b.pam"));
   bool alpha = false;
   auto theirs = ReadPam("b.pam", &alpha);
   ASSERT_NE(nullptr, theirs);

@@ -5,16 +5,16 @@
 
 #include <string>
 
-#include "base/storage/tests/temp_dir.h"
+#include "platform/testing/scratch_test.h"
 
 using namespace qor_base;
 
 namespace {
 
-class SQLiteTest : public StorageFolder {
+class SQLiteTest : public qor_test::ScratchTest {
  protected:
   void SetUp() override {
-    StorageFolder::SetUp();
+    ScratchTest::SetUp();
     db_.open(Path("t.db").c_str());
     db_.execDML("create table t (id integer primary key, name text, price real, data blob)");
   }

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "base/storage/tests/temp_dir.h"
+#include "platform/testing/scratch_test.h"
 
 using qor_base::ZipHelper;
 
 namespace {
 
-class ZipTest : public StorageFolder {
+class ZipTest : public qor_test::ScratchTest {
  protected:
   bool Exists(const std::string& name) const {
     struct stat st;
@@ -62,20 +62,20 @@ std::string StoredArchive(const std::vector<std::pair<std::string, std::string>>
 }  // namespace
 
 TEST_F(ZipTest, ZipFileStoresTheNameAloneAndUnzipReadsIt) {
-  Run("mkdir -p src/deep");
+  Shell("mkdir -p src/deep");
   Write("src/deep/a.txt", Big());
   ASSERT_TRUE(ZipHelper::ZipFile(Path("one.zip").c_str(), Path("src/deep/a.txt").c_str()));
-  EXPECT_EQ(0, Run("unzip -tq one.zip"));
-  EXPECT_EQ(0, Run("mkdir out && cd out && unzip -q ../one.zip && cmp a.txt ../src/deep/a.txt"));
+  EXPECT_EQ(0, Shell("unzip -tq one.zip"));
+  EXPECT_EQ(0, Shell("mkdir out && cd out && unzip -q ../one.zip && cmp a.txt ../src/deep/a.txt"));
   // ZipFile always makes a new archive.
   Write("b.txt", "b");
   ASSERT_TRUE(ZipHelper::ZipFile(Path("one.zip").c_str(), Path("b.txt").c_str()));
-  EXPECT_EQ(0, Run("test \"$(unzip -Z1 one.zip)\" = b.txt"));
+  EXPECT_EQ(0, Shell("test \"$(unzip -Z1 one.zip)\" = b.txt"));
   EXPECT_FALSE(ZipHelper::ZipFile(Path("two.zip").c_str(), Path("missing.txt").c_str()));
 }
 
 TEST_F(ZipTest, ZipFilesKeepsPathsCreatesOrAppends) {
-  Run("mkdir -p src/sub");
+  Shell("mkdir -p src/sub");
   Write("src/a.txt", "alpha");
   Write("src/sub/b.txt", Big());
   std::vector<std::string> first = {Path("src/a.txt")};
@@ -83,13 +83,13 @@ TEST_F(ZipTest, ZipFilesKeepsPathsCreatesOrAppends) {
   ASSERT_TRUE(ZipHelper::ZipFiles(Path("many.zip").c_str(), first, false));
   std::vector<std::string> second = {Path("src/sub/b.txt")};
   ASSERT_TRUE(ZipHelper::ZipFiles(Path("many.zip").c_str(), second, false));
-  EXPECT_EQ(0, Run("unzip -tq many.zip"));
+  EXPECT_EQ(0, Shell("unzip -tq many.zip"));
   std::string rel = dir_.substr(1);  // entries keep the path without its root
-  EXPECT_EQ(0, Run("test \"$(unzip -Z1 many.zip | tr '\\n' ' ')\" = '" + rel + "/src/a.txt " + rel +
+  EXPECT_EQ(0, Shell("test \"$(unzip -Z1 many.zip | tr '\\n' ' ')\" = '" + rel + "/src/a.txt " + rel +
                    "/src/sub/b.txt '"));
   // create true replaces the archive.
   ASSERT_TRUE(ZipHelper::ZipFiles(Path("many.zip").c_str(), second, true));
-  EXPECT_EQ(0, Run("test \"$(unzip -Z1 many.zip)\" = '" + rel + "/src/sub/b.txt'"));
+  EXPECT_EQ(0, Shell("test \"$(unzip -Z1 many.zip)\" = '" + rel + "/src/sub/b.txt'"));
 
   // A file that cannot be read fails the call.
   std::vector<std::string> bad = {Path("src/a.txt"), Path("src/none.txt")};
@@ -99,23 +99,23 @@ TEST_F(ZipTest, ZipFilesKeepsPathsCreatesOrAppends) {
 }
 
 TEST_F(ZipTest, ArchivesOfZipExtractKeepingPaths) {
-  Run("mkdir -p in/d/e && echo one > in/d/one.txt && echo two > in/d/e/two.txt");
+  Shell("mkdir -p in/d/e && echo one > in/d/one.txt && echo two > in/d/e/two.txt");
   Write("in/big.bin", Big());
-  ASSERT_EQ(0, Run("cd in && zip -qr ../made.zip ."));
+  ASSERT_EQ(0, Shell("cd in && zip -qr ../made.zip ."));
   ASSERT_TRUE(ZipHelper::UnZipFile(Path("made.zip").c_str(), Path("test").c_str(), Path("out").c_str(), true));
-  EXPECT_EQ(0, Run("diff -r in out"));
+  EXPECT_EQ(0, Shell("diff -r in out"));
 
   // The same archive from memory.
   std::string bytes = Read("made.zip");
   ASSERT_TRUE(ZipHelper::UnZipFile(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<int>(bytes.size()),
                                    Path("test").c_str(), Path("mem").c_str(), true));
-  EXPECT_EQ(0, Run("diff -r in mem"));
+  EXPECT_EQ(0, Shell("diff -r in mem"));
 }
 
 TEST_F(ZipTest, WithoutOverwriteWritableFilesInTheTestFolderAreKept) {
-  Run("mkdir -p in && echo new > in/keep.txt && echo new > in/ro.txt && echo new > in/missing.txt");
-  ASSERT_EQ(0, Run("cd in && zip -q ../u.zip keep.txt ro.txt missing.txt"));
-  Run("mkdir -p out && echo old > out/keep.txt && echo old > out/ro.txt && chmod a-w out/ro.txt");
+  Shell("mkdir -p in && echo new > in/keep.txt && echo new > in/ro.txt && echo new > in/missing.txt");
+  ASSERT_EQ(0, Shell("cd in && zip -q ../u.zip keep.txt ro.txt missing.txt"));
+  Shell("mkdir -p out && echo old > out/keep.txt && echo old > out/ro.txt && chmod a-w out/ro.txt");
   // The test folder is the target itself, as callers use it.
   ASSERT_TRUE(ZipHelper::UnZipFile(Path("u.zip").c_str(), Path("out").c_str(), Path("x").c_str(), false));
   EXPECT_FALSE(Exists("x/keep.txt"));
@@ -131,7 +131,7 @@ TEST_F(ZipTest, HostileNamesExtractNothing) {
   for (const char* name : hostile) {
     SCOPED_TRACE(name);
     Write("h.zip", StoredArchive({{"fine.txt", "ok"}, {name, "bad"}}));
-    EXPECT_EQ(0, Run("unzip -l h.zip"));  // a well-formed archive
+    EXPECT_EQ(0, Shell("unzip -l h.zip"));  // a well-formed archive
     EXPECT_FALSE(ZipHelper::UnZipFile(Path("h.zip").c_str(), Path("t").c_str(), Path("out/in").c_str(), true));
     EXPECT_FALSE(Exists("out/in/fine.txt"));
     EXPECT_FALSE(Exists("out/evil.txt"));
@@ -166,7 +166,7 @@ TEST_F(ZipTest, NamesLongerThanAKilobyteExtractWhole) {
   name += "long-name-at-the-end.txt";
   ASSERT_GT(name.size(), 1024u);
   Write("long.zip", StoredArchive({{name, "deep"}}));
-  ASSERT_EQ(0, Run("unzip -l long.zip"));
+  ASSERT_EQ(0, Shell("unzip -l long.zip"));
   ASSERT_TRUE(ZipHelper::UnZipFile(Path("long.zip").c_str(), Path("t").c_str(), Path("out").c_str(), true));
   EXPECT_EQ("deep", Read("out/" + name));
 }

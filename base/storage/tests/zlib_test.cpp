@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/storage/tests/temp_dir.h"
+#include "platform/testing/scratch_test.h"
 #include "base/storage/zip_helper.h"
 
 using qor_base::ZipHelper;
@@ -22,7 +22,7 @@ std::vector<unsigned char> Compressed(const std::string& text) {
   return out;
 }
 
-class ZlibFileTest : public StorageFolder {};
+class ZlibFileTest : public qor_test::ScratchTest {};
 
 }  // namespace
 

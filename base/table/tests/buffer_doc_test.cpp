@@ -14,7 +14,7 @@
 #include "base/table/table_data_internal.h"
 #include "base/table/tests/table_fixture.h"
 #include "base/time/fixed_point.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/text/text.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 using qor_base::PinYin;
 

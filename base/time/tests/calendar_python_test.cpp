@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/time/calendar.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 using qor_base::TimeConvert;
 

@@ -8,17 +8,14 @@
 #include "platform/file/file.h"
 #include "platform/file/file_error.h"
 #include "platform/file/write_all.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_test.h"
 
 namespace {
 
 constexpr win::DWORD R = win::GENERIC_READ, W = win::GENERIC_WRITE;
 constexpr win::DWORD SR = win::FILE_SHARE_READ, SW = win::FILE_SHARE_WRITE;
 
-class DescriptorTest : public ::testing::Test, protected qor_test::ScratchFolder {
- protected:
-  DescriptorTest() : ScratchFolder("qor_descriptor") {}
-};
+using DescriptorTest = qor_test::ScratchTest;
 
 TEST_F(DescriptorTest, AReleasedDescriptorKeepsTheSharingUntilClosed) {
   Write("f.txt", "abc");

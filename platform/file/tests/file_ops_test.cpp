@@ -10,7 +10,7 @@
 #include "platform/file/dir_list.h"
 #include "platform/file/file_error.h"
 #include "platform/file/native_path.h"
-#include "platform/file/tests/temp_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string Contents(const std::string& path) {
 }
 
 TEST(FileOps, GbkNamesAreUtf8OnDisk) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   // "誠\报.txt": 誠 ends in the byte of "\", which must not split the name.
   std::string gbk = "\xD5\x5C\\\xB1\xA8.txt";
   std::string utf8_folder = dir / "\xE8\xAA\xA0";
@@ -40,7 +40,7 @@ TEST(FileOps, GbkNamesAreUtf8OnDisk) {
 }
 
 TEST(FileOps, AttributesAndSizes) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::ofstream(dir / "f.txt") << "12345";
   std::ofstream(dir / ".hidden") << "";
   struct Case {
@@ -75,7 +75,7 @@ TEST(FileOps, AttributesAndSizes) {
 }
 
 TEST(FileOps, PermissionBits) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::ofstream(dir / "\xE6\x8A\xA5.sh") << "x";  // "报.sh"
   for (mode_t mode : {0644, 0755, 0400, 04711, 0}) {
     ASSERT_EQ(chmod((dir / "\xE6\x8A\xA5.sh").c_str(), mode), 0);
@@ -92,7 +92,7 @@ TEST(FileOps, PermissionBits) {
 }
 
 TEST(FileOps, MovingReplacesOnlyWhenAsked) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::string a = dir / "a", b = dir / "b";
   std::ofstream(a) << "A";
   std::ofstream(b) << "B";
@@ -113,7 +113,7 @@ TEST(FileOps, MovingReplacesOnlyWhenAsked) {
 }
 
 TEST(FileOps, CopyingAndFolders) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::string a = dir / "a", b = dir / "b";
   std::ofstream(a) << "bytes";
   chmod(a.c_str(), 0444);
@@ -151,7 +151,7 @@ TEST(FileOps, CopyingAndFolders) {
 }
 
 TEST(FileOps, TemporaryNames) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::string path = win::GetTempPath();
   EXPECT_EQ(path.back(), '/');
   std::string name;

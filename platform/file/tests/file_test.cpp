@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/file/file_error.h"
-#include "platform/file/tests/temp_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string Contents(const std::string& path) {
 }
 
 TEST(File, ReadsWritesSeeksAndTruncates) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   win::File f;
   ASSERT_TRUE(f.Open(dir / "a.bin", win::GENERIC_READ | win::GENERIC_WRITE, 0, win::CREATE_NEW));
   win::DWORD n = 0;
@@ -52,7 +52,7 @@ TEST(File, ReadsWritesSeeksAndTruncates) {
 }
 
 TEST(File, DispositionsAsCreateFileHasThem) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::string name = dir / "d.txt";
   std::string missing_folder = dir / "none/d.txt";
   struct Step {
@@ -91,7 +91,7 @@ TEST(File, DispositionsAsCreateFileHasThem) {
 }
 
 TEST(File, ReadOnlyFilesAndFoldersAreRefusedEvenToRoot) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::string name = dir / "ro.txt";
   std::ofstream(name) << "keep";
   chmod(name.c_str(), 0444);
@@ -111,7 +111,7 @@ TEST(File, ReadOnlyFilesAndFoldersAreRefusedEvenToRoot) {
 }
 
 TEST(File, TimesRoundTrip) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   win::File f;
   ASSERT_TRUE(f.Open(dir / "t", win::GENERIC_READ | win::GENERIC_WRITE, 0, win::CREATE_NEW));
   // 2024-01-02 03:04:05.5 UTC

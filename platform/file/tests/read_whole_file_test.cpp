@@ -6,13 +6,12 @@
 #include <string>
 
 #include "platform/file/file_error.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_test.h"
 
 namespace {
 
-class ReadWholeFileTest : public ::testing::Test, protected qor_test::ScratchFolder {
+class ReadWholeFileTest : public qor_test::ScratchTest {
  protected:
-  ReadWholeFileTest() : ScratchFolder("qor_read_whole") {}
 
   // Bytes that differ from block to block, so a block read twice or skipped shows.
   static std::string Pattern(size_t n) {

@@ -8,7 +8,7 @@
 #include "platform/file/file.h"
 #include "platform/file/file_error.h"
 #include "platform/file/file_ops.h"
-#include "platform/file/tests/temp_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr win::DWORD SR = win::FILE_SHARE_READ, SW = win::FILE_SHARE_WRITE,
                      SD = win::FILE_SHARE_DELETE;
 
 TEST(Sharing, SecondOpenMeetsTheFirstAsOnWindows) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::string name = dir / "shared.dat";
   std::ofstream(name) << "x";
   struct Case {
@@ -95,7 +95,7 @@ class Holder {
 };
 
 TEST(Sharing, FileHeldByAnotherProcessIsSeenAsHeld) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::string name = dir / "held.log", other = dir / "moved.log";
   std::ofstream(name) << "data";
   Holder holder(name, W, SR);
@@ -117,7 +117,7 @@ TEST(Sharing, FileHeldByAnotherProcessIsSeenAsHeld) {
 }
 
 TEST(Sharing, DeleteSharingLetsAHeldFileGo) {
-  TempFolder dir;
+  qor_test::ScratchFolder dir("qor_file");
   std::string name = dir / "rotating.log";
   std::ofstream(name) << "data";
   Holder holder(name, R, SR | SW | SD);

@@ -7,14 +7,11 @@
 
 #include <string>
 
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_test.h"
 
 namespace {
 
-class WriteAllTest : public ::testing::Test, protected qor_test::ScratchFolder {
- protected:
-  WriteAllTest() : ScratchFolder("qor_write_all") {}
-};
+using WriteAllTest = qor_test::ScratchTest;
 
 TEST_F(WriteAllTest, AtThePositionOrAtAnOffset) {
   std::string file = path() + "/w.bin";

@@ -1,5 +1,5 @@
 #include "platform/mfc/file_find.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -8,7 +8,7 @@
 
 #include "platform/win/profile.h"
 #include "platform/win/settings.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace {
 

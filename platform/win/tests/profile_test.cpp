@@ -1,6 +1,6 @@
 // Private-profile files read and written with the Windows rules.
 #include "platform/win/profile.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -14,7 +14,7 @@
 
 #include "platform/file/file_error.h"
 #include "platform/win/debug_output.h"
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace {
 

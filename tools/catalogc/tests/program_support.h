@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace catalogc_test {
 

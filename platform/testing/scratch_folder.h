@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -43,6 +44,11 @@ class ScratchFolder {
   bool Exists(const std::string& name) const {
     struct stat st;
     return lstat(Path(name).c_str(), &st) == 0;
+  }
+  // Runs a shell command in the folder with its output discarded; its exit
+  // status (for tests that check our files with the system's own tools).
+  int Shell(const std::string& command) const {
+    return std::system(("cd '" + path_ + "' && (" + command + ") >/dev/null 2>&1").c_str());
   }
 
   // Removes a tree, folders made read-only by a test included.
