@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "base/runtime/posted_closure_internal.h"
 #include "platform/debug/check.h"
 #include "platform/win/completion_port.h"
 #include "platform/win/event.h"
@@ -14,35 +15,21 @@ namespace {
 
 enum Phase : int { kNotStarted, kRunning, kStopping };
 
-// A queued closure; the queue's packets carry pointers to these.
-struct Task {
-  virtual ~Task() = default;
-  // Each frees the task (or lets go of it) when done.
-  virtual void Run() = 0;
-  virtual void Drop() = 0;
-};
-
-struct PostedTask final : Task {
-  explicit PostedTask(std::function<void()>&& f) : fn(std::move(f)) {}
-  void Run() override {
-    fn();
-    delete this;
-  }
-  void Drop() override { delete this; }
-  std::function<void()> fn;
-};
+// A packet's key tells what its pointer is.
+constexpr uintptr_t kPostedKey = 1;
+constexpr uintptr_t kSyncKey = 2;
 
 // A RunSync call, shared by its caller and the queue and freed by whichever
-// lets go last, so that a caller released by Stop may leave while the task
+// lets go last, so that a caller released by Stop may leave while the call
 // is still queued on a thread that was let go. Its stage goes from queued to
 // running to done, or from queued to released (dropped, or given up by its
 // caller); only the step out of queued decides, so it runs at most once and
 // never after its caller has left.
-struct SyncTask final : Task {
+struct SyncTask {
   enum Stage : int { kQueued, kRunning, kDone, kReleased };
 
   explicit SyncTask(const std::function<void()>& f) : fn(f) {}
-  void Run() override {
+  void Run() {
     if (Claim(kRunning)) {
       fn();
       stage.store(kDone);
@@ -50,7 +37,7 @@ struct SyncTask final : Task {
     }
     Release();
   }
-  void Drop() override {
+  void Drop() {
     if (Claim(kReleased)) done.Set();
     Release();
   }
@@ -68,8 +55,7 @@ struct SyncTask final : Task {
   win::Event done{true, false};
 };
 
-// Packets taken from the queue at once by the task thread.
-constexpr size_t kBatch = 32;
+constexpr size_t kBatch = 32;  // packets taken from the queue at once
 
 }  // namespace
 
@@ -85,29 +71,33 @@ struct TaskThread::State {
   size_t batch_next = 0;
   size_t batch_size = 0;
 
-  bool Take(win::DWORD ms, Task** task) {
+  bool Take(win::DWORD ms, win::CompletionPacket* packet) {
     if (batch_next == batch_size) {
       batch_next = batch_size = 0;
       if (!queue.GetMany(batch, kBatch, &batch_size, ms)) return false;
     }
-    *task = static_cast<Task*>(batch[batch_next++].overlapped);
+    *packet = batch[batch_next++];
     return true;
   }
 
-  // true when it ran.
-  bool Execute(Task* task) {
-    if (drop.load()) {
-      task->Drop();
-      return false;
+  // Runs the packet's closure, or drops it once Stop has asked to; true when it ran.
+  bool Execute(const win::CompletionPacket& packet) {
+    const bool run = !drop.load();
+    if (packet.key == kSyncKey) {
+      auto* call = static_cast<SyncTask*>(packet.overlapped);
+      run ? call->Run() : call->Drop();
+    } else {
+      auto* posted = static_cast<detail::PostedClosure*>(packet.overlapped);
+      if (run) posted->fn();
+      detail::FreePostedClosure(posted);
     }
-    task->Run();
-    return true;
+    return run;
   }
 
   // Ends once the queue is stopped and empty.
   void Loop() {
-    Task* task;
-    while (Take(win::INFINITE, &task)) Execute(task);
+    win::CompletionPacket packet;
+    while (Take(win::INFINITE, &packet)) Execute(packet);
   }
 };
 
@@ -138,10 +128,10 @@ bool TaskThread::Start() {
 
 bool TaskThread::Post(std::function<void()>&& task) {
   if (!task || state_->phase.load() != kRunning) return false;
-  auto* posted = new PostedTask(std::move(task));
-  if (state_->queue.Post(0, 0, static_cast<Task*>(posted))) return true;
+  detail::PostedClosure* posted = detail::NewPostedClosure(std::move(task));
+  if (state_->queue.Post(0, kPostedKey, posted)) return true;
   task = std::move(posted->fn);  // refused by a Stop just now: the caller keeps it
-  delete posted;
+  detail::FreePostedClosure(posted);
   return false;
 }
 
@@ -152,7 +142,7 @@ bool TaskThread::RunSync(const std::function<void()>& task) {
     return true;
   }
   auto* call = new SyncTask(task);
-  if (!state_->queue.Post(0, 0, static_cast<Task*>(call))) {
+  if (!state_->queue.Post(0, kSyncKey, call)) {
     delete call;
     return false;
   }
@@ -168,8 +158,8 @@ bool TaskThread::RunSync(const std::function<void()>& task) {
 
 bool TaskThread::RunOne(win::DWORD ms) {
   if (!IsCurrentThread()) return false;
-  Task* task;
-  return state_->Take(ms, &task) && state_->Execute(task);
+  win::CompletionPacket packet;
+  return state_->Take(ms, &packet) && state_->Execute(packet);
 }
 
 bool TaskThread::Stop(Pending pending, win::DWORD ms) {
