@@ -75,29 +75,48 @@ Store& TheStore() {
   return *store;
 }
 
-struct ThreadSpares {
-  Chain chain;
-  ~ThreadSpares() {
-    while (chain.count >= kBatch) TheStore().Give(chain.Split(kBatch));
-    chain.Free();
+// The calling thread's spares: plain data, so that reaching them needs no
+// check for a first use, and in the initial-exec model, so that it needs no
+// call either (a few bytes of the static TLS reserve if we are ever dlopened).
+__attribute__((tls_model("initial-exec"))) thread_local Chain t_spares;
+
+// Hands a thread's spares back to the store as it ends; made for a thread
+// the first time it keeps a spare.
+struct SparesOwner {
+  ~SparesOwner() {
+    while (t_spares.count >= kBatch) TheStore().Give(t_spares.Split(kBatch));
+    t_spares.Free();
   }
 };
+__attribute__((tls_model("initial-exec"))) thread_local bool t_owned = false;
 
-thread_local ThreadSpares t_spares;
+void OwnSpares() {
+  thread_local SparesOwner owner;
+  t_owned = true;
+}
 
 }  // namespace
 
 PostedClosure* NewPostedClosure(std::function<void()>&& fn) {
-  Chain& spares = t_spares.chain;
-  if (spares.count == 0) spares = TheStore().Take();
-  PostedClosure* node = spares.count ? spares.Pop() : new PostedClosure;
-  node->fn = std::move(fn);
+  Chain& spares = t_spares;
+  if (spares.count == 0) {
+    spares = TheStore().Take();
+    if (spares.count == 0) {
+      auto* node = new PostedClosure;
+      node->fn.swap(fn);
+      return node;
+    }
+    if (!t_owned) OwnSpares();
+  }
+  PostedClosure* node = spares.Pop();
+  node->fn.swap(fn);  // a spare's closure is empty: fn is left empty, as after a move
   return node;
 }
 
 void FreePostedClosure(PostedClosure* node) {
   node->fn = nullptr;
-  Chain& spares = t_spares.chain;
+  Chain& spares = t_spares;
+  if (spares.count == 0 && !t_owned) OwnSpares();
   spares.Push(node);
   if (spares.count == kThreadMost) TheStore().Give(spares.Split(kBatch));
 }

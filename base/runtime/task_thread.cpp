@@ -66,8 +66,9 @@ struct TaskThread::State {
   std::atomic<win::DWORD> thread_id{0};
   win::Event let_go{true, false};  // set once Stop has waited: RunSync callers stop waiting
 
-  // The task thread's own: packets taken from the queue, not yet run.
-  win::CompletionPacket batch[kBatch];
+  // The task thread's own: packets taken from the queue, not yet run. On
+  // lines of their own, apart from what the posters read.
+  alignas(64) win::CompletionPacket batch[kBatch];
   size_t batch_next = 0;
   size_t batch_size = 0;
 

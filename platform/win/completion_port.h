@@ -3,8 +3,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/win/types.h"
 #include "qor_platform_export.h"
@@ -43,11 +43,17 @@ class QOR_PLATFORM_API CompletionPort {
   size_t Pending() const;
 
  private:
+  void Grow();
+
   mutable std::mutex mutex_;
   std::condition_variable cv_;
-  std::deque<CompletionPacket> packets_;
-  bool closed_ = false;    // nothing more goes in or comes out
-  bool shut_down_ = false; // nothing more goes in
+  // A ring of queued packets, oldest at head_: posting and taking allocate
+  // nothing under the lock once it is large enough. Its size is a power of two.
+  std::vector<CompletionPacket> ring_;
+  size_t head_ = 0;
+  size_t count_ = 0;
+  bool closed_ = false;     // nothing more goes in or comes out
+  bool shut_down_ = false;  // nothing more goes in
 };
 
 }  // namespace win

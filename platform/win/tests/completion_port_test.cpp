@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -87,6 +88,34 @@ TEST(CompletionPort, GetManyTakesTheOldestPacketsInOrderUpToItsRoom) {
   EXPECT_EQ(taken, 0u);
   EXPECT_FALSE(port.GetMany(batch, 0, &taken, 0));
   EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+}
+
+TEST(CompletionPort, KeepsOrderWhileItsStorageGrowsAndShrinks) {
+  win::CompletionPort port;
+  uintptr_t posted = 0;
+  uintptr_t expected = 0;
+  auto take = [&](size_t n) {
+    win::CompletionPacket batch[16];
+    while (n > 0) {
+      size_t taken = 0;
+      ASSERT_TRUE(port.GetMany(batch, std::min<size_t>(n, 16), &taken, 0));
+      for (size_t i = 0; i < taken; ++i) ASSERT_EQ(batch[i].key, ++expected);
+      n -= taken;
+    }
+  };
+  // Taking some before posting more makes the queue wrap round before it grows.
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 50; ++i) port.Post(0, ++posted, nullptr);
+    take(40);
+    for (int i = 0; i < 100; ++i) port.Post(0, ++posted, nullptr);
+    take(60);
+  }
+  for (int i = 0; i < 20000; ++i) port.Post(0, ++posted, nullptr);  // a burst, then empty
+  take(posted - expected);
+  EXPECT_EQ(port.Pending(), 0u);
+  for (int i = 0; i < 10; ++i) port.Post(0, ++posted, nullptr);
+  take(10);
+  EXPECT_EQ(expected, posted);
 }
 
 TEST(CompletionPort, ShutdownRefusesPostsButHandsOutWhatIsQueuedThenEnds) {
