@@ -3,8 +3,12 @@
 // same run: the same closure (small enough to live inside std::function, so
 // neither allocates for it), posted one by one with a wake-up each, run one
 // at a time by a thread that sleeps as soon as its queue is empty. The plain
-// queue keeps no stop policy, no synchronous calls and no owner. The floor
-// calls the same closures in a loop on one thread.
+// queue takes one closure per lock where ours takes up to 32, and keeps no
+// stop policy, no synchronous calls and no owner. The floor calls the same
+// closures in a loop on one thread.
+// The argument is the work in each closure, in rounds of a multiply-add:
+// with 0 the cost of handing closures over decides, with 100 the running
+// thread is the one that has to keep up.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -20,10 +24,12 @@ namespace {
 
 constexpr int kBatch = 1000;
 
-// What every closure does: adds its number, and the last of a batch wakes
-// the poster. Touched by one running thread at a time.
+// What every closure does: mixes its number for the given rounds and adds it
+// up; the last of a batch wakes the poster. Touched by one running thread at
+// a time.
 class Sink {
  public:
+  explicit Sink(int64_t rounds) : rounds_(rounds) {}
   void Expect(int count) {
     std::lock_guard<std::mutex> lock(mutex_);
     count_ = 0;
@@ -31,7 +37,9 @@ class Sink {
     done_ = false;
   }
   void Take(int i) {
-    sum_ += i;
+    uint64_t h = static_cast<uint64_t>(i);
+    for (int64_t r = 0; r < rounds_; ++r) h = h * 6364136223846793005u + 1442695040888963407u;
+    sum_ += h;
     if (++count_ == target_) {
       std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
@@ -42,15 +50,16 @@ class Sink {
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait(lock, [this] { return done_; });
   }
-  int64_t sum() const { return sum_; }
+  uint64_t sum() const { return sum_; }
 
  private:
+  const int64_t rounds_;
   std::mutex mutex_;
   std::condition_variable cv_;
   bool done_ = false;
   int count_ = 0;
   int target_ = 0;
-  int64_t sum_ = 0;
+  uint64_t sum_ = 0;
 };
 
 std::function<void()> Work(Sink* sink, int i) {
@@ -60,7 +69,7 @@ std::function<void()> Work(Sink* sink, int i) {
 // --- ours -------------------------------------------------------------------
 
 void PostRunQor(benchmark::State& state) {
-  Sink sink;
+  Sink sink(state.range(0));
   qor_base::TaskThread thread("bench");
   thread.Start();
   for (auto _ : state) {
@@ -117,7 +126,7 @@ class PlainQueueThread {
 };
 
 void PostRunPlain(benchmark::State& state) {
-  Sink sink;
+  Sink sink(state.range(0));
   PlainQueueThread thread;
   for (auto _ : state) {
     sink.Expect(kBatch);
@@ -131,7 +140,7 @@ void PostRunPlain(benchmark::State& state) {
 // --- floor: the same closures called in a loop on one thread ----------------
 
 void PostRunLoop(benchmark::State& state) {
-  Sink sink;
+  Sink sink(state.range(0));
   for (auto _ : state) {
     sink.Expect(kBatch);
     for (int i = 0; i < kBatch; ++i) {
@@ -146,6 +155,6 @@ void PostRunLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PostRunQor)->Name("post_run/qor")->UseRealTime();
-BENCHMARK(PostRunPlain)->Name("post_run/mutex_cv")->UseRealTime();
-BENCHMARK(PostRunLoop)->Name("post_run/loop")->UseRealTime();
+BENCHMARK(PostRunQor)->Name("post_run/qor")->Arg(0)->Arg(100)->UseRealTime();
+BENCHMARK(PostRunPlain)->Name("post_run/mutex_cv")->Arg(0)->Arg(100)->UseRealTime();
+BENCHMARK(PostRunLoop)->Name("post_run/loop")->Arg(0)->Arg(100)->UseRealTime();
