@@ -16,6 +16,7 @@
 #include "base/runtime/module_teardown.h"      // teardowns at unload
 #include "base/runtime/critical_section.h"     // the shared recursive lock
 #include "base/runtime/lazy_singleton.h"       // singletons made on first use
+#include "base/runtime/task_thread.h"          // one thread that runs posted closures
 #include "base/runtime/at_exit.h"              // the at-exit manager
 #include "base/runtime/command_line_option.h"  // name=value&name=value options
 #include "base/runtime/high_timer.h"           // stopwatches

@@ -19,6 +19,11 @@ if(QOR_SANITIZE)
   add_link_options(-fsanitize=${QOR_SANITIZE})
 endif()
 
+# Debug checks (platform/debug/check.h) are on in the sanitizer and Debug builds.
+if(QOR_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_definitions(QOR_DCHECK_ON=1)
+endif()
+
 # Symbols are hidden unless a library's export macro says otherwise.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)

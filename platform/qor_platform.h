@@ -21,6 +21,8 @@
 #include "platform/win/completion_port.h"   // the completion-port queue
 #include "platform/win/clock.h"             // tick, performance and wall clocks; test controls
 #include "platform/win/system_info.h"       // processors and system times
+#include "platform/debug/check.h"           // QOR_DCHECK, on in sanitizer and debug builds
+#include "platform/debug/thread_checker.h"  // thread-affine objects
 
 // Windows, messages, timers and input, without a display.
 #include "platform/win/window_types.h"      // window handles, records and constants

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/win/types.h"
 #include "qor_platform_export.h"
@@ -30,15 +30,30 @@ class QOR_PLATFORM_API CompletionPort {
   // last error on time-out, with ERROR_ABANDONED_WAIT_0 when the port is closed
   // (also for threads already waiting).
   bool Get(CompletionPacket* packet, DWORD ms);
+  // Get for up to `capacity` packets at once: takes the oldest ones queued,
+  // in order, waiting up to ms for the first; *taken is how many. Failures as
+  // Get (*taken 0); ERROR_INVALID_PARAMETER for no room.
+  bool GetMany(CompletionPacket* packets, size_t capacity, size_t* taken, DWORD ms);
   // Wakes every waiter and refuses further posts; queued packets are dropped.
   void Close();
+  // Refuses further posts but goes on handing out what is queued; once that
+  // is taken, Get fails with ERROR_ABANDONED_WAIT_0 as after Close (threads
+  // already waiting on the empty port included).
+  void Shutdown();
   size_t Pending() const;
 
  private:
+  void Grow();
+
   mutable std::mutex mutex_;
   std::condition_variable cv_;
-  std::deque<CompletionPacket> packets_;
-  bool closed_ = false;
+  // A ring of queued packets, oldest at head_: posting and taking allocate
+  // nothing under the lock once it is large enough. Its size is a power of two.
+  std::vector<CompletionPacket> ring_;
+  size_t head_ = 0;
+  size_t count_ = 0;
+  bool closed_ = false;     // nothing more goes in or comes out
+  bool shut_down_ = false;  // nothing more goes in
 };
 
 }  // namespace win

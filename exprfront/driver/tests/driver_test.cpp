@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/tests/scratch_folder.h"
+#include "platform/testing/scratch_folder.h"
 #include "translate_support.h"
 
 namespace exprfront_test {
