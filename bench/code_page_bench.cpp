@@ -29,7 +29,7 @@ std::string IconvConvert(iconv_t cd, const std::string& in, size_t factor) {
 
 void GbkToUtf16Qor(benchmark::State& state) {
   std::string gbk = SampleGbk(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(win::GbkToUtf16(gbk));
+  for (auto _ : state) benchmark::DoNotOptimize(qor_platform::GbkToUtf16(gbk));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gbk.size()));
 }
 
@@ -43,14 +43,14 @@ void GbkToUtf16Iconv(benchmark::State& state) {
 
 void Utf16ToGbkQor(benchmark::State& state) {
   std::string gbk = SampleGbk(static_cast<size_t>(state.range(0)));
-  std::u16string utf16 = win::GbkToUtf16(gbk);
-  for (auto _ : state) benchmark::DoNotOptimize(win::Utf16ToGbk(utf16));
+  std::u16string utf16 = qor_platform::GbkToUtf16(gbk);
+  for (auto _ : state) benchmark::DoNotOptimize(qor_platform::Utf16ToGbk(utf16));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gbk.size()));
 }
 
 void Utf16ToGbkIconv(benchmark::State& state) {
   std::string gbk = SampleGbk(static_cast<size_t>(state.range(0)));
-  std::u16string utf16 = win::GbkToUtf16(gbk);
+  std::u16string utf16 = qor_platform::GbkToUtf16(gbk);
   std::string bytes(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2);
   iconv_t cd = iconv_open("GB18030", "UTF-16LE");
   for (auto _ : state) benchmark::DoNotOptimize(IconvConvert(cd, bytes, 1));
@@ -60,7 +60,7 @@ void Utf16ToGbkIconv(benchmark::State& state) {
 
 void GbkToUtf8Qor(benchmark::State& state) {
   std::string gbk = SampleGbk(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(win::GbkToUtf8(gbk));
+  for (auto _ : state) benchmark::DoNotOptimize(qor_platform::GbkToUtf8(gbk));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gbk.size()));
 }
 

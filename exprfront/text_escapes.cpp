@@ -8,9 +8,9 @@ std::string UnescapeText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    size_t size = win::GbkCharSize(text, i);
+    size_t size = qor_platform::GbkCharSize(text, i);
     if (size == 1 && text[i] == '\\' && i + 1 < text.size()) {
-      size_t escaped = win::GbkCharSize(text, i + 1);
+      size_t escaped = qor_platform::GbkCharSize(text, i + 1);
       char next = text[i + 1];
       if (escaped == 2)
         out.append(text.substr(i + 1, 2));

@@ -23,9 +23,9 @@ std::string FolderOf(const std::string& file) {
 }
 
 // Subfolders and files of a folder, without "." and "..", in listing order.
-bool Entries(const std::string& folder, std::vector<win::DirEntry>& out) {
-  std::vector<win::DirEntry> all;
-  if (!win::ListDirectory(folder, "*.*", &all)) return false;
+bool Entries(const std::string& folder, std::vector<qor_platform::DirEntry>& out) {
+  std::vector<qor_platform::DirEntry> all;
+  if (!qor_platform::ListDirectory(folder, "*.*", &all)) return false;
   for (auto& e : all)
     if (e.name != "." && e.name != "..") out.push_back(std::move(e));
   return true;
@@ -36,7 +36,7 @@ bool Entries(const std::string& folder, std::vector<win::DirEntry>& out) {
 DirHelper::~DirHelper() { win::OutputDebugString("~DirHelper"); }
 
 bool DirHelper::GetExeDir(std::string& out) {
-  std::string dir = win::GetExecutableDir();
+  std::string dir = qor_platform::GetExecutableDir();
   if (dir.empty()) return false;
   out = dir;
   return IsDirValid(out.c_str());
@@ -73,7 +73,7 @@ bool DirHelper::CreateDir(const char* path) {
   std::string p = fs::StripSeparator(path);
   if (p.empty()) return true;  // "/" or "\": the root
   bool drive = p.size() >= 2 && p.find(':') == 1;
-  bool rooted = !drive && win::IsPathSeparator(p[0]) && !(p.size() > 1 && win::IsPathSeparator(p[1]));
+  bool rooted = !drive && qor_platform::IsPathSeparator(p[0]) && !(p.size() > 1 && qor_platform::IsPathSeparator(p[1]));
   if (!drive && !rooted) return false;  // relative and network paths
   if (drive && p.find(':') != 1) return false;
   if (IsDirValid(p.c_str())) return true;
@@ -96,7 +96,7 @@ bool DirHelper::CopyDir(const char* source, const char* target, bool fail_if_exi
   if (std::string(source) == target) return true;
   std::string from = fs::StripSeparator(source), to = fs::StripSeparator(target);
   if (!CreateDir(to.c_str())) return false;
-  std::vector<win::DirEntry> entries;
+  std::vector<qor_platform::DirEntry> entries;
   if (!Entries(from, entries)) return true;
   for (const auto& e : entries) {
     std::string src = fs::Join(from, e.name), dst = fs::Join(to, e.name);
@@ -116,7 +116,7 @@ bool DirHelper::MoveDir(const char* source, const char* target, bool no_replace)
   if (!source || !target || !IsDirValid(source)) return false;
   std::string from = fs::StripSeparator(source), to = fs::StripSeparator(target);
   if (!CreateDir(to.c_str())) return false;
-  std::vector<win::DirEntry> entries;
+  std::vector<qor_platform::DirEntry> entries;
   if (Entries(from, entries)) {
     for (const auto& e : entries) {
       std::string src = fs::Join(from, e.name), dst = fs::Join(to, e.name);
@@ -138,7 +138,7 @@ bool DirHelper::MoveDir(const char* source, const char* target, bool no_replace)
 bool DirHelper::DeleteDir(const char* path) {
   if (!path || !IsDirValid(path)) return false;
   std::string dir = fs::StripSeparator(path);
-  std::vector<win::DirEntry> entries;
+  std::vector<qor_platform::DirEntry> entries;
   if (Entries(dir, entries)) {
     for (const auto& e : entries) {
       std::string entry = fs::Join(dir, e.name);
@@ -180,8 +180,8 @@ bool DirHelper::GetParent(const char* path, std::string& out) {
   }
   std::string p = fs::StripSeparator(path);
   if (fs::PathKind(p) == fs::Kind::missing) return false;
-  size_t cut = win::GbkFindLast(p, '\\');
-  if (cut == std::string::npos) cut = win::GbkFindLast(p, '/');
+  size_t cut = qor_platform::GbkFindLast(p, '\\');
+  if (cut == std::string::npos) cut = qor_platform::GbkFindLast(p, '/');
   if (cut == std::string::npos) return false;
   // "/dir" has the root "/" as its parent, as "C:\dir" has "C:".
   out = cut == 0 ? p.substr(0, 1) : p.substr(0, cut);
@@ -190,7 +190,7 @@ bool DirHelper::GetParent(const char* path, std::string& out) {
 
 bool DirHelper::ChooseDir(const char* title, std::string& out, void*) {
   // File-system folders and their ancestors only.
-  std::optional<win::BrowseFolderAnswer> answer = win::BrowseForFolder(
+  std::optional<qor_platform::BrowseFolderAnswer> answer = qor_platform::BrowseForFolder(
       title ? title : "请选择路径", win::BIF_RETURNONLYFSDIRS | win::BIF_RETURNFSANCESTORS);
   if (!answer) return false;
   out = answer->path.empty() ? answer->display_name : answer->path;

@@ -59,8 +59,8 @@ bool ExtensionMatches(const std::string& filter_ext, const std::string& name) {
 template <typename Select>
 void WalkFiles(const std::string& folder, bool recurse, const Select& select,
                std::vector<std::string>& files) {
-  std::vector<win::DirEntry> entries;
-  if (!win::ListDirectory(folder, "*.*", &entries)) return;
+  std::vector<qor_platform::DirEntry> entries;
+  if (!qor_platform::ListDirectory(folder, "*.*", &entries)) return;
   for (const auto& e : entries) {
     if (e.name == "." || e.name == "..") continue;
     std::string full = fs::Join(folder, e.name);
@@ -80,7 +80,7 @@ bool EnsureFolderOf(const char* path) {
 }  // namespace
 
 bool FileHelper::GetExeName(std::string& out) {
-  std::string exe = win::GetExecutablePath();
+  std::string exe = qor_platform::GetExecutablePath();
   size_t slash = exe.rfind('/');
   std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
   if (name.empty()) return false;
@@ -201,7 +201,7 @@ bool FileHelper::WriteFileUtil(FileHandle& handle, const std::string& text, bool
   // that takes nothing fails the whole call.
   for (size_t done = 0; done < text.size();) {
     size_t piece = text.size() - done < 2048 ? text.size() - done : 2048;
-    if (!win::WriteAll(handle, text.data() + done, piece)) return false;
+    if (!qor_platform::WriteAll(handle, text.data() + done, piece)) return false;
     done += piece;
   }
   return true;
@@ -303,7 +303,7 @@ int32_t FileHelper::GetFileTime(const char* path) {
       (info.attributes & win::FILE_ATTRIBUTE_DIRECTORY))
     return 0;
   // Whole seconds since 1970, rounded down also before it.
-  int64_t ticks = static_cast<int64_t>(info.write) - static_cast<int64_t>(win::kFileTimeOf1970);
+  int64_t ticks = static_cast<int64_t>(info.write) - static_cast<int64_t>(qor_platform::kFileTimeOf1970);
   int64_t seconds = ticks / 10000000 - (ticks % 10000000 < 0 ? 1 : 0);
   // Before 1900 the calendar value holds 0; past 2038 32 bits cannot.
   constexpr int64_t k1900 = -2208988800LL;
@@ -316,7 +316,7 @@ bool FileHelper::SetFileTime(const char* path, int32_t time) {
   win::File file;
   if (!OpenShared(file, path, win::GENERIC_WRITE, 0, win::OPEN_EXISTING)) return false;
   // Creation time is not kept by Linux; access and last write are set.
-  win::FILETIME t = win::FileTimeFromUnix(time);
+  win::FILETIME t = qor_platform::FileTimeFromUnix(time);
   file.SetTimes(&t, &t, &t);
   return true;
 }

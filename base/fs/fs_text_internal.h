@@ -11,7 +11,7 @@
 namespace qor_base {
 namespace fs {
 
-inline size_t LastSeparator(std::string_view s) { return win::GbkFindLastOf(s, "\\/"); }
+inline size_t LastSeparator(std::string_view s) { return qor_platform::GbkFindLastOf(s, "\\/"); }
 
 inline bool EndsWithSeparator(std::string_view s) {
   size_t p = LastSeparator(s);

@@ -21,8 +21,8 @@ class PathText {
  public:
   explicit PathText(const std::string& t) : t_(t), sep_(t.size(), false) {
     for (size_t i = 0; i < t.size();) {
-      size_t n = win::GbkCharSize(t, i);
-      if (n == 1) sep_[i] = win::IsPathSeparator(t[i]);
+      size_t n = qor_platform::GbkCharSize(t, i);
+      if (n == 1) sep_[i] = qor_platform::IsPathSeparator(t[i]);
       i += n;
     }
   }
@@ -177,7 +177,7 @@ bool EndsWithSeparator(const std::string& t) {
   return p.sep(t.size() - 1);
 }
 
-bool StartsWithSeparator(const std::string& t) { return !t.empty() && win::IsPathSeparator(t[0]); }
+bool StartsWithSeparator(const std::string& t) { return !t.empty() && qor_platform::IsPathSeparator(t[0]); }
 
 }  // namespace
 

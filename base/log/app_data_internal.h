@@ -15,7 +15,7 @@ namespace qor_base {
 // Orders names without regard to ASCII case (double-byte characters kept whole).
 struct CStringCaseInse {
   bool operator()(const std::string& a, const std::string& b) const {
-    return win::GbkCompareNoCase(a, b) < 0;
+    return qor_platform::GbkCompareNoCase(a, b) < 0;
   }
 };
 

@@ -55,14 +55,14 @@ std::string Appender::BinType() const { return data_ ? data_->Get("bintype") : s
 
 bool Appender::AppendBinAsText(const unsigned char* data, unsigned long len) {
   std::string type = BinType();
-  if (win::GbkEqualNoCase(type, "mbcs")) {
+  if (qor_platform::GbkEqualNoCase(type, "mbcs")) {
     // The block is a narrow line with its zero; one without is cut at its end.
     AppendA(std::string(reinterpret_cast<const char*>(data), len).c_str());
-  } else if (win::GbkEqualNoCase(type, "unicode")) {
+  } else if (qor_platform::GbkEqualNoCase(type, "unicode")) {
     std::u16string text(len / 2, u'\0');
     memcpy(&text[0], data, text.size() * 2);
     AppendW(text.c_str());
-  } else if (win::GbkEqualNoCase(type, "base64")) {
+  } else if (qor_platform::GbkEqualNoCase(type, "base64")) {
     std::vector<char> out(static_cast<size_t>(len * 1.4 + 4), 0);
     crpty::Base64Encode(data, static_cast<int>(len), out.data(), static_cast<int>(out.size()) - 1);
     AppendA(out.data());
@@ -138,7 +138,7 @@ void ConsoleAppender::AppendA(const char* text) {
   while (!rest.empty()) {
     size_t n = 0;
     while (n < rest.size()) {
-      size_t step = win::GbkCharSize(rest, n);
+      size_t step = qor_platform::GbkCharSize(rest, n);
       if (n + step > 1024) break;
       n += step;
     }

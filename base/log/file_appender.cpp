@@ -52,7 +52,7 @@ std::string Utf16Bytes(const std::u16string& text, bool big_endian) {
 
 // Folder, base name and extension of a full path.
 void SplitPath(const std::string& full, std::string& folder, std::string& base, std::string& ext) {
-  size_t sep = win::GbkFindLastOf(full, "\\/");
+  size_t sep = qor_platform::GbkFindLastOf(full, "\\/");
   folder = sep == std::string::npos ? std::string() : full.substr(0, sep + 1);
   std::string name = sep == std::string::npos ? full : full.substr(sep + 1);
   size_t dot = name.rfind('.');
@@ -146,7 +146,7 @@ bool FileAppender::MoveFileWithTag(const char* tag) {
   std::string from = path_;
   std::string to = from;
   size_t dot = to.rfind('.');
-  size_t sep = win::GbkFindLastOf(to, "\\/");
+  size_t sep = qor_platform::GbkFindLastOf(to, "\\/");
   // The tag goes before the extension of the file name, not of a folder.
   if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
     to += tag;
@@ -199,12 +199,12 @@ void FileAppender::AppendA(const char* text) {
   switch (code_type_) {
     case kUtf16Le:
     case kUtf16Be: {
-      std::string bytes = Utf16Bytes(win::GbkToUtf16(text), code_type_ == kUtf16Be);
+      std::string bytes = Utf16Bytes(qor_platform::GbkToUtf16(text), code_type_ == kUtf16Be);
       Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
       break;
     }
     case kUtf8: {
-      std::string bytes = win::GbkToUtf8(text);
+      std::string bytes = qor_platform::GbkToUtf8(text);
       Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
       break;
     }
@@ -220,8 +220,8 @@ void FileAppender::AppendW(const char16_t* text) {
   switch (code_type_) {
     case kUtf16Le: bytes = Utf16Bytes(wide, false); break;
     case kUtf16Be: bytes = Utf16Bytes(wide, true); break;
-    case kUtf8: bytes = win::Utf16ToUtf8(wide); break;
-    default: bytes = win::Utf16ToGbk(wide); break;
+    case kUtf8: bytes = qor_platform::Utf16ToUtf8(wide); break;
+    default: bytes = qor_platform::Utf16ToGbk(wide); break;
   }
   Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }

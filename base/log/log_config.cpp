@@ -21,7 +21,7 @@ struct CategoryRecord {
   std::map<std::string, std::string> params;
 };
 
-bool Is(const char* tag, const char* name) { return tag && win::GbkEqualNoCase(tag, name); }
+bool Is(const char* tag, const char* name) { return tag && qor_platform::GbkEqualNoCase(tag, name); }
 
 std::string Text(const TiXmlElement* e) {
   const char* t = e->GetText();
@@ -29,10 +29,10 @@ std::string Text(const TiXmlElement* e) {
 }
 
 int32_t LevelOfWord(const std::string& word) {
-  if (word.empty() || win::GbkEqualNoCase(word, "debug")) return 0;
-  if (win::GbkEqualNoCase(word, "message")) return 1;
-  if (win::GbkEqualNoCase(word, "warning")) return 2;
-  if (win::GbkEqualNoCase(word, "error")) return 3;
+  if (word.empty() || qor_platform::GbkEqualNoCase(word, "debug")) return 0;
+  if (qor_platform::GbkEqualNoCase(word, "message")) return 1;
+  if (qor_platform::GbkEqualNoCase(word, "warning")) return 2;
+  if (qor_platform::GbkEqualNoCase(word, "error")) return 3;
   return INT32_MAX;  // a level no line reaches
 }
 
@@ -98,12 +98,12 @@ void BuildAppenders(Category* category, const CategoryRecord& record,
     int32_t value = LevelOfWord(above ? data->Get("minlevel") : level);
     std::string type = data->Get("type");
     Appender* appender = nullptr;
-    if (win::GbkEqualNoCase(type, "file")) {
+    if (qor_platform::GbkEqualNoCase(type, "file")) {
       appender = FileAppender::CreateAppender(ref->c_str(), value, above, data->log_path.c_str(),
                                               data->has_size ? data->size_limit : kDefaultFileLimit);
-    } else if (win::GbkEqualNoCase(type, "console")) {
+    } else if (qor_platform::GbkEqualNoCase(type, "console")) {
       appender = ConsoleAppender::CreateAppender(ref->c_str(), value, above);
-    } else if (win::GbkEqualNoCase(type, "debugview")) {
+    } else if (qor_platform::GbkEqualNoCase(type, "debugview")) {
       appender = COutputDebugAppender::CreateAppender(ref->c_str(), value, above);
     } else {
       continue;
@@ -117,7 +117,7 @@ void BuildAppenders(Category* category, const CategoryRecord& record,
 
 bool QorLog::AttachXml(const char* file, const char* name, bool flag) {
   if (!impl_ || !file || strchr(file, ':')) return false;
-  if (win::IsPathSeparator(*file)) ++file;
+  if (qor_platform::IsPathSeparator(*file)) ++file;
   std::string path = GPath::GetModuleFolder().string() + "cfg\\log\\" + file;
   bool ok = Load(name, path);
   if (!ok && flag && name) ok = Load(nullptr, path);
@@ -126,7 +126,7 @@ bool QorLog::AttachXml(const char* file, const char* name, bool flag) {
 
 bool QorLog::Load(const char* list, const std::string& path) {
   TiXmlDocument doc;
-  if (!doc.LoadFile(win::NativePath(path).c_str())) return false;
+  if (!doc.LoadFile(qor_platform::NativePath(path).c_str())) return false;
   const TiXmlElement* root = doc.RootElement();
   if (!root) return false;
 

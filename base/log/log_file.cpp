@@ -15,7 +15,7 @@ bool LogFile::Open(const std::string& path) {
 bool LogFile::WriteAt(const void* data, size_t len, uint64_t offset) {
   // A positioned write: the end read just before is where the line goes.
   if (!file_.IsOpen()) return false;
-  bool ok = win::WriteAll(file_.Descriptor(), data, len, static_cast<int64_t>(offset));
+  bool ok = qor_platform::WriteAll(file_.Descriptor(), data, len, static_cast<int64_t>(offset));
   if (ok && offset + len > size_) size_ = offset + len;
   else if (!ok) file_.GetSize(&size_);  // a part may have reached the file
   return ok;

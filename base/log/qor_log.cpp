@@ -115,7 +115,7 @@ void QorLog::DestroyCategories() {
 
 Category* QorLog::FindCategory(const char* name) {
   for (Category* c : impl_->categories)
-    if (win::GbkEqualNoCase(c->GetName(), name)) return c;
+    if (qor_platform::GbkEqualNoCase(c->GetName(), name)) return c;
   return nullptr;
 }
 
@@ -133,7 +133,7 @@ void QorLog::AttachCategory(Category* category) {
   if (!category) return;
   win::CriticalSectionLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
-    if (win::GbkEqualNoCase((*it)->GetName(), category->GetName())) return;
+    if (qor_platform::GbkEqualNoCase((*it)->GetName(), category->GetName())) return;
   impl_->categories.push_back(category);
   impl_->count.store(impl_->categories.size(), std::memory_order_release);
 }

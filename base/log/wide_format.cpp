@@ -181,7 +181,7 @@ size_t FormatWide(char16_t* out, size_t cap, const char16_t* fmt, va_list args) 
           text = std::u16string(1, static_cast<char16_t>(c));
         } else {
           char one = static_cast<char>(c);
-          text = win::GbkToUtf16(std::string_view(&one, 1));
+          text = qor_platform::GbkToUtf16(std::string_view(&one, 1));
         }
         PutPadded(sink, text, width, left);
         break;
@@ -196,7 +196,7 @@ size_t FormatWide(char16_t* out, size_t cap, const char16_t* fmt, va_list args) 
         } else {
           const char* s = va_arg(args, const char*);
           if (!s) s = "(null)";
-          text = win::GbkToUtf16(s);
+          text = qor_platform::GbkToUtf16(s);
           if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(precision);
         }
         PutPadded(sink, text, width, left);

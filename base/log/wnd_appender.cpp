@@ -64,7 +64,7 @@ Appender* WndAppender::CreateAppender(const char* name, win::HWND window, unsign
 WndAppender::WndAppender() {
   AutoLock hold(LivingLock());
   // The table holds no ownership: the appender ends its own id when it goes.
-  id_ = win::HandleTable::Instance().Add(win::HandleKind::kObject,
+  id_ = qor_platform::HandleTable::Instance().Add(qor_platform::HandleKind::kObject,
                                           std::shared_ptr<void>(this, [](void*) {}));
   if (id_ != 0) Living()[id_] = this;
 }
@@ -73,7 +73,7 @@ WndAppender::~WndAppender() {
   AutoLock hold(LivingLock());
   if (id_ != 0) {
     Living().erase(id_);
-    win::HandleTable::Instance().Release(id_, win::HandleKind::kObject);
+    qor_platform::HandleTable::Instance().Release(id_, qor_platform::HandleKind::kObject);
   }
   win::CriticalSectionLock own(cs_);
   for (MsgInfo* info : pending_) FreeMsgInfo(info);
@@ -84,7 +84,7 @@ MsgInfo* WndAppender::GetMsgInfo(unsigned int, win::LPARAM lparam) {
   AutoLock hold(LivingLock());
   if (lparam <= 0 || lparam > INT32_MAX) return nullptr;
   uint32_t id = static_cast<uint32_t>(lparam);
-  if (!win::HandleTable::Instance().Lookup(id, win::HandleKind::kObject, "WndAppender::GetMsgInfo"))
+  if (!qor_platform::HandleTable::Instance().Lookup(id, qor_platform::HandleKind::kObject, "WndAppender::GetMsgInfo"))
     return nullptr;
   auto it = Living().find(id);
   return it == Living().end() ? nullptr : it->second->TakeOldest();

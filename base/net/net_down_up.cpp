@@ -74,7 +74,7 @@ bool ReadNumber(win::HKEY key, const char* name, win::DWORD* value) {
 
 bool StartsWithNoCase(const char* s, size_t n, const char* prefix) {
   size_t m = std::strlen(prefix);
-  return n >= m && win::GbkEqualNoCase(std::string_view(s, m), prefix);
+  return n >= m && qor_platform::GbkEqualNoCase(std::string_view(s, m), prefix);
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ size_t WriteFunction(char* piece, size_t size, size_t count, void* user) {
     return 0;
   }
   size_t bytes = size * count;
-  if (r->file != kInvalidFile && !win::WriteAll(r->file, piece, bytes)) return 0;
+  if (r->file != kInvalidFile && !qor_platform::WriteAll(r->file, piece, bytes)) return 0;
   r->received += bytes;
   if (r->data_callback) {
     return static_cast<size_t>(r->data_callback(piece, static_cast<unsigned long>(bytes), r->received, r->total,
@@ -241,7 +241,7 @@ void NetDownUp::Record::Run() {
     uint64_t size = 0;
     if (FileHelper::IsFileExist(flag.c_str()) &&
         win::GetPrivateProfileString("flag", "flag", "", saved, sizeof saved, flag.c_str()) > 0 &&
-        win::GbkEqualNoCase(saved, tag) && FileHelper::GetAFileSize(path.c_str(), size)) {
+        qor_platform::GbkEqualNoCase(saved, tag) && FileHelper::GetAFileSize(path.c_str(), size)) {
       offset = size;
     }
   }

@@ -668,7 +668,7 @@ CppSQLite3DB::~CppSQLite3DB() {
 }
 
 void CppSQLite3DB::open(const char* file) {
-  std::string name = file ? win::NativePath(file) : std::string();
+  std::string name = file ? qor_platform::NativePath(file) : std::string();
   int rc = sqlite3_open(name.c_str(), &db_);
   if (rc != SQLITE_OK) {
     CppSQLite3Exception error(rc, const_cast<char*>(sqlite3_errmsg(db_)), false);

@@ -28,8 +28,8 @@ constexpr unsigned long kUtf8NameFlag = 1u << 11;
 std::string EntryName(const std::string& path, bool with_folders) {
   std::string name;
   for (size_t i = 0; i < path.size();) {
-    size_t n = win::GbkCharSize(path, i);
-    if (n == 1 && win::IsPathSeparator(path[i])) name += '/';
+    size_t n = qor_platform::GbkCharSize(path, i);
+    if (n == 1 && qor_platform::IsPathSeparator(path[i])) name += '/';
     else name.append(path, i, n);
     i += n;
   }
@@ -50,7 +50,7 @@ void DosTime(const std::string& path, zip_fileinfo* info) {
   uint32_t permissions = 0;
   if (!win::GetFileAttributesEx(path, &file) || !qor_platform::GetFilePermissions(path, &permissions))
     return;
-  time_t written = static_cast<time_t>(win::UnixFromFileTime(file.write));
+  time_t written = static_cast<time_t>(qor_platform::UnixFromFileTime(file.write));
   struct tm t;
   localtime_r(&written, &t);
   info->tmz_date.tm_sec = t.tm_sec;
@@ -102,7 +102,7 @@ bool ZipList(const char* archive, const std::vector<std::string>& files, bool cr
   if (!create && attributes != win::INVALID_FILE_ATTRIBUTES && !(attributes & win::FILE_ATTRIBUTE_DIRECTORY))
     mode = APPEND_STATUS_ADDINZIP;
   // minizip opens the archive itself, by its Linux path.
-  zipFile zip = zipOpen64(win::NativePath(archive).c_str(), mode);
+  zipFile zip = zipOpen64(qor_platform::NativePath(archive).c_str(), mode);
   if (!zip) return false;
   bool ok = true;
   for (const std::string& file : files) {
@@ -157,7 +157,7 @@ int MemError(voidpf, voidpf) { return 0; }
 // cannot hold it (it would be written under another name, perhaps that of
 // another entry).
 std::string SafeRelativeName(const std::string& raw, bool utf8) {
-  std::string name = utf8 ? raw : win::GbkToUtf8(raw);
+  std::string name = utf8 ? raw : qor_platform::GbkToUtf8(raw);
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
@@ -169,16 +169,16 @@ std::string SafeRelativeName(const std::string& raw, bool utf8) {
     if (name.compare(start, end - start, "..") == 0) return std::string();
     start = end + 1;
   }
-  std::string system = win::Utf8ToGbk(name);
-  if (win::GbkToUtf8(system) != name) return std::string();
+  std::string system = qor_platform::Utf8ToGbk(name);
+  if (qor_platform::GbkToUtf8(system) != name) return std::string();
   return system;
 }
 
 // Makes the folders on the way to a file (a system name).
 bool MakeParents(const std::string& file) {
-  size_t after_first = file.empty() ? 0 : win::GbkCharSize(file, 0);
-  for (size_t p = win::GbkFindFirstOf(file, "\\/", after_first); p != std::string::npos;
-       p = win::GbkFindFirstOf(file, "\\/", p + 1)) {
+  size_t after_first = file.empty() ? 0 : qor_platform::GbkCharSize(file, 0);
+  for (size_t p = qor_platform::GbkFindFirstOf(file, "\\/", after_first); p != std::string::npos;
+       p = qor_platform::GbkFindFirstOf(file, "\\/", p + 1)) {
     if (!win::CreateDirectory(file.substr(0, p)) && win::GetLastError() != win::ERROR_ALREADY_EXISTS)
       return false;
   }
@@ -276,7 +276,7 @@ bool ZipHelper::ZipFiles(const char* archive, std::vector<std::string>& files, b
 
 bool ZipHelper::UnZipFile(const char* archive, const char* test, const char* target, bool overwrite) {
   if (!archive) return false;
-  return Extract(unzOpen64(win::NativePath(archive).c_str()), test, target, overwrite);
+  return Extract(unzOpen64(qor_platform::NativePath(archive).c_str()), test, target, overwrite);
 }
 
 bool ZipHelper::UnZipFile(unsigned char* data, int size, const char* test, const char* target,

@@ -28,7 +28,7 @@ int AlgorithmHelper::FindStringInArray(const std::vector<std::string>& array, co
 
 int AlgorithmHelper::FindCharOrEnd(const std::string& text, char c, int offset) {
   size_t from = offset > 0 ? static_cast<size_t>(offset) : 0;
-  size_t at = from < text.size() ? win::GbkFind(text, c, from) : std::string::npos;
+  size_t at = from < text.size() ? qor_platform::GbkFind(text, c, from) : std::string::npos;
   return static_cast<int>(at == std::string::npos ? text.size() : at);
 }
 

@@ -174,7 +174,7 @@ int PinYin::GetPinyin(const char* text, std::vector<std::string>& out) const {
     char initial = 0;
     // GBK lead bytes below 0xA0 start a double-byte character too, so that
     // their trail bytes are not read as letters.
-    const bool extension = *p >= 0x81 && *p < 0xA0 && win::IsGbkTrailByte(p[1]);
+    const bool extension = *p >= 0x81 && *p < 0xA0 && qor_platform::IsGbkTrailByte(p[1]);
     if (*p < 0xA0 && !extension) {
       unsigned char c = *p++;
       if (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-') initial = Upper(c);
@@ -234,7 +234,7 @@ uint64_t PinYin::GetStrSumary(const char* text, bool use_pinyin) const {
   else if (text) scanned.emplace_back(text);
   uint64_t mask = 0;
   for (const std::string& s : scanned) {
-    for (size_t i = 0; i < s.size(); i += win::GbkCharSize(s, i)) {
+    for (size_t i = 0; i < s.size(); i += qor_platform::GbkCharSize(s, i)) {
       unsigned char c = s[i];
       if (IsAsciiLetter(c)) mask |= uint64_t(1) << (Upper(c) - 'A');
       else if (IsAsciiDigit(c)) mask |= uint64_t(1) << (26 + c - '0');

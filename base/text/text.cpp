@@ -46,13 +46,13 @@ bool text::EmptyStr(const char16_t* s) { return !s || !*s; }
 void text::QorStrSplit(char separator, const std::string& s, std::vector<std::string>& pieces) {
   if (s.empty()) return;
   size_t from = 0;
-  for (size_t at; (at = win::GbkFind(s, separator, from)) != std::string::npos; from = at + 1)
+  for (size_t at; (at = qor_platform::GbkFind(s, separator, from)) != std::string::npos; from = at + 1)
     pieces.push_back(s.substr(from, at - from));
   pieces.push_back(s.substr(from));
 }
 
 size_t text::FindInString(std::string& s, char c) {
-  const size_t at = win::GbkFindLast(s, c);
+  const size_t at = qor_platform::GbkFindLast(s, c);
   return at == std::string::npos ? s.size() : at;
 }
 
@@ -84,7 +84,7 @@ uint32_t text::StrDistance(const char* s, const char* pattern, int base, bool wi
   }
   if (!*pattern) return kNoMatch;
   const std::string_view textv(s), patternv(pattern);
-  const size_t found = win::GbkFind(textv, patternv);
+  const size_t found = qor_platform::GbkFind(textv, patternv);
   if (found == std::string_view::npos) return kNoMatch;
   if (!wildcard && found != 0) return kNoMatch;
   size_t position = found, length = patternv.size();
@@ -128,7 +128,7 @@ std::string text::MakeString(const char* s, int length, bool char_safe) {
   const std::string_view view(s, strnlen(s, size_t(length)));
   size_t i = 0;
   while (i < view.size()) {
-    const size_t n = win::GbkCharSize(view, i);
+    const size_t n = qor_platform::GbkCharSize(view, i);
     // A lead byte that ends the prefix lacks its trail byte.
     if (n == 1 && i + 1 == view.size() && win::IsDBCSLeadByte(static_cast<unsigned char>(view[i]))) break;
     i += n;
@@ -136,7 +136,7 @@ std::string text::MakeString(const char* s, int length, bool char_safe) {
   return std::string(s, i);
 }
 
-size_t text::DBCSStrLen(const char* s) { return s ? win::GbkLength(s) : 0; }
+size_t text::DBCSStrLen(const char* s) { return s ? qor_platform::GbkLength(s) : 0; }
 
 bool text::HasDBCSChar(const char* s) {
   if (!s) return false;

@@ -129,9 +129,9 @@ int FormulaLexer::IfLookAhead(const char* matched, Location* location, SemanticV
   } else {
     text += macros->RestOfExpansion();
   }
-  std::string upper = win::GbkToUpper(text);
+  std::string upper = qor_platform::GbkToUpper(text);
   int code = 0;
-  if (win::GbkFind(upper, "THEN") != std::string::npos) {
+  if (qor_platform::GbkFind(upper, "THEN") != std::string::npos) {
     code = token::kIf;
   } else {
     const APIInfo* record = apiQuery ? apiQuery->FindAPI("IF") : nullptr;
@@ -160,7 +160,7 @@ void FormulaLexer::SkipComment(Location* location) {
     int next = ReadChar();
     // A trail byte belongs to its lead byte, even when it looks like "}".
     if (win::IsDBCSLeadByte(static_cast<unsigned char>(c)) && next >= 0 &&
-        win::IsGbkTrailByte(static_cast<unsigned char>(next)))
+        qor_platform::IsGbkTrailByte(static_cast<unsigned char>(next)))
       next = ReadChar();
     c = next;
   }

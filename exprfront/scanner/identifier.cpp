@@ -26,7 +26,7 @@ std::string MatchedText(const char* text, size_t length) {
 
 int FormulaLexer::ClassifyIdentifier(const char* text, size_t length, Location* location,
                                      SemanticValue* value) {
-  std::string upper = win::GbkToUpper(std::string_view(text, length));
+  std::string upper = qor_platform::GbkToUpper(std::string_view(text, length));
   if (const MacroRecord* macro = macros->FindMacro(upper)) {
     ExpandMacro(location, *macro);
     return 0;

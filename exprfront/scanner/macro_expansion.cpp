@@ -96,14 +96,14 @@ void FormulaLexer::DefineMacro(Location* location, bool wrapped) {
   auto trailOf = [&](int lead) {
     if (!win::IsDBCSLeadByte(static_cast<unsigned char>(lead))) return -1;
     int c = next();
-    if (c >= 0 && win::IsGbkTrailByte(static_cast<unsigned char>(c))) return c;
+    if (c >= 0 && qor_platform::IsGbkTrailByte(static_cast<unsigned char>(c))) return c;
     again = c;
     return -1;
   };
   auto flushWord = [&]() {
     if (word.empty()) return;
     size_t k = 0;
-    while (k < record.params.size() && !win::GbkEqualNoCase(record.params[k], word)) ++k;
+    while (k < record.params.size() && !qor_platform::GbkEqualNoCase(record.params[k], word)) ++k;
     if (k < record.params.size())
       record.body += "##" + std::to_string(k);
     else

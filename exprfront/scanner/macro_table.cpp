@@ -41,7 +41,7 @@ MacroTable::MacroTable() {
 
 const MacroRecord* MacroTable::FindMacro(const std::string& name) const {
   for (const MacroRecord& record : definitions)
-    if (win::GbkEqualNoCase(record.name, name)) return &record;
+    if (qor_platform::GbkEqualNoCase(record.name, name)) return &record;
   return nullptr;
 }
 

@@ -17,7 +17,7 @@ void CheckFailed(const char* file, int line, const char* condition, const char* 
   win::OutputDebugString(text);
   // Also to the standard error whatever it is, so that the reason outlives
   // the process even when nobody watches the debug output.
-  std::string utf8 = win::GbkToUtf8(text);
+  std::string utf8 = qor_platform::GbkToUtf8(text);
   if (::write(STDERR_FILENO, utf8.data(), utf8.size()) < 0) {
     // Nothing left to tell it to.
   }

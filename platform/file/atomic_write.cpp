@@ -10,7 +10,7 @@
 #include "platform/file/file_error.h"
 #include "platform/file/write_all.h"
 
-namespace win {
+namespace qor_platform {
 namespace {
 
 std::atomic<unsigned> g_counter{0};
@@ -20,7 +20,7 @@ std::atomic<unsigned> g_counter{0};
 bool ReplaceFileAtomically(const std::string& native, std::string_view bytes, mode_t mode) {
   std::string temp = native + ".~" + std::to_string(getpid()) + "." + std::to_string(g_counter++);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return FailFromErrno(temp.c_str());
+  if (fd < 0) return win::FailFromErrno(temp.c_str());
   // fchmod too: the umask must not widen or narrow what the caller asked for.
   bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   int err = errno;
@@ -31,7 +31,7 @@ bool ReplaceFileAtomically(const std::string& native, std::string_view bytes, mo
   if (!ok || ::rename(temp.c_str(), native.c_str()) != 0) {
     if (ok) err = errno;
     ::unlink(temp.c_str());
-    SetLastError(ErrorFromErrno(err, native.c_str()));
+    win::SetLastError(win::ErrorFromErrno(err, native.c_str()));
     return false;
   }
   // The rename itself is on disk once the folder is.
@@ -45,4 +45,4 @@ bool ReplaceFileAtomically(const std::string& native, std::string_view bytes, mo
   return true;
 }
 
-}  // namespace win
+}  // namespace qor_platform

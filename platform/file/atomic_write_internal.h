@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace win {
+namespace qor_platform {
 
 // Writes `bytes` to a new file beside `native` (a Linux path), flushes it to
 // disk with `mode`, and renames it over `native`. False with the last error
 // set when any step fails; the old file then stays as it was.
 bool ReplaceFileAtomically(const std::string& native, std::string_view bytes, mode_t mode);
 
-}  // namespace win
+}  // namespace qor_platform

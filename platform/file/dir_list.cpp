@@ -10,14 +10,14 @@
 #include "platform/file/native_path.h"
 #include "platform/file/wildcard.h"
 
-namespace win {
+namespace qor_platform {
 
 bool ListDirectory(std::string_view folder, std::string_view pattern, std::vector<DirEntry>* out) {
   out->clear();
   std::string dir = NativePath(folder);
   if (dir.empty()) dir = ".";
   DIR* d = opendir(dir.c_str());
-  if (!d) return FailFromErrno(dir.c_str());
+  if (!d) return win::FailFromErrno(dir.c_str());
   if (dir.back() != '/') dir += '/';
   std::vector<std::string> names;
   while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
@@ -33,10 +33,10 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, std::vecto
     DirEntry entry;
     entry.name = SystemPath(native_name);
     if (!MatchWildcard(pattern, entry.name)) continue;
-    FileInfo info;
-    if (GetFileAttributesEx(system_dir + entry.name, &info)) {
+    win::FileInfo info;
+    if (win::GetFileAttributesEx(system_dir + entry.name, &info)) {
       entry.attributes = info.attributes;
-      entry.directory = info.attributes & FILE_ATTRIBUTE_DIRECTORY;
+      entry.directory = info.attributes & win::FILE_ATTRIBUTE_DIRECTORY;
       entry.size = info.size;
       entry.creation = info.creation;
       entry.access = info.access;
@@ -45,8 +45,8 @@ bool ListDirectory(std::string_view folder, std::string_view pattern, std::vecto
     }
     out->push_back(std::move(entry));
   }
-  SetLastError(out->empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
+  win::SetLastError(out->empty() ? win::ERROR_FILE_NOT_FOUND : win::ERROR_SUCCESS);
   return true;
 }
 
-}  // namespace win
+}  // namespace qor_platform

@@ -9,15 +9,15 @@
 #include "platform/file/file.h"
 #include "qor_platform_export.h"
 
-namespace win {
+namespace qor_platform {
 
 struct DirEntry {
   std::string name;  // GBK, converted from the UTF-8 name on disk
   bool directory = false;
   uint64_t size = 0;
   int64_t modified = 0;  // seconds since 1970
-  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-  FILETIME creation = 0, access = 0, write = 0;
+  win::DWORD attributes = win::FILE_ATTRIBUTE_NORMAL;
+  win::FILETIME creation = 0, access = 0, write = 0;
 };
 
 // Entries of a folder (a system file name) whose names match the pattern
@@ -27,4 +27,4 @@ struct DirEntry {
 QOR_PLATFORM_API bool ListDirectory(std::string_view folder, std::string_view pattern,
                                     std::vector<DirEntry>* out);
 
-}  // namespace win
+}  // namespace qor_platform

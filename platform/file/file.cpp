@@ -19,7 +19,7 @@ timespec ToTimespec(const FILETIME* t) {
     ts.tv_nsec = UTIME_OMIT;
     return ts;
   }
-  int64_t since_1970 = static_cast<int64_t>(*t) - static_cast<int64_t>(kFileTimeOf1970);
+  int64_t since_1970 = static_cast<int64_t>(*t) - static_cast<int64_t>(qor_platform::kFileTimeOf1970);
   int64_t sec = since_1970 / 10000000, rest = since_1970 % 10000000;
   if (rest < 0) {
     rest += 10000000;
@@ -60,7 +60,7 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::Open(std::string_view name, DWORD access, DWORD share, DWORD disposition,
                 DWORD attributes) {
-  return OpenNative(NativePath(name), access, share, disposition, attributes);
+  return OpenNative(qor_platform::NativePath(name), access, share, disposition, attributes);
 }
 
 bool File::OpenNative(const std::string& native, DWORD access, DWORD share, DWORD disposition,
@@ -104,7 +104,7 @@ bool File::OpenNative(const std::string& native, DWORD access, DWORD share, DWOR
     lockable = false;  // a write-only file: its opens cannot be seen
   }
   if (fd < 0) return FailFromErrno(native.c_str());
-  if (lockable && !TakeShareLocks(fd, access, share)) {
+  if (lockable && !qor_platform::TakeShareLocks(fd, access, share)) {
     ::close(fd);
     SetLastError(ERROR_SHARING_VIOLATION);
     return false;
@@ -225,7 +225,7 @@ bool File::GetTimes(FILETIME* creation, FILETIME* access, FILETIME* write) const
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  auto time = [](const statx_timestamp& t) { return FileTimeFromUnix(t.tv_sec, t.tv_nsec); };
+  auto time = [](const statx_timestamp& t) { return qor_platform::FileTimeFromUnix(t.tv_sec, t.tv_nsec); };
   // Without a birth time, the last change of the file stands in for its creation.
   if (creation) *creation = time(sx.stx_mask & STATX_BTIME ? sx.stx_btime : sx.stx_mtime);
   if (access) *access = time(sx.stx_atime);

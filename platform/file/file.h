@@ -25,15 +25,6 @@ constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_HIDDEN = 0x02,
                 FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
-constexpr FILETIME kFileTimeOf1970 = 116444736000000000ull;
-inline FILETIME FileTimeFromUnix(int64_t seconds, int64_t nanoseconds = 0) {
-  return static_cast<FILETIME>(seconds * 10000000 + nanoseconds / 100 +
-                               static_cast<int64_t>(kFileTimeOf1970));
-}
-inline int64_t UnixFromFileTime(FILETIME t) {
-  return (static_cast<int64_t>(t) - static_cast<int64_t>(kFileTimeOf1970)) / 10000000;
-}
-
 class QOR_PLATFORM_API File {
  public:
   File() = default;
@@ -85,3 +76,16 @@ class QOR_PLATFORM_API File {
 };
 
 }  // namespace win
+
+namespace qor_platform {
+
+constexpr win::FILETIME kFileTimeOf1970 = 116444736000000000ull;
+inline win::FILETIME FileTimeFromUnix(int64_t seconds, int64_t nanoseconds = 0) {
+  return static_cast<win::FILETIME>(seconds * 10000000 + nanoseconds / 100 +
+                               static_cast<int64_t>(kFileTimeOf1970));
+}
+inline int64_t UnixFromFileTime(win::FILETIME t) {
+  return (static_cast<int64_t>(t) - static_cast<int64_t>(kFileTimeOf1970)) / 10000000;
+}
+
+}  // namespace qor_platform

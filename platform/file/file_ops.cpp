@@ -32,7 +32,7 @@ DWORD AttributesOf(std::string native, const struct stat& st) {
 }
 
 bool StatOf(std::string_view name, std::string* native, struct stat* st) {
-  *native = NativePath(name);
+  *native = qor_platform::NativePath(name);
   if (native->empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
@@ -49,15 +49,15 @@ bool Refuse(DWORD error) {
 // A file that may be removed or replaced now: not read-only, not held.
 bool MayReplace(const std::string& native, const struct stat& st) {
   if (!(st.st_mode & S_IWUSR)) return Refuse(ERROR_ACCESS_DENIED);
-  if (HeldAgainstDelete(native)) return Refuse(ERROR_SHARING_VIOLATION);
+  if (qor_platform::HeldAgainstDelete(native)) return Refuse(ERROR_SHARING_VIOLATION);
   return true;
 }
 
 bool CopyBytes(const std::string& from, const std::string& to, bool fail_if_exists) {
   File in;
-  if (!in.Open(SystemPath(from), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)) return false;
+  if (!in.Open(qor_platform::SystemPath(from), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)) return false;
   File out;
-  if (!out.Open(SystemPath(to), GENERIC_WRITE, 0, fail_if_exists ? CREATE_NEW : CREATE_ALWAYS))
+  if (!out.Open(qor_platform::SystemPath(to), GENERIC_WRITE, 0, fail_if_exists ? CREATE_NEW : CREATE_ALWAYS))
     return false;
   std::vector<char> buf(1 << 16);
   for (;;) {
@@ -106,9 +106,9 @@ bool GetFileAttributesEx(std::string_view name, FileInfo* info) {
                    (sx.stx_mask & STATX_BTIME);
   info->attributes = AttributesOf(native, st);
   info->size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-  info->write = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  info->access = FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-  info->creation = has_birth ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
+  info->write = qor_platform::FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  info->access = qor_platform::FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+  info->creation = has_birth ? qor_platform::FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
                              : info->write;
   return true;
 }
@@ -130,13 +130,13 @@ bool DeleteFile(std::string_view name) {
 }
 
 bool MoveFileEx(std::string_view from, std::string_view to, DWORD flags) {
-  std::string src, dst = NativePath(to);
+  std::string src, dst = qor_platform::NativePath(to);
   struct stat st, target;
   // A link that names nothing moves as itself.
   if (!StatOf(from, &src, &st) && (src.empty() || ::lstat(src.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)))
     return false;
   if (dst.empty()) return Refuse(ERROR_PATH_NOT_FOUND);
-  if (!S_ISDIR(st.st_mode) && HeldAgainstDelete(src)) return Refuse(ERROR_SHARING_VIOLATION);
+  if (!S_ISDIR(st.st_mode) && qor_platform::HeldAgainstDelete(src)) return Refuse(ERROR_SHARING_VIOLATION);
   if (::lstat(dst.c_str(), &target) == 0) {
     bool same = target.st_dev == st.st_dev && target.st_ino == st.st_ino;
     if (!same) {
@@ -154,7 +154,7 @@ bool MoveFileEx(std::string_view from, std::string_view to, DWORD flags) {
 }
 
 bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
-  std::string src, dst = NativePath(to);
+  std::string src, dst = qor_platform::NativePath(to);
   struct stat st, target;
   if (!StatOf(from, &src, &st)) return false;
   if (S_ISDIR(st.st_mode)) return Refuse(ERROR_ACCESS_DENIED);
@@ -168,7 +168,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
 }
 
 bool CreateDirectory(std::string_view name) {
-  std::string native = NativePath(name);
+  std::string native = qor_platform::NativePath(name);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   if (native.empty()) return Refuse(ERROR_PATH_NOT_FOUND);
   if (::mkdir(native.c_str(), 0777) == 0) return true;
@@ -194,32 +194,32 @@ bool RemoveDirectory(std::string_view name) {
 std::string GetCurrentDirectory() {
   char* cwd = getcwd(nullptr, 0);
   if (!cwd) return {};
-  std::string out = SystemPath(cwd);
+  std::string out = qor_platform::SystemPath(cwd);
   free(cwd);
   return out;
 }
 
 bool SetCurrentDirectory(std::string_view name) {
-  std::string native = NativePath(name);
+  std::string native = qor_platform::NativePath(name);
   if (native.empty() || ::chdir(native.c_str()) != 0) return FailFromErrno(native.c_str());
   return true;
 }
 
 std::string GetTempPath() {
   const char* dir = getenv("TMPDIR");
-  std::string out = SystemPath(dir && *dir ? dir : "/tmp");
-  if (!IsPathSeparator(out.back())) out += '/';
+  std::string out = qor_platform::SystemPath(dir && *dir ? dir : "/tmp");
+  if (!qor_platform::IsPathSeparator(out.back())) out += '/';
   return out;
 }
 
 uint32_t GetTempFileName(std::string_view folder, std::string_view prefix, uint32_t unique,
                          std::string* name) {
   std::string base(folder);
-  if (base.empty() || !IsPathSeparator(base.back()) ||
-      GbkFindLastOf(base, "\\/") != base.size() - 1)
+  if (base.empty() || !qor_platform::IsPathSeparator(base.back()) ||
+      qor_platform::GbkFindLastOf(base, "\\/") != base.size() - 1)
     base += '/';
   size_t cut = 0;
-  for (int k = 0; k < 3 && cut < prefix.size(); ++k) cut += GbkCharSize(prefix, cut);
+  for (int k = 0; k < 3 && cut < prefix.size(); ++k) cut += qor_platform::GbkCharSize(prefix, cut);
   base.append(prefix.substr(0, cut));
   auto form = [&](uint32_t n) {
     char hex[16];

@@ -2,7 +2,7 @@
 
 #include "platform/text/code_page.h"
 
-namespace win {
+namespace qor_platform {
 
 std::string NativePath(std::string_view name) {
   std::string out = GbkToUtf8(name);
@@ -13,4 +13,4 @@ std::string NativePath(std::string_view name) {
 
 std::string SystemPath(std::string_view native) { return Utf8ToGbk(native); }
 
-}  // namespace win
+}  // namespace qor_platform

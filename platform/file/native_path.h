@@ -6,7 +6,7 @@
 
 #include "qor_platform_export.h"
 
-namespace win {
+namespace qor_platform {
 
 // A system file name (GBK, either separator) as a Linux path: the name is
 // converted to UTF-8 first, so that a "\" trail byte of a GBK character is not
@@ -20,4 +20,4 @@ QOR_PLATFORM_API std::string SystemPath(std::string_view native);
 // Only for single-byte characters: see platform/text/dbcs.h.
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
-}  // namespace win
+}  // namespace qor_platform

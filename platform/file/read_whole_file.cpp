@@ -42,7 +42,7 @@ bool ReadWholeNativeFile(const std::string& native, std::string* bytes, uint64_t
 }
 
 bool ReadWholeFile(std::string_view name, std::string* bytes, uint64_t limit, win::DWORD share) {
-  return ReadWholeNativeFile(win::NativePath(name), bytes, limit, share);
+  return ReadWholeNativeFile(qor_platform::NativePath(name), bytes, limit, share);
 }
 
 }  // namespace qor_platform

@@ -5,7 +5,7 @@
 
 #include "platform/file/file.h"
 
-namespace win {
+namespace qor_platform {
 namespace {
 
 // One byte per fact, at 2^62 and up: no file reaches there.
@@ -34,20 +34,20 @@ bool HeldByOther(int fd, Mark mark) {
 
 }  // namespace
 
-bool TakeShareLocks(int fd, DWORD access, DWORD share) {
-  bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
+bool TakeShareLocks(int fd, win::DWORD access, win::DWORD share) {
+  bool reads = access & win::GENERIC_READ, writes = access & win::GENERIC_WRITE;
   // Marks first, checks after: of two opens that race, neither misses the other.
   // Shared locks never meet each other, so a refused one means a file system
   // without locks, where sharing cannot be seen and every open goes ahead.
   if ((reads && !Lock(fd, kReading)) || (writes && !Lock(fd, kWriting)) ||
-      (!(share & FILE_SHARE_READ) && !Lock(fd, kRefusingRead)) ||
-      (!(share & FILE_SHARE_WRITE) && !Lock(fd, kRefusingWrite)) ||
-      (!(share & FILE_SHARE_DELETE) && !Lock(fd, kRefusingDelete)))
+      (!(share & win::FILE_SHARE_READ) && !Lock(fd, kRefusingRead)) ||
+      (!(share & win::FILE_SHARE_WRITE) && !Lock(fd, kRefusingWrite)) ||
+      (!(share & win::FILE_SHARE_DELETE) && !Lock(fd, kRefusingDelete)))
     return true;
   if (reads && HeldByOther(fd, kRefusingRead)) return false;
   if (writes && HeldByOther(fd, kRefusingWrite)) return false;
-  if (!(share & FILE_SHARE_READ) && HeldByOther(fd, kReading)) return false;
-  if (!(share & FILE_SHARE_WRITE) && HeldByOther(fd, kWriting)) return false;
+  if (!(share & win::FILE_SHARE_READ) && HeldByOther(fd, kReading)) return false;
+  if (!(share & win::FILE_SHARE_WRITE) && HeldByOther(fd, kWriting)) return false;
   return true;
 }
 
@@ -59,4 +59,4 @@ bool HeldAgainstDelete(const std::string& native) {
   return held;
 }
 
-}  // namespace win
+}  // namespace qor_platform

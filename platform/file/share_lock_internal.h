@@ -9,16 +9,16 @@
 
 #include "platform/win/types.h"
 
-namespace win {
+namespace qor_platform {
 
 // Takes the locks of an open with `access` and `share` on `fd` (which must be
 // readable), false when another open refuses this one or this one refuses
 // another; true on a file system without locks. The locks go with the
 // descriptor when it is closed.
-bool TakeShareLocks(int fd, DWORD access, DWORD share);
+bool TakeShareLocks(int fd, win::DWORD access, win::DWORD share);
 
 // True when some open of the file at `native` does not share deletion (so it
 // cannot be deleted, renamed or replaced now).
 bool HeldAgainstDelete(const std::string& native);
 
-}  // namespace win
+}  // namespace qor_platform

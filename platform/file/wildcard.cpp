@@ -2,7 +2,7 @@
 
 #include "platform/text/dbcs.h"
 
-namespace win {
+namespace qor_platform {
 namespace {
 
 // Whether the characters at p of the pattern and n of the name are the same.
@@ -41,4 +41,4 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-}  // namespace win
+}  // namespace qor_platform

@@ -5,7 +5,7 @@
 
 #include "qor_platform_export.h"
 
-namespace win {
+namespace qor_platform {
 
 // Over GBK names: "*" matches any run of characters, "?" any one character
 // (a double-byte character is one); "*.*" matches every name, with or without
@@ -13,4 +13,4 @@ namespace win {
 // regard to case; the bytes of double-byte characters compare exactly.
 QOR_PLATFORM_API bool MatchWildcard(std::string_view pattern, std::string_view name);
 
-}  // namespace win
+}  // namespace qor_platform

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
-namespace win {
+namespace qor_platform {
 
 bool WriteAll(int fd, const void* data, size_t length, int64_t offset) {
   const char* p = static_cast<const char*>(data);
@@ -22,4 +22,4 @@ bool WriteAll(int fd, const void* data, size_t length, int64_t offset) {
   return true;
 }
 
-}  // namespace win
+}  // namespace qor_platform

@@ -7,10 +7,10 @@
 
 #include "qor_platform_export.h"
 
-namespace win {
+namespace qor_platform {
 
 // Writes all `length` bytes at `offset`, or at the current position when it is
 // -1; false when not all of them were written (errno tells why).
 QOR_PLATFORM_API bool WriteAll(int fd, const void* data, size_t length, int64_t offset = -1);
 
-}  // namespace win
+}  // namespace qor_platform

@@ -19,7 +19,7 @@ CWinApp* AfxGetApp() { return g_app; }
 
 bool AfxWinInit(const char* command_line, int show_command) {
   if (!g_app) return false;
-  g_app->module_path_ = win::GetExecutablePath();
+  g_app->module_path_ = qor_platform::GetExecutablePath();
   if (g_app->module_path_.empty()) return false;
   g_app->command_line_ = command_line ? command_line : "";
   g_app->show_command_ = show_command;

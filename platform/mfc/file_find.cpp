@@ -7,7 +7,7 @@ namespace mfc {
 bool CFileFind::FindFile(const char* name) {
   Close();
   std::string spec = name ? name : "*.*";
-  size_t cut = win::GbkFindLastOf(spec, "\\/");
+  size_t cut = qor_platform::GbkFindLastOf(spec, "\\/");
   std::string pattern;
   if (cut == std::string::npos) {
     pattern = spec;
@@ -16,7 +16,7 @@ bool CFileFind::FindFile(const char* name) {
     pattern = spec.substr(cut + 1);
   }
   if (pattern.empty()) pattern = "*.*";
-  if (!win::ListDirectory(root_.empty() ? "." : root_, pattern, &entries_)) entries_.clear();
+  if (!qor_platform::ListDirectory(root_.empty() ? "." : root_, pattern, &entries_)) entries_.clear();
   return !entries_.empty();
 }
 
@@ -32,32 +32,32 @@ void CFileFind::Close() {
   next_ = 0;
 }
 
-const win::DirEntry* CFileFind::Current() const {
+const qor_platform::DirEntry* CFileFind::Current() const {
   return next_ == 0 || next_ > entries_.size() ? nullptr : &entries_[next_ - 1];
 }
 
 std::string CFileFind::GetFileName() const {
-  const win::DirEntry* e = Current();
+  const qor_platform::DirEntry* e = Current();
   return e ? e->name : std::string();
 }
 
 std::string CFileFind::GetFilePath() const {
-  const win::DirEntry* e = Current();
+  const qor_platform::DirEntry* e = Current();
   return e ? root_ + e->name : std::string();
 }
 
 bool CFileFind::IsDirectory() const {
-  const win::DirEntry* e = Current();
+  const qor_platform::DirEntry* e = Current();
   return e && e->directory;
 }
 
 bool CFileFind::IsDots() const {
-  const win::DirEntry* e = Current();
+  const qor_platform::DirEntry* e = Current();
   return e && e->directory && (e->name == "." || e->name == "..");
 }
 
 uint64_t CFileFind::GetLength() const {
-  const win::DirEntry* e = Current();
+  const qor_platform::DirEntry* e = Current();
   return e ? e->size : 0;
 }
 

@@ -35,9 +35,9 @@ class QOR_PLATFORM_API CFileFind {
   uint64_t GetLength() const;
 
  private:
-  const win::DirEntry* Current() const;
+  const qor_platform::DirEntry* Current() const;
   std::string root_;
-  std::vector<win::DirEntry> entries_;
+  std::vector<qor_platform::DirEntry> entries_;
   size_t next_ = 0;  // one past the current entry
 };
 

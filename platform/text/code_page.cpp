@@ -17,8 +17,8 @@ inline char16_t NextGbk(const char16_t* table, std::string_view in, size_t* i) {
     ++*i;
     return b;
   }
-  if (GbkCharSize(in, *i) == 2) {
-    char16_t c = gbk::DecodePair(table, b, static_cast<unsigned char>(in[*i + 1]));
+  if (qor_platform::GbkCharSize(in, *i) == 2) {
+    char16_t c = qor_platform::gbk::DecodePair(table, b, static_cast<unsigned char>(in[*i + 1]));
     *i += 2;
     return c ? c : u'?';
   }
@@ -28,7 +28,7 @@ inline char16_t NextGbk(const char16_t* table, std::string_view in, size_t* i) {
 }
 
 void AppendGbk(std::string_view in, std::u16string* out) {
-  const char16_t* table = gbk::DecodeTable();
+  const char16_t* table = qor_platform::gbk::DecodeTable();
   size_t start = out->size();
   out->resize(start + in.size());  // never more units than bytes
   char16_t* p = out->data() + start;
@@ -125,7 +125,7 @@ void AppendAsUtf8(std::u16string_view in, std::string* out) {
 }
 
 void AppendGbkAsUtf8(std::string_view in, std::string* out) {
-  const char16_t* table = gbk::DecodeTable();
+  const char16_t* table = qor_platform::gbk::DecodeTable();
   size_t start = out->size();
   out->resize(start + in.size() * 3);  // a byte makes at most three
   char* p = out->data() + start;
@@ -141,7 +141,7 @@ void AppendGbkAsUtf8(std::string_view in, std::string* out) {
 
 // Returns whether the default character was used.
 bool AppendAsGbk(std::u16string_view in, std::string* out, std::string_view default_char) {
-  const uint16_t* table = gbk::EncodeTable();
+  const uint16_t* table = qor_platform::gbk::EncodeTable();
   bool used = false;
   size_t start = out->size();
   out->resize(start + in.size() * 2);  // at most two bytes a unit, a default included
@@ -166,7 +166,7 @@ bool AppendAsGbk(std::u16string_view in, std::string* out, std::string_view defa
 // The first character of a caller's default character, "?" without one.
 std::string_view DefaultChar(const char* given) {
   if (!given || !*given) return "?";
-  return std::string_view(given, GbkCharSize(std::string_view(given, given[1] ? 2 : 1), 0));
+  return std::string_view(given, qor_platform::GbkCharSize(std::string_view(given, given[1] ? 2 : 1), 0));
 }
 
 bool IsGbkPage(uint32_t code_page) { return code_page == CP_ACP || code_page == CP_GBK; }
@@ -224,6 +224,16 @@ int WideCharToMultiByte(uint32_t code_page, const char16_t* src, int src_len, ch
   return CopyOut(out, dst, dst_len);
 }
 
+}  // namespace win
+
+namespace qor_platform {
+
+using win::AppendAsGbk;
+using win::AppendAsUtf8;
+using win::AppendGbk;
+using win::AppendGbkAsUtf8;
+using win::AppendUtf8;
+
 std::u16string GbkToUtf16(std::string_view gbk) {
   std::u16string out;
   AppendGbk(gbk, &out);
@@ -256,4 +266,4 @@ std::string GbkToUtf8(std::string_view gbk) {
 
 std::string Utf8ToGbk(std::string_view utf8) { return Utf16ToGbk(Utf8ToUtf16(utf8)); }
 
-}  // namespace win
+}  // namespace qor_platform

@@ -34,6 +34,10 @@ QOR_PLATFORM_API int WideCharToMultiByte(uint32_t code_page, const char16_t* src
                                          char* dst, int dst_len, const char* default_char,
                                          bool* used_default);
 
+}  // namespace win
+
+namespace qor_platform {
+
 // Whole-text forms of the above, for text without embedded conventions about zeros:
 // every byte or unit of the input is converted, zeros included.
 QOR_PLATFORM_API std::u16string GbkToUtf16(std::string_view gbk);
@@ -43,4 +47,4 @@ QOR_PLATFORM_API std::string Utf16ToUtf8(std::u16string_view utf16);
 QOR_PLATFORM_API std::string GbkToUtf8(std::string_view gbk);
 QOR_PLATFORM_API std::string Utf8ToGbk(std::string_view utf8);
 
-}  // namespace win
+}  // namespace qor_platform

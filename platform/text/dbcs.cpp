@@ -1,6 +1,6 @@
 #include "platform/text/dbcs.h"
 
-namespace win {
+namespace qor_platform {
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -98,4 +98,4 @@ int GbkCompareNoCase(std::string_view a, std::string_view b) {
   return 0;
 }
 
-}  // namespace win
+}  // namespace qor_platform

@@ -14,13 +14,18 @@ namespace win {
 
 // 0x81 to 0xFE.
 inline bool IsDBCSLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+}  // namespace win
+
+namespace qor_platform {
+
 // 0x40 to 0xFE without 0x7F.
 inline bool IsGbkTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 // Bytes of the character at `pos`: 2 for a lead byte followed by a trail
 // byte, else 1 (a lead byte at the end or before a non-trail byte stands alone).
 inline size_t GbkCharSize(std::string_view s, size_t pos) {
-  return pos + 1 < s.size() && IsDBCSLeadByte(static_cast<unsigned char>(s[pos])) &&
+  return pos + 1 < s.size() && win::IsDBCSLeadByte(static_cast<unsigned char>(s[pos])) &&
                  IsGbkTrailByte(static_cast<unsigned char>(s[pos + 1]))
              ? 2
              : 1;
@@ -51,4 +56,4 @@ inline bool GbkEqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && GbkCompareNoCase(a, b) == 0;
 }
 
-}  // namespace win
+}  // namespace qor_platform

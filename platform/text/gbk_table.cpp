@@ -6,7 +6,7 @@
 #include <memory>
 
 
-namespace win {
+namespace qor_platform {
 namespace gbk {
 namespace {
 
@@ -81,4 +81,4 @@ const char16_t* DecodeTable() { return TheTable().decode; }
 const uint16_t* EncodeTable() { return TheTable().encode; }
 
 }  // namespace gbk
-}  // namespace win
+}  // namespace qor_platform

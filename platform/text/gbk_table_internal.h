@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace win {
+namespace qor_platform {
 namespace gbk {
 
 // The characters of the two-byte codes: index (lead - 0x81) * kTrails + trail - 0x40
@@ -19,4 +19,4 @@ inline char16_t DecodePair(const char16_t* table, unsigned char lead, unsigned c
 const uint16_t* EncodeTable();
 
 }  // namespace gbk
-}  // namespace win
+}  // namespace qor_platform

@@ -62,12 +62,12 @@ std::optional<std::string> GetClipboardData(uint32_t format) {
     if (u == g_clipboard.data.end()) return std::nullopt;
     std::u16string text(u->second.size() / 2, u'\0');
     u->second.copy(reinterpret_cast<char*>(text.data()), u->second.size());
-    return Utf16ToGbk(text);
+    return qor_platform::Utf16ToGbk(text);
   }
   if (format == CF_UNICODETEXT) {
     auto t = g_clipboard.data.find(CF_TEXT);
     if (t == g_clipboard.data.end()) return std::nullopt;
-    std::u16string text = GbkToUtf16(t->second);
+    std::u16string text = qor_platform::GbkToUtf16(t->second);
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
   }
   return std::nullopt;

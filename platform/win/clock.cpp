@@ -63,7 +63,7 @@ struct AdjustableClock {
   }
 };
 
-AdjustableClock& ClockOf(ClockKind kind) {
+AdjustableClock& ClockOf(qor_platform::ClockKind kind) {
   // Never destroyed: timers may read the tick clock during process exit.
   // The tick count is coarse on Windows too (10 to 16 ms); the coarse clock is
   // cheaper to read, and every posted message reads it.
@@ -71,9 +71,9 @@ AdjustableClock& ClockOf(ClockKind kind) {
   static AdjustableClock* perf = new AdjustableClock(CLOCK_MONOTONIC);
   static AdjustableClock* wall = new AdjustableClock(CLOCK_REALTIME);
   switch (kind) {
-    case ClockKind::kTick: return *tick;
-    case ClockKind::kPerformance: return *perf;
-    case ClockKind::kWall: break;
+    case qor_platform::ClockKind::kTick: return *tick;
+    case qor_platform::ClockKind::kPerformance: return *perf;
+    case qor_platform::ClockKind::kWall: break;
   }
   return *wall;
 }
@@ -94,7 +94,7 @@ void FillSystemTime(const tm& t, int ms, SYSTEMTIME* out) {
 
 }  // namespace
 
-uint64_t GetTickCount64() { return static_cast<uint64_t>(ClockOf(ClockKind::kTick).Now() / 1000000); }
+uint64_t GetTickCount64() { return static_cast<uint64_t>(ClockOf(qor_platform::ClockKind::kTick).Now() / 1000000); }
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
@@ -104,17 +104,17 @@ bool QueryPerformanceFrequency(int64_t* frequency) {
 }
 
 bool QueryPerformanceCounter(int64_t* count) {
-  *count = ClockOf(ClockKind::kPerformance).Now();
+  *count = ClockOf(qor_platform::ClockKind::kPerformance).Now();
   return true;
 }
 
 void GetSystemTimeAsFileTime(FILETIME* out) {
-  int64_t ns = ClockOf(ClockKind::kWall).Now();
+  int64_t ns = ClockOf(qor_platform::ClockKind::kWall).Now();
   *out = static_cast<FILETIME>(ns / 100 + kFileTimeEpochSeconds * 10000000);
 }
 
 void GetSystemTime(SYSTEMTIME* out) {
-  int64_t ns = ClockOf(ClockKind::kWall).Now();
+  int64_t ns = ClockOf(qor_platform::ClockKind::kWall).Now();
   time_t secs = static_cast<time_t>(ns / 1000000000);
   tm t;
   gmtime_r(&secs, &t);
@@ -122,16 +122,25 @@ void GetSystemTime(SYSTEMTIME* out) {
 }
 
 void GetLocalTime(SYSTEMTIME* out) {
-  int64_t ns = ClockOf(ClockKind::kWall).Now();
+  int64_t ns = ClockOf(qor_platform::ClockKind::kWall).Now();
   time_t secs = static_cast<time_t>(ns / 1000000000);
   tm t;
   localtime_r(&secs, &t);
   FillSystemTime(t, static_cast<int>((ns / 1000000) % 1000), out);
 }
 
+}  // namespace win
+
+namespace qor_platform {
+
+using namespace win;  // this file's own helpers of the win layer
+
 void OffsetClock(ClockKind kind, int64_t ms) { ClockOf(kind).Offset(ms * 1000000); }
+
 void ScaleClock(ClockKind kind, double scale) { ClockOf(kind).Scale(scale); }
+
 void ResetClock(ClockKind kind) { ClockOf(kind).Reset(); }
+
 bool ClockAdjusted(ClockKind kind) { return ClockOf(kind).adjusted.load(std::memory_order_acquire); }
 
-}  // namespace win
+}  // namespace qor_platform

@@ -35,6 +35,10 @@ struct SYSTEMTIME {
 QOR_PLATFORM_API void GetSystemTime(SYSTEMTIME* out);
 QOR_PLATFORM_API void GetLocalTime(SYSTEMTIME* out);
 
+}  // namespace win
+
+namespace qor_platform {
+
 // Test controls. The clock keeps running from where it is: an offset jumps it
 // by the given milliseconds, a scale makes it run that many times as fast
 // from now on (0 stops it, so a test can then move it by offsets alone).
@@ -46,4 +50,4 @@ QOR_PLATFORM_API void ResetClock(ClockKind kind);
 // True while a clock runs offset or scaled.
 QOR_PLATFORM_API bool ClockAdjusted(ClockKind kind);
 
-}  // namespace win
+}  // namespace qor_platform

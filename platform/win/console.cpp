@@ -42,7 +42,7 @@ bool AllocConsole() { return true; }
 bool SetConsoleTitle(const char* title) {
   if (!title) return false;
   if (!Styled()) return true;
-  return Emit("\x1B]0;" + GbkToUtf8(title) + "\x07");
+  return Emit("\x1B]0;" + qor_platform::GbkToUtf8(title) + "\x07");
 }
 
 bool SetConsoleTextAttribute(uint16_t attributes) {
@@ -56,21 +56,27 @@ bool SetConsoleTextAttribute(uint16_t attributes) {
 
 bool WriteConsole(std::string_view text, uint32_t* written) {
   if (written) *written = 0;
-  if (!Emit(GbkToUtf8(text))) return false;
-  if (written) *written = static_cast<uint32_t>(GbkLength(text));
+  if (!Emit(qor_platform::GbkToUtf8(text))) return false;
+  if (written) *written = static_cast<uint32_t>(qor_platform::GbkLength(text));
   return true;
 }
 
 bool WriteConsoleW(std::u16string_view text, uint32_t* written) {
   if (written) *written = 0;
-  if (!Emit(Utf16ToUtf8(text))) return false;
+  if (!Emit(qor_platform::Utf16ToUtf8(text))) return false;
   if (written) *written = static_cast<uint32_t>(text.size());
   return true;
 }
+
+}  // namespace win
+
+namespace qor_platform {
+
+using namespace win;  // this file's own helpers of the win layer
 
 void SetConsoleSink(std::function<void(std::string_view)> sink) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_sink = std::move(sink);
 }
 
-}  // namespace win
+}  // namespace qor_platform

@@ -25,8 +25,12 @@ QOR_PLATFORM_API bool SetConsoleTextAttribute(uint16_t attributes);
 QOR_PLATFORM_API bool WriteConsole(std::string_view text, uint32_t* written);
 QOR_PLATFORM_API bool WriteConsoleW(std::u16string_view text, uint32_t* written);
 
+}  // namespace win
+
+namespace qor_platform {
+
 // Tests: every byte that would reach the terminal (UTF-8 text and escapes)
 // goes to the sink instead while one is set; an empty sink restores the terminal.
 QOR_PLATFORM_API void SetConsoleSink(std::function<void(std::string_view)> sink);
 
-}  // namespace win
+}  // namespace qor_platform

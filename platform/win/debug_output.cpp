@@ -6,7 +6,7 @@
 
 #include "platform/text/code_page.h"
 
-namespace win {
+namespace qor_platform {
 namespace {
 
 std::mutex g_mutex;
@@ -14,7 +14,7 @@ DebugOutputCapture* g_capture = nullptr;
 
 }  // namespace
 
-void Deliver(std::string_view gbk) {
+void DeliverDebugOutput(std::string_view gbk) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_capture) {
     g_capture->text_.append(gbk);
@@ -23,10 +23,6 @@ void Deliver(std::string_view gbk) {
     if (::write(STDERR_FILENO, utf8.data(), utf8.size()) < 0) return;
   }
 }
-
-void OutputDebugString(std::string_view text) { Deliver(text); }
-
-void OutputDebugStringW(std::u16string_view text) { Deliver(Utf16ToGbk(text)); }
 
 DebugOutputCapture::DebugOutputCapture() {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -53,6 +49,16 @@ std::string DebugOutputCapture::Text() const {
 void DebugOutputCapture::Clear() {
   std::lock_guard<std::mutex> lock(g_mutex);
   text_.clear();
+}
+
+}  // namespace qor_platform
+
+namespace win {
+
+void OutputDebugString(std::string_view text) { qor_platform::DeliverDebugOutput(text); }
+
+void OutputDebugStringW(std::u16string_view text) {
+  qor_platform::DeliverDebugOutput(qor_platform::Utf16ToGbk(text));
 }
 
 }  // namespace win

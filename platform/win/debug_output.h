@@ -13,6 +13,10 @@ namespace win {
 QOR_PLATFORM_API void OutputDebugString(std::string_view text);     // GBK
 QOR_PLATFORM_API void OutputDebugStringW(std::u16string_view text);  // UTF-16
 
+}  // namespace win
+
+namespace qor_platform {
+
 // While one lives, all debug output of the process (converted to GBK) is
 // appended to it instead; the newest capture wins, and a capture restores
 // the one before it when it ends.
@@ -27,9 +31,9 @@ class QOR_PLATFORM_API DebugOutputCapture {
   void Clear();
 
  private:
-  friend void Deliver(std::string_view);
+  friend void DeliverDebugOutput(std::string_view gbk);
   DebugOutputCapture* previous_;
   std::string text_;
 };
 
-}  // namespace win
+}  // namespace qor_platform

@@ -8,9 +8,15 @@ namespace win {
 namespace {
 
 std::mutex g_mutex;
-std::function<std::optional<BrowseFolderAnswer>(const BrowseFolderCall&)> g_hook;
+std::function<std::optional<qor_platform::BrowseFolderAnswer>(const qor_platform::BrowseFolderCall&)> g_hook;
 
 }  // namespace
+
+}  // namespace win
+
+namespace qor_platform {
+
+using namespace win;  // this file's own helpers of the win layer
 
 std::optional<BrowseFolderAnswer> BrowseForFolder(const char* title, uint32_t flags) {
   BrowseFolderCall call{title ? title : "", flags};
@@ -31,4 +37,4 @@ void SetBrowseFolderHook(std::function<std::optional<BrowseFolderAnswer>(const B
   g_hook = std::move(hook);
 }
 
-}  // namespace win
+}  // namespace qor_platform

@@ -9,7 +9,7 @@
 
 #include "platform/win/debug_output.h"
 
-namespace win {
+namespace qor_platform {
 
 namespace {
 // id = generation << kSlotBits | slot; slot 0 is never used.
@@ -92,7 +92,7 @@ std::shared_ptr<void> HandleTable::Find(HandleId id, HandleKind kind) const {
 std::shared_ptr<void> HandleTable::Lookup(HandleId id, HandleKind kind, const char* who) const {
   std::shared_ptr<void> object = Find(id, kind);
   if (!object) {
-    OutputDebugString(std::string(who ? who : "?") + ": unknown " + HandleKindName(kind) + " id " + std::to_string(id) +
+    win::OutputDebugString(std::string(who ? who : "?") + ": unknown " + HandleKindName(kind) + " id " + std::to_string(id) +
                       " ignored\n");
   }
   return object;
@@ -137,4 +137,4 @@ size_t HandleTable::Count() const {
   return impl_->live;
 }
 
-}  // namespace win
+}  // namespace qor_platform

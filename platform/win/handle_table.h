@@ -10,7 +10,7 @@
 
 #include "qor_platform_export.h"
 
-namespace win {
+namespace qor_platform {
 
 enum class HandleKind : uint16_t {
   kNone = 0,
@@ -69,4 +69,4 @@ class QOR_PLATFORM_API HandleTable {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace win
+}  // namespace qor_platform

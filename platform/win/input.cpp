@@ -71,101 +71,6 @@ void NoteInputTaken(ThreadQueue& q, const MSG& msg) {
 
 }  // namespace detail
 
-BOOL InjectMouse(HWND target, UINT message, POINT client_point, UINT key_flags, int wheel_delta) {
-  if (message < WM_MOUSEFIRST || message > WM_MOUSELAST) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  auto rec = detail::LiveWindow(target);
-  if (!rec) return FALSE;
-  auto q = rec->queue;
-  HWND dest;
-  POINT screen, client;
-  bool dblclks;
-  UINT flag = ButtonFlag(message);
-  if (IsButtonDown(message)) key_flags |= flag;
-  if (IsButtonUp(message)) key_flags &= ~flag;
-  {
-    std::lock_guard<std::mutex> lock(WindowLock());
-    POINT origin = detail::ScreenOriginLocked(*rec);
-    screen = POINT{origin.x + client_point.x, origin.y + client_point.y};
-    if (flag) SetKeyDown(g_async_keys, ButtonKey(flag), !IsButtonUp(message));
-    dest = message == WM_MOUSEWHEEL ? (q->focus ? q->focus : target) : (q->capture ? q->capture : target);
-    auto d = FindWindowRecord(dest);
-    if (!d) return FALSE;
-    if ((d->style & WS_DISABLED) && dest != q->capture) return FALSE;
-    POINT dorigin = detail::ScreenOriginLocked(*d);
-    client = POINT{screen.x - dorigin.x, screen.y - dorigin.y};
-    dblclks = (d->cls->wc.style & CS_DBLCLKS) != 0;
-  }
-  SetCursorPos(screen.x, screen.y);
-  uint64_t now = GetTickCount64();
-  MSG m{dest, message, key_flags,
-        MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y)), static_cast<DWORD>(now), screen};
-  if (message == WM_MOUSEWHEEL) {
-    m.wParam = MAKEWPARAM(static_cast<WORD>(key_flags), static_cast<WORD>(static_cast<short>(wheel_delta)));
-    m.lParam = MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y));
-  }
-  {
-    std::lock_guard<std::mutex> lock(q->waiter.mutex);
-    if (!q->alive) return FALSE;
-    if (IsButtonDown(message)) {
-      detail::ClickMemory& last = q->last_click;
-      bool second = dblclks && last.hwnd == dest && last.message == message &&
-                    now - last.tick <= g_double_click_ms.load(std::memory_order_relaxed) &&
-                    std::abs(screen.x - last.screen.x) <= kDoubleClickWidth / 2 &&
-                    std::abs(screen.y - last.screen.y) <= kDoubleClickHeight / 2;
-      if (second) {
-        m.message = message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
-        last = detail::ClickMemory{};  // a third press starts again
-      } else {
-        last = detail::ClickMemory{dest, message, now, screen};
-      }
-    }
-    if (message == WM_MOUSEMOVE && !q->input.empty() && q->input.back().message == WM_MOUSEMOVE &&
-        q->input.back().hwnd == dest && q->input.back().wParam == m.wParam) {
-      q->input.back() = m;  // moves coalesce
-    } else {
-      q->input.push_back(m);
-    }
-  }
-  detail::Wake(*q, message == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON);
-  return TRUE;
-}
-
-BOOL InjectKey(HWND target, UINT message, UINT vkey, UINT repeat) {
-  if (!IsKeyMessage(message) || vkey > 0xFFFF) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  auto rec = detail::LiveWindow(target);
-  if (!rec) return FALSE;
-  auto q = rec->queue;
-  HWND dest;
-  bool was_down;
-  bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
-  bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-  POINT cursor;
-  GetCursorPos(&cursor);
-  {
-    std::lock_guard<std::mutex> lock(WindowLock());
-    dest = q->focus ? q->focus : target;
-    was_down = (g_async_keys[vkey & 0xFF] & 0x80) != 0;
-    if (up || down) SetKeyDown(g_async_keys, vkey & 0xFF, down);
-  }
-  LPARAM l = static_cast<LPARAM>(repeat & 0xFFFF);
-  if (was_down) l |= LPARAM{1} << 30;
-  if (up) l |= (LPARAM{1} << 30) | (LPARAM{1} << 31);
-  MSG m{dest, message, vkey, l, GetTickCount(), cursor};
-  {
-    std::lock_guard<std::mutex> lock(q->waiter.mutex);
-    if (!q->alive) return FALSE;
-    q->input.push_back(m);
-  }
-  detail::Wake(*q, QS_KEY);
-  return TRUE;
-}
-
 namespace {
 // Focus and capture go only to windows of the calling thread.
 bool OwnedByCaller(HWND hwnd, const detail::ThreadQueue& q) {
@@ -255,3 +160,104 @@ BOOL SetDoubleClickTime(UINT ms) {
 }
 
 }  // namespace win
+
+namespace qor_platform {
+
+using namespace win;  // this file's own helpers of the win layer
+
+win::BOOL InjectMouse(win::HWND target, win::UINT message, win::POINT client_point, win::UINT key_flags, int wheel_delta) {
+  if (message < WM_MOUSEFIRST || message > WM_MOUSELAST) {
+    win::SetLastError(win::ERROR_INVALID_PARAMETER);
+    return win::FALSE;
+  }
+  auto rec = detail::LiveWindow(target);
+  if (!rec) return win::FALSE;
+  auto q = rec->queue;
+  win::HWND dest;
+  win::POINT screen, client;
+  bool dblclks;
+  win::UINT flag = ButtonFlag(message);
+  if (IsButtonDown(message)) key_flags |= flag;
+  if (IsButtonUp(message)) key_flags &= ~flag;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    win::POINT origin = detail::ScreenOriginLocked(*rec);
+    screen = win::POINT{origin.x + client_point.x, origin.y + client_point.y};
+    if (flag) SetKeyDown(g_async_keys, ButtonKey(flag), !IsButtonUp(message));
+    dest = message == WM_MOUSEWHEEL ? (q->focus ? q->focus : target) : (q->capture ? q->capture : target);
+    auto d = FindWindowRecord(dest);
+    if (!d) return win::FALSE;
+    if ((d->style & WS_DISABLED) && dest != q->capture) return win::FALSE;
+    win::POINT dorigin = detail::ScreenOriginLocked(*d);
+    client = win::POINT{screen.x - dorigin.x, screen.y - dorigin.y};
+    dblclks = (d->cls->wc.style & CS_DBLCLKS) != 0;
+  }
+  SetCursorPos(screen.x, screen.y);
+  uint64_t now = GetTickCount64();
+  win::MSG m{dest, message, key_flags,
+        MAKELPARAM(static_cast<win::WORD>(client.x), static_cast<win::WORD>(client.y)), static_cast<win::DWORD>(now), screen};
+  if (message == WM_MOUSEWHEEL) {
+    m.wParam = MAKEWPARAM(static_cast<win::WORD>(key_flags), static_cast<win::WORD>(static_cast<short>(wheel_delta)));
+    m.lParam = MAKELPARAM(static_cast<win::WORD>(screen.x), static_cast<win::WORD>(screen.y));
+  }
+  {
+    std::lock_guard<std::mutex> lock(q->waiter.mutex);
+    if (!q->alive) return win::FALSE;
+    if (IsButtonDown(message)) {
+      detail::ClickMemory& last = q->last_click;
+      bool second = dblclks && last.hwnd == dest && last.message == message &&
+                    now - last.tick <= g_double_click_ms.load(std::memory_order_relaxed) &&
+                    std::abs(screen.x - last.screen.x) <= kDoubleClickWidth / 2 &&
+                    std::abs(screen.y - last.screen.y) <= kDoubleClickHeight / 2;
+      if (second) {
+        m.message = message + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
+        last = detail::ClickMemory{};  // a third press starts again
+      } else {
+        last = detail::ClickMemory{dest, message, now, screen};
+      }
+    }
+    if (message == WM_MOUSEMOVE && !q->input.empty() && q->input.back().message == WM_MOUSEMOVE &&
+        q->input.back().hwnd == dest && q->input.back().wParam == m.wParam) {
+      q->input.back() = m;  // moves coalesce
+    } else {
+      q->input.push_back(m);
+    }
+  }
+  detail::Wake(*q, message == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON);
+  return win::TRUE;
+}
+
+win::BOOL InjectKey(win::HWND target, win::UINT message, win::UINT vkey, win::UINT repeat) {
+  if (!IsKeyMessage(message) || vkey > 0xFFFF) {
+    win::SetLastError(win::ERROR_INVALID_PARAMETER);
+    return win::FALSE;
+  }
+  auto rec = detail::LiveWindow(target);
+  if (!rec) return win::FALSE;
+  auto q = rec->queue;
+  win::HWND dest;
+  bool was_down;
+  bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
+  bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+  win::POINT cursor;
+  GetCursorPos(&cursor);
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    dest = q->focus ? q->focus : target;
+    was_down = (g_async_keys[vkey & 0xFF] & 0x80) != 0;
+    if (up || down) SetKeyDown(g_async_keys, vkey & 0xFF, down);
+  }
+  win::LPARAM l = static_cast<win::LPARAM>(repeat & 0xFFFF);
+  if (was_down) l |= win::LPARAM{1} << 30;
+  if (up) l |= (win::LPARAM{1} << 30) | (win::LPARAM{1} << 31);
+  win::MSG m{dest, message, vkey, l, GetTickCount(), cursor};
+  {
+    std::lock_guard<std::mutex> lock(q->waiter.mutex);
+    if (!q->alive) return win::FALSE;
+    q->input.push_back(m);
+  }
+  detail::Wake(*q, QS_KEY);
+  return win::TRUE;
+}
+
+}  // namespace qor_platform

@@ -8,7 +8,7 @@ namespace win {
 namespace {
 
 std::mutex g_mutex;
-std::function<int(const MessageBoxCall&)> g_hook;
+std::function<int(const qor_platform::MessageBoxCall&)> g_hook;
 
 int DefaultButton(uint32_t type) {
   static const int first[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY};
@@ -24,8 +24,8 @@ int DefaultButton(uint32_t type) {
 }  // namespace
 
 int MessageBox(const char* text, const char* caption, uint32_t type) {
-  MessageBoxCall call{text ? text : "", caption ? caption : "", type};
-  std::function<int(const MessageBoxCall&)> hook;
+  qor_platform::MessageBoxCall call{text ? text : "", caption ? caption : "", type};
+  std::function<int(const qor_platform::MessageBoxCall&)> hook;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     hook = g_hook;
@@ -35,9 +35,15 @@ int MessageBox(const char* text, const char* caption, uint32_t type) {
   return DefaultButton(type);
 }
 
+}  // namespace win
+
+namespace qor_platform {
+
+using namespace win;  // this file's own helpers of the win layer
+
 void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_hook = std::move(hook);
 }
 
-}  // namespace win
+}  // namespace qor_platform

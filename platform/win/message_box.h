@@ -17,14 +17,19 @@ constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB
                    MB_DEFBUTTON3 = 0x200;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
+// Shows a message box and returns the button chosen. With no hook set, the
+// text goes to the debug output and the default button is chosen.
+QOR_PLATFORM_API int MessageBox(const char* text, const char* caption, uint32_t type);
+}  // namespace win
+
+namespace qor_platform {
+
 struct MessageBoxCall {
   std::string text, caption;  // GBK
   uint32_t type;
 };
-// Shows a message box and returns the button chosen. With no hook set, the
-// text goes to the debug output and the default button is chosen.
-QOR_PLATFORM_API int MessageBox(const char* text, const char* caption, uint32_t type);
+
 // The hook answers every message box until it is reset (an empty function).
 QOR_PLATFORM_API void SetMessageBoxHook(std::function<int(const MessageBoxCall&)> hook);
 
-}  // namespace win
+}  // namespace qor_platform

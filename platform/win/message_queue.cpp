@@ -132,7 +132,7 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
           TakePosted(q, q.posted, hwnd, min, max, remove, out)) {
         return true;
       }
-      if (q.quit && (!hwnd || hwnd == ThreadMessagesOnly()) && MessageInRange(WM_QUIT, min, max)) {
+      if (q.quit && (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) && MessageInRange(WM_QUIT, min, max)) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), POINT{0, 0}};
         if (remove) q.quit = false;
         return true;
@@ -176,7 +176,7 @@ void WaitForArrival(ThreadQueue& q) {
 }
 
 bool CheckFilter(ThreadQueue& q, HWND hwnd) {
-  if (!hwnd || hwnd == ThreadMessagesOnly()) return true;
+  if (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) return true;
   auto rec = FindWindowRecord(hwnd);
   if (rec && rec->thread_id == q.thread_id) return true;
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -255,7 +255,7 @@ bool MessageInRange(UINT message, UINT min, UINT max) {
 
 bool MatchesWindow(HWND msg_hwnd, HWND filter) {
   if (!filter) return true;
-  if (filter == ThreadMessagesOnly()) return msg_hwnd == nullptr;
+  if (filter == qor_platform::ThreadMessagesOnly()) return msg_hwnd == nullptr;
   return msg_hwnd == filter;
 }
 
@@ -350,7 +350,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<detail::ThreadQueue> queue;
     // Posted under the table's read lock, so the window cannot leave the
     // table between the look-up and the post.
-    bool live = HandleTable::Instance().Visit(HandleIdOf(hwnd), HandleKind::kWindow, [&](void* object) {
+    bool live = qor_platform::HandleTable::Instance().Visit(qor_platform::HandleIdOf(hwnd), qor_platform::HandleKind::kWindow, [&](void* object) {
       queue = static_cast<detail::WindowRecord*>(object)->queue;
       *r = detail::Post(*queue, m, nullptr, gone);
     });
@@ -490,26 +490,32 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, Event* const* events, DWORD ms, D
   return detail::WaitOn(count, events, false, ms, q.waiter, ready);
 }
 
-DWORD WaitPumpingMessages(DWORD count, Event* const* events, DWORD ms) {
+}  // namespace win
+
+namespace qor_platform {
+
+using namespace win;  // this file's own helpers of the win layer
+
+win::DWORD WaitPumpingMessages(win::DWORD count, win::Event* const* events, win::DWORD ms) {
   const auto start = detail::Clock::now();
   bool quit_seen = false;
   int quit_code = 0;
-  DWORD result = WAIT_TIMEOUT;
+  win::DWORD result = win::WAIT_TIMEOUT;
   for (;;) {
-    DWORD remaining = INFINITE;
-    if (ms != INFINITE) {
+    win::DWORD remaining = win::INFINITE;
+    if (ms != win::INFINITE) {
       auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(detail::Clock::now() - start).count();
-      remaining = spent >= ms ? 0 : static_cast<DWORD>(ms - spent);
+      remaining = spent >= ms ? 0 : static_cast<win::DWORD>(ms - spent);
     }
-    DWORD r;
+    win::DWORD r;
     if (quit_seen) {
       detail::Waiter waiter;
       r = detail::WaitOn(count, events, false, remaining, waiter, nullptr);
     } else {
       r = MsgWaitForMultipleObjectsEx(count, events, remaining, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
-    if (r == WAIT_OBJECT_0 + count && !quit_seen) {
-      MSG m;
+    if (r == win::WAIT_OBJECT_0 + count && !quit_seen) {
+      win::MSG m;
       while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
           quit_seen = true;
@@ -528,4 +534,4 @@ DWORD WaitPumpingMessages(DWORD count, Event* const* events, DWORD ms) {
   return result;
 }
 
-}  // namespace win
+}  // namespace qor_platform

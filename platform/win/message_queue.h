@@ -60,10 +60,14 @@ QOR_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* even
 QOR_PLATFORM_API DWORD MsgWaitForMultipleObjectsEx(DWORD count, Event* const* events, DWORD ms, DWORD wake_mask,
                                                    DWORD flags);
 
+}  // namespace win
+
+namespace qor_platform {
+
 // The pumping wait: waits for one of the events while removing and
 // dispatching every message that arrives (already queued ones first).
 // WAIT_OBJECT_0 + i or WAIT_TIMEOUT. A WM_QUIT met on the way is posted again
 // when the wait ends, and no more messages are pumped meanwhile.
-QOR_PLATFORM_API DWORD WaitPumpingMessages(DWORD count, Event* const* events, DWORD ms);
+QOR_PLATFORM_API win::DWORD WaitPumpingMessages(win::DWORD count, win::Event* const* events, win::DWORD ms);
 
-}  // namespace win
+}  // namespace qor_platform

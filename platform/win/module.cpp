@@ -28,7 +28,7 @@ std::string FolderOf(const std::string& path) {
 std::string OverrideDir(const char* variable) {
   const char* dir = getenv(variable);
   if (!dir || !*dir) return {};
-  std::string out = Utf8ToGbk(dir);
+  std::string out = qor_platform::Utf8ToGbk(dir);
   if (out.back() != '/' && out.back() != '\\') out += '/';
   return out;
 }
@@ -103,9 +103,9 @@ bool Exists(const std::string& native) { return access(native.c_str(), F_OK) == 
 
 // Where a library name leads (UTF-8): itself with a folder, else the first folder that has it.
 std::string FindLibrary(const char* file_name) {
-  std::string native = NativePath(file_name);
+  std::string native = qor_platform::NativePath(file_name);
   if (native.find('/') != std::string::npos) return native;
-  for (const std::string& dir : {NativePath(GetExecutableDir()),
+  for (const std::string& dir : {qor_platform::NativePath(qor_platform::GetExecutableDir()),
                                  FolderOf(NativeModulePath(reinterpret_cast<const void*>(&LoadLibrary)))}) {
     if (!dir.empty() && Exists(dir + native)) return dir + native;
   }
@@ -114,33 +114,10 @@ std::string FindLibrary(const char* file_name) {
 
 void NoteLoadError() {
   const char* e = dlerror();
-  t_load_error = e ? Utf8ToGbk(e) : std::string();
+  t_load_error = e ? qor_platform::Utf8ToGbk(e) : std::string();
 }
 
 }  // namespace
-
-std::string GetExecutablePath() { return Utf8ToGbk(NativeExecutablePath()); }
-
-std::string GetExecutableDir() {
-  std::string dir = OverrideDir("QOR_EXE_DIR");
-  return dir.empty() ? FolderOf(GetExecutablePath()) : dir;
-}
-
-std::string GetModulePath(const void* address) {
-  return Utf8ToGbk(address ? NativeModulePath(address) : NativeExecutablePath());
-}
-
-std::string GetModuleDir(const void* address) {
-  if (!address) return GetExecutableDir();
-  std::string path = GetModulePath(address);
-  if (path.empty()) return {};
-  std::string dir = FolderOf(path);
-  if (path.compare(dir.size(), std::string::npos, kModuleLibrary) == 0) {
-    std::string over = OverrideDir("QOR_MODULE_DIR");
-    if (!over.empty()) return over;
-  }
-  return dir;
-}
 
 HMODULE LoadLibrary(const char* file_name) {
   if (!file_name || !*file_name) {
@@ -175,8 +152,6 @@ void* GetProcAddress(HMODULE module, const char* name) {
   return sym;
 }
 
-std::string GetLoadError() { return t_load_error; }
-
 DWORD GetModuleFileName(HMODULE module, char* file_name, DWORD size) {
   std::string path;
   if (!module) {
@@ -188,7 +163,7 @@ DWORD GetModuleFileName(HMODULE module, char* file_name, DWORD size) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  path = Utf8ToGbk(path);
+  path = qor_platform::Utf8ToGbk(path);
   if (!file_name || size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -208,10 +183,37 @@ DWORD GetModuleFileName(HMODULE module, char* file_name, DWORD size) {
 
 namespace qor_platform {
 
+using namespace win;  // this file's own helpers of the win layer
+
 void* ModuleBaseAddress(const void* address) {
   Dl_info info;
   if (!address || !dladdr(address, &info)) return nullptr;
   return info.dli_fbase;
 }
+
+std::string GetExecutablePath() { return Utf8ToGbk(NativeExecutablePath()); }
+
+std::string GetExecutableDir() {
+  std::string dir = OverrideDir("QOR_EXE_DIR");
+  return dir.empty() ? FolderOf(GetExecutablePath()) : dir;
+}
+
+std::string GetModulePath(const void* address) {
+  return Utf8ToGbk(address ? NativeModulePath(address) : NativeExecutablePath());
+}
+
+std::string GetModuleDir(const void* address) {
+  if (!address) return GetExecutableDir();
+  std::string path = GetModulePath(address);
+  if (path.empty()) return {};
+  std::string dir = FolderOf(path);
+  if (path.compare(dir.size(), std::string::npos, kModuleLibrary) == 0) {
+    std::string over = OverrideDir("QOR_MODULE_DIR");
+    if (!over.empty()) return over;
+  }
+  return dir;
+}
+
+std::string GetLoadError() { return t_load_error; }
 
 }  // namespace qor_platform

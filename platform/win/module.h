@@ -10,23 +10,6 @@
 
 namespace win {
 
-// Full path of the running executable, from /proc/self/exe; empty when unreadable.
-QOR_PLATFORM_API std::string GetExecutablePath();
-
-// Folder of the running executable, ending with "/"; empty when unreadable.
-// QOR_EXE_DIR overrides it, so that tests give each program a tree of its own.
-QOR_PLATFORM_API std::string GetExecutableDir();
-
-// Full path of the library (or executable) that holds `address`, from
-// dladdr; the executable's path for null; empty when no module holds it.
-QOR_PLATFORM_API std::string GetModulePath(const void* address);
-
-// Folder of the module that holds `address`, ending with "/"; empty when none.
-// The module folder of the system is that of libqor_base.so: for an address
-// inside it, QOR_MODULE_DIR overrides the answer, as QOR_EXE_DIR does for the
-// executable's folder (null asks for the executable's folder).
-QOR_PLATFORM_API std::string GetModuleDir(const void* address);
-
 // Loads a library by its file name (either separator). A name without a
 // folder is looked for in the executable's folder (GetExecutableDir), then beside qor_platform, then
 // where the dynamic loader looks. Null when it cannot be loaded; see
@@ -37,8 +20,6 @@ QOR_PLATFORM_API HMODULE GetModuleHandle(const char* file_name);
 QOR_PLATFORM_API bool FreeLibrary(HMODULE module);
 // An exported symbol of a loaded library, or null.
 QOR_PLATFORM_API void* GetProcAddress(HMODULE module, const char* name);
-// Why the calling thread's last load or look-up failed (the loader's text).
-QOR_PLATFORM_API std::string GetLoadError();
 
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
@@ -58,5 +39,25 @@ namespace qor_platform {
 // The address at which the module (library or executable) that holds
 // `address` is loaded; null when no module holds it.
 QOR_PLATFORM_API void* ModuleBaseAddress(const void* address);
+
+// Full path of the running executable, from /proc/self/exe; empty when unreadable.
+QOR_PLATFORM_API std::string GetExecutablePath();
+
+// Folder of the running executable, ending with "/"; empty when unreadable.
+// QOR_EXE_DIR overrides it, so that tests give each program a tree of its own.
+QOR_PLATFORM_API std::string GetExecutableDir();
+
+// Full path of the library (or executable) that holds `address`, from
+// dladdr; the executable's path for null; empty when no module holds it.
+QOR_PLATFORM_API std::string GetModulePath(const void* address);
+
+// Folder of the module that holds `address`, ending with "/"; empty when none.
+// The module folder of the system is that of libqor_base.so: for an address
+// inside it, QOR_MODULE_DIR overrides the answer, as QOR_EXE_DIR does for the
+// executable's folder (null asks for the executable's folder).
+QOR_PLATFORM_API std::string GetModuleDir(const void* address);
+
+// Why the calling thread's last load or look-up failed (the loader's text).
+QOR_PLATFORM_API std::string GetLoadError();
 
 }  // namespace qor_platform

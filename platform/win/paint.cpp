@@ -23,7 +23,7 @@ void ClearUpdateLocked(WindowRecord& w) {
 
 bool TakePaint(ThreadQueue& q, HWND filter, UINT min, UINT max, MSG* out) {
   if (!MessageInRange(WM_PAINT, min, max) || q.paint_pending.load(std::memory_order_relaxed) == 0) return false;
-  if (filter == ThreadMessagesOnly()) return false;
+  if (filter == qor_platform::ThreadMessagesOnly()) return false;
   std::lock_guard<std::mutex> lock(WindowLock());
   for (HWND hwnd : q.windows) {
     if (filter && hwnd != filter) continue;
@@ -97,7 +97,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     return nullptr;
   }
   bool erase;
-  std::shared_ptr<WindowSurface> surface;
+  std::shared_ptr<qor_platform::WindowSurface> surface;
   {
     std::lock_guard<std::mutex> lock(WindowLock());
     ps->rcPaint = rec->has_update ? rec->update : RECT{0, 0, 0, 0};
@@ -112,7 +112,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 }
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
-  if (auto surface = GetWindowSurface(hwnd)) surface->EndPaint(hwnd, ps ? ps->hdc : nullptr);
+  if (auto surface = qor_platform::GetWindowSurface(hwnd)) surface->EndPaint(hwnd, ps ? ps->hdc : nullptr);
   return TRUE;
 }
 

@@ -39,11 +39,11 @@ Kind Classify(const std::string& text, std::string_view* name, std::string_view*
   std::string_view t = Trim(text);
   if (t.empty() || t[0] == ';') return Kind::other;
   if (t[0] == '[') {
-    size_t close = GbkFind(t, ']', 1);
+    size_t close = qor_platform::GbkFind(t, ']', 1);
     *name = Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     return Kind::section;
   }
-  size_t eq = GbkFind(t, '=');
+  size_t eq = qor_platform::GbkFind(t, '=');
   *name = Trim(t.substr(0, eq));
   *value = eq == std::string_view::npos ? std::string_view() : Trim(t.substr(eq + 1));
   return Kind::key;
@@ -75,7 +75,7 @@ std::vector<Line> Load(const std::string& native) {
 size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view name, value;
-    if (Classify(lines[i].text, &name, &value) == Kind::section && GbkEqualNoCase(name, section))
+    if (Classify(lines[i].text, &name, &value) == Kind::section && qor_platform::GbkEqualNoCase(name, section))
       return i;
   }
   return std::string::npos;
@@ -94,7 +94,7 @@ size_t FindKey(const std::vector<Line>& lines, size_t start, size_t end, std::st
                std::string_view* value) {
   for (size_t i = start + 1; i < end; ++i) {
     std::string_view name;
-    if (Classify(lines[i].text, &name, value) == Kind::key && GbkEqualNoCase(name, key)) return i;
+    if (Classify(lines[i].text, &name, value) == Kind::key && qor_platform::GbkEqualNoCase(name, key)) return i;
   }
   return std::string::npos;
 }
@@ -135,17 +135,9 @@ DWORD CopyList(const std::vector<std::string>& names, char* buffer, DWORD size) 
 
 }  // namespace
 
-std::string ProfilePath(const char* file) {
-  std::string name = file ? file : "";
-  if (name.empty() || GbkFindFirstOf(name, "\\/") != std::string::npos) return name;
-  std::string settings = SettingsPath();
-  size_t cut = GbkFindLastOf(settings, "\\/");
-  return (cut == std::string::npos ? std::string() : settings.substr(0, cut + 1)) + name;
-}
-
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* default_value,
                               char* buffer, DWORD size, const char* file) {
-  std::vector<Line> lines = Load(NativePath(ProfilePath(file)));
+  std::vector<Line> lines = Load(qor_platform::NativePath(qor_platform::ProfilePath(file)));
   std::vector<std::string> names;
   if (!section) {
     for (const Line& line : lines) {
@@ -219,7 +211,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  std::string native = NativePath(ProfilePath(file));
+  std::string native = qor_platform::NativePath(qor_platform::ProfilePath(file));
   std::lock_guard<std::mutex> lock(g_write_mutex);
   std::vector<Line> lines = Load(native);
   size_t start = FindSection(lines, section);
@@ -255,7 +247,19 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   for (const Line& line : lines) bytes += line.text + line.end;
   struct stat st;
   mode_t mode = ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  return ReplaceFileAtomically(native, bytes, mode);
+  return qor_platform::ReplaceFileAtomically(native, bytes, mode);
 }
 
 }  // namespace win
+
+namespace qor_platform {
+
+std::string ProfilePath(const char* file) {
+  std::string name = file ? file : "";
+  if (name.empty() || GbkFindFirstOf(name, "\\/") != std::string::npos) return name;
+  std::string settings = SettingsPath();
+  size_t cut = GbkFindLastOf(settings, "\\/");
+  return (cut == std::string::npos ? std::string() : settings.substr(0, cut + 1)) + name;
+}
+
+}  // namespace qor_platform

@@ -43,7 +43,11 @@ QOR_PLATFORM_API UINT GetPrivateProfileInt(const char* section, const char* key,
 QOR_PLATFORM_API bool WritePrivateProfileString(const char* section, const char* key,
                                                 const char* value, const char* file);
 
+}  // namespace win
+
+namespace qor_platform {
+
 // The name a profile file name leads to (see above).
 QOR_PLATFORM_API std::string ProfilePath(const char* file);
 
-}  // namespace win
+}  // namespace qor_platform

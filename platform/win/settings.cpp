@@ -49,7 +49,7 @@ std::mutex g_mutex;  // the handle table and this process's turns at the file
 std::map<HKEY, OpenKey> g_handles;
 HKEY g_next_handle = 0x1000;
 
-std::string Fold(std::string_view s) { return GbkToLower(s); }
+std::string Fold(std::string_view s) { return qor_platform::GbkToLower(s); }
 
 const char* RootName(HKEY key) {
   switch (key) {
@@ -61,14 +61,14 @@ const char* RootName(HKEY key) {
   }
 }
 
-bool IsRootPath(std::string_view path) { return GbkFind(path, '\\') == std::string_view::npos; }
+bool IsRootPath(std::string_view path) { return qor_platform::GbkFind(path, '\\') == std::string_view::npos; }
 
 // The path below `base` with its separators made single backslashes.
 std::string Join(const std::string& base, const char* sub_key) {
   std::string out = base;
   std::string_view rest = sub_key ? sub_key : "";
   while (!rest.empty()) {
-    size_t cut = GbkFindFirstOf(rest, "\\/");
+    size_t cut = qor_platform::GbkFindFirstOf(rest, "\\/");
     std::string_view part = rest.substr(0, cut);
     if (!part.empty()) out += "\\" + std::string(part);
     if (cut == std::string_view::npos) break;
@@ -77,11 +77,11 @@ std::string Join(const std::string& base, const char* sub_key) {
   return out;
 }
 
-std::string NativeSettingsPath() { return NativePath(SettingsPath()); }
+std::string NativeSettingsPath() { return qor_platform::NativePath(qor_platform::SettingsPath()); }
 
 // Text in the file: quoted, with \\, \", \n, \r, \t and \xHH.
 std::string Quote(std::string_view gbk) {
-  std::string utf8 = GbkToUtf8(gbk), out = "\"";
+  std::string utf8 = qor_platform::GbkToUtf8(gbk), out = "\"";
   for (unsigned char c : utf8) {
     if (c == '\\' || c == '"') {
       out += '\\';
@@ -118,7 +118,7 @@ bool Unquote(std::string_view s, size_t* pos, std::string* gbk) {
     char c = s[i];
     if (c == '"') {
       *pos = i + 1;
-      *gbk = Utf8ToGbk(utf8);
+      *gbk = qor_platform::Utf8ToGbk(utf8);
       return true;
     }
     if (c != '\\') {
@@ -261,7 +261,7 @@ Store Load() {
     if (line.empty() || (number == 1 && line == kHeader)) continue;
     bool ok = false;
     if (line.front() == '[' && line.back() == ']') {
-      std::string path = Utf8ToGbk(line.substr(1, line.size() - 2));
+      std::string path = qor_platform::Utf8ToGbk(line.substr(1, line.size() - 2));
       if (!path.empty()) {
         current = &AddKey(store, path);
         ok = true;
@@ -281,7 +281,7 @@ Store Load() {
       }
     }
     if (!ok)
-      OutputDebugString("settings: line " + std::to_string(number) + " of " + SystemPath(native) +
+      OutputDebugString("settings: line " + std::to_string(number) + " of " + qor_platform::SystemPath(native) +
                         " is not understood and is ignored\n");
   }
   return store;
@@ -290,7 +290,7 @@ Store Load() {
 std::string Format(const Store& store) {
   std::string out = std::string(kHeader) + "\n";
   for (const auto& [folded, key] : store) {
-    out += "\n[" + GbkToUtf8(key.path) + "]\n";
+    out += "\n[" + qor_platform::GbkToUtf8(key.path) + "]\n";
     for (const auto& [name, v] : key.values)
       out += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + FormatValue(v) + "\n";
   }
@@ -334,7 +334,7 @@ LONG Update(Change change) {
   RemoveStaleTemporaries(native);
   Store store = Load();
   LONG result = change(store);
-  if (result == static_cast<LONG>(ERROR_SUCCESS) && !ReplaceFileAtomically(native, Format(store), 0600))
+  if (result == static_cast<LONG>(ERROR_SUCCESS) && !qor_platform::ReplaceFileAtomically(native, Format(store), 0600))
     result = static_cast<LONG>(GetLastError());
   ::close(lock);  // releases the lock
   return result;
@@ -380,18 +380,6 @@ bool HasChildren(const Store& store, const std::string& path) {
 
 }  // namespace
 
-std::string SettingsPath() {
-  if (const char* file = getenv("QOR_SETTINGS_FILE"); file && *file) return Utf8ToGbk(file);
-  std::string base;
-  if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    base = xdg;
-  } else {
-    const char* home = getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
-  }
-  return Utf8ToGbk(base + "/qor/settings.reg");
-}
-
 LONG RegOpenKeyEx(HKEY key, const char* sub_key, DWORD, DWORD access, HKEY* result) {
   if (!result) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   *result = 0;
@@ -424,7 +412,7 @@ LONG RegCreateKeyEx(HKEY key, const char* sub_key, DWORD access, HKEY* result, D
     } else {
       r = Update([&](Store& store) {
         // Every key on the way exists, as the registry has it.
-        for (size_t cut = GbkFind(path, '\\'); cut != std::string::npos; cut = GbkFind(path, '\\', cut + 1))
+        for (size_t cut = qor_platform::GbkFind(path, '\\'); cut != std::string::npos; cut = qor_platform::GbkFind(path, '\\', cut + 1))
           if (!Find(store, path.substr(0, cut)) && !IsRootPath(path.substr(0, cut)))
             AddKey(store, path.substr(0, cut));
         created = !Find(store, path);
@@ -523,7 +511,7 @@ LONG RegEnumKey(HKEY key, DWORD index, std::string* name) {
   for (auto it = store.lower_bound(prefix); it != store.end(); ++it) {
     if (it->first.compare(0, prefix.size(), prefix) != 0) break;
     std::string rest = it->second.path.substr(prefix.size());
-    if (GbkFind(rest, '\\') != std::string::npos) continue;  // deeper down
+    if (qor_platform::GbkFind(rest, '\\') != std::string::npos) continue;  // deeper down
     if (seen++ == index) {
       *name = rest;
       return static_cast<LONG>(ERROR_SUCCESS);
@@ -546,3 +534,19 @@ LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type) {
 }
 
 }  // namespace win
+
+namespace qor_platform {
+
+std::string SettingsPath() {
+  if (const char* file = getenv("QOR_SETTINGS_FILE"); file && *file) return Utf8ToGbk(file);
+  std::string base;
+  if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* home = getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.config";
+  }
+  return Utf8ToGbk(base + "/qor/settings.reg");
+}
+
+}  // namespace qor_platform

@@ -36,9 +36,6 @@ constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_KEY_DELETED = 1018;
 
-// The settings file's name (GBK).
-QOR_PLATFORM_API std::string SettingsPath();
-
 // Opens an existing key below a root or an open key ("a\b", either
 // separator; empty or null opens the same key again).
 QOR_PLATFORM_API LONG RegOpenKeyEx(HKEY key, const char* sub_key, DWORD options, DWORD access,
@@ -68,3 +65,10 @@ QOR_PLATFORM_API LONG RegEnumKey(HKEY key, DWORD index, std::string* name);
 QOR_PLATFORM_API LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type);
 
 }  // namespace win
+
+namespace qor_platform {
+
+// The settings file's name (GBK).
+QOR_PLATFORM_API std::string SettingsPath();
+
+}  // namespace qor_platform

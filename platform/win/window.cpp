@@ -17,12 +17,6 @@
 
 namespace win {
 
-WindowSurface::~WindowSurface() = default;
-void WindowSurface::OnResize(HWND, int, int) {}
-HDC WindowSurface::BeginPaint(HWND, const RECT&) { return nullptr; }
-void WindowSurface::EndPaint(HWND, HDC) {}
-void WindowSurface::OnDestroy(HWND) {}
-
 namespace detail {
 
 std::mutex& WindowLock() {
@@ -32,7 +26,7 @@ std::mutex& WindowLock() {
 
 std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd) {
   if (!hwnd) return nullptr;
-  return HandleTable::Instance().Get<WindowRecord>(HandleIdOf(hwnd), HandleKind::kWindow);
+  return qor_platform::HandleTable::Instance().Get<WindowRecord>(qor_platform::HandleIdOf(hwnd), qor_platform::HandleKind::kWindow);
 }
 
 POINT ScreenOriginLocked(const WindowRecord& w) {
@@ -98,7 +92,7 @@ void TearDownLocked(const std::shared_ptr<WindowRecord>& rec,
   ClearUpdateLocked(*rec);
   rec->cls->windows--;
   rec->destroying = true;
-  HandleTable::Instance().Release(HandleIdOf(rec->hwnd), HandleKind::kWindow);
+  qor_platform::HandleTable::Instance().Release(qor_platform::HandleIdOf(rec->hwnd), qor_platform::HandleKind::kWindow);
   {
     std::lock_guard<std::mutex> queue_lock(q.waiter.mutex);
     ++q.windows_gone;  // after the release: posters' caches of the queue go stale
@@ -182,21 +176,6 @@ using detail::FindWindowRecord;
 using detail::WindowLock;
 using detail::WindowRecord;
 
-bool SetWindowSurface(HWND hwnd, std::shared_ptr<WindowSurface> surface) {
-  auto rec = detail::LiveWindow(hwnd);
-  if (!rec) return false;
-  std::lock_guard<std::mutex> lock(WindowLock());
-  rec->surface = std::move(surface);
-  return true;
-}
-
-std::shared_ptr<WindowSurface> GetWindowSurface(HWND hwnd) {
-  auto rec = FindWindowRecord(hwnd);
-  if (!rec) return nullptr;
-  std::lock_guard<std::mutex> lock(WindowLock());
-  return rec->surface;
-}
-
 HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   if (x == CW_USEDEFAULT) x = 0;
@@ -236,19 +215,19 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
   } else if (parent) {
     rec->owner = GetAncestor(parent, GA_ROOT);
   }
-  HandleId id = HandleTable::Instance().Add(HandleKind::kWindow, rec);
+  qor_platform::HandleId id = qor_platform::HandleTable::Instance().Add(qor_platform::HandleKind::kWindow, rec);
   if (id == 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  HWND hwnd = HwndFromId(id);
+  HWND hwnd = qor_platform::HwndFromId(id);
   {
     std::lock_guard<std::mutex> lock(WindowLock());
     rec->hwnd = hwnd;
     if (rec->parent) {
       auto p = FindWindowRecord(rec->parent);
       if (!p) {  // the parent went meanwhile
-        HandleTable::Instance().Release(id, HandleKind::kWindow);
+        qor_platform::HandleTable::Instance().Release(id, qor_platform::HandleKind::kWindow);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
       }
@@ -302,7 +281,7 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-  return hwnd && HandleTable::Instance().Contains(HandleIdOf(hwnd), HandleKind::kWindow);
+  return hwnd && qor_platform::HandleTable::Instance().Contains(qor_platform::HandleIdOf(hwnd), qor_platform::HandleKind::kWindow);
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id) {
@@ -415,7 +394,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   if (!rec) return FALSE;
   bool moved = false, sized = false;
   RECT r;
-  std::shared_ptr<WindowSurface> surface;
+  std::shared_ptr<qor_platform::WindowSurface> surface;
   {
     std::lock_guard<std::mutex> lock(WindowLock());
     r = rec->rect;
@@ -552,7 +531,7 @@ int CopyOut(const std::string& text, char* buffer, int size) {
   // Do not cut a double-byte character in two.
   int end = 0;
   while (end < n) {
-    int step = static_cast<int>(GbkCharSize(text, static_cast<size_t>(end)));
+    int step = static_cast<int>(qor_platform::GbkCharSize(text, static_cast<size_t>(end)));
     if (end + step > n) break;
     end += step;
   }
@@ -702,3 +681,30 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace win
+
+namespace qor_platform {
+
+using namespace win;  // this file's own helpers of the win layer
+
+WindowSurface::~WindowSurface() = default;
+void WindowSurface::OnResize(win::HWND, int, int) {}
+win::HDC WindowSurface::BeginPaint(win::HWND, const win::RECT&) { return nullptr; }
+void WindowSurface::EndPaint(win::HWND, win::HDC) {}
+void WindowSurface::OnDestroy(win::HWND) {}
+
+bool SetWindowSurface(win::HWND hwnd, std::shared_ptr<WindowSurface> surface) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return false;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  rec->surface = std::move(surface);
+  return true;
+}
+
+std::shared_ptr<WindowSurface> GetWindowSurface(win::HWND hwnd) {
+  auto rec = FindWindowRecord(hwnd);
+  if (!rec) return nullptr;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  return rec->surface;
+}
+
+}  // namespace qor_platform

@@ -13,20 +13,6 @@
 
 namespace win {
 
-// What a device-context and bitmap layer attaches to a window: told of size
-// changes and of painting, so that it can keep a bitmap of the client area.
-class QOR_PLATFORM_API WindowSurface {
- public:
-  virtual ~WindowSurface();
-  virtual void OnResize(HWND hwnd, int width, int height);
-  // The device context of a BeginPaint for the rectangle, or null.
-  virtual HDC BeginPaint(HWND hwnd, const RECT& paint);
-  virtual void EndPaint(HWND hwnd, HDC dc);
-  virtual void OnDestroy(HWND hwnd);
-};
-QOR_PLATFORM_API bool SetWindowSurface(HWND hwnd, std::shared_ptr<WindowSurface> surface);
-QOR_PLATFORM_API std::shared_ptr<WindowSurface> GetWindowSurface(HWND hwnd);
-
 // The handle of a system icon (IDI_*); 0 for any other number or module.
 QOR_PLATFORM_API HICON LoadIcon(HINSTANCE instance, uint32_t id);
 
@@ -103,3 +89,21 @@ QOR_PLATFORM_API LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, W
 QOR_PLATFORM_API LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace win
+
+namespace qor_platform {
+
+// What a device-context and bitmap layer attaches to a window: told of size
+// changes and of painting, so that it can keep a bitmap of the client area.
+class QOR_PLATFORM_API WindowSurface {
+ public:
+  virtual ~WindowSurface();
+  virtual void OnResize(win::HWND hwnd, int width, int height);
+  // The device context of a BeginPaint for the rectangle, or null.
+  virtual win::HDC BeginPaint(win::HWND hwnd, const win::RECT& paint);
+  virtual void EndPaint(win::HWND hwnd, win::HDC dc);
+  virtual void OnDestroy(win::HWND hwnd);
+};
+QOR_PLATFORM_API bool SetWindowSurface(win::HWND hwnd, std::shared_ptr<WindowSurface> surface);
+QOR_PLATFORM_API std::shared_ptr<WindowSurface> GetWindowSurface(win::HWND hwnd);
+
+}  // namespace qor_platform

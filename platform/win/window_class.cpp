@@ -19,7 +19,7 @@ ATOM g_next_atom = 0xC000;
 
 std::shared_ptr<WindowClassRecord> FindClassLocked(const char* name) {
   if (!name) return nullptr;
-  auto it = Classes().find(GbkToLower(name));
+  auto it = Classes().find(qor_platform::GbkToLower(name));
   return it == Classes().end() ? nullptr : it->second;
 }
 
@@ -40,7 +40,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     return 0;
   }
   std::lock_guard<std::mutex> lock(detail::WindowLock());
-  std::string key = GbkToLower(wc->lpszClassName);
+  std::string key = qor_platform::GbkToLower(wc->lpszClassName);
   auto& classes = detail::Classes();
   if (classes.count(key)) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
@@ -64,7 +64,7 @@ BOOL UnregisterClass(const char* class_name, HINSTANCE) {
     return FALSE;
   }
   auto& classes = detail::Classes();
-  auto it = classes.find(GbkToLower(class_name));
+  auto it = classes.find(qor_platform::GbkToLower(class_name));
   if (it == classes.end()) {
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;

@@ -53,7 +53,7 @@ struct WindowRecord {
   RECT update{};
   // Set (under the window lock) when destruction starts; read without it.
   std::atomic<bool> destroying{false};
-  std::shared_ptr<WindowSurface> surface;
+  std::shared_ptr<qor_platform::WindowSurface> surface;
 };
 
 // A message sent from another thread, answered through the sender's queue.

@@ -18,14 +18,6 @@ using HBRUSH = HBRUSH__*;
 struct HDC__;
 using HDC = HDC__*;
 
-// The handle-table id behind a window handle, and back.
-inline uint32_t HandleIdOf(HWND hwnd) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)); }
-inline HWND HwndFromId(uint32_t id) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(id)); }
-
-// The window filter of PeekMessage and GetMessage ((HWND)-1 on Windows) that
-// takes only the messages posted to the thread itself.
-inline HWND ThreadMessagesOnly() { return reinterpret_cast<HWND>(static_cast<intptr_t>(-1)); }
-
 struct POINT {
   LONG x;
   LONG y;
@@ -196,3 +188,15 @@ constexpr UINT USER_TIMER_MINIMUM = 10;
 constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 
 }  // namespace win
+
+namespace qor_platform {
+
+// The handle-table id behind a window handle, and back.
+inline uint32_t HandleIdOf(win::HWND hwnd) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)); }
+inline win::HWND HwndFromId(uint32_t id) { return reinterpret_cast<win::HWND>(static_cast<uintptr_t>(id)); }
+
+// The window filter of PeekMessage and GetMessage ((HWND)-1 on Windows) that
+// takes only the messages posted to the thread itself.
+inline win::HWND ThreadMessagesOnly() { return reinterpret_cast<win::HWND>(static_cast<intptr_t>(-1)); }
+
+}  // namespace qor_platform

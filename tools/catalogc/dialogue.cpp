@@ -13,7 +13,7 @@ namespace {
 // The terminal speaks UTF-8; names inside the program are GBK, as the file
 // layer takes them. The ".po" and ".mox" bytes themselves are never converted.
 void Say(const std::string& line) {
-  std::fputs(win::GbkToUtf8(line).c_str(), stdout);
+  std::fputs(qor_platform::GbkToUtf8(line).c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
@@ -24,7 +24,7 @@ std::string Ask() {
   std::fflush(stdout);
   char buf[300];
   if (!std::fgets(buf, sizeof buf, stdin)) return {};
-  return Trim(win::Utf8ToGbk(buf));
+  return Trim(qor_platform::Utf8ToGbk(buf));
 }
 
 bool IsDirectory(const std::string& path) {

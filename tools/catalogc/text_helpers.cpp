@@ -31,7 +31,7 @@ bool EndsWith(const std::string& suffix, const std::string& text) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string GetModuleDir() { return win::GetExecutableDir(); }
+std::string GetModuleDir() { return qor_platform::GetExecutableDir(); }
 
 bool ReadLine(std::string_view buffer, size_t* pos, std::string_view* line) {
   if (*pos >= buffer.size()) return false;

@@ -124,18 +124,18 @@ TEST_F(DirHelperTest, FindsProgramFolders) {
 TEST(DirHelperChooseDir, AsksTheDialogAndTakesItsAnswer) {
   struct Case {
     const char* title;
-    std::optional<win::BrowseFolderAnswer> answer;
+    std::optional<qor_platform::BrowseFolderAnswer> answer;
     bool chosen;
     const char* out;
   };
   const Case cases[] = {
-      {nullptr, win::BrowseFolderAnswer{"/data/quotes", "quotes"}, true, "/data/quotes"},
-      {"选择", win::BrowseFolderAnswer{"", "网络"}, true, "网络"},  // no file-system path
+      {nullptr, qor_platform::BrowseFolderAnswer{"/data/quotes", "quotes"}, true, "/data/quotes"},
+      {"选择", qor_platform::BrowseFolderAnswer{"", "网络"}, true, "网络"},  // no file-system path
       {"x", std::nullopt, false, "unchanged"},
   };
   for (const Case& c : cases) {
-    win::BrowseFolderCall seen{};
-    win::SetBrowseFolderHook([&](const win::BrowseFolderCall& call) {
+    qor_platform::BrowseFolderCall seen{};
+    qor_platform::SetBrowseFolderHook([&](const qor_platform::BrowseFolderCall& call) {
       seen = call;
       return c.answer;
     });
@@ -145,7 +145,7 @@ TEST(DirHelperChooseDir, AsksTheDialogAndTakesItsAnswer) {
     EXPECT_EQ(seen.title, c.title ? c.title : "请选择路径");
     EXPECT_EQ(seen.flags, 9u);
   }
-  win::SetBrowseFolderHook(nullptr);
+  qor_platform::SetBrowseFolderHook(nullptr);
   std::string out;
   EXPECT_FALSE(qor_base::DirHelper::ChooseDir(nullptr, out));  // no desktop: cancelled
 }

@@ -35,16 +35,16 @@ TEST(LogLine, NarrowLinesCarryTimeMarkerTextAndLineEnd) {
 
 TEST(LogLine, TimePrefixIsTheLocalWallClock) {
   // Stop the wall clock at 2024-03-15 09:30:01.123 local time (01:30:01.123 UTC).
-  win::ScaleClock(win::ClockKind::kWall, 0);
+  qor_platform::ScaleClock(qor_platform::ClockKind::kWall, 0);
   win::FILETIME now;
   win::GetSystemTimeAsFileTime(&now);
   int64_t now_ms = (static_cast<int64_t>(now) -
                     116444736000000000LL) / 10000;
-  win::OffsetClock(win::ClockKind::kWall, 1710466201123LL - now_ms);
+  qor_platform::OffsetClock(qor_platform::ClockKind::kWall, 1710466201123LL - now_ms);
   Logged l;
   l.log.OutputA(LogFormat(1), "at %s", "open");
   l.log.OutputW(LogFormat(1), u"wide");
-  win::ResetClock(win::ClockKind::kWall);
+  qor_platform::ResetClock(qor_platform::ClockKind::kWall);
   ASSERT_EQ(l.got.narrow.size(), 1u);
   EXPECT_EQ(l.got.narrow[0], "03.15 09:30:01.123 | 信息 - at open\r\n");
   EXPECT_EQ(l.got.wide[0], u"03.15 09:30:01.123 |      wide\r\n");

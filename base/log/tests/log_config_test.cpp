@@ -26,7 +26,7 @@ const char kTwoCategories[] = R"(<?xml version="1.0"?>
 TEST_F(LogConfigTest, AttachesTheLoadListWithParametersAndAppenders) {
   Config("two.xml", kTwoCategories);
   QorLog log;
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   ASSERT_TRUE(log.AttachXml("two.xml", nullptr, false));
   EXPECT_TRUE(log.ExsitCategory("a"));
   EXPECT_STREQ(log.GetParameter("A", "Port"), "1");
@@ -57,15 +57,15 @@ TEST_F(LogConfigTest, ListOrderIsDeliveryOrder) {
   </log>)");
   QorLog log;
   ASSERT_TRUE(log.AttachXml("order.xml", "A,B", false));
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   bool a_first = false, b_got = false;
-  win::SetConsoleSink([&](std::string_view bytes) {
+  qor_platform::SetConsoleSink([&](std::string_view bytes) {
     if (bytes.find("x\r\n") == std::string_view::npos) return;
     b_got = true;
     a_first = debug.Text().find("x\r\n") != std::string::npos;
   });
   log.OutputA(LogFormat(0), "x");
-  win::SetConsoleSink(nullptr);
+  qor_platform::SetConsoleSink(nullptr);
   EXPECT_TRUE(b_got);
   EXPECT_TRUE(a_first) << "A is named first and receives first";
 }
@@ -92,7 +92,7 @@ TEST_F(LogConfigTest, LevelWords) {
     <appender name="odd" type="printer"/>
   </log>)");
   QorLog log;
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   ASSERT_TRUE(log.AttachXml("levels.xml", nullptr, false));
   for (int level = 0; level < 4; ++level) log.OutputA(LogFormat(level), "L%d", level);
   EXPECT_EQ(Body(debug.Text()), " 警告 - L2\r\n") << "exact level 2 only";
@@ -123,7 +123,7 @@ TEST_F(LogConfigTest, PathsAndSizes) {
 TEST_F(LogConfigTest, AttachingAgainAddsNoSecondCopy) {
   Config("two.xml", kTwoCategories);
   QorLog log;
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   ASSERT_TRUE(log.AttachXml("two.xml", nullptr, false));
   ASSERT_TRUE(log.AttachXml("two.xml", nullptr, false));
   ASSERT_TRUE(log.AttachXml("two.xml", "B", false));

@@ -13,7 +13,7 @@ namespace {
 
 TEST(SinkAppender, TheConsoleIsGreetedOnceAndGetsEveryLine) {
   std::string bytes;
-  win::SetConsoleSink([&](std::string_view b) { bytes += b; });
+  qor_platform::SetConsoleSink([&](std::string_view b) { bytes += b; });
   {
     QorLog log;
     log.GetCategoryIns("c")->AttachAppender(qor_base::ConsoleAppender::CreateAppender("con", 0, true));
@@ -22,7 +22,7 @@ TEST(SinkAppender, TheConsoleIsGreetedOnceAndGetsEveryLine) {
     std::string long_line(2500, 'l');
     log.OutputA(LogFormat(1), "%s", long_line.c_str());
   }
-  win::SetConsoleSink(nullptr);
+  qor_platform::SetConsoleSink(nullptr);
   std::string greeting = u8"***请勿关闭控制台，否则将会退出进程！***\n";
   size_t at = bytes.find(greeting);
   ASSERT_NE(at, std::string::npos);
@@ -33,13 +33,13 @@ TEST(SinkAppender, TheConsoleIsGreetedOnceAndGetsEveryLine) {
 }
 
 TEST(SinkAppender, BlocksWithoutBinTypeGoNowhereButTheDebugNote) {
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   std::string bytes;
-  win::SetConsoleSink([&](std::string_view b) { bytes += b; });
+  qor_platform::SetConsoleSink([&](std::string_view b) { bytes += b; });
   Appender* con = qor_base::ConsoleAppender::CreateAppender("con", 0, true);
   const unsigned char block[] = {'a', 'b', 'c'};
   con->AppendBin(block, 3);
-  win::SetConsoleSink(nullptr);
+  qor_platform::SetConsoleSink(nullptr);
   EXPECT_EQ(bytes, "");
   EXPECT_EQ(debug.Text(), "Cannot output bytes data!\n");
   QorLog log;
@@ -47,7 +47,7 @@ TEST(SinkAppender, BlocksWithoutBinTypeGoNowhereButTheDebugNote) {
 }
 
 TEST(SinkAppender, DebugOutputTakesLinesAndCodedBlocks) {
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   QorLog log;
   Appender* dbg = qor_base::COutputDebugAppender::CreateAppender("d", 1, false);
   auto data = std::make_shared<qor_base::App_Data>();
@@ -68,7 +68,7 @@ TEST(SinkAppender, DebugOutputTakesLinesAndCodedBlocks) {
 
 TEST(SinkAppender, CallbacksGetNarrowAndWideLinesButNoBlocks) {
   Received got;
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   QorLog log;
   Appender* cb = qor_base::CallAppender::CreateAppender("cb", &Received::Take, &got);
   log.GetCategoryIns("c")->AttachAppender(cb);

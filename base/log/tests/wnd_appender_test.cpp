@@ -84,7 +84,7 @@ TEST(WndAppender, PostsOneMessagePerLineWithAnIdNotAnAddress) {
     EXPECT_EQ(WndAppender::GetMsgInfo(kLogLine, 0), nullptr);
     EXPECT_EQ(WndAppender::GetMsgInfo(kLogLine, taken.lparams[0]), nullptr) << "nothing pending";
 
-    win::DebugOutputCapture debug;
+    qor_platform::DebugOutputCapture debug;
     const unsigned char block[] = {1};
     log.OutputBin(LogFormat(1), block, 1);
     EXPECT_EQ(debug.Text(), "Cannot output bytes data!\n");

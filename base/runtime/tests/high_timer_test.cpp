@@ -22,17 +22,17 @@ class StopwatchTest : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     saved_high_ = CHighTimer::m_bHighTick;
     if (GetParam()) CHighTimer::m_bHighTick = 0;
-    win::ScaleClock(win::ClockKind::kPerformance, 0);
-    win::ScaleClock(win::ClockKind::kTick, 0);
+    qor_platform::ScaleClock(qor_platform::ClockKind::kPerformance, 0);
+    qor_platform::ScaleClock(qor_platform::ClockKind::kTick, 0);
   }
   void TearDown() override {
     CHighTimer::m_bHighTick = saved_high_;
-    win::ResetClock(win::ClockKind::kPerformance);
-    win::ResetClock(win::ClockKind::kTick);
+    qor_platform::ResetClock(qor_platform::ClockKind::kPerformance);
+    qor_platform::ResetClock(qor_platform::ClockKind::kTick);
   }
   static void Advance(int64_t ms) {
-    win::OffsetClock(win::ClockKind::kPerformance, ms);
-    win::OffsetClock(win::ClockKind::kTick, ms);
+    qor_platform::OffsetClock(qor_platform::ClockKind::kPerformance, ms);
+    qor_platform::OffsetClock(qor_platform::ClockKind::kTick, ms);
   }
   // Ticks of the active clock per millisecond.
   static double TicksPerMs() {

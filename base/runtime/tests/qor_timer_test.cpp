@@ -38,18 +38,18 @@ class QorTimerTest : public ::testing::Test {
     a_ = win::CreateWindowEx(0, "QorTimerTestWindow", "a", 0, 0, 0, 10, 10, nullptr, 0, nullptr, nullptr);
     b_ = win::CreateWindowEx(0, "QorTimerTestWindow", "b", 0, 0, 0, 10, 10, nullptr, 0, nullptr, nullptr);
     ASSERT_TRUE(win::IsWindow(a_));
-    win::ScaleClock(win::ClockKind::kTick, 0);
+    qor_platform::ScaleClock(qor_platform::ClockKind::kTick, 0);
   }
   void TearDown() override {
     qor_base::SetTimerWnd(nullptr);
     win::DestroyWindow(a_);
     win::DestroyWindow(b_);
-    win::ResetClock(win::ClockKind::kTick);
+    qor_platform::ResetClock(qor_platform::ClockKind::kTick);
   }
   // Moves the tick clock on and dispatches what arrives; the ids of the
   // WM_TIMER messages seen, per window.
   std::vector<std::pair<win::HWND, win::UINT_PTR>> Run(int ms) {
-    win::OffsetClock(win::ClockKind::kTick, ms);
+    qor_platform::OffsetClock(qor_platform::ClockKind::kTick, ms);
     std::vector<std::pair<win::HWND, win::UINT_PTR>> seen;
     win::MSG m;
     while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) {

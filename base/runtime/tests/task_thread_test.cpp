@@ -282,7 +282,7 @@ TEST(TaskThread, DestructionWithoutStopDropsWhatIsQueuedAndJoins) {
 }
 
 TEST(TaskThread, ThreadThatDoesNotEndInTimeIsLetGoAndRunsNothingMore) {
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   auto hold = std::make_shared<win::Event>(true, false);
   auto token = std::make_shared<int>(0);
   auto ran = std::make_shared<std::atomic<int>>(0);

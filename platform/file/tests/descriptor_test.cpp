@@ -38,14 +38,14 @@ TEST_F(DescriptorTest, SeeksAndCloses) {
   win::File file;
   ASSERT_TRUE(file.OpenNative(Path("s.bin"), R | W, SR | SW, win::CREATE_NEW));
   int fd = file.Release();
-  ASSERT_TRUE(win::WriteAll(fd, "0123456789", 10));
+  ASSERT_TRUE(qor_platform::WriteAll(fd, "0123456789", 10));
   uint64_t pos = 99;
   EXPECT_TRUE(qor_platform::SeekDescriptor(fd, -4, win::FILE_END, &pos));
   EXPECT_EQ(pos, 6u);
   EXPECT_TRUE(qor_platform::SeekDescriptor(fd, 2, win::FILE_CURRENT, &pos));
   EXPECT_EQ(pos, 8u);
   EXPECT_TRUE(qor_platform::SeekDescriptor(fd, 1, win::FILE_BEGIN));
-  ASSERT_TRUE(win::WriteAll(fd, "AB", 2));
+  ASSERT_TRUE(qor_platform::WriteAll(fd, "AB", 2));
   EXPECT_FALSE(qor_platform::SeekDescriptor(fd, -1, win::FILE_BEGIN));
   EXPECT_EQ(win::GetLastError(), win::ERROR_NEGATIVE_SEEK);
   EXPECT_FALSE(qor_platform::SeekDescriptor(fd, 0, 7));

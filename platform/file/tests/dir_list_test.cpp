@@ -17,8 +17,8 @@ TEST(DirList, SortsByNameWithDotsFirstAndFilters) {
   for (const char* name : {"b.po", "A.po", "c.txt", "a.PO"}) std::ofstream(dir + "/" + name) << name;
   mkdir((dir + "/sub").c_str(), 0700);
 
-  std::vector<win::DirEntry> all;
-  ASSERT_TRUE(win::ListDirectory(dir, "*.*", &all));
+  std::vector<qor_platform::DirEntry> all;
+  ASSERT_TRUE(qor_platform::ListDirectory(dir, "*.*", &all));
   std::vector<std::string> names;
   for (const auto& e : all) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A.po", "a.PO", "b.po", "c.txt", "sub"}));
@@ -26,17 +26,17 @@ TEST(DirList, SortsByNameWithDotsFirstAndFilters) {
   EXPECT_TRUE(all.back().directory);
   EXPECT_EQ(all[2].size, 4u);
 
-  std::vector<win::DirEntry> po;
+  std::vector<qor_platform::DirEntry> po;
   // The backslash form of the folder works too.
   std::string backslashed = dir;
   for (char& c : backslashed)
     if (c == '/') c = '\\';
-  ASSERT_TRUE(win::ListDirectory(backslashed, "*.po", &po));
+  ASSERT_TRUE(qor_platform::ListDirectory(backslashed, "*.po", &po));
   ASSERT_EQ(po.size(), 3u);
   EXPECT_EQ(po[0].name, "A.po");
 
-  std::vector<win::DirEntry> none;
-  EXPECT_FALSE(win::ListDirectory(dir + "/missing", "*.*", &none));
+  std::vector<qor_platform::DirEntry> none;
+  EXPECT_FALSE(qor_platform::ListDirectory(dir + "/missing", "*.*", &none));
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST(FileOps, GbkNamesAreUtf8OnDisk) {
   ASSERT_TRUE(f.Open(dir.path() + "\\" + gbk, win::GENERIC_WRITE, 0, win::CREATE_NEW));
   f.Close();
   EXPECT_TRUE(Exists(utf8_folder + "/\xE6\x8A\xA5.txt"));
-  std::vector<win::DirEntry> entries;
-  ASSERT_TRUE(win::ListDirectory(dir.path() + "/\xD5\x5C", "*.TXT", &entries));
+  std::vector<qor_platform::DirEntry> entries;
+  ASSERT_TRUE(qor_platform::ListDirectory(dir.path() + "/\xD5\x5C", "*.TXT", &entries));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "\xB1\xA8.txt");  // GBK again
   EXPECT_EQ(win::GetFileAttributes(dir.path() + "/" + gbk), win::FILE_ATTRIBUTE_NORMAL);
@@ -164,7 +164,7 @@ TEST(FileOps, TemporaryNames) {
   ASSERT_NE(n1, 0u);
   ASSERT_NE(n2, 0u);
   EXPECT_NE(first, second);
-  EXPECT_TRUE(Exists(win::NativePath(first)));
+  EXPECT_TRUE(Exists(qor_platform::NativePath(first)));
   EXPECT_TRUE(Exists(second));
   EXPECT_EQ(win::GetTempFileName(dir / "missing", "x", 0, &name), 0u);
 }

@@ -115,15 +115,15 @@ TEST(File, TimesRoundTrip) {
   win::File f;
   ASSERT_TRUE(f.Open(dir / "t", win::GENERIC_READ | win::GENERIC_WRITE, 0, win::CREATE_NEW));
   // 2024-01-02 03:04:05.5 UTC
-  win::FILETIME write = win::FileTimeFromUnix(1704164645, 500000000), access = write - 10000000;
+  win::FILETIME write = qor_platform::FileTimeFromUnix(1704164645, 500000000), access = write - 10000000;
   ASSERT_TRUE(f.SetTimes(nullptr, &access, &write));
   win::FILETIME c = 0, a = 0, w = 0;
   ASSERT_TRUE(f.GetTimes(&c, &a, &w));
   EXPECT_EQ(w, write);
   EXPECT_EQ(a, access);
   EXPECT_NE(c, 0u);
-  EXPECT_EQ(win::UnixFromFileTime(w), 1704164645);
-  EXPECT_EQ(win::FileTimeFromUnix(0), win::kFileTimeOf1970);
+  EXPECT_EQ(qor_platform::UnixFromFileTime(w), 1704164645);
+  EXPECT_EQ(qor_platform::FileTimeFromUnix(0), qor_platform::kFileTimeOf1970);
 }
 
 }  // namespace

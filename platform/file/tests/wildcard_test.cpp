@@ -24,7 +24,7 @@ TEST(Wildcard, MatchesAsDirectorySearchesDo) {
       {"\xB0\x41.TXT", "\xB0\x41.txt", true}, {"*\\*", "\xD5\x5C", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(win::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+    EXPECT_EQ(qor_platform::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ TEST_F(WriteAllTest, AtThePositionOrAtAnOffset) {
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
   std::string big(1 << 20, 'x');
-  EXPECT_TRUE(win::WriteAll(fd, big.data(), big.size()));
-  EXPECT_TRUE(win::WriteAll(fd, "tail", 4));
-  EXPECT_TRUE(win::WriteAll(fd, "AB", 2, 1));
-  EXPECT_TRUE(win::WriteAll(fd, "", 0, 5));
+  EXPECT_TRUE(qor_platform::WriteAll(fd, big.data(), big.size()));
+  EXPECT_TRUE(qor_platform::WriteAll(fd, "tail", 4));
+  EXPECT_TRUE(qor_platform::WriteAll(fd, "AB", 2, 1));
+  EXPECT_TRUE(qor_platform::WriteAll(fd, "", 0, 5));
   ::close(fd);
   std::string text = Read("w.bin");
   ASSERT_EQ(text.size(), big.size() + 4);
@@ -32,7 +32,7 @@ TEST_F(WriteAllTest, AtThePositionOrAtAnOffset) {
 TEST_F(WriteAllTest, AFullDeviceFails) {
   int fd = ::open("/dev/full", O_WRONLY);
   if (fd < 0) GTEST_SKIP() << "no /dev/full";
-  EXPECT_FALSE(win::WriteAll(fd, "bytes", 5));
+  EXPECT_FALSE(qor_platform::WriteAll(fd, "bytes", 5));
   ::close(fd);
 }
 

@@ -52,15 +52,15 @@ TEST(CodePage936, EveryTwoByteCodeRoundTripsAsPythonDecodesIt) {
   ASSERT_EQ(python.size(), 126u * 190u);
   int checked = 0;
   for (const auto& [code, utf8] : python) {
-    std::u16string utf16 = win::GbkToUtf16(code);
+    std::u16string utf16 = qor_platform::GbkToUtf16(code);
     ASSERT_EQ(utf16.size(), 1u) << "code " << std::hex << (unsigned char)code[0] << (unsigned char)code[1];
-    EXPECT_EQ(win::Utf16ToUtf8(utf16), utf8);
-    EXPECT_EQ(win::GbkToUtf8(code), utf8);
-    EXPECT_EQ(win::Utf8ToUtf16(utf8), utf16);
+    EXPECT_EQ(qor_platform::Utf16ToUtf8(utf16), utf8);
+    EXPECT_EQ(qor_platform::GbkToUtf8(code), utf8);
+    EXPECT_EQ(qor_platform::Utf8ToUtf16(utf8), utf16);
     // The euro sign has a two-byte code too, but its one-byte form is the one written.
     std::string back = code == "\xA2\xE3" ? std::string("\x80") : code;
-    EXPECT_EQ(win::Utf16ToGbk(utf16), back);
-    EXPECT_EQ(win::Utf8ToGbk(utf8), back);
+    EXPECT_EQ(qor_platform::Utf16ToGbk(utf16), back);
+    EXPECT_EQ(qor_platform::Utf8ToGbk(utf8), back);
     unsigned lead = static_cast<unsigned char>(code[0]), trail = static_cast<unsigned char>(code[1]);
     if (InUserDefinedArea(lead, trail)) {
       EXPECT_GE(utf16[0], 0xE000);
@@ -74,22 +74,22 @@ TEST(CodePage936, EveryTwoByteCodeRoundTripsAsPythonDecodesIt) {
 TEST(CodePage936, OneByteForms) {
   for (int b = 0; b < 0x80; ++b) {
     std::string one(1, static_cast<char>(b));
-    EXPECT_EQ(win::GbkToUtf16(one), std::u16string(1, static_cast<char16_t>(b)));
-    EXPECT_EQ(win::Utf16ToGbk(std::u16string(1, static_cast<char16_t>(b))), one);
+    EXPECT_EQ(qor_platform::GbkToUtf16(one), std::u16string(1, static_cast<char16_t>(b)));
+    EXPECT_EQ(qor_platform::Utf16ToGbk(std::u16string(1, static_cast<char16_t>(b))), one);
   }
-  EXPECT_EQ(win::GbkToUtf16("\x80"), u"\u20AC");
-  EXPECT_EQ(win::Utf16ToGbk(u"\u20AC"), "\x80");
-  EXPECT_EQ(win::GbkToUtf16("\xFF"), u"?");
+  EXPECT_EQ(qor_platform::GbkToUtf16("\x80"), u"\u20AC");
+  EXPECT_EQ(qor_platform::Utf16ToGbk(u"\u20AC"), "\x80");
+  EXPECT_EQ(qor_platform::GbkToUtf16("\xFF"), u"?");
 }
 
 TEST(CodePage936, CharactersOutsideItGetTheDefault) {
   // U+0E01 and U+1E3F have only four-byte GB18030 forms; U+FE10 and U+9FB4 took
   // over 936's private-use codes in newer GB18030 editions; U+1F600 is outside the BMP.
   for (const char16_t* text : {u"\u0E01", u"\u1E3F", u"\uFE10", u"\u9FB4", u"\U0001F600"}) {
-    EXPECT_EQ(win::Utf16ToGbk(text), "?") << win::Utf16ToUtf8(text);
+    EXPECT_EQ(qor_platform::Utf16ToGbk(text), "?") << qor_platform::Utf16ToUtf8(text);
   }
-  EXPECT_EQ(win::Utf16ToGbk(u"\uE78D"), "\xA6\xD9");
-  EXPECT_EQ(win::Utf16ToGbk(u"\uE816"), "\xFE\x51");
+  EXPECT_EQ(qor_platform::Utf16ToGbk(u"\uE78D"), "\xA6\xD9");
+  EXPECT_EQ(qor_platform::Utf16ToGbk(u"\uE816"), "\xFE\x51");
 }
 
 }  // namespace

@@ -15,37 +15,37 @@ TEST(Dbcs, LeadAndTrailBytes) {
   EXPECT_TRUE(win::IsDBCSLeadByte(0x81));
   EXPECT_TRUE(win::IsDBCSLeadByte(0xFE));
   EXPECT_FALSE(win::IsDBCSLeadByte(0xFF));
-  EXPECT_TRUE(win::IsGbkTrailByte('@'));
-  EXPECT_TRUE(win::IsGbkTrailByte('\\'));
-  EXPECT_FALSE(win::IsGbkTrailByte(0x7F));
-  EXPECT_FALSE(win::IsGbkTrailByte('9'));
-  EXPECT_EQ(win::GbkCharSize("\xD6", 0), 1u);
-  EXPECT_EQ(win::GbkCharSize("\xD6\xD0", 0), 2u);
-  EXPECT_EQ(win::GbkLength("a\xD6\xD0\xD6" "0"), 4u);
+  EXPECT_TRUE(qor_platform::IsGbkTrailByte('@'));
+  EXPECT_TRUE(qor_platform::IsGbkTrailByte('\\'));
+  EXPECT_FALSE(qor_platform::IsGbkTrailByte(0x7F));
+  EXPECT_FALSE(qor_platform::IsGbkTrailByte('9'));
+  EXPECT_EQ(qor_platform::GbkCharSize("\xD6", 0), 1u);
+  EXPECT_EQ(qor_platform::GbkCharSize("\xD6\xD0", 0), 2u);
+  EXPECT_EQ(qor_platform::GbkLength("a\xD6\xD0\xD6" "0"), 4u);
 }
 
 TEST(Dbcs, SearchesSkipTrailBytes) {
   const std::string path = "c:\\" + kBackslashTrail + "\\" + kLetterTrail + "|x";
   // bytes: c : \ 誠(3,4) \(5) 癆(6,7) |(8) x(9)
-  EXPECT_EQ(win::GbkFind(path, '\\'), 2u);
-  EXPECT_EQ(win::GbkFind(path, '\\', 3), 5u);
-  EXPECT_EQ(win::GbkFindLast(path, '\\'), 5u);
-  EXPECT_EQ(win::GbkFind(path, 'A'), std::string::npos);
-  EXPECT_EQ(win::GbkFindFirstOf(path, "/\\", 3), 5u);
-  EXPECT_EQ(win::GbkFindLastOf(path, "\\|"), 8u);
-  EXPECT_EQ(win::GbkFind(path, "\\" + kLetterTrail), 5u);
-  EXPECT_EQ(win::GbkFind(path, std::string("\\\xB0")), std::string::npos);  // would end inside 癆
-  EXPECT_EQ(win::GbkFind(path, std::string("\x5C\\")), std::string::npos);  // starts on a trail byte
-  EXPECT_EQ(win::GbkFind(path, std::string("\x41|")), std::string::npos);
-  EXPECT_EQ(win::GbkFind(path, ""), 0u);
-  EXPECT_EQ(win::GbkPrevious(path, 5), 3u);
-  EXPECT_EQ(win::GbkPrevious(path, 3), 2u);
-  EXPECT_EQ(win::GbkPrevious(path, 0), 0u);
+  EXPECT_EQ(qor_platform::GbkFind(path, '\\'), 2u);
+  EXPECT_EQ(qor_platform::GbkFind(path, '\\', 3), 5u);
+  EXPECT_EQ(qor_platform::GbkFindLast(path, '\\'), 5u);
+  EXPECT_EQ(qor_platform::GbkFind(path, 'A'), std::string::npos);
+  EXPECT_EQ(qor_platform::GbkFindFirstOf(path, "/\\", 3), 5u);
+  EXPECT_EQ(qor_platform::GbkFindLastOf(path, "\\|"), 8u);
+  EXPECT_EQ(qor_platform::GbkFind(path, "\\" + kLetterTrail), 5u);
+  EXPECT_EQ(qor_platform::GbkFind(path, std::string("\\\xB0")), std::string::npos);  // would end inside 癆
+  EXPECT_EQ(qor_platform::GbkFind(path, std::string("\x5C\\")), std::string::npos);  // starts on a trail byte
+  EXPECT_EQ(qor_platform::GbkFind(path, std::string("\x41|")), std::string::npos);
+  EXPECT_EQ(qor_platform::GbkFind(path, ""), 0u);
+  EXPECT_EQ(qor_platform::GbkPrevious(path, 5), 3u);
+  EXPECT_EQ(qor_platform::GbkPrevious(path, 3), 2u);
+  EXPECT_EQ(qor_platform::GbkPrevious(path, 0), 0u);
 }
 
 TEST(Dbcs, CasingAndComparingLeaveTrailBytesAlone) {
-  EXPECT_EQ(win::GbkToLower("ABC" + kLetterTrail + "Z"), "abc" + kLetterTrail + "z");
-  EXPECT_EQ(win::GbkToUpper("abc\xB0\x61z"), "ABC\xB0\x61Z");
+  EXPECT_EQ(qor_platform::GbkToLower("ABC" + kLetterTrail + "Z"), "abc" + kLetterTrail + "z");
+  EXPECT_EQ(qor_platform::GbkToUpper("abc\xB0\x61z"), "ABC\xB0\x61Z");
   struct Case {
     std::string a, b;
     int sign;
@@ -59,9 +59,9 @@ TEST(Dbcs, CasingAndComparingLeaveTrailBytesAlone) {
       {"", "", 0},
   };
   for (const Case& c : cases) {
-    int r = win::GbkCompareNoCase(c.a, c.b);
+    int r = qor_platform::GbkCompareNoCase(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
-    EXPECT_EQ(win::GbkEqualNoCase(c.a, c.b), c.sign == 0);
+    EXPECT_EQ(qor_platform::GbkEqualNoCase(c.a, c.b), c.sign == 0);
   }
 }
 

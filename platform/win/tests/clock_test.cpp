@@ -11,37 +11,37 @@ namespace {
 TEST(Clock, TickCountWrapsAtThirtyTwoBits) {
   uint64_t now = win::GetTickCount64();
   // Move the clock to 100 ms before the 32-bit wrap.
-  win::OffsetClock(win::ClockKind::kTick, static_cast<int64_t>(0xFFFFFFFFull - (now & 0xFFFFFFFFull)) - 100);
+  qor_platform::OffsetClock(qor_platform::ClockKind::kTick, static_cast<int64_t>(0xFFFFFFFFull - (now & 0xFFFFFFFFull)) - 100);
   win::DWORD before = win::GetTickCount();
   EXPECT_GT(before, 0xFFFFFF00u);
-  win::OffsetClock(win::ClockKind::kTick, 200);
+  qor_platform::OffsetClock(qor_platform::ClockKind::kTick, 200);
   win::DWORD after = win::GetTickCount();
   EXPECT_LT(after, 1000u);
   EXPECT_GE(static_cast<win::DWORD>(after - before), 200u) << "unsigned differences stay right across the wrap";
   EXPECT_GT(win::GetTickCount64(), 0xFFFFFFFFull);
-  win::ResetClock(win::ClockKind::kTick);
-  EXPECT_FALSE(win::ClockAdjusted(win::ClockKind::kTick));
+  qor_platform::ResetClock(qor_platform::ClockKind::kTick);
+  EXPECT_FALSE(qor_platform::ClockAdjusted(qor_platform::ClockKind::kTick));
 }
 
 TEST(Clock, ScaleZeroStopsTheClockAndOffsetsMoveIt) {
-  win::ScaleClock(win::ClockKind::kTick, 0);
+  qor_platform::ScaleClock(qor_platform::ClockKind::kTick, 0);
   uint64_t t0 = win::GetTickCount64();
   win::Sleep(30);
   EXPECT_EQ(win::GetTickCount64(), t0);
-  win::OffsetClock(win::ClockKind::kTick, 50);
+  qor_platform::OffsetClock(qor_platform::ClockKind::kTick, 50);
   EXPECT_EQ(win::GetTickCount64(), t0 + 50);
 
-  win::ScaleClock(win::ClockKind::kPerformance, 0);
+  qor_platform::ScaleClock(qor_platform::ClockKind::kPerformance, 0);
   int64_t c0, c1, freq;
   win::QueryPerformanceFrequency(&freq);
   win::QueryPerformanceCounter(&c0);
-  win::OffsetClock(win::ClockKind::kPerformance, 1000);
+  qor_platform::OffsetClock(qor_platform::ClockKind::kPerformance, 1000);
   win::QueryPerformanceCounter(&c1);
   EXPECT_EQ(c1 - c0, freq);
 }
 
 TEST(Clock, ScaledClockRunsFaster) {
-  win::ScaleClock(win::ClockKind::kTick, 10);
+  qor_platform::ScaleClock(qor_platform::ClockKind::kTick, 10);
   uint64_t t0 = win::GetTickCount64();
   win::Sleep(50);
   uint64_t elapsed = win::GetTickCount64() - t0;
@@ -59,8 +59,8 @@ TEST(Clock, WallClockMatchesTheSystemAndCanBeOffset) {
   win::GetSystemTimeAsFileTime(&ft);
   int64_t now_ms = static_cast<int64_t>(ft / 10000);
   int64_t target_ms = (1704164645LL + 11644473600LL) * 1000;
-  win::OffsetClock(win::ClockKind::kWall, target_ms - now_ms);
-  win::ScaleClock(win::ClockKind::kWall, 0);
+  qor_platform::OffsetClock(qor_platform::ClockKind::kWall, target_ms - now_ms);
+  qor_platform::ScaleClock(qor_platform::ClockKind::kWall, 0);
   win::SYSTEMTIME utc, local;
   win::GetSystemTime(&utc);
   win::GetLocalTime(&local);

@@ -10,7 +10,7 @@ namespace {
 
 TEST(Console, WritesUtf8WithColourEscapes) {
   std::string seen;
-  win::SetConsoleSink([&](std::string_view bytes) { seen.append(bytes); });
+  qor_platform::SetConsoleSink([&](std::string_view bytes) { seen.append(bytes); });
   ASSERT_TRUE(win::AllocConsole());
   EXPECT_TRUE(win::SetConsoleTitle("Debug \xB4\xB0\xBF\xDA"));  // "Debug 窗口"
   EXPECT_TRUE(win::SetConsoleTextAttribute(win::FOREGROUND_RED));
@@ -23,16 +23,16 @@ TEST(Console, WritesUtf8WithColourEscapes) {
   EXPECT_EQ(written, 1u);
   EXPECT_TRUE(win::SetConsoleTextAttribute(win::FOREGROUND_BLUE | win::FOREGROUND_INTENSITY |
                                            win::BACKGROUND_GREEN));
-  win::SetConsoleSink(nullptr);
+  qor_platform::SetConsoleSink(nullptr);
   EXPECT_EQ(seen, std::string("\x1B]0;Debug \xE7\xAA\x97\xE5\x8F\xA3\x07") + "\x1B[0;31m" +
                       "\xE8\xAF\xB7!\n" + "\x1B[0;37m" + "\xC3\xA9" + "\x1B[0;94;42m");
 }
 
 TEST(DebugOutput, CapturesNestAndConvertToGbk) {
-  win::DebugOutputCapture outer;
+  qor_platform::DebugOutputCapture outer;
   win::OutputDebugString("one\n");
   {
-    win::DebugOutputCapture inner;
+    qor_platform::DebugOutputCapture inner;
     win::OutputDebugStringW(u"\u4E2D\n");
     EXPECT_EQ(inner.Text(), "\xD6\xD0\n");
   }

@@ -13,8 +13,8 @@
 namespace {
 
 TEST(Hooks, MessageBoxesAreAnsweredByTheHookOrTheDefaultButton) {
-  std::vector<win::MessageBoxCall> calls;
-  win::SetMessageBoxHook([&](const win::MessageBoxCall& c) {
+  std::vector<qor_platform::MessageBoxCall> calls;
+  qor_platform::SetMessageBoxHook([&](const qor_platform::MessageBoxCall& c) {
     calls.push_back(c);
     return win::IDNO;
   });
@@ -22,7 +22,7 @@ TEST(Hooks, MessageBoxesAreAnsweredByTheHookOrTheDefaultButton) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].text, "Quit?");
   EXPECT_EQ(calls[0].type, win::MB_YESNO | win::MB_ICONQUESTION);
-  win::SetMessageBoxHook(nullptr);
+  qor_platform::SetMessageBoxHook(nullptr);
 
   struct Case {
     uint32_t type;
@@ -32,7 +32,7 @@ TEST(Hooks, MessageBoxesAreAnsweredByTheHookOrTheDefaultButton) {
                {win::MB_YESNO | win::MB_DEFBUTTON2, win::IDNO},
                {win::MB_YESNOCANCEL | win::MB_DEFBUTTON3, win::IDCANCEL},
                {win::MB_RETRYCANCEL, win::IDRETRY}};
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   for (const Case& c : cases) EXPECT_EQ(win::MessageBox("t", "c", c.type), c.answer) << c.type;
   EXPECT_EQ(debug.Text().substr(0, 5), "c: t\n");
 }
@@ -80,8 +80,8 @@ TEST(Hooks, PopupMenusAreChosenByTheHook) {
 
   EXPECT_EQ(win::TrackPopupMenu(menu, win::TPM_RETURNCMD, 5, 6), 0u);  // no hook: dismissed
   uintptr_t pick = 0;
-  win::PopupMenuCall seen{};
-  win::SetPopupMenuHook([&](const win::PopupMenuCall& c) {
+  qor_platform::PopupMenuCall seen{};
+  qor_platform::SetPopupMenuHook([&](const qor_platform::PopupMenuCall& c) {
     seen = c;
     return pick;
   });
@@ -94,12 +94,12 @@ TEST(Hooks, PopupMenusAreChosenByTheHook) {
   }
   EXPECT_EQ(seen.menu, menu);
   EXPECT_EQ(seen.x, 5);
-  std::vector<win::MenuItem> items = win::GetMenuItems(menu);
+  std::vector<qor_platform::MenuItem> items = qor_platform::GetMenuItems(menu);
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[3].text, "Views");
-  win::SetPopupMenuHook(nullptr);
+  qor_platform::SetPopupMenuHook(nullptr);
   EXPECT_TRUE(win::DestroyMenu(menu));
-  EXPECT_TRUE(win::GetMenuItems(sub).empty());  // destroyed with it
+  EXPECT_TRUE(qor_platform::GetMenuItems(sub).empty());  // destroyed with it
   EXPECT_FALSE(win::DestroyMenu(sub));
 }
 

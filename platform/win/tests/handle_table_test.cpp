@@ -11,13 +11,13 @@
 
 namespace {
 
-using win::HandleKind;
-using win::HandleTable;
+using qor_platform::HandleKind;
+using qor_platform::HandleTable;
 
 TEST(HandleTable, IdsNameTheirKindAndDieOnRelease) {
   HandleTable table;
   auto text = std::make_shared<std::string>("abc");
-  win::HandleId id = table.Add(HandleKind::kString, text);
+  qor_platform::HandleId id = table.Add(HandleKind::kString, text);
   ASSERT_NE(id, 0u);
   EXPECT_LT(id, 0x80000000u) << "fits a signed 32-bit int";
   EXPECT_EQ(table.KindOf(id), HandleKind::kString);
@@ -31,28 +31,28 @@ TEST(HandleTable, IdsNameTheirKindAndDieOnRelease) {
   EXPECT_EQ(text.use_count(), 1) << "the table let go of its reference";
   EXPECT_EQ(table.Add(HandleKind::kString, nullptr), 0u);
   EXPECT_EQ(table.Add(HandleKind::kNone, text), 0u);
-  for (win::HandleId bad : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) EXPECT_EQ(table.KindOf(bad), HandleKind::kNone);
+  for (qor_platform::HandleId bad : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) EXPECT_EQ(table.KindOf(bad), HandleKind::kNone);
 }
 
 TEST(HandleTable, StaleIdsStayUnknownWhenSlotsAreReused) {
   HandleTable table;
-  std::vector<win::HandleId> released;
+  std::vector<qor_platform::HandleId> released;
   for (int i = 0; i < 5000; ++i) {
-    win::HandleId id = table.Add(HandleKind::kObject, std::make_shared<int>(i));
+    qor_platform::HandleId id = table.Add(HandleKind::kObject, std::make_shared<int>(i));
     if (i % 2 == 0) {
       table.Release(id, HandleKind::kObject);
       released.push_back(id);
     }
   }
   for (int i = 0; i < 5000; ++i) table.Add(HandleKind::kObject, std::make_shared<int>(i));
-  for (win::HandleId id : released) EXPECT_FALSE(table.Contains(id, HandleKind::kObject)) << id;
+  for (qor_platform::HandleId id : released) EXPECT_FALSE(table.Contains(id, HandleKind::kObject)) << id;
   EXPECT_EQ(table.Count(), 7500u);
 }
 
 TEST(HandleTable, LookupLogsUnknownIds) {
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   HandleTable table;
-  win::HandleId id = table.Add(HandleKind::kCommand, std::make_shared<int>(1));
+  qor_platform::HandleId id = table.Add(HandleKind::kCommand, std::make_shared<int>(1));
   EXPECT_NE(table.Lookup(id, HandleKind::kCommand, "scheduler"), nullptr);
   EXPECT_EQ(table.Lookup(id + 1, HandleKind::kCommand, "scheduler"), nullptr);
   EXPECT_EQ(debug.Text(), "scheduler: unknown command id " + std::to_string(id + 1) + " ignored\n");
@@ -65,7 +65,7 @@ TEST(HandleTable, ThreadsAddFindAndReleaseTogether) {
   for (int t = 0; t < 6; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 2000; ++i) {
-        win::HandleId id = table.Add(HandleKind::kCallback, std::make_shared<int>(t * 100000 + i));
+        qor_platform::HandleId id = table.Add(HandleKind::kCallback, std::make_shared<int>(t * 100000 + i));
         auto p = table.Get<int>(id, HandleKind::kCallback);
         if (!p || *p != t * 100000 + i) ++wrong;
         if (!table.Release(id, HandleKind::kCallback)) ++wrong;

@@ -133,8 +133,8 @@ TEST_F(Profile, WritesKeepTheRestOfTheFile) {
 
 TEST_F(Profile, BareNamesLiveBesideTheSettingsFile) {
   ::setenv("QOR_SETTINGS_FILE", (dir_ + "/cfg/settings.reg").c_str(), 1);
-  EXPECT_EQ(win::ProfilePath("listenports.ini"), dir_ + "/cfg/listenports.ini");
-  EXPECT_EQ(win::ProfilePath("sub\\x.ini"), "sub\\x.ini");
+  EXPECT_EQ(qor_platform::ProfilePath("listenports.ini"), dir_ + "/cfg/listenports.ini");
+  EXPECT_EQ(qor_platform::ProfilePath("sub\\x.ini"), "sub\\x.ini");
   system(("mkdir -p " + dir_ + "/cfg").c_str());
   ASSERT_TRUE(win::WritePrivateProfileString("s", "k", "v", "bare.ini"));
   std::ifstream in(dir_ + "/cfg/bare.ini");

@@ -42,7 +42,7 @@ const win::LONG kOk = static_cast<win::LONG>(win::ERROR_SUCCESS);
 const win::LONG kNotFound = static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND);
 
 TEST_F(Settings, KeysAndValuesOfEveryKind) {
-  EXPECT_EQ(win::SettingsPath(), file_);
+  EXPECT_EQ(qor_platform::SettingsPath(), file_);
   win::HKEY key = 0;
   EXPECT_EQ(win::RegOpenKeyEx(win::HKEY_CURRENT_USER, "Software\\QPXLNK\\Config", 0, win::KEY_READ, &key),
             kNotFound);
@@ -148,7 +148,7 @@ TEST_F(Settings, LinesThatDoNotParseAreReportedAndSkipped) {
   system(("mkdir -p " + dir_ + "/user/qor").c_str());
   std::ofstream(file_) << "QOR settings 1\n[HKEY_CURRENT_USER\\A]\n\"ok\"=dword:00000007\n"
                        << "\"bad\"=dword:xyz\ngarbage\n\"cut\"=\"no end\n";
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   win::HKEY key = 0;
   ASSERT_EQ(win::RegOpenKeyEx(win::HKEY_CURRENT_USER, "A", 0, win::KEY_READ, &key), kOk);
   uint32_t v = 0;
@@ -182,7 +182,7 @@ TEST_F(Settings, AWriterKilledHalfWayLeavesTheFileWhole) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << WEXITSTATUS(status);
 
-    win::DebugOutputCapture debug;
+    qor_platform::DebugOutputCapture debug;
     win::HKEY key = 0;
     if (win::RegOpenKeyEx(win::HKEY_CURRENT_USER, "Software\\Big", 0, win::KEY_READ, &key) != kOk)
       continue;  // killed before its first change

@@ -49,7 +49,7 @@ TEST(Thread, IdsAreUniqueAndNotZero) {
 }
 
 TEST(Thread, ThreadThatDoesNotEndInTimeIsLoggedAndDetached) {
-  win::DebugOutputCapture debug;
+  qor_platform::DebugOutputCapture debug;
   auto release = std::make_shared<win::Event>(true, false);
   auto finished = std::make_shared<win::Event>(true, false);
   {

@@ -18,6 +18,7 @@
 namespace wintest {
 
 using namespace win;
+using namespace qor_platform;
 
 struct Seen {
   HWND hwnd;
