@@ -84,7 +84,7 @@ DWORD GetFileAttributes(std::string_view name) {
   return AttributesOf(native, st);
 }
 
-bool SetFileAttributes(std::string_view name, DWORD attributes) {
+BOOL SetFileAttributes(std::string_view name, DWORD attributes) {
   std::string native;
   struct stat st;
   if (!StatOf(name, &native, &st)) return false;
@@ -97,7 +97,7 @@ bool SetFileAttributes(std::string_view name, DWORD attributes) {
   return true;
 }
 
-bool GetFileAttributesEx(std::string_view name, FileInfo* info) {
+BOOL GetFileAttributesEx(std::string_view name, FileInfo* info) {
   std::string native;
   struct stat st;
   if (!StatOf(name, &native, &st)) return false;
@@ -113,7 +113,7 @@ bool GetFileAttributesEx(std::string_view name, FileInfo* info) {
   return true;
 }
 
-bool DeleteFile(std::string_view name) {
+BOOL DeleteFile(std::string_view name) {
   std::string native;
   struct stat st;
   if (!StatOf(name, &native, &st)) {
@@ -129,7 +129,7 @@ bool DeleteFile(std::string_view name) {
   return true;
 }
 
-bool MoveFileEx(std::string_view from, std::string_view to, DWORD flags) {
+BOOL MoveFileEx(std::string_view from, std::string_view to, DWORD flags) {
   std::string src, dst = qor_platform::NativePath(to);
   struct stat st, target;
   // A link that names nothing moves as itself.
@@ -153,7 +153,7 @@ bool MoveFileEx(std::string_view from, std::string_view to, DWORD flags) {
   return true;
 }
 
-bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
+BOOL CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
   std::string src, dst = qor_platform::NativePath(to);
   struct stat st, target;
   if (!StatOf(from, &src, &st)) return false;
@@ -167,7 +167,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
   return CopyBytes(src, dst, fail_if_exists);
 }
 
-bool CreateDirectory(std::string_view name) {
+BOOL CreateDirectory(std::string_view name) {
   std::string native = qor_platform::NativePath(name);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   if (native.empty()) return Refuse(ERROR_PATH_NOT_FOUND);
@@ -176,7 +176,7 @@ bool CreateDirectory(std::string_view name) {
   return FailFromErrno(native.c_str());
 }
 
-bool RemoveDirectory(std::string_view name) {
+BOOL RemoveDirectory(std::string_view name) {
   std::string native;
   struct stat st;
   if (!StatOf(name, &native, &st)) return false;
@@ -199,7 +199,7 @@ std::string GetCurrentDirectory() {
   return out;
 }
 
-bool SetCurrentDirectory(std::string_view name) {
+BOOL SetCurrentDirectory(std::string_view name) {
   std::string native = qor_platform::NativePath(name);
   if (native.empty() || ::chdir(native.c_str()) != 0) return FailFromErrno(native.c_str());
   return true;

@@ -16,40 +16,40 @@ namespace win {
 // INVALID_FILE_ATTRIBUTES when the name leads nowhere.
 QOR_PLATFORM_API DWORD GetFileAttributes(std::string_view name);
 // Only the read-only attribute changes anything on Linux.
-QOR_PLATFORM_API bool SetFileAttributes(std::string_view name, DWORD attributes);
+QOR_PLATFORM_API BOOL SetFileAttributes(std::string_view name, DWORD attributes);
 
 struct FileInfo {
   DWORD attributes = 0;
   uint64_t size = 0;  // 0 for a folder
   FILETIME creation = 0, access = 0, write = 0;
 };
-QOR_PLATFORM_API bool GetFileAttributesEx(std::string_view name, FileInfo* info);
+QOR_PLATFORM_API BOOL GetFileAttributesEx(std::string_view name, FileInfo* info);
 
 // Deletes a file: not a folder (access denied), not one with the read-only
 // attribute (access denied), not one held open without FILE_SHARE_DELETE
 // (sharing violation).
-QOR_PLATFORM_API bool DeleteFile(std::string_view name);
+QOR_PLATFORM_API BOOL DeleteFile(std::string_view name);
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1, MOVEFILE_COPY_ALLOWED = 0x2;
 // Renames or moves a file or folder. An existing target fails it
 // (ERROR_ALREADY_EXISTS) unless MOVEFILE_REPLACE_EXISTING lets a file replace
 // a file; another file system is reached only with MOVEFILE_COPY_ALLOWED (files).
-QOR_PLATFORM_API bool MoveFileEx(std::string_view from, std::string_view to, DWORD flags);
-inline bool MoveFile(std::string_view from, std::string_view to) { return MoveFileEx(from, to, 0); }
+QOR_PLATFORM_API BOOL MoveFileEx(std::string_view from, std::string_view to, DWORD flags);
+inline BOOL MoveFile(std::string_view from, std::string_view to) { return MoveFileEx(from, to, 0); }
 
 // Copies a file's bytes, read-only attribute and last-write time; with
 // `fail_if_exists` an existing target fails it (ERROR_FILE_EXISTS).
-QOR_PLATFORM_API bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists);
+QOR_PLATFORM_API BOOL CopyFile(std::string_view from, std::string_view to, bool fail_if_exists);
 
 // Makes one folder (its parent must exist: ERROR_PATH_NOT_FOUND);
 // ERROR_ALREADY_EXISTS when the name is taken.
-QOR_PLATFORM_API bool CreateDirectory(std::string_view name);
+QOR_PLATFORM_API BOOL CreateDirectory(std::string_view name);
 // Removes an empty folder (ERROR_DIR_NOT_EMPTY otherwise).
-QOR_PLATFORM_API bool RemoveDirectory(std::string_view name);
+QOR_PLATFORM_API BOOL RemoveDirectory(std::string_view name);
 
 // The process's current folder (GBK, no trailing separator), and changing it.
 QOR_PLATFORM_API std::string GetCurrentDirectory();
-QOR_PLATFORM_API bool SetCurrentDirectory(std::string_view name);
+QOR_PLATFORM_API BOOL SetCurrentDirectory(std::string_view name);
 
 // The folder for temporary files (TMPDIR, else /tmp), ending with "/".
 QOR_PLATFORM_API std::string GetTempPath();

@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win/types.h"
 #include "qor_platform_export.h"
 
 namespace win {
 
 // 0x81 to 0xFE.
-inline bool IsDBCSLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline BOOL IsDBCSLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 }  // namespace win
 

@@ -20,28 +20,28 @@ bool OpenedByThisThread() { return g_clipboard.owner == std::this_thread::get_id
 
 }  // namespace
 
-bool OpenClipboard() {
+BOOL OpenClipboard() {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_clipboard.owner && !OpenedByThisThread()) return false;
   g_clipboard.owner = std::this_thread::get_id();
   return true;
 }
 
-bool CloseClipboard() {
+BOOL CloseClipboard() {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!OpenedByThisThread()) return false;
   g_clipboard.owner.reset();
   return true;
 }
 
-bool EmptyClipboard() {
+BOOL EmptyClipboard() {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!OpenedByThisThread()) return false;
   g_clipboard.data.clear();
   return true;
 }
 
-bool SetClipboardData(uint32_t format, const std::string& data) {
+BOOL SetClipboardData(uint32_t format, const std::string& data) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!OpenedByThisThread()) return false;
   if (format == CF_UNICODETEXT && data.size() % 2) return false;
@@ -73,7 +73,7 @@ std::optional<std::string> GetClipboardData(uint32_t format) {
   return std::nullopt;
 }
 
-bool IsClipboardFormatAvailable(uint32_t format) {
+BOOL IsClipboardFormatAvailable(uint32_t format) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_clipboard.data.count(format)) return true;
   bool text = g_clipboard.data.count(CF_TEXT) || g_clipboard.data.count(CF_UNICODETEXT);

@@ -98,12 +98,12 @@ uint64_t GetTickCount64() { return static_cast<uint64_t>(ClockOf(qor_platform::C
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
-bool QueryPerformanceFrequency(int64_t* frequency) {
+BOOL QueryPerformanceFrequency(int64_t* frequency) {
   *frequency = 1000000000;
   return true;
 }
 
-bool QueryPerformanceCounter(int64_t* count) {
+BOOL QueryPerformanceCounter(int64_t* count) {
   *count = ClockOf(qor_platform::ClockKind::kPerformance).Now();
   return true;
 }

@@ -15,8 +15,8 @@ QOR_PLATFORM_API DWORD GetTickCount();
 QOR_PLATFORM_API uint64_t GetTickCount64();
 
 // Counts per second of the high-resolution counter (nanoseconds here).
-QOR_PLATFORM_API bool QueryPerformanceFrequency(int64_t* frequency);
-QOR_PLATFORM_API bool QueryPerformanceCounter(int64_t* count);
+QOR_PLATFORM_API BOOL QueryPerformanceFrequency(int64_t* frequency);
+QOR_PLATFORM_API BOOL QueryPerformanceCounter(int64_t* count);
 
 // The wall clock as a FILETIME (types.h).
 QOR_PLATFORM_API void GetSystemTimeAsFileTime(FILETIME* out);

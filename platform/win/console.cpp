@@ -37,15 +37,15 @@ int AnsiColour(unsigned bits) { return (bits & 4 ? 1 : 0) | (bits & 2 ? 2 : 0) |
 
 }  // namespace
 
-bool AllocConsole() { return true; }
+BOOL AllocConsole() { return true; }
 
-bool SetConsoleTitle(const char* title) {
+BOOL SetConsoleTitle(const char* title) {
   if (!title) return false;
   if (!Styled()) return true;
   return Emit("\x1B]0;" + qor_platform::GbkToUtf8(title) + "\x07");
 }
 
-bool SetConsoleTextAttribute(uint16_t attributes) {
+BOOL SetConsoleTextAttribute(uint16_t attributes) {
   if (!Styled()) return true;
   int fg = AnsiColour(attributes & 7), bg = AnsiColour(attributes >> 4 & 7);
   std::string escape = "\x1B[0;" + std::to_string((attributes & FOREGROUND_INTENSITY ? 90 : 30) + fg);
@@ -54,14 +54,14 @@ bool SetConsoleTextAttribute(uint16_t attributes) {
   return Emit(escape + "m");
 }
 
-bool WriteConsole(std::string_view text, uint32_t* written) {
+BOOL WriteConsole(std::string_view text, uint32_t* written) {
   if (written) *written = 0;
   if (!Emit(qor_platform::GbkToUtf8(text))) return false;
   if (written) *written = static_cast<uint32_t>(qor_platform::GbkLength(text));
   return true;
 }
 
-bool WriteConsoleW(std::u16string_view text, uint32_t* written) {
+BOOL WriteConsoleW(std::u16string_view text, uint32_t* written) {
   if (written) *written = 0;
   if (!Emit(qor_platform::Utf16ToUtf8(text))) return false;
   if (written) *written = static_cast<uint32_t>(text.size());

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win/types.h"
 #include "qor_platform_export.h"
 
 namespace win {
@@ -16,14 +17,14 @@ constexpr uint16_t FOREGROUND_BLUE = 0x01, FOREGROUND_GREEN = 0x02, FOREGROUND_R
                    BACKGROUND_RED = 0x40, BACKGROUND_INTENSITY = 0x80;
 
 // Opens the console; true also when it is open already.
-QOR_PLATFORM_API bool AllocConsole();
+QOR_PLATFORM_API BOOL AllocConsole();
 // The title of the terminal window (GBK).
-QOR_PLATFORM_API bool SetConsoleTitle(const char* title);
+QOR_PLATFORM_API BOOL SetConsoleTitle(const char* title);
 // Colours of the text written from now on (FOREGROUND_* | BACKGROUND_*).
-QOR_PLATFORM_API bool SetConsoleTextAttribute(uint16_t attributes);
+QOR_PLATFORM_API BOOL SetConsoleTextAttribute(uint16_t attributes);
 // Writes GBK or UTF-16 text as UTF-8; *written counts the characters taken.
-QOR_PLATFORM_API bool WriteConsole(std::string_view text, uint32_t* written);
-QOR_PLATFORM_API bool WriteConsoleW(std::u16string_view text, uint32_t* written);
+QOR_PLATFORM_API BOOL WriteConsole(std::string_view text, uint32_t* written);
+QOR_PLATFORM_API BOOL WriteConsoleW(std::u16string_view text, uint32_t* written);
 
 }  // namespace win
 

@@ -40,14 +40,14 @@ int ShowCursor(bool show) {
   return g_cursor_count += show ? 1 : -1;
 }
 
-bool SetCursorPos(int x, int y) {
+BOOL SetCursorPos(int x, int y) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_cursor_x = x;
   g_cursor_y = y;
   return true;
 }
 
-bool GetCursorPos(int* x, int* y) {
+BOOL GetCursorPos(int* x, int* y) {
   if (!x || !y) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   *x = g_cursor_x;

@@ -16,7 +16,7 @@ QOR_PLATFORM_API HCURSOR LoadCursor(uint32_t id);  // 0 for a number that is no 
 QOR_PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);  // returns the one before
 QOR_PLATFORM_API HCURSOR GetCursor();
 QOR_PLATFORM_API int ShowCursor(bool show);  // the display count afterwards
-QOR_PLATFORM_API bool SetCursorPos(int x, int y);
-QOR_PLATFORM_API bool GetCursorPos(int* x, int* y);
+QOR_PLATFORM_API BOOL SetCursorPos(int x, int y);
+QOR_PLATFORM_API BOOL GetCursorPos(int* x, int* y);
 
 }  // namespace win

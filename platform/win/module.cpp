@@ -142,7 +142,7 @@ HMODULE GetModuleHandle(const char* file_name) {
   return handle;
 }
 
-bool FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
+BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
 
 void* GetProcAddress(HMODULE module, const char* name) {
   if (!module || !name) return nullptr;

@@ -17,7 +17,7 @@ namespace win {
 QOR_PLATFORM_API HMODULE LoadLibrary(const char* file_name);
 // The loaded library of that file name (a reference is not taken), or null.
 QOR_PLATFORM_API HMODULE GetModuleHandle(const char* file_name);
-QOR_PLATFORM_API bool FreeLibrary(HMODULE module);
+QOR_PLATFORM_API BOOL FreeLibrary(HMODULE module);
 // An exported symbol of a loaded library, or null.
 QOR_PLATFORM_API void* GetProcAddress(HMODULE module, const char* name);
 

@@ -42,7 +42,7 @@ HMENU CreatePopupMenu() {
   return menu;
 }
 
-bool AppendMenu(HMENU menu, uint32_t flags, uintptr_t id, const char* text) {
+BOOL AppendMenu(HMENU menu, uint32_t flags, uintptr_t id, const char* text) {
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_menus.find(menu);
   if (it == g_menus.end()) return false;
@@ -51,7 +51,7 @@ bool AppendMenu(HMENU menu, uint32_t flags, uintptr_t id, const char* text) {
   return true;
 }
 
-bool DestroyMenu(HMENU menu) {
+BOOL DestroyMenu(HMENU menu) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_menus.count(menu)) return false;
   DestroyLocked(menu, 0);

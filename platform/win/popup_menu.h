@@ -17,8 +17,8 @@ constexpr uint32_t MF_STRING = 0x0, MF_GRAYED = 0x1, MF_DISABLED = 0x2, MF_CHECK
                    MF_POPUP = 0x10, MF_SEPARATOR = 0x800;
 constexpr uint32_t TPM_RETURNCMD = 0x100;
 QOR_PLATFORM_API HMENU CreatePopupMenu();
-QOR_PLATFORM_API bool AppendMenu(HMENU menu, uint32_t flags, uintptr_t id, const char* text);
-QOR_PLATFORM_API bool DestroyMenu(HMENU menu);  // with its submenus
+QOR_PLATFORM_API BOOL AppendMenu(HMENU menu, uint32_t flags, uintptr_t id, const char* text);
+QOR_PLATFORM_API BOOL DestroyMenu(HMENU menu);  // with its submenus
 
 // Shows the menu at a screen point and returns the command chosen (0 when it
 // is dismissed). The hook chooses; with none the menu is dismissed. A disabled

@@ -205,7 +205,7 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int32_t default_
   return negative ? 0u - value : value;
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file) {
   if (!section || !file || !*file) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -20,7 +20,7 @@ void GetNativeSystemInfo(SYSTEM_INFO* info) {
   info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
 }
 
-bool GetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user) {
+BOOL GetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user) {
   FILE* f = fopen("/proc/stat", "r");
   if (!f) return false;
   unsigned long long t[8] = {};  // user nice system idle iowait irq softirq steal

@@ -17,6 +17,6 @@ QOR_PLATFORM_API void GetNativeSystemInfo(SYSTEM_INFO* info);
 // Time all processors spent idle, in the kernel (idle time included, as on
 // Windows) and in user code since boot, in 100-nanosecond units. false when
 // the times cannot be read.
-QOR_PLATFORM_API bool GetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user);
+QOR_PLATFORM_API BOOL GetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user);
 
 }  // namespace win
