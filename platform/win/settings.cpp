@@ -244,12 +244,19 @@ Key& AddKey(Store& store, const std::string& path) {
   return key;
 }
 
-// Loads the file; a missing file is an empty store. Lines that do not parse
-// are reported to the debug output and left out.
-Store Load() {
+// Loads the file; a missing file is an empty store. A file that is there but
+// cannot be read also reads as empty, and *error (when given) receives why, so
+// that a change never replaces settings it could not read. Lines that do not
+// parse are reported to the debug output and left out.
+Store Load(DWORD* error = nullptr) {
   Store store;
   std::string bytes, native = NativeSettingsPath();
-  if (!qor_platform::ReadWholeNativeFile(native, &bytes, qor_platform::kAnyFileSize)) return store;
+  if (error) *error = ERROR_SUCCESS;
+  if (!qor_platform::ReadWholeNativeFile(native, &bytes, qor_platform::kAnyFileSize)) {
+    DWORD why = GetLastError();
+    if (error && why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) *error = why;
+    return store;
+  }
   Key* current = nullptr;
   size_t pos = 0, number = 0;
   while (pos < bytes.size()) {
@@ -329,11 +336,18 @@ LONG Update(Change change) {
   std::string lock_name = native + ".lock";
   int lock = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0) return static_cast<LONG>(ErrorFromErrno(errno, lock_name.c_str()));
-  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  int locked;
+  while ((locked = flock(lock, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0) {
+    LONG why = static_cast<LONG>(ErrorFromErrno(errno, lock_name.c_str()));
+    ::close(lock);
+    return why;
   }
   RemoveStaleTemporaries(native);
-  Store store = Load();
-  LONG result = change(store);
+  DWORD unreadable = ERROR_SUCCESS;
+  Store store = Load(&unreadable);
+  LONG result = unreadable != ERROR_SUCCESS ? static_cast<LONG>(unreadable) : change(store);
   if (result == static_cast<LONG>(ERROR_SUCCESS) && !qor_platform::ReplaceFileAtomically(native, Format(store), 0600))
     result = static_cast<LONG>(GetLastError());
   ::close(lock);  // releases the lock

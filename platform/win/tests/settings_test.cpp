@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file/file.h"
 #include "platform/file/file_error.h"
 #include "platform/win/debug_output.h"
 #include "platform/testing/scratch_folder.h"
@@ -158,6 +159,33 @@ TEST_F(Settings, LinesThatDoNotParseAreReportedAndSkipped) {
   EXPECT_EQ(win::RegQueryValueEx(key, "bad", nullptr, nullptr, &size), kNotFound);
   EXPECT_NE(debug.Text().find("line 4"), std::string::npos);
   EXPECT_NE(debug.Text().find("line 6"), std::string::npos);
+  win::RegCloseKey(key);
+}
+
+TEST_F(Settings, AChangeNeverReplacesSettingsItCouldNotRead) {
+  win::HKEY key = 0;
+  ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "A", win::KEY_ALL_ACCESS, &key, nullptr), kOk);
+  uint32_t kept = 7;
+  ASSERT_EQ(win::RegSetValueEx(key, "kept", win::REG_DWORD, &kept, 4), kOk);
+  const std::string before = FileText();
+  {
+    // Another open that shares nothing keeps the file from being read.
+    win::File holder;
+    ASSERT_TRUE(holder.OpenNative(file_, win::GENERIC_READ | win::GENERIC_WRITE, 0, win::OPEN_EXISTING));
+    uint32_t other = 8;
+    EXPECT_EQ(win::RegSetValueEx(key, "other", win::REG_DWORD, &other, 4),
+              static_cast<win::LONG>(win::ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(win::RegDeleteValue(key, "kept"), static_cast<win::LONG>(win::ERROR_SHARING_VIOLATION));
+    // A new key needs nothing of the old file, so this one would replace it.
+    win::HKEY fresh = 0;
+    EXPECT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "B", win::KEY_ALL_ACCESS, &fresh, nullptr),
+              static_cast<win::LONG>(win::ERROR_SHARING_VIOLATION));
+  }
+  EXPECT_EQ(FileText(), before);
+  uint32_t v = 0;
+  win::DWORD size = 4;
+  EXPECT_EQ(win::RegQueryValueEx(key, "kept", nullptr, &v, &size), kOk);
+  EXPECT_EQ(v, 7u);
   win::RegCloseKey(key);
 }
 
