@@ -25,6 +25,14 @@ if(QOR_SANITIZE)
   endif()
 endif()
 
+# Coverage: counters in every object, written out when a program ends; counted
+# atomically because the concurrency tests run code on many threads at once.
+option(QOR_COVERAGE "Build with GCC's coverage counters" OFF)
+if(QOR_COVERAGE)
+  add_compile_options(--coverage -fprofile-update=atomic)
+  add_link_options(--coverage)
+endif()
+
 # A warning in our own code fails the sanitizer builds, which every change
 # passes through. Targets built from sources that are not ours are exempted
 # with qor_third_party() (QorTargets.cmake).
