@@ -17,6 +17,33 @@ endif()
 if(QOR_SANITIZE)
   add_compile_options(-fsanitize=${QOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${QOR_SANITIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND QOR_SANITIZE MATCHES "address")
+    # GCC's may-be-uninitialised analysis misreads the code ASan instruments
+    # (std::function inside <regex> warns in every user); the builds without
+    # ASan keep the warning.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
+endif()
+
+# Coverage: counters in every object, written out when a program ends; counted
+# atomically because the concurrency tests run code on many threads at once.
+option(QOR_COVERAGE "Build with GCC's coverage counters" OFF)
+if(QOR_COVERAGE)
+  add_compile_options(--coverage -fprofile-update=atomic)
+  add_link_options(--coverage)
+endif()
+
+# A warning in our own code fails the sanitizer builds, which every change
+# passes through. Targets built from sources that are not ours are exempted
+# with qor_third_party() (QorTargets.cmake).
+if(QOR_SANITIZE)
+  set(qor_werror_default ON)
+else()
+  set(qor_werror_default OFF)
+endif()
+option(QOR_WERROR "Warnings are errors in our own targets" ${qor_werror_default})
+if(QOR_WERROR)
+  add_compile_options(-Werror)
 endif()
 
 # Debug checks (platform/debug/check.h) are on in the sanitizer and Debug builds.

@@ -9,6 +9,12 @@
 #   qor_program(<name> SOURCES <files...> [LINK <targets...>])
 #
 # makes a program in the runtime tree.
+#
+#   qor_third_party(<targets...>)
+#
+# marks targets built from sources that are not ours (a library's C sources
+# compiled in the build folder): -Werror stays on our own code, their warnings
+# are shown but never fail the build.
 
 set(QOR_EXPORT_INCLUDE_DIR ${CMAKE_BINARY_DIR}/include)
 
@@ -49,6 +55,13 @@ function(qor_program name)
     RUNTIME_OUTPUT_DIRECTORY ${QOR_RUNTIME_DIR}
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+function(qor_third_party)
+  foreach(target ${ARGN})
+    # After the directory's -Werror on the command line, so it wins.
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endforeach()
 endfunction()
 
 # Refuses any compiled target built without GBK narrow literals.
