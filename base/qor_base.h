@@ -12,49 +12,49 @@
 #pragma once
 
 // The module: start-up, locks, singletons, options, timers.
-#include "base/runtime/module.h"               // the module's handle, the default message procedure
-#include "base/runtime/module_teardown.h"      // teardowns at unload
-#include "base/runtime/critical_section.h"     // the shared recursive lock
-#include "base/runtime/lazy_singleton.h"       // singletons made on first use
-#include "base/runtime/task_thread.h"          // one thread that runs posted closures
 #include "base/runtime/at_exit.h"              // the at-exit manager
 #include "base/runtime/command_line_option.h"  // name=value&name=value options
+#include "base/runtime/critical_section.h"     // the shared recursive lock
 #include "base/runtime/high_timer.h"           // stopwatches
+#include "base/runtime/lazy_singleton.h"       // singletons made on first use
+#include "base/runtime/module.h"               // the module's handle, the default message procedure
+#include "base/runtime/module_teardown.h"      // teardowns at unload
 #include "base/runtime/qor_timer.h"            // repeating window timers
+#include "base/runtime/task_thread.h"          // one thread that runs posted closures
 
 // Logging.
-#include "base/log/qor_log.h"                  // the logger, categories and levels
-#include "base/log/appender.h"                 // callback, console, debug, file and window sinks
+#include "base/log/appender.h"  // callback, console, debug, file and window sinks
+#include "base/log/qor_log.h"   // the logger, categories and levels
 
 // Time and numbers.
-#include "base/time/qor_time.h"                // qor_time_t
-#include "base/time/fixed_point.h"             // PFloat and VFloat
-#include "base/time/numeral.h"                 // number reading and tolerant compares
-#include "base/time/calendar.h"                // calendar boundaries and conversions
-#include "base/time/crt_time.h"                // the run-time library's time conversions
-#include "base/time/time_cus.h"                // run-time time values with calendar parts
-#include "base/time/time_format.h"             // formats with quarter names
+#include "base/time/calendar.h"     // calendar boundaries and conversions
+#include "base/time/crt_time.h"     // the run-time library's time conversions
+#include "base/time/fixed_point.h"  // PFloat and VFloat
+#include "base/time/numeral.h"      // number reading and tolerant compares
+#include "base/time/qor_time.h"     // qor_time_t
+#include "base/time/time_cus.h"     // run-time time values with calendar parts
+#include "base/time/time_format.h"  // formats with quarter names
 
 // Text.
-#include "base/text/text.h"                    // conversion, splitting, character tests
-#include "base/text/url_parameter.h"           // query strings
-#include "base/text/algorithm_helper.h"        // searches over arrays and texts
-#include "base/text/byte_buffer.h"             // shared fixed-size blocks
-#include "base/text/pinyin.h"                  // pinyin initials and character sets
+#include "base/text/algorithm_helper.h"  // searches over arrays and texts
+#include "base/text/byte_buffer.h"       // shared fixed-size blocks
+#include "base/text/pinyin.h"            // pinyin initials and character sets
+#include "base/text/text.h"              // conversion, splitting, character tests
+#include "base/text/url_parameter.h"     // query strings
 
 // Paths, files and folders.
-#include "base/fs/path.h"                      // the path value
-#include "base/fs/module_folder.h"             // the module folder
-#include "base/fs/file_helper.h"               // file helpers
-#include "base/fs/dir_helper.h"                // folder helpers
+#include "base/fs/dir_helper.h"     // folder helpers
+#include "base/fs/file_helper.h"    // file helpers
+#include "base/fs/module_folder.h"  // the module folder
+#include "base/fs/path.h"           // the path value
 
 // The table type and storage.
-#include "base/table/table.h"                  // the self-describing table (C exports)
-#include "base/storage/sqlite_wrapper.h"       // SQLite 3 databases
-#include "base/storage/zip_helper.h"           // ZIP archives and zlib
-#include "base/storage/qor_webp.h"             // WebP images
+#include "base/storage/qor_webp.h"        // WebP images
+#include "base/storage/sqlite_wrapper.h"  // SQLite 3 databases
+#include "base/storage/zip_helper.h"      // ZIP archives and zlib
+#include "base/table/table.h"             // the self-describing table (C exports)
 
 // Hashes, ciphers and downloads.
-#include "base/crypto/crc32.h"                 // CRC-32
-#include "base/crypto/crpty.h"                 // AES-128-CBC, MD5, Base64
-#include "base/net/net_down_up.h"              // URL downloads
+#include "base/crypto/crc32.h"     // CRC-32
+#include "base/crypto/crpty.h"     // AES-128-CBC, MD5, Base64
+#include "base/net/net_down_up.h"  // URL downloads

@@ -30,9 +30,9 @@
 //   standard error stream.
 #pragma once
 
-#include "exprfront/api_query.h"        // IAPIQuery: the catalogue lookup the caller implements
-#include "exprfront/code.h"             // Code: the generated script and its source-line map
-#include "exprfront/driver/driver.h"    // Driver: one translation of a formula text or file
-#include "exprfront/error_output.h"     // IErrorOutput: the sink of numbered reports the caller implements
+#include "exprfront/api_query.h"      // IAPIQuery: the catalogue lookup the caller implements
+#include "exprfront/code.h"           // Code: the generated script and its source-line map
+#include "exprfront/driver/driver.h"  // Driver: one translation of a formula text or file
+#include "exprfront/error_output.h"   // IErrorOutput: the sink of numbered reports the caller implements
 #include "exprfront/runtime_records.h"  // APIInfo, MemBlock, OutputInfo, _DrawInfo: records shared with the runtime
-#include "exprfront/source_code.h"      // SourceCode, FileScript, BufferScript: the character sources
+#include "exprfront/source_code.h"  // SourceCode, FileScript, BufferScript: the character sources

@@ -12,62 +12,62 @@
 #pragma once
 
 // Integer and handle types, errors, synchronisation and threads.
-#include "platform/win/types.h"             // DWORD, BOOL, WPARAM ..., HCURSOR, HMENU, HMODULE
-#include "platform/win/last_error.h"        // the calling thread's last error
-#include "platform/win/interlocked.h"       // interlocked operations
-#include "platform/win/critical_section.h"  // the recursive critical section
-#include "platform/win/event.h"             // events and waits on several
-#include "platform/win/thread.h"            // threads with a timed join
-#include "platform/win/completion_port.h"   // the completion-port queue
-#include "platform/win/clock.h"             // tick, performance and wall clocks; test controls
-#include "platform/win/system_info.h"       // processors and system times
 #include "platform/debug/check.h"           // QOR_DCHECK, on in sanitizer and debug builds
 #include "platform/debug/thread_checker.h"  // thread-affine objects
+#include "platform/win/clock.h"             // tick, performance and wall clocks; test controls
+#include "platform/win/completion_port.h"   // the completion-port queue
+#include "platform/win/critical_section.h"  // the recursive critical section
+#include "platform/win/event.h"             // events and waits on several
+#include "platform/win/interlocked.h"       // interlocked operations
+#include "platform/win/last_error.h"        // the calling thread's last error
+#include "platform/win/system_info.h"       // processors and system times
+#include "platform/win/thread.h"            // threads with a timed join
+#include "platform/win/types.h"             // DWORD, BOOL, WPARAM ..., HCURSOR, HMENU, HMODULE
 
 // Windows, messages, timers and input, without a display.
-#include "platform/win/window_types.h"      // window handles, records and constants
-#include "platform/win/message_ids.h"       // message numbers and virtual keys
-#include "platform/win/window.h"            // classes, windows, surfaces
-#include "platform/win/message_queue.h"     // posting, sending, getting and waiting
-#include "platform/win/paint.h"             // invalid regions and painting
-#include "platform/win/timer.h"             // window and thread timers
-#include "platform/win/input.h"             // injected input, focus, capture, key state
-#include "platform/win/handle_table.h"      // ids for objects that travel in the process
+#include "platform/win/handle_table.h"   // ids for objects that travel in the process
+#include "platform/win/input.h"          // injected input, focus, capture, key state
+#include "platform/win/message_ids.h"    // message numbers and virtual keys
+#include "platform/win/message_queue.h"  // posting, sending, getting and waiting
+#include "platform/win/paint.h"          // invalid regions and painting
+#include "platform/win/timer.h"          // window and thread timers
+#include "platform/win/window.h"         // classes, windows, surfaces
+#include "platform/win/window_types.h"   // window handles, records and constants
 
 // The desktop's stand-ins, answered by test hooks.
-#include "platform/win/message_box.h"       // message boxes
-#include "platform/win/clipboard.h"         // the clipboard
-#include "platform/win/cursor.h"            // cursors and the cursor position
-#include "platform/win/popup_menu.h"        // popup menus
-#include "platform/win/folder_dialog.h"     // the folder-browse dialog
+#include "platform/win/clipboard.h"      // the clipboard
+#include "platform/win/cursor.h"         // cursors and the cursor position
+#include "platform/win/folder_dialog.h"  // the folder-browse dialog
+#include "platform/win/message_box.h"    // message boxes
+#include "platform/win/popup_menu.h"     // popup menus
 
 // The process and its surroundings.
-#include "platform/win/module.h"            // program and library folders, loading libraries
-#include "platform/win/profile.h"           // private-profile ".ini" files
-#include "platform/win/settings.h"          // the settings file standing in for the registry
-#include "platform/win/console.h"           // the console and its colours
-#include "platform/win/debug_output.h"      // debugger output and its capture
+#include "platform/win/console.h"       // the console and its colours
+#include "platform/win/debug_output.h"  // debugger output and its capture
+#include "platform/win/module.h"        // program and library folders, loading libraries
+#include "platform/win/profile.h"       // private-profile ".ini" files
+#include "platform/win/settings.h"      // the settings file standing in for the registry
 
 // Text.
-#include "platform/text/code_page.h"        // code pages 936, UTF-8 and UTF-16
-#include "platform/text/dbcs.h"             // GBK text character by character
+#include "platform/text/code_page.h"  // code pages 936, UTF-8 and UTF-16
+#include "platform/text/dbcs.h"       // GBK text character by character
 
 // Files.
-#include "platform/file/native_path.h"      // system names to Linux paths and back
-#include "platform/file/file_error.h"       // the file layer's error codes
-#include "platform/file/file.h"             // files with Windows' sharing rules
-#include "platform/file/file_ops.h"         // attributes, delete, move, copy, folders
-#include "platform/file/dir_list.h"         // folder listings sorted by name
-#include "platform/file/wildcard.h"         // file-name patterns
-#include "platform/file/read_whole_file.h"  // one whole file into memory
-#include "platform/file/write_all.h"        // every byte to a descriptor
 #include "platform/file/descriptor.h"       // descriptors handed out by the file layer
+#include "platform/file/dir_list.h"         // folder listings sorted by name
+#include "platform/file/file.h"             // files with Windows' sharing rules
+#include "platform/file/file_error.h"       // the file layer's error codes
+#include "platform/file/file_ops.h"         // attributes, delete, move, copy, folders
+#include "platform/file/native_path.h"      // system names to Linux paths and back
+#include "platform/file/read_whole_file.h"  // one whole file into memory
+#include "platform/file/wildcard.h"         // file-name patterns
+#include "platform/file/write_all.h"        // every byte to a descriptor
 
 // Binary formats.
-#include "platform/bytes/little_endian.h"   // little-endian words, bounded cursor and writer
+#include "platform/bytes/little_endian.h"  // little-endian words, bounded cursor and writer
 
 // MFC and GDI classes.
-#include "platform/mfc/app.h"               // CWinApp and AfxWinInit
-#include "platform/mfc/file.h"              // CFile
-#include "platform/mfc/file_find.h"         // CFileFind
-#include "platform/gdi/bitmap.h"            // 32-bit bitmaps
+#include "platform/gdi/bitmap.h"     // 32-bit bitmaps
+#include "platform/mfc/app.h"        // CWinApp and AfxWinInit
+#include "platform/mfc/file.h"       // CFile
+#include "platform/mfc/file_find.h"  // CFileFind

@@ -62,7 +62,8 @@ int crpty::MD5File(const char* path, unsigned char* out) {
   std::memset(out, 0, 16);
   if (!path) return 0;
   win::File file;
-  if (!file.Open(path, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, win::OPEN_EXISTING))
+  if (!file.Open(path, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                 win::OPEN_EXISTING))
     return 0;
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;

@@ -7,10 +7,10 @@
 #include "base/fs/native_file_internal.h"
 #include "platform/file/dir_list.h"
 #include "platform/file/file_error.h"
-#include "platform/win/last_error.h"
 #include "platform/text/code_page.h"
 #include "platform/win/debug_output.h"
 #include "platform/win/folder_dialog.h"
+#include "platform/win/last_error.h"
 #include "platform/win/module.h"
 
 namespace qor_base {
@@ -73,7 +73,8 @@ bool DirHelper::CreateDir(const char* path) {
   std::string p = fs::StripSeparator(path);
   if (p.empty()) return true;  // "/" or "\": the root
   bool drive = p.size() >= 2 && p.find(':') == 1;
-  bool rooted = !drive && qor_platform::IsPathSeparator(p[0]) && !(p.size() > 1 && qor_platform::IsPathSeparator(p[1]));
+  bool rooted = !drive && qor_platform::IsPathSeparator(p[0]) &&
+                !(p.size() > 1 && qor_platform::IsPathSeparator(p[1]));
   if (!drive && !rooted) return false;  // relative and network paths
   if (drive && p.find(':') != 1) return false;
   if (IsDirValid(p.c_str())) return true;

@@ -5,7 +5,9 @@
 
 namespace qor_base {
 
-std::string ModuleFolder() { return qor_platform::GetModuleDir(reinterpret_cast<const void*>(&ModuleFolder)); }
+std::string ModuleFolder() {
+  return qor_platform::GetModuleDir(reinterpret_cast<const void*>(&ModuleFolder));
+}
 
 bool PathExists(const std::string& path) { return fs::PathKind(path) != fs::Kind::missing; }
 

@@ -177,7 +177,9 @@ bool EndsWithSeparator(const std::string& t) {
   return p.sep(t.size() - 1);
 }
 
-bool StartsWithSeparator(const std::string& t) { return !t.empty() && qor_platform::IsPathSeparator(t[0]); }
+bool StartsWithSeparator(const std::string& t) {
+  return !t.empty() && qor_platform::IsPathSeparator(t[0]);
+}
 
 }  // namespace
 

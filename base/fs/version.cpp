@@ -25,8 +25,7 @@ uint32_t FileHelper::GetEXEVersion(const char* path, unsigned long version[4]) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
   for (size_t at = 0; at + key_bytes < bytes.size(); ++at) {
     bool match = true;
-    for (size_t i = 0; i < key_bytes / 2 && match; ++i)
-      match = LoadLE16(data + at + 2 * i) == key[i];
+    for (size_t i = 0; i < key_bytes / 2 && match; ++i) match = LoadLE16(data + at + 2 * i) == key[i];
     if (!match) continue;
     size_t fixed = (at + key_bytes + 3) & ~size_t(3);
     if (fixed + 16 > bytes.size() || LoadLE32(data + fixed) != 0xFEEF04BDu) continue;

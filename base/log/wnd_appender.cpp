@@ -65,7 +65,7 @@ WndAppender::WndAppender() {
   AutoLock hold(LivingLock());
   // The table holds no ownership: the appender ends its own id when it goes.
   id_ = qor_platform::HandleTable::Instance().Add(qor_platform::HandleKind::kObject,
-                                          std::shared_ptr<void>(this, [](void*) {}));
+                                                  std::shared_ptr<void>(this, [](void*) {}));
   if (id_ != 0) Living()[id_] = this;
 }
 
@@ -84,7 +84,8 @@ MsgInfo* WndAppender::GetMsgInfo(unsigned int, win::LPARAM lparam) {
   AutoLock hold(LivingLock());
   if (lparam <= 0 || lparam > INT32_MAX) return nullptr;
   uint32_t id = static_cast<uint32_t>(lparam);
-  if (!qor_platform::HandleTable::Instance().Lookup(id, qor_platform::HandleKind::kObject, "WndAppender::GetMsgInfo"))
+  if (!qor_platform::HandleTable::Instance().Lookup(id, qor_platform::HandleKind::kObject,
+                                                    "WndAppender::GetMsgInfo"))
     return nullptr;
   auto it = Living().find(id);
   return it == Living().end() ? nullptr : it->second->TakeOldest();

@@ -9,9 +9,9 @@ namespace detail {
 
 namespace {
 
-constexpr size_t kBatch = 32;             // nodes traded with the store at once
+constexpr size_t kBatch = 32;               // nodes traded with the store at once
 constexpr size_t kThreadMost = 2 * kBatch;  // spares a thread keeps
-constexpr size_t kStoreMost = 64;         // batches the store keeps; more are freed
+constexpr size_t kStoreMost = 64;           // batches the store keeps; more are freed
 
 // A list of spare nodes linked through next.
 struct Chain {

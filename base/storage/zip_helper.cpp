@@ -29,7 +29,8 @@ std::string EntryName(const std::string& path, bool with_folders) {
   std::string name;
   for (size_t i = 0; i < path.size();) {
     size_t n = qor_platform::GbkCharSize(path, i);
-    if (n == 1 && qor_platform::IsPathSeparator(path[i])) name += '/';
+    if (n == 1 && qor_platform::IsPathSeparator(path[i]))
+      name += '/';
     else name.append(path, i, n);
     i += n;
   }
@@ -99,7 +100,8 @@ bool ZipList(const char* archive, const std::vector<std::string>& files, bool cr
   if (!archive || !*archive) return false;
   int mode = APPEND_STATUS_CREATE;
   win::DWORD attributes = win::GetFileAttributes(archive);
-  if (!create && attributes != win::INVALID_FILE_ATTRIBUTES && !(attributes & win::FILE_ATTRIBUTE_DIRECTORY))
+  if (!create && attributes != win::INVALID_FILE_ATTRIBUTES &&
+      !(attributes & win::FILE_ATTRIBUTE_DIRECTORY))
     mode = APPEND_STATUS_ADDINZIP;
   // minizip opens the archive itself, by its Linux path.
   zipFile zip = zipOpen64(qor_platform::NativePath(archive).c_str(), mode);

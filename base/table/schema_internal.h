@@ -10,9 +10,23 @@
 namespace qor_base {
 
 enum TableColumnType : uint32_t {
-  kColNone = 0, kColChar = 1, kColShort = 2, kColInt = 3, kColInt64 = 4, kColFloat = 5,
-  kColDouble = 6, kColString = 7, kColTable = 8, kColUChar = 9, kColUShort = 10, kColUInt = 11,
-  kColUInt64 = 12, kColBinary = 13, kColTime = 14, kColPFloat = 15, kColVFloat = 16,
+  kColNone = 0,
+  kColChar = 1,
+  kColShort = 2,
+  kColInt = 3,
+  kColInt64 = 4,
+  kColFloat = 5,
+  kColDouble = 6,
+  kColString = 7,
+  kColTable = 8,
+  kColUChar = 9,
+  kColUShort = 10,
+  kColUInt = 11,
+  kColUInt64 = 12,
+  kColBinary = 13,
+  kColTime = 14,
+  kColPFloat = 15,
+  kColVFloat = 16,
 };
 
 // The type letters, indexed by type code.
@@ -26,7 +40,7 @@ inline bool IsPointerType(uint32_t type) {
 }
 
 struct TableColumn {
-  std::string name;   // quotes removed
+  std::string name;  // quotes removed
   uint32_t type = 0;
   int32_t elem_size = 0;
   uint32_t count = 0;

@@ -9,7 +9,8 @@
 // - A table_t returned by table_create, table_clone, table_frombuff(_extra),
 //   table_select, table_join, table_sort, table_filter and table_group is the
 //   caller's, with one reference; the caller ends it with table_destory
-//   (table_move_colsname renames in place and returns the same handle). table_assign adds a reference for a second holder.
+//   (table_move_colsname renames in place and returns the same handle). table_assign adds a reference for
+//   a second holder.
 // - Pointers returned by getters (texts, nested tables, binary bytes, cell
 //   addresses, the schema text, the name, column names) are borrowed: they stay
 //   valid until the cell is overwritten, its row is deleted, the rows are tidied

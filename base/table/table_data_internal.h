@@ -69,9 +69,7 @@ class TableData {
   int cols() const { return schema_->cols(); }
   const TableColumn& column(int c) const { return schema_->GetColumn(c); }
 
-  bool InRange(int r, int c) const {
-    return r >= 0 && c >= 0 && r < rows() && c < cols();
-  }
+  bool InRange(int r, int c) const { return r >= 0 && c >= 0 && r < rows() && c < cols(); }
   uint8_t* Row(int r) { return rows_[static_cast<size_t>(r)].data; }
   const uint8_t* Row(int r) const { return rows_[static_cast<size_t>(r)].data; }
   uint8_t* Cell(int r, int c) { return Row(r) + column(c).offset; }

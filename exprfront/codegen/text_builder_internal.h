@@ -36,16 +36,16 @@ constexpr size_t kHoistBytes = 1000;
 
 class TextBuilder {
  public:
-  TextBuilder(Code* code, SymbolTable* symbols, IAPIQuery* apiQuery,
-              std::vector<OutputInfo>* outputs, std::map<int, _DrawInfo>* drawInfos);
+  TextBuilder(Code* code, SymbolTable* symbols, IAPIQuery* apiQuery, std::vector<OutputInfo>* outputs,
+              std::map<int, _DrawInfo>* drawInfos);
 
   // The script frame.
   void AddLineRecord(const std::string& text, const Location& location);
   void WriteScript();
 
   // Catalogue calls, outputs and modifiers.
-  bool BuildCall(SemValue& result, const APIInfo& record,
-                 const std::vector<const SemValue*>& arguments, const Location& location);
+  bool BuildCall(SemValue& result, const APIInfo& record, const std::vector<const SemValue*>& arguments,
+                 const Location& location);
   void AddDrawKey(int key);
   bool BuildOutput(const std::string& variable, SemValue& result, const std::string& title,
                    const Location& location);
@@ -61,10 +61,8 @@ class TextBuilder {
   bool BuildPecent(SemValue& result, const SemValue& operand, const Location& location);
   bool BuildFunctionRef(SemValue& result, const SemValue& base, const SemValue& index,
                         const Location& location);
-  bool BuildBrac(SemValue& result, const SemValue& name, const SemValue& index,
-                 const Location& location);
-  bool BuildAssign(SemValue& result, SemValue& target, const SemValue& value,
-                   const Location& location);
+  bool BuildBrac(SemValue& result, const SemValue& name, const SemValue& index, const Location& location);
+  bool BuildAssign(SemValue& result, SemValue& target, const SemValue& value, const Location& location);
   bool BuildArrayAssign(SemValue& result, const SemValue& name, const SemValue& index,
                         const SemValue& value, const Location& location);
   bool BuildStrArrayAssign(SemValue& result, const SemValue& name, const SemValue& index,
@@ -75,11 +73,10 @@ class TextBuilder {
                   const Location& location);
   bool BuildIf(SemValue& result, const SemValue& condition, const SemValue& branches,
                const Location& location);
-  bool BuildFor(SemValue& result, const SemValue& variable, const SemValue& first,
-                const SemValue& last, const SemValue& body, bool downto,
-                const Location& location);
-  std::string BuildForText(const std::string& variable, const std::string& first,
-                           const std::string& last, const std::string& body, bool downto = false);
+  bool BuildFor(SemValue& result, const SemValue& variable, const SemValue& first, const SemValue& last,
+                const SemValue& body, bool downto, const Location& location);
+  std::string BuildForText(const std::string& variable, const std::string& first, const std::string& last,
+                           const std::string& body, bool downto = false);
   std::string WrapBarLoop(const std::string& text);
   // The creation line of the block of Lua variable `luaName`; false when the
   // catalogue has no AllocMem (the text is produced all the same).
@@ -89,8 +86,19 @@ class TextBuilder {
                     const Location& location);
 
   // Modifier slots in code order 1 to 10.
-  enum Slot { kOutputName, kColor, kLineType, kLineThick, kLayer, kPrecis, kAlign, kHideVal,
-              kMove, kEnterPos, kSlotCount };
+  enum Slot {
+    kOutputName,
+    kColor,
+    kLineType,
+    kLineThick,
+    kLayer,
+    kPrecis,
+    kAlign,
+    kHideVal,
+    kMove,
+    kEnterPos,
+    kSlotCount
+  };
   const std::string& SlotText(Slot slot) const { return slots[slot]; }
   const std::vector<int>& RefLines() const { return refLines; }
   const std::string& Prologue() const { return prologue; }
@@ -111,8 +119,8 @@ class TextBuilder {
     return (ifNesting == 2 && loopNesting == 0) || (ifNesting == 0 && loopNesting == 1);
   }
   const APIInfo* Lookup(const char* name);
-  bool CallHelper(std::string& text, const char* name,
-                  const std::vector<const SemValue*>& arguments, const Location& location);
+  bool CallHelper(std::string& text, const char* name, const std::vector<const SemValue*>& arguments,
+                  const Location& location);
   std::string FillText(const std::string& luaName, uint16_t flags, const SemValue& value,
                        const Location& location, bool& ok);
   std::string CloneText(const SemValue& value, const Location& location, bool& ok);

@@ -81,8 +81,7 @@ class FormulaLexer : public FormulaFlexLexer {
 
   int IfLookAhead(const char* text, Location* location, SemanticValue* value);
   void SkipComment(Location* location);
-  int ClassifyIdentifier(const char* text, size_t length, Location* location,
-                         SemanticValue* value);
+  int ClassifyIdentifier(const char* text, size_t length, Location* location, SemanticValue* value);
   int ScanString(const char* text, size_t length, Location* location, SemanticValue* value);
   int ScanQuote(const char* text, size_t length, Location* location, SemanticValue* value);
   void ReportIllegalChar(const char* text, Location* location);
@@ -95,10 +94,10 @@ class FormulaLexer : public FormulaFlexLexer {
   IAPIQuery* apiQuery;
   std::set<const APIInfo*>* usedApis;
   SymbolTable* symbols;
-  bool sourceEnded = false;   // a 0xFF byte came from the source
-  bool finished = false;      // the end of input was returned
-  size_t expandedBytes = 0;   // text of all macro expansions so far
-  int parenDepth = 0;         // "(" returned and not yet closed
+  bool sourceEnded = false;  // a 0xFF byte came from the source
+  bool finished = false;     // the end of input was returned
+  size_t expandedBytes = 0;  // text of all macro expansions so far
+  int parenDepth = 0;        // "(" returned and not yet closed
 };
 
 }  // namespace exprfront

@@ -63,8 +63,7 @@ int FormulaLexer::ClassifyIdentifier(const char* text, size_t length, Location* 
   return token::kId;
 }
 
-int FormulaLexer::ScanString(const char* text, size_t length, Location* location,
-                             SemanticValue* value) {
+int FormulaLexer::ScanString(const char* text, size_t length, Location* location, SemanticValue* value) {
   std::string matched = MatchedText(text, length);
   std::string inner = UnescapeText(std::string_view(matched).substr(1));
   char last = inner.empty() ? '\0' : inner.back();
@@ -76,8 +75,7 @@ int FormulaLexer::ScanString(const char* text, size_t length, Location* location
   return token::kString;
 }
 
-int FormulaLexer::ScanQuote(const char* text, size_t length, Location* location,
-                            SemanticValue* value) {
+int FormulaLexer::ScanQuote(const char* text, size_t length, Location* location, SemanticValue* value) {
   std::string matched = MatchedText(text, length);
   std::string inner = UnescapeText(std::string_view(matched).substr(1));
   if (inner.empty() || inner.back() != '"') {

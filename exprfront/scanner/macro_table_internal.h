@@ -9,10 +9,10 @@
 namespace exprfront {
 
 struct MacroRecord {
-  std::string name;   // as written; compared without regard to case
-  int wrapped = 0;    // 1: the body is a BEGIN ... END block
+  std::string name;  // as written; compared without regard to case
+  int wrapped = 0;   // 1: the body is a BEGIN ... END block
   int paramCount = 0;
-  std::string body;   // parameter k is written "##k"
+  std::string body;  // parameter k is written "##k"
   std::vector<std::string> params;
 };
 

@@ -15,8 +15,8 @@ struct NamedColor {
 };
 
 const NamedColor kColors[] = {
-    {"RED", 0x0000FF},    {"GREEN", 0x00FF00},  {"BLUE", 0xFF0000},    {"BLACK", 0x000000},
-    {"WHITE", 0xFFFFFF},  {"GRAY", 0x808080},   {"YELLOW", 0x00FFFF},  {"CYAN", 0xFFFF00},
+    {"RED", 0x0000FF},     {"GREEN", 0x00FF00}, {"BLUE", 0xFF0000},   {"BLACK", 0x000000},
+    {"WHITE", 0xFFFFFF},   {"GRAY", 0x808080},  {"YELLOW", 0x00FFFF}, {"CYAN", 0xFFFF00},
     {"MAGENTA", 0xFF00FF}, {"BROWN", 0x000080},
 };
 
@@ -83,8 +83,7 @@ int TokenOfKind(int kind) {
   }
 }
 
-bool LookupCatalogueWord(IAPIQuery* query, const std::string& word, const APIInfo*& record,
-                         int& token) {
+bool LookupCatalogueWord(IAPIQuery* query, const std::string& word, const APIInfo*& record, int& token) {
   if (!query) return false;
   const APIInfo* found = query->FindAPI(word);
   if (!found) return false;

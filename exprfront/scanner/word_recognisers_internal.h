@@ -15,8 +15,7 @@ bool ParseEnterPosWord(const std::string& word, int& value);
 // STICK .. DASHLINE, with the codes 2 .. 12.
 bool ParseLineTypeWord(const std::string& word, int& value);
 // The catalogue record of `word` and its token; false without a usable one.
-bool LookupCatalogueWord(IAPIQuery* query, const std::string& word, const APIInfo*& record,
-                         int& token);
+bool LookupCatalogueWord(IAPIQuery* query, const std::string& word, const APIInfo*& record, int& token);
 // The token of a catalogue record's result kind, 0 for an unknown kind.
 int TokenOfKind(int kind);
 

@@ -25,8 +25,8 @@ namespace qor_platform {
 
 }  // namespace qor_platform
 
-#define QOR_DCHECK_EVAL_(condition, text, message) \
-  (static_cast<bool>(condition) ? static_cast<void>(0)  \
+#define QOR_DCHECK_EVAL_(condition, text, message)     \
+  (static_cast<bool>(condition) ? static_cast<void>(0) \
                                 : ::qor_platform::CheckFailed(__FILE__, __LINE__, text, message))
 
 #if QOR_DCHECK_ON

@@ -225,7 +225,9 @@ bool File::GetTimes(FILETIME* creation, FILETIME* access, FILETIME* write) const
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  auto time = [](const statx_timestamp& t) { return qor_platform::FileTimeFromUnix(t.tv_sec, t.tv_nsec); };
+  auto time = [](const statx_timestamp& t) {
+    return qor_platform::FileTimeFromUnix(t.tv_sec, t.tv_nsec);
+  };
   // Without a birth time, the last change of the file stands in for its creation.
   if (creation) *creation = time(sx.stx_mask & STATX_BTIME ? sx.stx_btime : sx.stx_mtime);
   if (access) *access = time(sx.stx_atime);

@@ -82,7 +82,7 @@ namespace qor_platform {
 constexpr win::FILETIME kFileTimeOf1970 = 116444736000000000ull;
 inline win::FILETIME FileTimeFromUnix(int64_t seconds, int64_t nanoseconds = 0) {
   return static_cast<win::FILETIME>(seconds * 10000000 + nanoseconds / 100 +
-                               static_cast<int64_t>(kFileTimeOf1970));
+                                    static_cast<int64_t>(kFileTimeOf1970));
 }
 inline int64_t UnixFromFileTime(win::FILETIME t) {
   return (static_cast<int64_t>(t) - static_cast<int64_t>(kFileTimeOf1970)) / 10000000;

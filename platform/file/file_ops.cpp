@@ -55,9 +55,11 @@ bool MayReplace(const std::string& native, const struct stat& st) {
 
 bool CopyBytes(const std::string& from, const std::string& to, bool fail_if_exists) {
   File in;
-  if (!in.Open(qor_platform::SystemPath(from), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)) return false;
+  if (!in.Open(qor_platform::SystemPath(from), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING))
+    return false;
   File out;
-  if (!out.Open(qor_platform::SystemPath(to), GENERIC_WRITE, 0, fail_if_exists ? CREATE_NEW : CREATE_ALWAYS))
+  if (!out.Open(qor_platform::SystemPath(to), GENERIC_WRITE, 0,
+                fail_if_exists ? CREATE_NEW : CREATE_ALWAYS))
     return false;
   std::vector<char> buf(1 << 16);
   for (;;) {
@@ -108,8 +110,8 @@ BOOL GetFileAttributesEx(std::string_view name, FileInfo* info) {
   info->size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   info->write = qor_platform::FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   info->access = qor_platform::FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-  info->creation = has_birth ? qor_platform::FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
-                             : info->write;
+  info->creation =
+      has_birth ? qor_platform::FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : info->write;
   return true;
 }
 
@@ -136,7 +138,8 @@ BOOL MoveFileEx(std::string_view from, std::string_view to, DWORD flags) {
   if (!StatOf(from, &src, &st) && (src.empty() || ::lstat(src.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)))
     return false;
   if (dst.empty()) return Refuse(ERROR_PATH_NOT_FOUND);
-  if (!S_ISDIR(st.st_mode) && qor_platform::HeldAgainstDelete(src)) return Refuse(ERROR_SHARING_VIOLATION);
+  if (!S_ISDIR(st.st_mode) && qor_platform::HeldAgainstDelete(src))
+    return Refuse(ERROR_SHARING_VIOLATION);
   if (::lstat(dst.c_str(), &target) == 0) {
     bool same = target.st_dev == st.st_dev && target.st_ino == st.st_ino;
     if (!same) {

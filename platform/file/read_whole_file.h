@@ -29,6 +29,7 @@ QOR_PLATFORM_API bool ReadWholeFile(std::string_view name, std::string* bytes, u
 
 // The same for a Linux path (UTF-8, "/"), for callers that hold one already.
 QOR_PLATFORM_API bool ReadWholeNativeFile(const std::string& native, std::string* bytes, uint64_t limit,
-                                          win::DWORD share = win::FILE_SHARE_READ | win::FILE_SHARE_WRITE);
+                                          win::DWORD share = win::FILE_SHARE_READ |
+                                                             win::FILE_SHARE_WRITE);
 
 }  // namespace qor_platform

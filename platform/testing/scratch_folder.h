@@ -54,13 +54,19 @@ class ScratchFolder {
   // Removes a tree, folders made read-only by a test included.
   static void Remove(const std::string& path) {
     if (path.empty()) return;
-    nftw(path.c_str(), [](const char* p, const struct stat* st, int type, FTW*) {
-      if (type == FTW_D) chmod(p, st->st_mode | S_IRWXU);
-      return 0;
-    }, 16, FTW_PHYS);
-    nftw(path.c_str(), [](const char* p, const struct stat*, int type, FTW*) {
-      return (type == FTW_DP ? rmdir(p) : unlink(p)), 0;
-    }, 16, FTW_PHYS | FTW_DEPTH);
+    nftw(
+        path.c_str(),
+        [](const char* p, const struct stat* st, int type, FTW*) {
+          if (type == FTW_D) chmod(p, st->st_mode | S_IRWXU);
+          return 0;
+        },
+        16, FTW_PHYS);
+    nftw(
+        path.c_str(),
+        [](const char* p, const struct stat*, int type, FTW*) {
+          return (type == FTW_DP ? rmdir(p) : unlink(p)), 0;
+        },
+        16, FTW_PHYS | FTW_DEPTH);
   }
 
  private:

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 
-
 namespace qor_platform {
 namespace gbk {
 namespace {

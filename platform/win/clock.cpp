@@ -94,7 +94,9 @@ void FillSystemTime(const tm& t, int ms, SYSTEMTIME* out) {
 
 }  // namespace
 
-uint64_t GetTickCount64() { return static_cast<uint64_t>(ClockOf(qor_platform::ClockKind::kTick).Now() / 1000000); }
+uint64_t GetTickCount64() {
+  return static_cast<uint64_t>(ClockOf(qor_platform::ClockKind::kTick).Now() / 1000000);
+}
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 

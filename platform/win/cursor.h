@@ -10,9 +10,9 @@
 namespace win {
 
 constexpr uint32_t IDC_ARROW = 32512, IDC_IBEAM = 32513, IDC_WAIT = 32514, IDC_CROSS = 32515,
-                   IDC_SIZENWSE = 32642, IDC_SIZENESW = 32643, IDC_SIZEWE = 32644,
-                   IDC_SIZENS = 32645, IDC_SIZEALL = 32646, IDC_NO = 32648, IDC_HAND = 32649;
-QOR_PLATFORM_API HCURSOR LoadCursor(uint32_t id);  // 0 for a number that is no system cursor
+                   IDC_SIZENWSE = 32642, IDC_SIZENESW = 32643, IDC_SIZEWE = 32644, IDC_SIZENS = 32645,
+                   IDC_SIZEALL = 32646, IDC_NO = 32648, IDC_HAND = 32649;
+QOR_PLATFORM_API HCURSOR LoadCursor(uint32_t id);    // 0 for a number that is no system cursor
 QOR_PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);  // returns the one before
 QOR_PLATFORM_API HCURSOR GetCursor();
 QOR_PLATFORM_API int ShowCursor(bool show);  // the display count afterwards

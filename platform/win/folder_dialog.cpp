@@ -8,7 +8,8 @@ namespace win {
 namespace {
 
 std::mutex g_mutex;
-std::function<std::optional<qor_platform::BrowseFolderAnswer>(const qor_platform::BrowseFolderCall&)> g_hook;
+std::function<std::optional<qor_platform::BrowseFolderAnswer>(const qor_platform::BrowseFolderCall&)>
+    g_hook;
 
 }  // namespace
 

@@ -13,8 +13,7 @@
 namespace win {
 
 // The folder-browse dialog.
-constexpr uint32_t BIF_RETURNONLYFSDIRS = 0x1, BIF_DONTGOBELOWDOMAIN = 0x2,
-                   BIF_RETURNFSANCESTORS = 0x8;
+constexpr uint32_t BIF_RETURNONLYFSDIRS = 0x1, BIF_DONTGOBELOWDOMAIN = 0x2, BIF_RETURNFSANCESTORS = 0x8;
 
 }  // namespace win
 

@@ -92,8 +92,8 @@ std::shared_ptr<void> HandleTable::Find(HandleId id, HandleKind kind) const {
 std::shared_ptr<void> HandleTable::Lookup(HandleId id, HandleKind kind, const char* who) const {
   std::shared_ptr<void> object = Find(id, kind);
   if (!object) {
-    win::OutputDebugString(std::string(who ? who : "?") + ": unknown " + HandleKindName(kind) + " id " + std::to_string(id) +
-                      " ignored\n");
+    win::OutputDebugString(std::string(who ? who : "?") + ": unknown " + HandleKindName(kind) + " id " +
+                           std::to_string(id) + " ignored\n");
   }
   return object;
 }

@@ -165,7 +165,8 @@ namespace qor_platform {
 
 using namespace win;  // this file's own helpers of the win layer
 
-win::BOOL InjectMouse(win::HWND target, win::UINT message, win::POINT client_point, win::UINT key_flags, int wheel_delta) {
+win::BOOL InjectMouse(win::HWND target, win::UINT message, win::POINT client_point, win::UINT key_flags,
+                      int wheel_delta) {
   if (message < WM_MOUSEFIRST || message > WM_MOUSELAST) {
     win::SetLastError(win::ERROR_INVALID_PARAMETER);
     return win::FALSE;
@@ -194,10 +195,15 @@ win::BOOL InjectMouse(win::HWND target, win::UINT message, win::POINT client_poi
   }
   SetCursorPos(screen.x, screen.y);
   uint64_t now = GetTickCount64();
-  win::MSG m{dest, message, key_flags,
-        MAKELPARAM(static_cast<win::WORD>(client.x), static_cast<win::WORD>(client.y)), static_cast<win::DWORD>(now), screen};
+  win::MSG m{dest,
+             message,
+             key_flags,
+             MAKELPARAM(static_cast<win::WORD>(client.x), static_cast<win::WORD>(client.y)),
+             static_cast<win::DWORD>(now),
+             screen};
   if (message == WM_MOUSEWHEEL) {
-    m.wParam = MAKEWPARAM(static_cast<win::WORD>(key_flags), static_cast<win::WORD>(static_cast<short>(wheel_delta)));
+    m.wParam = MAKEWPARAM(static_cast<win::WORD>(key_flags),
+                          static_cast<win::WORD>(static_cast<short>(wheel_delta)));
     m.lParam = MAKELPARAM(static_cast<win::WORD>(screen.x), static_cast<win::WORD>(screen.y));
   }
   {

@@ -37,11 +37,12 @@ namespace qor_platform {
 // double click when the window's class has CS_DBLCLKS and the previous press
 // of that button on that window was within the double-click time and
 // distance. Moves coalesce as on Windows. FALSE for a dead or disabled window.
-QOR_PLATFORM_API win::BOOL InjectMouse(win::HWND target, win::UINT message, win::POINT client_point, win::UINT key_flags,
-                                  int wheel_delta = 0);
+QOR_PLATFORM_API win::BOOL InjectMouse(win::HWND target, win::UINT message, win::POINT client_point,
+                                       win::UINT key_flags, int wheel_delta = 0);
 // Queues WM_KEYDOWN, WM_KEYUP, WM_CHAR or their WM_SYS forms for the focus
 // window of target's thread, or target when nothing there has the focus.
-QOR_PLATFORM_API win::BOOL InjectKey(win::HWND target, win::UINT message, win::UINT vkey, win::UINT repeat = 1);
+QOR_PLATFORM_API win::BOOL InjectKey(win::HWND target, win::UINT message, win::UINT vkey,
+                                     win::UINT repeat = 1);
 
 // Width and height of the double-click rectangle.
 constexpr int kDoubleClickWidth = 4;

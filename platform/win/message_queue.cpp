@@ -132,7 +132,8 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
           TakePosted(q, q.posted, hwnd, min, max, remove, out)) {
         return true;
       }
-      if (q.quit && (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) && MessageInRange(WM_QUIT, min, max)) {
+      if (q.quit && (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) &&
+          MessageInRange(WM_QUIT, min, max)) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), POINT{0, 0}};
         if (remove) q.quit = false;
         return true;
@@ -350,10 +351,11 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<detail::ThreadQueue> queue;
     // Posted under the table's read lock, so the window cannot leave the
     // table between the look-up and the post.
-    bool live = qor_platform::HandleTable::Instance().Visit(qor_platform::HandleIdOf(hwnd), qor_platform::HandleKind::kWindow, [&](void* object) {
-      queue = static_cast<detail::WindowRecord*>(object)->queue;
-      *r = detail::Post(*queue, m, nullptr, gone);
-    });
+    bool live = qor_platform::HandleTable::Instance().Visit(
+        qor_platform::HandleIdOf(hwnd), qor_platform::HandleKind::kWindow, [&](void* object) {
+          queue = static_cast<detail::WindowRecord*>(object)->queue;
+          *r = detail::Post(*queue, m, nullptr, gone);
+        });
     if (!live) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return queue;
   });

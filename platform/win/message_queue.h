@@ -68,6 +68,7 @@ namespace qor_platform {
 // dispatching every message that arrives (already queued ones first).
 // WAIT_OBJECT_0 + i or WAIT_TIMEOUT. A WM_QUIT met on the way is posted again
 // when the wait ends, and no more messages are pumped meanwhile.
-QOR_PLATFORM_API win::DWORD WaitPumpingMessages(win::DWORD count, win::Event* const* events, win::DWORD ms);
+QOR_PLATFORM_API win::DWORD WaitPumpingMessages(win::DWORD count, win::Event* const* events,
+                                                win::DWORD ms);
 
 }  // namespace qor_platform

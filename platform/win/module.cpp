@@ -63,8 +63,7 @@ std::string NativePathOf(const link_map* module) {
 std::string NativeModulePath(const void* address) {
   Dl_info info;
   link_map* module = nullptr;
-  if (!dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) || !module)
-    return {};
+  if (!dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) || !module) return {};
   return NativePathOf(module);
 }
 
@@ -105,8 +104,9 @@ bool Exists(const std::string& native) { return access(native.c_str(), F_OK) == 
 std::string FindLibrary(const char* file_name) {
   std::string native = qor_platform::NativePath(file_name);
   if (native.find('/') != std::string::npos) return native;
-  for (const std::string& dir : {qor_platform::NativePath(qor_platform::GetExecutableDir()),
-                                 FolderOf(NativeModulePath(reinterpret_cast<const void*>(&LoadLibrary)))}) {
+  for (const std::string& dir :
+       {qor_platform::NativePath(qor_platform::GetExecutableDir()),
+        FolderOf(NativeModulePath(reinterpret_cast<const void*>(&LoadLibrary)))}) {
     if (!dir.empty() && Exists(dir + native)) return dir + native;
   }
   return native;  // the loader's own search

@@ -112,7 +112,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 }
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
-  if (auto surface = qor_platform::GetWindowSurface(hwnd)) surface->EndPaint(hwnd, ps ? ps->hdc : nullptr);
+  if (auto surface = qor_platform::GetWindowSurface(hwnd))
+    surface->EndPaint(hwnd, ps ? ps->hdc : nullptr);
   return TRUE;
 }
 

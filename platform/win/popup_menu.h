@@ -13,8 +13,8 @@
 namespace win {
 
 // Popup menus.
-constexpr uint32_t MF_STRING = 0x0, MF_GRAYED = 0x1, MF_DISABLED = 0x2, MF_CHECKED = 0x8,
-                   MF_POPUP = 0x10, MF_SEPARATOR = 0x800;
+constexpr uint32_t MF_STRING = 0x0, MF_GRAYED = 0x1, MF_DISABLED = 0x2, MF_CHECKED = 0x8, MF_POPUP = 0x10,
+                   MF_SEPARATOR = 0x800;
 constexpr uint32_t TPM_RETURNCMD = 0x100;
 QOR_PLATFORM_API HMENU CreatePopupMenu();
 QOR_PLATFORM_API BOOL AppendMenu(HMENU menu, uint32_t flags, uintptr_t id, const char* text);
@@ -33,8 +33,8 @@ namespace qor_platform {
 // What a menu holds, for tests that check it.
 struct MenuItem {
   uint32_t flags;
-  uintptr_t id;           // command id; the submenu's handle for MF_POPUP
-  std::string text;       // GBK
+  uintptr_t id;      // command id; the submenu's handle for MF_POPUP
+  std::string text;  // GBK
 };
 QOR_PLATFORM_API std::vector<MenuItem> GetMenuItems(win::HMENU menu);
 

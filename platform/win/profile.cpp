@@ -75,7 +75,8 @@ std::vector<Line> Load(const std::string& native) {
 size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view name, value;
-    if (Classify(lines[i].text, &name, &value) == Kind::section && qor_platform::GbkEqualNoCase(name, section))
+    if (Classify(lines[i].text, &name, &value) == Kind::section &&
+        qor_platform::GbkEqualNoCase(name, section))
       return i;
   }
   return std::string::npos;
@@ -94,7 +95,8 @@ size_t FindKey(const std::vector<Line>& lines, size_t start, size_t end, std::st
                std::string_view* value) {
   for (size_t i = start + 1; i < end; ++i) {
     std::string_view name;
-    if (Classify(lines[i].text, &name, value) == Kind::key && qor_platform::GbkEqualNoCase(name, key)) return i;
+    if (Classify(lines[i].text, &name, value) == Kind::key && qor_platform::GbkEqualNoCase(name, key))
+      return i;
   }
   return std::string::npos;
 }

@@ -40,8 +40,8 @@ QOR_PLATFORM_API UINT GetPrivateProfileInt(const char* section, const char* key,
 // key at the end of its section when they are missing, and creating the file.
 // A null `value` deletes the key; a null `key` deletes the section with its
 // keys. The file is replaced as a whole, so readers never see half of it.
-QOR_PLATFORM_API BOOL WritePrivateProfileString(const char* section, const char* key,
-                                                const char* value, const char* file);
+QOR_PLATFORM_API BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                                const char* file);
 
 }  // namespace win
 

@@ -61,7 +61,9 @@ const char* RootName(HKEY key) {
   }
 }
 
-bool IsRootPath(std::string_view path) { return qor_platform::GbkFind(path, '\\') == std::string_view::npos; }
+bool IsRootPath(std::string_view path) {
+  return qor_platform::GbkFind(path, '\\') == std::string_view::npos;
+}
 
 // The path below `base` with its separators made single backslashes.
 std::string Join(const std::string& base, const char* sub_key) {
@@ -288,8 +290,8 @@ Store Load(DWORD* error = nullptr) {
       }
     }
     if (!ok)
-      OutputDebugString("settings: line " + std::to_string(number) + " of " + qor_platform::SystemPath(native) +
-                        " is not understood and is ignored\n");
+      OutputDebugString("settings: line " + std::to_string(number) + " of " +
+                        qor_platform::SystemPath(native) + " is not understood and is ignored\n");
   }
   return store;
 }
@@ -348,7 +350,8 @@ LONG Update(Change change) {
   DWORD unreadable = ERROR_SUCCESS;
   Store store = Load(&unreadable);
   LONG result = unreadable != ERROR_SUCCESS ? static_cast<LONG>(unreadable) : change(store);
-  if (result == static_cast<LONG>(ERROR_SUCCESS) && !qor_platform::ReplaceFileAtomically(native, Format(store), 0600))
+  if (result == static_cast<LONG>(ERROR_SUCCESS) &&
+      !qor_platform::ReplaceFileAtomically(native, Format(store), 0600))
     result = static_cast<LONG>(GetLastError());
   ::close(lock);  // releases the lock
   return result;
@@ -426,7 +429,8 @@ LONG RegCreateKeyEx(HKEY key, const char* sub_key, DWORD access, HKEY* result, D
     } else {
       r = Update([&](Store& store) {
         // Every key on the way exists, as the registry has it.
-        for (size_t cut = qor_platform::GbkFind(path, '\\'); cut != std::string::npos; cut = qor_platform::GbkFind(path, '\\', cut + 1))
+        for (size_t cut = qor_platform::GbkFind(path, '\\'); cut != std::string::npos;
+             cut = qor_platform::GbkFind(path, '\\', cut + 1))
           if (!Find(store, path.substr(0, cut)) && !IsRootPath(path.substr(0, cut)))
             AddKey(store, path.substr(0, cut));
         created = !Find(store, path);

@@ -48,7 +48,8 @@ bool TimersDueLocked(ThreadQueue& q, uint64_t now, uint64_t* next_due) {
 
 Clock::time_point RealWakeFor(uint64_t due, uint64_t now) {
   // A test may run the tick clock scaled, stopped or moved: look again soon.
-  if (qor_platform::ClockAdjusted(qor_platform::ClockKind::kTick)) return Clock::now() + std::chrono::milliseconds(1);
+  if (qor_platform::ClockAdjusted(qor_platform::ClockKind::kTick))
+    return Clock::now() + std::chrono::milliseconds(1);
   return Clock::now() + std::chrono::milliseconds(due > now ? due - now : 0);
 }
 

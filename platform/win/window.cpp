@@ -26,7 +26,8 @@ std::mutex& WindowLock() {
 
 std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd) {
   if (!hwnd) return nullptr;
-  return qor_platform::HandleTable::Instance().Get<WindowRecord>(qor_platform::HandleIdOf(hwnd), qor_platform::HandleKind::kWindow);
+  return qor_platform::HandleTable::Instance().Get<WindowRecord>(qor_platform::HandleIdOf(hwnd),
+                                                                 qor_platform::HandleKind::kWindow);
 }
 
 POINT ScreenOriginLocked(const WindowRecord& w) {
@@ -92,7 +93,8 @@ void TearDownLocked(const std::shared_ptr<WindowRecord>& rec,
   ClearUpdateLocked(*rec);
   rec->cls->windows--;
   rec->destroying = true;
-  qor_platform::HandleTable::Instance().Release(qor_platform::HandleIdOf(rec->hwnd), qor_platform::HandleKind::kWindow);
+  qor_platform::HandleTable::Instance().Release(qor_platform::HandleIdOf(rec->hwnd),
+                                                qor_platform::HandleKind::kWindow);
   {
     std::lock_guard<std::mutex> queue_lock(q.waiter.mutex);
     ++q.windows_gone;  // after the release: posters' caches of the queue go stale
@@ -215,7 +217,8 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
   } else if (parent) {
     rec->owner = GetAncestor(parent, GA_ROOT);
   }
-  qor_platform::HandleId id = qor_platform::HandleTable::Instance().Add(qor_platform::HandleKind::kWindow, rec);
+  qor_platform::HandleId id =
+      qor_platform::HandleTable::Instance().Add(qor_platform::HandleKind::kWindow, rec);
   if (id == 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -281,7 +284,8 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-  return hwnd && qor_platform::HandleTable::Instance().Contains(qor_platform::HandleIdOf(hwnd), qor_platform::HandleKind::kWindow);
+  return hwnd && qor_platform::HandleTable::Instance().Contains(qor_platform::HandleIdOf(hwnd),
+                                                                qor_platform::HandleKind::kWindow);
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id) {

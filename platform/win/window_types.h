@@ -192,8 +192,12 @@ constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 namespace qor_platform {
 
 // The handle-table id behind a window handle, and back.
-inline uint32_t HandleIdOf(win::HWND hwnd) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd)); }
-inline win::HWND HwndFromId(uint32_t id) { return reinterpret_cast<win::HWND>(static_cast<uintptr_t>(id)); }
+inline uint32_t HandleIdOf(win::HWND hwnd) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
+}
+inline win::HWND HwndFromId(uint32_t id) {
+  return reinterpret_cast<win::HWND>(static_cast<uintptr_t>(id));
+}
 
 // The window filter of PeekMessage and GetMessage ((HWND)-1 on Windows) that
 // takes only the messages posted to the thread itself.

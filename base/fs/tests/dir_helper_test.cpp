@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "base/fs/file_helper.h"
-#include "platform/testing/scratch_test.h"
 #include "platform/file/file_error.h"
+#include "platform/testing/scratch_test.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/last_error.h"
 

@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "base/fs/dir_helper.h"
-#include "platform/testing/scratch_test.h"
 #include "platform/file/file.h"
 #include "platform/file/file_error.h"
 #include "platform/file/file_ops.h"
+#include "platform/testing/scratch_test.h"
 
 using qor_base::DirHelper;
 using qor_base::FileHelper;
@@ -66,10 +66,13 @@ std::string SeenFromAnotherProcess(const std::string& name) {
           return win::GetLastError() == win::ERROR_SHARING_VIOLATION ? 'x' : '?';
         case 'r':
           return f.Open(name, win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
-                        win::OPEN_EXISTING) ? 'r' : '-';
+                        win::OPEN_EXISTING)
+                     ? 'r'
+                     : '-';
         default: {
           // Moved aside and back, so that the file is still there afterwards.
-          if (win::MoveFile(name, name + ".aside")) return win::MoveFile(name + ".aside", name) ? '-' : '?';
+          if (win::MoveFile(name, name + ".aside"))
+            return win::MoveFile(name + ".aside", name) ? '-' : '?';
           return win::GetLastError() == win::ERROR_SHARING_VIOLATION ? 'd' : '?';
         }
       }

@@ -38,8 +38,7 @@ TEST(LogLine, TimePrefixIsTheLocalWallClock) {
   qor_platform::ScaleClock(qor_platform::ClockKind::kWall, 0);
   win::FILETIME now;
   win::GetSystemTimeAsFileTime(&now);
-  int64_t now_ms = (static_cast<int64_t>(now) -
-                    116444736000000000LL) / 10000;
+  int64_t now_ms = (static_cast<int64_t>(now) - 116444736000000000LL) / 10000;
   qor_platform::OffsetClock(qor_platform::ClockKind::kWall, 1710466201123LL - now_ms);
   Logged l;
   l.log.OutputA(LogFormat(1), "at %s", "open");

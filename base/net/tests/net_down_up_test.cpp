@@ -18,9 +18,9 @@
 #include "base/log/appender.h"
 #include "base/log/qor_log.h"
 #include "base/net/tests/servers.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/win/profile.h"
 #include "platform/win/settings.h"
-#include "platform/testing/scratch_folder.h"
 
 using netdownup::NetDownUp;
 
@@ -223,7 +223,9 @@ TEST_P(ResumeTest, CutTransferIsAskedForAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResumeTest, ::testing::ValuesIn(kResumeCases),
-                         [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(DownloadTest, FtpWithoutAPathHandsEveryPieceToTheCallback) {
   std::string base = Ftp();

@@ -69,7 +69,8 @@ TEST(TaskThread, RunsClosuresOfOnePosterInPostingOrderOnItsOwnThread) {
   bool all_on_thread = true;
   for (int i = 0; i < 10000; ++i) {
     ASSERT_TRUE(thread.Post([&, i] {
-      all_on_thread = all_on_thread && thread.IsCurrentThread() && win::GetCurrentThreadId() == thread.ThreadId();
+      all_on_thread =
+          all_on_thread && thread.IsCurrentThread() && win::GetCurrentThreadId() == thread.ThreadId();
       seen.push_back(i);
     }));
   }
@@ -300,7 +301,8 @@ TEST(TaskThread, ThreadThatDoesNotEndInTimeIsLetGoAndRunsNothingMore) {
   EXPECT_FALSE(thread.Stop(Pending::kRun, 50));
   callers.Join();  // released although the thread is stuck
   EXPECT_EQ(callers.returned_true(), 0);
-  EXPECT_NE(debug.Text().find("stuck: thread " + std::to_string(thread.ThreadId()) + " did not end within 50 ms"),
+  EXPECT_NE(debug.Text().find("stuck: thread " + std::to_string(thread.ThreadId()) +
+                              " did not end within 50 ms"),
             std::string::npos)
       << debug.Text();
 

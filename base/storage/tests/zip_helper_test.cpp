@@ -43,11 +43,20 @@ std::string StoredArchive(const std::vector<std::pair<std::string, std::string>>
     }
     crc = ~crc;
     unsigned offset = static_cast<unsigned>(local.size());
-    u32(local, 0x04034b50); u16(local, 10); u16(local, flags); u16(local, 0); u16(local, 0); u16(local, 0x21);
+    u32(local, 0x04034b50);
+    u16(local, 10);
+    u16(local, flags);
+    u16(local, 0);
+    u16(local, 0);
+    u16(local, 0x21);
     u32(local, crc); u32(local, e.second.size()); u32(local, e.second.size());
     u16(local, e.first.size()); u16(local, 0);
     local += e.first + e.second;
-    u32(central, 0x02014b50); u16(central, 20); u16(central, 10); u16(central, flags); u16(central, 0);
+    u32(central, 0x02014b50);
+    u16(central, 20);
+    u16(central, 10);
+    u16(central, flags);
+    u16(central, 0);
     u16(central, 0); u16(central, 0x21); u32(central, crc); u32(central, e.second.size());
     u32(central, e.second.size()); u16(central, e.first.size()); u16(central, 0); u16(central, 0);
     u16(central, 0); u16(central, 0); u32(central, 0); u32(central, offset);
@@ -86,7 +95,7 @@ TEST_F(ZipTest, ZipFilesKeepsPathsCreatesOrAppends) {
   EXPECT_EQ(0, Shell("unzip -tq many.zip"));
   std::string rel = dir_.substr(1);  // entries keep the path without its root
   EXPECT_EQ(0, Shell("test \"$(unzip -Z1 many.zip | tr '\\n' ' ')\" = '" + rel + "/src/a.txt " + rel +
-                   "/src/sub/b.txt '"));
+                     "/src/sub/b.txt '"));
   // create true replaces the archive.
   ASSERT_TRUE(ZipHelper::ZipFiles(Path("many.zip").c_str(), second, true));
   EXPECT_EQ(0, Shell("test \"$(unzip -Z1 many.zip)\" = '" + rel + "/src/sub/b.txt'"));
@@ -155,7 +164,8 @@ TEST_F(ZipTest, ChineseNamesExtractUnderTheirOwnNames) {
   // A name the system's code page cannot hold would be written under another
   // name: the archive is refused before anything is written.
   Write("emoji.zip", StoredArchive({{"fine.txt", "ok"}, {u8"\U0001F600.txt", "x"}}, kUtf8Names));
-  EXPECT_FALSE(ZipHelper::UnZipFile(Path("emoji.zip").c_str(), Path("t").c_str(), Path("c").c_str(), true));
+  EXPECT_FALSE(
+      ZipHelper::UnZipFile(Path("emoji.zip").c_str(), Path("t").c_str(), Path("c").c_str(), true));
   EXPECT_FALSE(Exists("c/fine.txt"));
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scratch_test.h"
 #include "base/storage/zip_helper.h"
+#include "platform/testing/scratch_test.h"
 
 using qor_base::ZipHelper;
 

@@ -47,8 +47,9 @@ Table EveryKind() {
   table_setkv_string(inner.get(), "src", "feed");
   table_col_setkv_value(inner.get(), 1, 3, 4);
 
-  Table t = Make("p=code:6c;sh:h;in:i;lg:q;fl:f;db:d;name:s;sub:t;uc:2C;us:H;ui:I;ul:Q;bin:b;tm:T;pr:p;vo:v",
-                 3, "every");
+  Table t =
+      Make("p=code:6c;sh:h;in:i;lg:q;fl:f;db:d;name:s;sub:t;uc:2C;us:H;ui:I;ul:Q;bin:b;tm:T;pr:p;vo:v", 3,
+           "every");
   table_append(t.get());
   for (int r = 0; r < 4; ++r) {
     table_set_buff(t.get(), r, 0, "600000", -1, 0);
@@ -194,7 +195,8 @@ TEST_F(AllocFailureTest, ReadCloneAndSelectGiveTheWholeTableOrNone) {
          }
        }},
       {"table_clone", [&] { return table_clone(source.get()); }},
-      {"table_select", [&] { return table_select(source.get(), "name,sub,bin,in,code,tm,missing", 1, 3); }},
+      {"table_select",
+       [&] { return table_select(source.get(), "name,sub,bin,in,code,tm,missing", 1, 3); }},
   };
   for (const Operation& op : ops) FailEachAllocation(op);
   source.reset();

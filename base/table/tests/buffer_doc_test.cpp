@@ -97,11 +97,11 @@ void Show(table_t* t, const std::string& path, std::string* out) {
     *out += l + "\n";
   };
   int cols = table_cols(t);
-  line({"table", path, std::to_string(table_rows(t)), std::to_string(cols), Hex(table_name(t)), Hex(table_schema(t)),
-        std::to_string(table_pkcol(t)), std::to_string(table_pkorder(t))});
+  line({"table", path, std::to_string(table_rows(t)), std::to_string(cols), Hex(table_name(t)),
+        Hex(table_schema(t)), std::to_string(table_pkcol(t)), std::to_string(table_pkorder(t))});
   for (int c = 0; c < cols; ++c) {
-    line({"column", path, std::to_string(c), Hex(table_col_name(t, c)), std::to_string(table_col_type(t, c)),
-          std::to_string(table_col_size(t, c))});
+    line({"column", path, std::to_string(c), Hex(table_col_name(t, c)),
+          std::to_string(table_col_type(t, c)), std::to_string(table_col_size(t, c))});
   }
   for (int b = 0; b <= cols; ++b) {
     const TablePropBlock* p = TableData::Of(t)->PropsIfAny(b);
@@ -110,7 +110,8 @@ void Show(table_t* t, const std::string& path, std::string* out) {
       line({"text", path, std::to_string(b), Hex(p->texts[i].key), Hex(p->texts[i].value)});
     }
     for (int i = 0; i < p->IntCount(); ++i) {
-      line({"int", path, std::to_string(b), std::to_string(p->ints[i].key), std::to_string(p->ints[i].value)});
+      line({"int", path, std::to_string(b), std::to_string(p->ints[i].key),
+            std::to_string(p->ints[i].value)});
     }
   }
   for (int r = 0; r < table_rows(t); ++r) {
@@ -154,7 +155,8 @@ std::vector<std::string> RunReader(const std::vector<std::pair<const char*, Byte
   size_t at = 0;
   while ((at = text.find("buffer\t", at)) != std::string::npos) {
     size_t start = text.find('\n', at) + 1, next = text.find("\nbuffer\t", start);
-    std::string answer = text.substr(start, next == std::string::npos ? std::string::npos : next + 1 - start);
+    std::string answer =
+        text.substr(start, next == std::string::npos ? std::string::npos : next + 1 - start);
     if (answer.compare(0, 8, "refused\t") == 0) answer = "refused";
     answers.push_back(answer);
     at = start;
@@ -165,7 +167,7 @@ std::vector<std::string> RunReader(const std::vector<std::pair<const char*, Byte
 // Every column type, a fixed text, counted cells, columns of no bytes, nulls,
 // full property blocks, and tables nested two deep.
 Table Rich() {
-  Table leaf = Make("v:v;w:Q", 1, "\xD2\xB6");  // "叶"
+  Table leaf = Make("v:v;w:Q", 1, "\xD2\xB6");               // "叶"
   table_set_vfloat(leaf.get(), 0, 0, 0x40000000000009C5LL);  // -12.50
   table_set_uint64(leaf.get(), 0, 1, std::numeric_limits<uint64_t>::max());
   table_col_writenull(leaf.get(), 0, 1);
@@ -205,9 +207,12 @@ Table Rich() {
     table_set_uint(t.get(), r, 9, 65535u - static_cast<unsigned>(r));
     table_set_uint(t.get(), r, 10, 4294967295u - static_cast<unsigned>(r));
     table_set_uint64(t.get(), r, 11, ~uint64_t{0} - static_cast<uint64_t>(r));
-    table_set_time(t.get(), r, 13, r == 3 ? 4000000000u : 1700000000u + static_cast<uint32_t>(r), sign * 250 * r);
-    table_set_pfloat(t.get(), r, 14, static_cast<int64_t>((uint64_t{2} << 56) | (uint64_t{1250u + r} << 1) | (r % 2)));
-    table_set_vfloat(t.get(), r, 15, static_cast<int64_t>((uint64_t{7} << 61) | (uint64_t{123456789u + r} << 1)));
+    table_set_time(t.get(), r, 13, r == 3 ? 4000000000u : 1700000000u + static_cast<uint32_t>(r),
+                   sign * 250 * r);
+    table_set_pfloat(t.get(), r, 14,
+                     static_cast<int64_t>((uint64_t{2} << 56) | (uint64_t{1250u + r} << 1) | (r % 2)));
+    table_set_vfloat(t.get(), r, 15,
+                     static_cast<int64_t>((uint64_t{7} << 61) | (uint64_t{123456789u + r} << 1)));
     int32_t arr[3] = {r, -r, 1 << r};
     table_set_buff(t.get(), r, 17, arr, sizeof arr, 0);
   }
@@ -218,7 +223,7 @@ Table Rich() {
   table_set_table(t.get(), 3, 7, empty.get(), 1);
   table_set_binary(t.get(), 1, 12, 5, "\0\1\2\3\xff", 1);
   table_set_binary(t.get(), 3, 12, 0, nullptr, 1);
-  table_set_buff(t.get(), 0, 16, "600000", -1, 0);  // full: no zero
+  table_set_buff(t.get(), 0, 16, "600000", -1, 0);   // full: no zero
   table_set_buff(t.get(), 1, 16, "\xD6\xD0", 2, 0);  // "中"
   table_set_str(t.get(), 1, 20, "quoted name", 1);
   table_set_str(t.get(), 2, 21, "one pointer", 1);
@@ -426,7 +431,8 @@ TEST(BufferDocument, BuffersTheDocumentRefusesAreRefused) {
   };
   // Every cut of a buffer with properties, nulls and a nested table.
   Bytes whole = ToBuff(Rich().get());
-  for (size_t n = 1; n < whole.size(); n += 7) buffers.push_back({"lenient", Bytes(whole.begin(), whole.begin() + n)});
+  for (size_t n = 1; n < whole.size(); n += 7)
+    buffers.push_back({"lenient", Bytes(whole.begin(), whole.begin() + n)});
   std::vector<std::string> answers = RunReader(buffers);
   ASSERT_EQ(answers.size(), buffers.size());
   for (size_t i = 0; i < buffers.size(); ++i) {

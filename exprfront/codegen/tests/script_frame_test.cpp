@@ -2,8 +2,8 @@
 // body and line map.
 #include <gtest/gtest.h>
 
-#include "exprfront/codegen/text_builder_internal.h"
 #include "bar_series.h"
+#include "exprfront/codegen/text_builder_internal.h"
 #include "translate_support.h"
 
 namespace exprfront_test {

@@ -71,8 +71,8 @@ TEST(Driver, FilesNamedInChineseAreRead) {
     Containers c;
     std::string path = scratch.path() + "/" + row.name;
     EXPECT_TRUE(c.driver.ParseFile(path.c_str(), c.code, c.params)) << row.native;
-    EXPECT_NE(c.code.GetDestCode().find("qor_formula.Output(__QOR_FENV, V_Y, 'Y')"),
-              std::string::npos) << row.native;
+    EXPECT_NE(c.code.GetDestCode().find("qor_formula.Output(__QOR_FENV, V_Y, 'Y')"), std::string::npos)
+        << row.native;
     EXPECT_TRUE(c.errors.reports.empty()) << row.native;
   }
 }

@@ -15,10 +15,10 @@ INSTANTIATE_TEST_SUITE_P(
     Names, IdentifierTest,
     ::testing::Values(
         // Catalogue names are looked up in upper case.
-        ScanCase{"ma(close,5)",
-                 "tFUNCTION_ID<MA> ( tFUNCTION_ID<CLOSE> , number(5) )", ""},
-        ScanCase{"DrawText StrCat ReqData", "tPROCEDURE_ID<DRAWTEXT> tSTRFUNC_ID<STRCAT> "
-                                            "tFUNCTION_ID<REQDATA>",
+        ScanCase{"ma(close,5)", "tFUNCTION_ID<MA> ( tFUNCTION_ID<CLOSE> , number(5) )", ""},
+        ScanCase{"DrawText StrCat ReqData",
+                 "tPROCEDURE_ID<DRAWTEXT> tSTRFUNC_ID<STRCAT> "
+                 "tFUNCTION_ID<REQDATA>",
                  ""},
         // A record of an unknown kind, or one registered in lower case, is no function.
         ScanCase{"odd lower", "tID(ODD) tID(LOWER)", ""},
@@ -58,9 +58,8 @@ TEST(IdentifierTest, TokenValuesCarryFlags) {
   Scan scan("A 'x' \"y\" 1 LINETHICK2 HIDEVAL", true, {"S"});
   const auto& tokens = scan.Tokens();
   ASSERT_EQ(tokens.size(), 6u);
-  const uint16_t expected[] = {exprfront::kFlagNumeric, exprfront::kFlagString,
-                               exprfront::kFlagString,  exprfront::kFlagNumeric,
-                               exprfront::kFlagString,  exprfront::kFlagNumeric};
+  const uint16_t expected[] = {exprfront::kFlagNumeric, exprfront::kFlagString, exprfront::kFlagString,
+                               exprfront::kFlagNumeric, exprfront::kFlagString, exprfront::kFlagNumeric};
   for (size_t i = 0; i < tokens.size(); ++i)
     EXPECT_EQ(scan.symbols.tokenPool.At(tokens[i].value.index)->flags, expected[i]) << i;
 }

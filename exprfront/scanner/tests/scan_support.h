@@ -78,8 +78,8 @@ inline std::string PlainName(int code) {
 
 inline bool HasPoolValue(int code) {
   using namespace exprfront::token;
-  return code == kNumber || code == kString || code == kQuote || code == kId ||
-         code == kStrId || (code >= kColor && code <= kEnterPos);
+  return code == kNumber || code == kString || code == kQuote || code == kId || code == kStrId ||
+         (code >= kColor && code <= kEnterPos);
 }
 
 inline bool HasRecord(int code) {
@@ -94,8 +94,7 @@ class Scan {
                 const std::vector<std::string>& stringSymbols = {})
       : source(formula.data(), formula.size()),
         lexer(&source, &sink, withCatalogue ? &catalogue : nullptr, &usedApis, &symbols) {
-    for (const std::string& name : stringSymbols)
-      symbols.DeclareSymbol(name, exprfront::kFlagString);
+    for (const std::string& name : stringSymbols) symbols.DeclareSymbol(name, exprfront::kFlagString);
   }
 
   // Tokens as "name" or "name(value)", separated by blanks.
@@ -133,8 +132,8 @@ class Scan {
       if (HasPoolValue(code)) t.text += "(" + symbols.tokenPool.At(value.index)->text + ")";
       if (HasRecord(code)) t.text += "<" + value.api->name + ">";
       std::ostringstream where;
-      where << location.begin.line << "." << location.begin.column << "-" << location.end.line
-            << "." << location.end.column;
+      where << location.begin.line << "." << location.begin.column << "-" << location.end.line << "."
+            << location.end.column;
       t.where = where.str();
       tokens.push_back(t);
     }

@@ -18,40 +18,40 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"if a then x:=1;", "if tID(A) then tID(X) := number(1) ;", ""},
         // The statement up to its ";" is read again in upper case, texts too.
         ScanCase{"If a Then s:='abc'; t:='abc';",
-                  "if tID(A) then tID(S) := tSTRING('ABC') ; tID(T) := tSTRING('abc') ;", ""},
+                 "if tID(A) then tID(S) := tSTRING('ABC') ; tID(T) := tSTRING('abc') ;", ""},
         ScanCase{"X:=IF(A>B,1,2);",
-                  "tID(X) := tFUNCTION_ID<IF> ( tID(A) tGT tID(B) , number(1) , number(2) ) ;",
-                  ""},
+                 "tID(X) := tFUNCTION_ID<IF> ( tID(A) tGT tID(B) , number(1) , number(2) ) ;", ""},
         // The look-ahead stops at the first ";".
         ScanCase{"X:=IF(A,1,2); IF A THEN Y:=1;",
-                  "tID(X) := tFUNCTION_ID<IF> ( tID(A) , number(1) , number(2) ) ; if tID(A) "
-                  "then tID(Y) := number(1) ;",
-                  ""},
+                 "tID(X) := tFUNCTION_ID<IF> ( tID(A) , number(1) , number(2) ) ; if tID(A) "
+                 "then tID(Y) := number(1) ;",
+                 ""},
         // At the end of the input without ";" the IF is the function.
-        ScanCase{"X:=IF(A,1,2)",
-                  "tID(X) := tFUNCTION_ID<IF> ( tID(A) , number(1) , number(2) )", ""},
+        ScanCase{"X:=IF(A,1,2)", "tID(X) := tFUNCTION_ID<IF> ( tID(A) , number(1) , number(2) )", ""},
         ScanCase{"X:=IF", "tID(X) := tFUNCTION_ID<IF>", ""},
         // THEN is a plain substring test.
-        ScanCase{"X:=IF(THENX,1,2);",
-                  "tID(X) := if ( tID(THENX) , number(1) , number(2) ) ;", ""},
+        ScanCase{"X:=IF(THENX,1,2);", "tID(X) := if ( tID(THENX) , number(1) , number(2) ) ;", ""},
         // Inside an expansion the rest of the expansion text decides.
         ScanCase{"#DEFINE M IF(A,1,2)\nX:=M;IF A THEN Y:=1;",
-                  "tID(X) := tFUNCTION_ID<IF> ( tID(A) , number(1) , number(2) ) ; if tID(A) "
-                  "then tID(Y) := number(1) ;",
-                  ""}));
+                 "tID(X) := tFUNCTION_ID<IF> ( tID(A) , number(1) , number(2) ) ; if tID(A) "
+                 "then tID(Y) := number(1) ;",
+                 ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     Comments, ScannerInputTest,
-    ::testing::Values(ScanCase{"{abc}X", "tID(X)", ""},
-                      ScanCase{"{均线 MA}X", "tID(X)", ""},
+    ::testing::Values(ScanCase{"{abc}X", "tID(X)", ""}, ScanCase{"{均线 MA}X", "tID(X)", ""},
                       ScanCase{"X{abc", "tID(X)", "1,1 - 1,3 : 0102 :注释没有配对的'}'"},
                       ScanCase{"X{", "tID(X)", "1,1 - 1,3 : 0102 :注释没有配对的'}'"},
                       ScanCase{"X{c}", "tID(X)", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
     EndByte, ScannerInputTest,
-    ::testing::Values(ScanCase{"A:=1;\xff" "B:=2;", "tID(A) := number(1) ;", ""},
-                      ScanCase{"A\xff" "B", "tID(A)", ""},
+    ::testing::Values(ScanCase{"A:=1;\xff"
+                               "B:=2;",
+                               "tID(A) := number(1) ;", ""},
+                      ScanCase{"A\xff"
+                               "B",
+                               "tID(A)", ""},
                       // The IF look-ahead stops at the end byte as well.
                       ScanCase{"X:=IF(A\xff THEN;", "tID(X) := tFUNCTION_ID<IF> ( tID(A)", ""},
                       ScanCase{"{abc\xff}X", "", "1,1 - 1,2 : 0102 :注释没有配对的'}'"}));
@@ -81,7 +81,9 @@ TEST(ScannerInputTest, LinesStayExactAcrossHandReadText) {
 }
 
 TEST(ScannerInputTest, EndOfInputIsReturnedAgain) {
-  Scan scan("A\xff" "B");
+  Scan scan(
+      "A\xff"
+      "B");
   scan.Tokens();
   exprfront::SemanticValue value;
   exprfront::Location location;

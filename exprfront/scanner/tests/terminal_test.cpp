@@ -49,9 +49,16 @@ TEST(TerminalTest, CodesTranslateAsTheParserTranslatesThem) {
     int symbol;
   };
   const Row rows[] = {
-      {token::kEnd, 0},      {-5, 0},   {1, 2},   {255, 2}, {256, 1}, {257, 2},
-      {token::kFor, 3},      {token::kUminus, exprfront::kTerminalCount - 1},
-      {token::kUminus + 1, 2}, {100000, 2},
+      {token::kEnd, 0},
+      {-5, 0},
+      {1, 2},
+      {255, 2},
+      {256, 1},
+      {257, 2},
+      {token::kFor, 3},
+      {token::kUminus, exprfront::kTerminalCount - 1},
+      {token::kUminus + 1, 2},
+      {100000, 2},
   };
   for (const Row& row : rows) EXPECT_EQ(TerminalSymbol(row.code), row.symbol) << row.code;
   EXPECT_STREQ(TerminalName(TerminalSymbol(token::kNewLine)), "\"\\n\"");

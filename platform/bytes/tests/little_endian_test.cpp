@@ -33,7 +33,8 @@ TEST(LittleEndian, WordsAreStoredLowByteFirst) {
 }
 
 TEST(ByteCursor, ReadsFieldsInOrder) {
-  const uint8_t data[] = {0x7F, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 1, 2, 3, 4, 5, 6, 7, 8, 'a', 'b', 'c'};
+  const uint8_t data[] = {0x7F, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 1,   2,
+                          3,    4,    5,    6,    7,    8,    'a',  'b', 'c'};
   ByteCursor c(data, sizeof data);
   uint8_t u8 = 0;
   uint16_t u16 = 0;
@@ -68,11 +69,28 @@ TEST(ByteCursor, AShortReadFailsAndTakesNothing) {
     size_t need;
     bool (*read)(ByteCursor&);
   } cases[] = {
-      {"U8", 1, [](ByteCursor& c) { uint8_t v = 0xEE; return c.U8(&v) || v != 0xEE; }},
-      {"U16", 2, [](ByteCursor& c) { uint16_t v = 0xEEEE; return c.U16(&v) || v != 0xEEEE; }},
-      {"U32", 4, [](ByteCursor& c) { uint32_t v = 0xEEEEEEEE; return c.U32(&v) || v != 0xEEEEEEEE; }},
-      {"U64", 8, [](ByteCursor& c) { uint64_t v = 7; return c.U64(&v) || v != 7; }},
-      {"Bytes", 5, [](ByteCursor& c) {
+      {"U8", 1,
+       [](ByteCursor& c) {
+         uint8_t v = 0xEE;
+         return c.U8(&v) || v != 0xEE;
+       }},
+      {"U16", 2,
+       [](ByteCursor& c) {
+         uint16_t v = 0xEEEE;
+         return c.U16(&v) || v != 0xEEEE;
+       }},
+      {"U32", 4,
+       [](ByteCursor& c) {
+         uint32_t v = 0xEEEEEEEE;
+         return c.U32(&v) || v != 0xEEEEEEEE;
+       }},
+      {"U64", 8,
+       [](ByteCursor& c) {
+         uint64_t v = 7;
+         return c.U64(&v) || v != 7;
+       }},
+      {"Bytes", 5,
+       [](ByteCursor& c) {
          const uint8_t* p = nullptr;
          return c.Bytes(5, &p) || p != nullptr;
        }},
@@ -142,10 +160,8 @@ TEST(ByteWriter, AWriteThatDoesNotFitFailsTheWriter) {
     size_t room;
     bool (*write)(ByteWriter&);
   } cases[] = {
-      {1, [](ByteWriter& x) { return x.U16(1); }},
-      {3, [](ByteWriter& x) { return x.U32(1); }},
-      {7, [](ByteWriter& x) { return x.U64(1); }},
-      {2, [](ByteWriter& x) { return x.Bytes("abc", 3); }},
+      {1, [](ByteWriter& x) { return x.U16(1); }}, {3, [](ByteWriter& x) { return x.U32(1); }},
+      {7, [](ByteWriter& x) { return x.U64(1); }}, {2, [](ByteWriter& x) { return x.Bytes("abc", 3); }},
       {0, [](ByteWriter& x) { return x.U8(1); }},
   };
   for (const Case& k : cases) {

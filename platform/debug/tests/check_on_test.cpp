@@ -34,7 +34,8 @@ TEST(CheckOnDeathTest, FailingConditionReportsWhereAndWhatThenAborts) {
   int answer = 41;
   // The line of the check is the line after the one that takes __LINE__.
   const std::string line = std::to_string(__LINE__ + 1);
-  EXPECT_DEATH(QOR_DCHECK(answer == 42), "check_on_test\\.cpp:" + line + ": check failed: answer == 42\n");
+  EXPECT_DEATH(QOR_DCHECK(answer == 42),
+               "check_on_test\\.cpp:" + line + ": check failed: answer == 42\n");
   EXPECT_DEATH(QOR_DCHECK_MSG(answer > 50, "too small"), "check failed: answer > 50: too small\n");
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 class ReadWholeFileTest : public qor_test::ScratchTest {
  protected:
-
   // Bytes that differ from block to block, so a block read twice or skipped shows.
   static std::string Pattern(size_t n) {
     std::string s(n, '\0');

@@ -65,7 +65,8 @@ TEST(Conversion, ReplacementsForMalformedInput) {
       {"\xD6\\", u"謀"},                  // "\" trails a lead byte: one character
       {std::string("\xD6\0", 2), std::u16string(u"?") + char16_t(0)},
   };
-  for (const GbkCase& c : gbk) EXPECT_EQ(qor_platform::GbkToUtf16(c.in), c.out) << qor_platform::GbkToUtf8(c.in);
+  for (const GbkCase& c : gbk)
+    EXPECT_EQ(qor_platform::GbkToUtf16(c.in), c.out) << qor_platform::GbkToUtf8(c.in);
 
   const std::u16string fffd(1, char16_t(0xFFFD));
   struct Utf8Case {
@@ -80,10 +81,13 @@ TEST(Conversion, ReplacementsForMalformedInput) {
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
       {"\xFF" "a", fffd + u"a"},
   };
-  for (const Utf8Case& c : utf8) EXPECT_EQ(qor_platform::Utf8ToUtf16(c.in), c.out) << qor_platform::Utf16ToUtf8(c.out);
+  for (const Utf8Case& c : utf8)
+    EXPECT_EQ(qor_platform::Utf8ToUtf16(c.in), c.out) << qor_platform::Utf16ToUtf8(c.out);
 
   EXPECT_EQ(qor_platform::Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD83D)), "a\xEF\xBF\xBD");
-  EXPECT_EQ(qor_platform::Utf16ToUtf8(std::u16string(1, char16_t(0xDE00)) + u"b"), "\xEF\xBF\xBD" "b");
+  EXPECT_EQ(qor_platform::Utf16ToUtf8(std::u16string(1, char16_t(0xDE00)) + u"b"),
+            "\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(qor_platform::Utf8ToGbk(u8"中\U0001F600"), "\xD6\xD0?");
 }
 

@@ -21,7 +21,9 @@ TEST(Dbcs, LeadAndTrailBytes) {
   EXPECT_FALSE(qor_platform::IsGbkTrailByte('9'));
   EXPECT_EQ(qor_platform::GbkCharSize("\xD6", 0), 1u);
   EXPECT_EQ(qor_platform::GbkCharSize("\xD6\xD0", 0), 2u);
-  EXPECT_EQ(qor_platform::GbkLength("a\xD6\xD0\xD6" "0"), 4u);
+  EXPECT_EQ(qor_platform::GbkLength("a\xD6\xD0\xD6"
+                                    "0"),
+            4u);
 }
 
 TEST(Dbcs, SearchesSkipTrailBytes) {
@@ -34,8 +36,10 @@ TEST(Dbcs, SearchesSkipTrailBytes) {
   EXPECT_EQ(qor_platform::GbkFindFirstOf(path, "/\\", 3), 5u);
   EXPECT_EQ(qor_platform::GbkFindLastOf(path, "\\|"), 8u);
   EXPECT_EQ(qor_platform::GbkFind(path, "\\" + kLetterTrail), 5u);
-  EXPECT_EQ(qor_platform::GbkFind(path, std::string("\\\xB0")), std::string::npos);  // would end inside 癆
-  EXPECT_EQ(qor_platform::GbkFind(path, std::string("\x5C\\")), std::string::npos);  // starts on a trail byte
+  EXPECT_EQ(qor_platform::GbkFind(path, std::string("\\\xB0")),
+            std::string::npos);  // would end inside 癆
+  EXPECT_EQ(qor_platform::GbkFind(path, std::string("\x5C\\")),
+            std::string::npos);  // starts on a trail byte
   EXPECT_EQ(qor_platform::GbkFind(path, std::string("\x41|")), std::string::npos);
   EXPECT_EQ(qor_platform::GbkFind(path, ""), 0u);
   EXPECT_EQ(qor_platform::GbkPrevious(path, 5), 3u);

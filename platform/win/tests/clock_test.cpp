@@ -11,7 +11,8 @@ namespace {
 TEST(Clock, TickCountWrapsAtThirtyTwoBits) {
   uint64_t now = win::GetTickCount64();
   // Move the clock to 100 ms before the 32-bit wrap.
-  qor_platform::OffsetClock(qor_platform::ClockKind::kTick, static_cast<int64_t>(0xFFFFFFFFull - (now & 0xFFFFFFFFull)) - 100);
+  qor_platform::OffsetClock(qor_platform::ClockKind::kTick,
+                            static_cast<int64_t>(0xFFFFFFFFull - (now & 0xFFFFFFFFull)) - 100);
   win::DWORD before = win::GetTickCount();
   EXPECT_GT(before, 0xFFFFFF00u);
   qor_platform::OffsetClock(qor_platform::ClockKind::kTick, 200);

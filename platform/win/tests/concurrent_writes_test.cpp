@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/scratch_folder.h"
 #include "platform/win/profile.h"
 #include "platform/win/settings.h"
-#include "platform/testing/scratch_folder.h"
 
 namespace {
 

@@ -31,7 +31,8 @@ TEST(HandleTable, IdsNameTheirKindAndDieOnRelease) {
   EXPECT_EQ(text.use_count(), 1) << "the table let go of its reference";
   EXPECT_EQ(table.Add(HandleKind::kString, nullptr), 0u);
   EXPECT_EQ(table.Add(HandleKind::kNone, text), 0u);
-  for (qor_platform::HandleId bad : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) EXPECT_EQ(table.KindOf(bad), HandleKind::kNone);
+  for (qor_platform::HandleId bad : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+    EXPECT_EQ(table.KindOf(bad), HandleKind::kNone);
 }
 
 TEST(HandleTable, StaleIdsStayUnknownWhenSlotsAreReused) {
@@ -65,7 +66,8 @@ TEST(HandleTable, ThreadsAddFindAndReleaseTogether) {
   for (int t = 0; t < 6; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 2000; ++i) {
-        qor_platform::HandleId id = table.Add(HandleKind::kCallback, std::make_shared<int>(t * 100000 + i));
+        qor_platform::HandleId id =
+            table.Add(HandleKind::kCallback, std::make_shared<int>(t * 100000 + i));
         auto p = table.Get<int>(id, HandleKind::kCallback);
         if (!p || *p != t * 100000 + i) ++wrong;
         if (!table.Release(id, HandleKind::kCallback)) ++wrong;

@@ -95,7 +95,8 @@ TEST(Module, FolderOverridesForTests) {
   win::HMODULE base = win::LoadLibrary((kRuntime + "/libqor_base.so").c_str());
   ASSERT_NE(base, nullptr) << qor_platform::GetLoadError();
   const void* inside_base = win::GetProcAddress(base, "qor_base_version");
-  const void* inside_platform = reinterpret_cast<const void*>(&qor_platform::GetModuleDir);  // in this test
+  const void* inside_platform =
+      reinterpret_cast<const void*>(&qor_platform::GetModuleDir);  // in this test
   std::string platform_dir = qor_platform::GetModuleDir(inside_platform);
 
   ::setenv("QOR_MODULE_DIR", "/tmp/qor tree/\xE4\xB8\xAD", 1);  // UTF-8 from the environment

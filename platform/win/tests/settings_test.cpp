@@ -14,8 +14,8 @@
 
 #include "platform/file/file.h"
 #include "platform/file/file_error.h"
-#include "platform/win/debug_output.h"
 #include "platform/testing/scratch_folder.h"
+#include "platform/win/debug_output.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
 #include <unistd.h>
-#include "platform/testing/scratch.h"
 #include "base/public.h"
+#include "platform/testing/scratch.h"
