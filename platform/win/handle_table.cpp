@@ -31,6 +31,13 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::kString: return "string";
     case HandleKind::kPanel: return "panel";
     case HandleKind::kObject: return "object";
+    case HandleKind::kDc: return "device context";
+    case HandleKind::kBitmap: return "bitmap";
+    case HandleKind::kPen: return "pen";
+    case HandleKind::kBrush: return "brush";
+    case HandleKind::kFont: return "font";
+    case HandleKind::kRegion: return "region";
+    case HandleKind::kImageList: return "image list";
   }
   return "unknown";
 }

@@ -21,6 +21,14 @@ enum class HandleKind : uint16_t {
   kString,
   kPanel,
   kObject,
+  // The drawing layer's objects, each of its own kind.
+  kDc,
+  kBitmap,
+  kPen,
+  kBrush,
+  kFont,
+  kRegion,
+  kImageList,
 };
 
 QOR_PLATFORM_API const char* HandleKindName(HandleKind kind);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gdi/draw.h"
+#include "platform/gdi/window_surface_internal.h"
 #include "platform/text/dbcs.h"
 
 #include "platform/win/handle_table.h"
@@ -211,6 +213,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
   rec->text = title ? title : "";
   rec->instance = instance;
   rec->extra.assign(static_cast<size_t>(rec->cls->wc.cbWndExtra), 0);
+  rec->surface = qor_platform::MakeGdiWindowSurface();
   if (style & WS_CHILD) {
     rec->parent = parent;
     rec->id = static_cast<LONG_PTR>(menu);
@@ -669,8 +672,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
       auto rec = FindWindowRecord(hwnd);
       if (!rec) return 0;
-      std::lock_guard<std::mutex> lock(WindowLock());
-      return rec->cls->wc.hbrBackground ? 1 : 0;
+      HBRUSH brush;
+      RECT client;
+      {
+        std::lock_guard<std::mutex> lock(WindowLock());
+        brush = rec->cls->wc.hbrBackground;
+        client = RECT{0, 0, rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top};
+      }
+      if (!brush) return 0;
+      // The class brush paints the background (a brush may be COLOR_* + 1).
+      if (wParam) gdi::FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+      return 1;
     }
     case WM_MOUSEWHEEL: {
       HWND parent = nullptr;

@@ -94,6 +94,8 @@ namespace qor_platform {
 
 // What a device-context and bitmap layer attaches to a window: told of size
 // changes and of painting, so that it can keep a bitmap of the client area.
+// Each new window gets the drawing layer's (qor_platform::GdiWindowSurface,
+// platform/gdi/window_surface.h); SetWindowSurface replaces it.
 class QOR_PLATFORM_API WindowSurface {
  public:
   virtual ~WindowSurface();

@@ -75,7 +75,7 @@ struct CREATESTRUCT {
 };
 
 struct PAINTSTRUCT {
-  HDC hdc;  // null until a drawing layer attaches a surface to the window
+  HDC hdc;  // from the window's surface; null when its surface draws nothing
   BOOL fErase;
   RECT rcPaint;
 };
