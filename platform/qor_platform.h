@@ -46,6 +46,7 @@
 #include "platform/win/debug_output.h"  // debugger output and its capture
 #include "platform/win/module.h"        // program and library folders, loading libraries
 #include "platform/win/profile.h"       // private-profile ".ini" files
+#include "platform/win/resource.h"      // each module's bitmap and dialog resources
 #include "platform/win/settings.h"      // the settings file standing in for the registry
 
 // Text.
@@ -66,8 +67,22 @@
 // Binary formats.
 #include "platform/bytes/little_endian.h"  // little-endian words, bounded cursor and writer
 
-// MFC and GDI classes.
-#include "platform/gdi/bitmap.h"     // 32-bit bitmaps
+// Drawing with GDI's rules.
+#include "platform/gdi/bitmap.h"          // 32-bit pixels (0x00RRGGBB words)
+#include "platform/gdi/bitmaps.h"         // HBITMAP: 32-bit and monochrome bitmaps
+#include "platform/gdi/blit.h"            // PatBlt, BitBlt, StretchBlt, TransparentBlt
+#include "platform/gdi/bmp.h"             // reading bitmap files and packed DIBs
+#include "platform/gdi/colors.h"          // the system colours
+#include "platform/gdi/dc.h"              // device contexts, their modes and clipping
+#include "platform/gdi/draw.h"            // lines, shapes and pixels
+#include "platform/gdi/gdi_types.h"       // handles, COLORREF, records and constants
+#include "platform/gdi/image_list.h"      // image lists
+#include "platform/gdi/load_image.h"      // LoadImage and LoadBitmap
+#include "platform/gdi/objects.h"         // pens, brushes, fonts, regions, stock objects
+#include "platform/gdi/png.h"             // PNG through libpng
+#include "platform/gdi/window_surface.h"  // window DCs and client bitmaps
+
+// MFC classes.
 #include "platform/mfc/app.h"        // CWinApp and AfxWinInit
 #include "platform/mfc/file.h"       // CFile
 #include "platform/mfc/file_find.h"  // CFileFind
