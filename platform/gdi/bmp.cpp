@@ -26,10 +26,17 @@ struct Channel {
     while (!((mask >> shift) & 1)) ++shift;
     max = mask >> shift;
   }
+  // The channel at 8 bits: its top 8 bits, or a narrower one's bits
+  // repeated below themselves (5 bits abcde give abcdeabc).
   uint32_t Of(uint32_t v) const {
     if (!max) return 0;
     uint32_t c = (v & mask) >> shift;
-    return static_cast<uint32_t>((uint64_t{c} * 255 + max / 2) / max);
+    int bits = 0;
+    while (bits < 32 && (max >> bits)) ++bits;
+    if (bits >= 8) return (c >> (bits - 8)) & 0xFF;
+    uint32_t out = 0;
+    for (int pos = 8 - bits; pos > -bits; pos -= bits) out |= pos >= 0 ? c << pos : c >> -pos;
+    return out & 0xFF;
   }
 };
 
