@@ -23,7 +23,8 @@ struct Surface {
     dc = gdi::CreateCompatibleDC(nullptr);
     gdi::Bitmap px(w, h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) px.SetPixel(x, y, static_cast<uint32_t>(x * 2654435761u ^ y * 40503u) & 0xFFFFFF);
+      for (int x = 0; x < w; ++x)
+        px.SetPixel(x, y, static_cast<uint32_t>(x * 2654435761u ^ y * 40503u) & 0xFFFFFF);
     bitmap = qor_platform::CreateBitmapFromPixels(px);
     gdi::SelectObject(dc, bitmap);
   }
@@ -43,7 +44,9 @@ pixman_image_t* Image(std::vector<uint32_t>& v, int w, int h) {
   return pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, v.data(), w * 4);
 }
 
-void Done(benchmark::State& state, int64_t pixels) { state.SetItemsProcessed(state.iterations() * pixels); }
+void Done(benchmark::State& state, int64_t pixels) {
+  state.SetItemsProcessed(state.iterations() * pixels);
+}
 
 void FillQor(benchmark::State& state) {
   Surface s(kW, kH);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qor_platform::BmpImage image;
   std::string error;
   for (bool file : {true, false}) {
-    bool ok = file ? qor_platform::DecodeBmp(bytes, &image, &error) : qor_platform::DecodeDib(bytes, &image, &error);
+    bool ok = file ? qor_platform::DecodeBmp(bytes, &image, &error)
+                   : qor_platform::DecodeDib(bytes, &image, &error);
     if (ok) {
       int64_t pixels = int64_t{image.pixels.width()} * image.pixels.height();
       if (pixels < 1 || pixels > gdi::kMaxBitmapPixels) abort();

@@ -67,7 +67,8 @@ void Normalize(int* pos, int* size, bool* flip) {
 // Runs the generic per-pixel raster operation over r, with source
 // coordinates from sx_of and sy_of (-1: no source pixel).
 template <typename SX, typename SY>
-void Generic(Target& t, const RECT& r, const Source* src, const Paint& paint, uint8_t code, SX sx_of, SY sy_of) {
+void Generic(Target& t, const RECT& r, const Source* src, const Paint& paint, uint8_t code, SX sx_of,
+             SY sy_of) {
   bool pattern = RopUsesPattern(code), dest = ((code >> 1) ^ code) & 0x55;
   for (int y = r.top; y < r.bottom; ++y) {
     int sy = src ? sy_of(y) : 0;
@@ -103,7 +104,8 @@ BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
   return TRUE;
 }
 
-BOOL BitBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy, DWORD rop) {
+BOOL BitBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
+            DWORD rop) {
   auto dst = FindDc(dst_handle);
   if (!dst) return Fail(win::ERROR_INVALID_HANDLE);
   uint8_t code = RopCode(rop);
@@ -141,7 +143,8 @@ BOOL BitBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle,
     }
     return TRUE;
   }
-  Generic(t, r, &src, paint, code, [&](int px) { return px + ox; }, [&](int py) { return py + oy; });
+  Generic(
+      t, r, &src, paint, code, [&](int px) { return px + ox; }, [&](int py) { return py + oy; });
   return TRUE;
 }
 
@@ -162,8 +165,8 @@ std::vector<int> Map(int size, int src_pos, int src_size, bool flip, int limit) 
 
 }  // namespace
 
-BOOL StretchBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy, int sw,
-                int sh, DWORD rop) {
+BOOL StretchBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
+                int sw, int sh, DWORD rop) {
   auto dst = FindDc(dst_handle);
   if (!dst) return Fail(win::ERROR_INVALID_HANDLE);
   uint8_t code = RopCode(rop);
@@ -206,8 +209,8 @@ BOOL StretchBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_han
   return TRUE;
 }
 
-BOOL TransparentBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy, int sw,
-                    int sh, UINT transparent) {
+BOOL TransparentBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
+                    int sw, int sh, UINT transparent) {
   auto dst = FindDc(dst_handle);
   auto src_dc = FindDc(src_handle);
   if (!dst || !src_dc) return Fail(win::ERROR_INVALID_HANDLE);

@@ -24,8 +24,8 @@ QOR_PLATFORM_API BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC s
 // Each destination pixel takes the source pixel under it (the first of the
 // source pixels a shrunk destination pixel covers); sizes of opposite signs
 // mirror. Every stretch mode samples this way.
-QOR_PLATFORM_API BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, int src_y,
-                                 int src_width, int src_height, DWORD rop);
+QOR_PLATFORM_API BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x,
+                                 int src_y, int src_width, int src_height, DWORD rop);
 // A stretched copy that leaves out the source pixels of exactly the colour
 // `transparent` (a monochrome source's 0 bits count as black, its 1 bits as
 // white). Sizes must be positive.

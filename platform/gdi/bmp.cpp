@@ -62,7 +62,8 @@ bool Decode(std::string_view bytes, size_t header, uint64_t pixels, BmpImage* ou
              header_size == 124) {
     uint32_t w, h, ignored;
     if (!c.U32(&w) || !c.U32(&h) || !c.U16(&planes) || !c.U16(&bits) || !c.U32(&compression) ||
-        !c.U32(&ignored) || !c.U32(&ignored) || !c.U32(&ignored) || !c.U32(&colors_used) || !c.U32(&ignored))
+        !c.U32(&ignored) || !c.U32(&ignored) || !c.U32(&ignored) || !c.U32(&colors_used) ||
+        !c.U32(&ignored))
       return Fail(error, "the bitmap header is cut short");
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
@@ -89,14 +90,16 @@ bool Decode(std::string_view bytes, size_t header, uint64_t pixels, BmpImage* ou
   if (top_down) height = -height;
   if (width < 1 || height < 1 || width > gdi::kMaxBitmapSide || height > gdi::kMaxBitmapSide ||
       width * height > gdi::kMaxBitmapPixels)
-    return Fail(error, "a bitmap of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    return Fail(error,
+                "a bitmap of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
 
   // The palette.
   std::vector<uint32_t> palette;
   if (bits <= 8) {
     uint64_t count = colors_used ? colors_used : (1u << bits);
     if (count > (1u << bits))
-      return Fail(error, "a palette of " + std::to_string(count) + " colours for " + std::to_string(bits) + " bits");
+      return Fail(error, "a palette of " + std::to_string(count) + " colours for " +
+                             std::to_string(bits) + " bits");
     for (uint64_t i = 0; i < count; ++i) {
       const uint8_t* e;
       if (!c.Bytes(palette_entry, &e)) return Fail(error, "the bitmap's palette is cut short");
@@ -147,7 +150,9 @@ bool Decode(std::string_view bytes, size_t header, uint64_t pixels, BmpImage* ou
           v = (r.Of(p) << 16) | (g.Of(p) << 8) | b.Of(p);
           break;
         }
-        case 24: v = (uint32_t{src[3 * x + 2]} << 16) | (uint32_t{src[3 * x + 1]} << 8) | src[3 * x]; break;
+        case 24:
+          v = (uint32_t{src[3 * x + 2]} << 16) | (uint32_t{src[3 * x + 1]} << 8) | src[3 * x];
+          break;
         default: {
           uint32_t p = LoadLE32(src + 4 * x);
           v = (r.Of(p) << 16) | (g.Of(p) << 8) | b.Of(p);
@@ -169,11 +174,14 @@ bool DecodeBmp(std::string_view file, BmpImage* out, std::string* error) {
   uint16_t magic;
   uint32_t ignored, offset;
   if (!c.U16(&magic) || magic != 0x4D42) return Fail(error, "not a bitmap file (no \"BM\")");
-  if (!c.U32(&ignored) || !c.U32(&ignored) || !c.U32(&offset)) return Fail(error, "the file header is cut short");
+  if (!c.U32(&ignored) || !c.U32(&ignored) || !c.U32(&offset))
+    return Fail(error, "the file header is cut short");
   if (offset == 0) return Fail(error, "the bitmap's pixels start inside its headers");
   return Decode(file, 14, offset, out, error);
 }
 
-bool DecodeDib(std::string_view dib, BmpImage* out, std::string* error) { return Decode(dib, 0, 0, out, error); }
+bool DecodeDib(std::string_view dib, BmpImage* out, std::string* error) {
+  return Decode(dib, 0, 0, out, error);
+}
 
 }  // namespace qor_platform

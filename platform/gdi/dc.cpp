@@ -63,7 +63,9 @@ COLORREF SetTextColor(HDC dc, COLORREF c) {
   return Exchange(dc, &DcObject::text_color, c & 0x00FFFFFF, CLR_INVALID);
 }
 COLORREF GetTextColor(HDC dc) { return Read(dc, &DcObject::text_color, CLR_INVALID); }
-COLORREF SetBkColor(HDC dc, COLORREF c) { return Exchange(dc, &DcObject::bk_color, c & 0x00FFFFFF, CLR_INVALID); }
+COLORREF SetBkColor(HDC dc, COLORREF c) {
+  return Exchange(dc, &DcObject::bk_color, c & 0x00FFFFFF, CLR_INVALID);
+}
 COLORREF GetBkColor(HDC dc) { return Read(dc, &DcObject::bk_color, CLR_INVALID); }
 
 int SetBkMode(HDC dc, int mode) {
@@ -177,8 +179,8 @@ BOOL PtVisible(HDC handle, int x, int y) {
 BOOL RectVisible(HDC handle, const RECT* rect) {
   auto dc = Dc(handle);
   if (!dc || !rect) return FALSE;
-  RECT r{std::min(rect->left, rect->right), std::min(rect->top, rect->bottom), std::max(rect->left, rect->right),
-         std::max(rect->top, rect->bottom)};
+  RECT r{std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
+         std::max(rect->left, rect->right), std::max(rect->top, rect->bottom)};
   return IsEmpty(Intersect(r, TargetOf(*dc).clip)) ? FALSE : TRUE;
 }
 
@@ -195,7 +197,8 @@ int GetDeviceCaps(HDC handle, int index) {
     case BITSPIXEL: return mono ? 1 : 32;
     case PLANES: return 1;
     case NUMCOLORS: return mono ? 2 : -1;
-    case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
     default: return 0;

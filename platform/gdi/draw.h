@@ -36,7 +36,8 @@ QOR_PLATFORM_API BOOL RoundRect(HDC dc, int left, int top, int right, int bottom
 // The part of the ellipse swept counter-clockwise (as seen on the screen)
 // from the ray through (x1, y1) to the ray through (x2, y2), both from the
 // centre; two rays in one direction give the whole ellipse.
-QOR_PLATFORM_API BOOL Pie(HDC dc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
+QOR_PLATFORM_API BOOL Pie(HDC dc, int left, int top, int right, int bottom, int x1, int y1, int x2,
+                          int y2);
 
 // Paint with a brush, whatever the DC's raster mode. `brush` may be a system
 // colour index + 1 (COLOR_WINDOW + 1).

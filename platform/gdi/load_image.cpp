@@ -67,7 +67,8 @@ HBITMAP FromResource(win::HINSTANCE module, const char* name, int cx, int cy, UI
   const char* data = static_cast<const char*>(win::LockResource(win::LoadResource(module, r)));
   qor_platform::BmpImage image;
   std::string error;
-  bool ok = qor_platform::DecodeDib(std::string_view(data, win::SizeofResource(module, r)), &image, &error);
+  bool ok =
+      qor_platform::DecodeDib(std::string_view(data, win::SizeofResource(module, r)), &image, &error);
   return Decoded(ok, image, error, "a bitmap resource", cx, cy, flags);
 }
 

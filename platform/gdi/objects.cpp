@@ -34,12 +34,16 @@ H Add(HandleKind kind, std::shared_ptr<T> object) {
 std::shared_ptr<DcObject> FindDc(HDC dc) { return Find<DcObject>(dc, HandleKind::kDc); }
 std::shared_ptr<BitmapObject> FindBitmap(HBITMAP b) { return Find<BitmapObject>(b, HandleKind::kBitmap); }
 std::shared_ptr<PenObject> FindPen(HPEN pen) { return Find<PenObject>(pen, HandleKind::kPen); }
-std::shared_ptr<BrushObject> FindBrush(HBRUSH brush) { return Find<BrushObject>(brush, HandleKind::kBrush); }
+std::shared_ptr<BrushObject> FindBrush(HBRUSH brush) {
+  return Find<BrushObject>(brush, HandleKind::kBrush);
+}
 std::shared_ptr<FontObject> FindFont(HFONT font) { return Find<FontObject>(font, HandleKind::kFont); }
 std::shared_ptr<RegionObject> FindRegion(HRGN r) { return Find<RegionObject>(r, HandleKind::kRegion); }
 
 HDC AddDc(std::shared_ptr<DcObject> dc) { return Add<HDC>(HandleKind::kDc, std::move(dc)); }
-HBITMAP AddBitmap(std::shared_ptr<BitmapObject> b) { return Add<HBITMAP>(HandleKind::kBitmap, std::move(b)); }
+HBITMAP AddBitmap(std::shared_ptr<BitmapObject> b) {
+  return Add<HBITMAP>(HandleKind::kBitmap, std::move(b));
+}
 
 std::shared_ptr<BrushObject> ResolveBrush(HBRUSH brush) {
   uintptr_t v = reinterpret_cast<uintptr_t>(brush);
@@ -254,7 +258,8 @@ int GetObject(HGDIOBJ object, int size, void* out) {
     }
     case HandleKind::kBrush: {
       auto b = FindBrush(static_cast<HBRUSH>(object));
-      LOGBRUSH r{b->style, b->color, b->style == BS_PATTERN ? b->pattern_handle : static_cast<uintptr_t>(b->hatch)};
+      LOGBRUSH r{b->style, b->color,
+                 b->style == BS_PATTERN ? b->pattern_handle : static_cast<uintptr_t>(b->hatch)};
       return CopyRecord(&r, sizeof r, size, out);
     }
     case HandleKind::kFont: {
@@ -382,8 +387,8 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
 }
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strike_out, DWORD char_set, DWORD out_precision, DWORD clip_precision,
-                 DWORD quality, DWORD pitch_and_family, const char* face_name) {
+                 DWORD underline, DWORD strike_out, DWORD char_set, DWORD out_precision,
+                 DWORD clip_precision, DWORD quality, DWORD pitch_and_family, const char* face_name) {
   LOGFONT lf{};
   lf.lfHeight = height;
   lf.lfWidth = width;

@@ -19,7 +19,7 @@ namespace gdi {
 namespace detail {
 
 struct GdiObject {
-  bool stock = false;           // never deleted
+  bool stock = false;            // never deleted
   std::atomic<int> selected{0};  // the DCs it is selected into
 };
 
@@ -31,9 +31,9 @@ struct BitmapObject : GdiObject {
   int width;
   int height;
   bool mono;
-  Bitmap color;                  // empty for a monochrome bitmap
+  Bitmap color;  // empty for a monochrome bitmap
   std::vector<uint8_t> mono_bits;
-  int mono_stride = 0;           // bytes of a monochrome row
+  int mono_stride = 0;  // bytes of a monochrome row
   int WidthBytes() const { return mono ? mono_stride : width * 4; }
 };
 
@@ -48,7 +48,7 @@ struct BrushObject : GdiObject {
   COLORREF color = 0;
   int hatch = 0;
   std::shared_ptr<const BitmapObject> pattern;  // a copy made when the brush was
-  uintptr_t pattern_handle = 0;                  // the handle it was made from
+  uintptr_t pattern_handle = 0;                 // the handle it was made from
 };
 
 struct FontObject : GdiObject {

@@ -30,7 +30,8 @@ bool EncodePng(const gdi::Bitmap& pixels, std::string* png, std::string* error) 
   image.format = PNG_FORMAT_BGR;
   std::vector<uint8_t> bgr;
   bgr.reserve(static_cast<size_t>(pixels.width()) * 3 * static_cast<size_t>(pixels.height()));
-  for (size_t i = 0; i < pixels.size(); i += 4) bgr.insert(bgr.end(), pixels.bits() + i, pixels.bits() + i + 3);
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    bgr.insert(bgr.end(), pixels.bits() + i, pixels.bits() + i + 3);
   png_alloc_size_t size = 0;
   if (!png_image_write_get_memory_size(image, size, 0, bgr.data(), 0, nullptr))
     return Fail(error, image.message);
@@ -45,12 +46,15 @@ bool EncodePng(const gdi::Bitmap& pixels, std::string* png, std::string* error) 
 bool DecodePng(std::string_view png, gdi::Bitmap* pixels, std::string* error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return Fail(error, image.message);
-  if (image.width < 1 || image.height < 1 || image.width > static_cast<png_uint_32>(gdi::kMaxBitmapSide) ||
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+    return Fail(error, image.message);
+  if (image.width < 1 || image.height < 1 ||
+      image.width > static_cast<png_uint_32>(gdi::kMaxBitmapSide) ||
       image.height > static_cast<png_uint_32>(gdi::kMaxBitmapSide) ||
       uint64_t{image.width} * image.height > static_cast<uint64_t>(gdi::kMaxBitmapPixels)) {
     png_image_free(&image);
-    return Fail(error, "a PNG of " + std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels");
+    return Fail(error, "a PNG of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                           " pixels");
   }
   image.format = PNG_FORMAT_BGRA;
   gdi::Bitmap out(static_cast<int>(image.width), static_cast<int>(image.height));
@@ -70,7 +74,8 @@ bool WritePngFile(const gdi::Bitmap& pixels, std::string_view name, std::string*
   std::string png;
   if (!EncodePng(pixels, &png, error)) return false;
   win::File f;
-  if (!f.Open(name, win::GENERIC_WRITE, 0, win::CREATE_ALWAYS)) return Fail(error, "cannot create the file");
+  if (!f.Open(name, win::GENERIC_WRITE, 0, win::CREATE_ALWAYS))
+    return Fail(error, "cannot create the file");
   win::DWORD done = 0;
   if (!f.Write(png.data(), static_cast<win::DWORD>(png.size()), &done) || done != png.size())
     return Fail(error, "cannot write the file");

@@ -56,7 +56,9 @@ Surface SurfaceOf(BitmapObject& bitmap);
 struct Target {
   Surface surface;
   RECT clip{0, 0, 0, 0};
-  bool Contains(int x, int y) const { return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom; }
+  bool Contains(int x, int y) const {
+    return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+  }
   bool Empty() const { return clip.left >= clip.right || clip.top >= clip.bottom; }
 };
 Target TargetOf(DcObject& dc);

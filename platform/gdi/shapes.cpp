@@ -84,7 +84,8 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
       return;
     }
     if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
-    for (int y = r.top + 1; y < r.bottom - 1; ++y) FillSpan(t, y, r.left + 1, r.right - 1, brush, dc.rop2);
+    for (int y = r.top + 1; y < r.bottom - 1; ++y)
+      FillSpan(t, y, r.left + 1, r.right - 1, brush, dc.rop2);
     int w = dc.pen->width;
     RECT p{r.left, r.top, r.right - 1, r.bottom - 1};
     if (dc.pen->style == PS_INSIDEFRAME && w > 1) {
@@ -93,7 +94,8 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
       if (p.top > p.bottom) p.top = p.bottom = (r.top + r.bottom - 1) / 2;
     }
     StrokePath(dc, t, {{p.left, p.top}, {p.right, p.top}, {p.right, p.bottom}, {p.left, p.bottom}}, true);
-    if (p.left == p.right && p.top == p.bottom) PutPixel(t, p.left, p.top, DeviceColor(t.surface.mono, dc.pen->color), dc.rop2);
+    if (p.left == p.right && p.top == p.bottom)
+      PutPixel(t, p.left, p.top, DeviceColor(t.surface.mono, dc.pen->color), dc.rop2);
   });
 }
 

@@ -155,7 +155,8 @@ void PaintRegion(DcObject& dc, Target& t, const Mask& region) {
   for (int y = b.top; y < b.bottom; ++y)
     for (int x = b.left; x < b.right; ++x) {
       if (!region.At(x, y)) continue;
-      bool edge = !region.At(x - 1, y) || !region.At(x + 1, y) || !region.At(x, y - 1) || !region.At(x, y + 1);
+      bool edge =
+          !region.At(x - 1, y) || !region.At(x + 1, y) || !region.At(x, y - 1) || !region.At(x, y + 1);
       (edge ? rim : inside).Set(x, y);
     }
   std::vector<POINT> outline;
@@ -170,7 +171,8 @@ void PaintRegion(DcObject& dc, Target& t, const Mask& region) {
             int px = x + d.x, py = y + d.y;
             if (inner && !region.At(px, py)) continue;
             outline.push_back(POINT{px, py});
-            if (inside.At(px, py)) inside.in[static_cast<size_t>(py - b.top) * (b.right - b.left) + (px - b.left)] = 0;
+            if (inside.At(px, py))
+              inside.in[static_cast<size_t>(py - b.top) * (b.right - b.left) + (px - b.left)] = 0;
           }
   } else {
     for (int y = b.top; y < b.bottom; ++y)

@@ -73,7 +73,9 @@ gdi::HDC GdiWindowSurface::MakeDc(win::HWND hwnd, const win::RECT* clip) {
   return handle;
 }
 
-win::HDC GdiWindowSurface::BeginPaint(win::HWND hwnd, const win::RECT& paint) { return MakeDc(hwnd, &paint); }
+win::HDC GdiWindowSurface::BeginPaint(win::HWND hwnd, const win::RECT& paint) {
+  return MakeDc(hwnd, &paint);
+}
 
 void GdiWindowSurface::EndPaint(win::HWND hwnd, win::HDC dc) { gdi::ReleaseDC(hwnd, dc); }
 
@@ -115,7 +117,8 @@ HDC GetDC(win::HWND hwnd) {
     win::SetLastError(win::ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  auto surface = std::dynamic_pointer_cast<qor_platform::GdiWindowSurface>(qor_platform::GetWindowSurface(hwnd));
+  auto surface =
+      std::dynamic_pointer_cast<qor_platform::GdiWindowSurface>(qor_platform::GetWindowSurface(hwnd));
   if (!surface) {
     win::SetLastError(win::ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -36,6 +36,7 @@ namespace qor_platform {
 // Registers `bytes` as the module's resource (a bitmap resource holds a
 // packed DIB: a bitmap file without its 14-byte file header). False when the
 // module already has a resource of that type and name.
-QOR_PLATFORM_API bool AddResource(win::HMODULE module, const char* type, const char* name, std::string bytes);
+QOR_PLATFORM_API bool AddResource(win::HMODULE module, const char* type, const char* name,
+                                  std::string bytes);
 
 }  // namespace qor_platform

@@ -22,7 +22,8 @@ TEST(GdiBlit, EveryTernaryCodeOverEveryBitCombination) {
   // (i>>1)&1 and destination bit i&1.
   Canvas dst(8, 1, true), src(8, 1, true);
   for (int i = 0; i < 8; ++i) SetPixel(src.dc(), i, 0, (i >> 1) & 1 ? kWhite : kBlack);
-  const uint8_t pattern_bits[16] = {0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0};
+  const uint8_t pattern_bits[16] = {0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0,
+                                    0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0};
   HBITMAP pattern = CreateBitmap(8, 8, 1, 1, pattern_bits);
   Selected brush(dst.dc(), CreatePatternBrush(pattern));
   DeleteObject(pattern);
@@ -31,7 +32,8 @@ TEST(GdiBlit, EveryTernaryCodeOverEveryBitCombination) {
     DWORD rop = static_cast<DWORD>(code) << 16;
     ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 8, 1, src.dc(), 0, 0, rop));
     for (int i = 0; i < 8; ++i)
-      EXPECT_EQ(GetPixel(dst.dc(), i, 0) == kWhite, ((code >> i) & 1) != 0) << "code " << code << " bit " << i;
+      EXPECT_EQ(GetPixel(dst.dc(), i, 0) == kWhite, ((code >> i) & 1) != 0)
+          << "code " << code << " bit " << i;
   }
   // 32 bits: every bit position of three colours takes part.
   const uint32_t p = 0x00F0CC35, s = 0x00AA0FF1, d = 0x005AC3E8;

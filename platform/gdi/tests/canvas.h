@@ -18,9 +18,11 @@ constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RG
 
 class Canvas {
  public:
-  Canvas(int width, int height, bool mono = false, COLORREF fill = kWhite) : width_(width), height_(height) {
+  Canvas(int width, int height, bool mono = false, COLORREF fill = kWhite)
+      : width_(width), height_(height) {
     dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = mono ? CreateBitmap(width, height, 1, 1, nullptr) : CreateCompatibleBitmap(Screen(), width, height);
+    bitmap_ = mono ? CreateBitmap(width, height, 1, 1, nullptr)
+                   : CreateCompatibleBitmap(Screen(), width, height);
     old_ = SelectObject(dc_, bitmap_);
     Fill(fill);
   }

@@ -23,7 +23,6 @@ void Spill(const std::string& path, const std::string& bytes) {
   f << bytes;
 }
 
-
 const std::string kScript = std::string(QOR_SOURCE_DIR) + "/platform/gdi/tests/make_bitmaps.py";
 
 // The pixels as three bytes each, as the ".rgb" files hold them.
@@ -47,8 +46,8 @@ TEST_F(GdiFiles, BitmapsOfEveryDepthFromPilAndImageMagickReadBackAsPilSeesThem) 
     const char* name;
     int bits;
   };
-  const Case cases[] = {{"pil_1.bmp", 1},  {"pil_8.bmp", 8},  {"pil_grey.bmp", 8}, {"pil_24.bmp", 24},
-                        {"pil_32.bmp", 32}, {"im_1.bmp", 1},  {"im_4.bmp", 4},     {"im_8.bmp", 8},
+  const Case cases[] = {{"pil_1.bmp", 1},   {"pil_8.bmp", 8},  {"pil_grey.bmp", 8}, {"pil_24.bmp", 24},
+                        {"pil_32.bmp", 32}, {"im_1.bmp", 1},   {"im_4.bmp", 4},     {"im_8.bmp", 8},
                         {"im_16.bmp", 16},  {"im_24.bmp", 24}, {"im_32.bmp", 32}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -70,8 +69,8 @@ TEST_F(GdiFiles, BitmapsOfEveryDepthFromPilAndImageMagickReadBackAsPilSeesThem) 
       EXPECT_EQ(got, want);
     }
     // Through LoadImage: 1-bit files become monochrome bitmaps.
-    HBITMAP b = static_cast<HBITMAP>(LoadImage(nullptr, (dir_ + "/" + k.name).c_str(), IMAGE_BITMAP, 0, 0,
-                                               LR_LOADFROMFILE));
+    HBITMAP b = static_cast<HBITMAP>(
+        LoadImage(nullptr, (dir_ + "/" + k.name).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     ASSERT_NE(b, nullptr);
     BITMAP bm{};
     GetObject(b, sizeof bm, &bm);
@@ -114,10 +113,10 @@ std::string SmallBmp() {
   qor_platform::StoreLE32(&b[22], 2);
   qor_platform::StoreLE16(&b[26], 1);
   qor_platform::StoreLE16(&b[28], 8);
-  qor_platform::StoreLE32(&b[46], 2);                   // colours used
-  qor_platform::StoreLE32(&b[54], 0x00FF0000);          // palette 0: red (blue, green, red, 0)
-  qor_platform::StoreLE32(&b[58], 0x0000FF00);          // palette 1: green
-  const char rows[8] = {0, 1, 5, 0, 1, 1, 0, 0};        // bottom row, then top row; 5 is off the palette
+  qor_platform::StoreLE32(&b[46], 2);             // colours used
+  qor_platform::StoreLE32(&b[54], 0x00FF0000);    // palette 0: red (blue, green, red, 0)
+  qor_platform::StoreLE32(&b[58], 0x0000FF00);    // palette 1: green
+  const char rows[8] = {0, 1, 5, 0, 1, 1, 0, 0};  // bottom row, then top row; 5 is off the palette
   b.replace(62, 8, rows, 8);
   return b;
 }
@@ -185,15 +184,18 @@ TEST_F(GdiFiles, LyingBitmapFilesFailClearly) {
   // LoadImage names the failure.
   Spill(dir_ + "/bad.bmp", "BM nonsense");
   win::SetLastError(0);
-  EXPECT_EQ(LoadImage(nullptr, (dir_ + "/bad.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+  EXPECT_EQ(LoadImage(nullptr, (dir_ + "/bad.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
+            nullptr);
   EXPECT_EQ(win::GetLastError(), win::ERROR_BAD_FORMAT);
-  EXPECT_EQ(LoadImage(nullptr, (dir_ + "/missing.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+  EXPECT_EQ(LoadImage(nullptr, (dir_ + "/missing.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
+            nullptr);
 }
 
 TEST_F(GdiFiles, PilReadsOurPngsBackEqualToTheSurface) {
   gdi::Bitmap px(17, 5);
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 17; ++x) px.SetPixel(x, y, static_cast<uint32_t>(x * 15 << 16 | y * 50 << 8 | (x + y) * 7));
+    for (int x = 0; x < 17; ++x)
+      px.SetPixel(x, y, static_cast<uint32_t>(x * 15 << 16 | y * 50 << 8 | (x + y) * 7));
   std::string png = dir_ + "/out.png";
   std::string error;
   ASSERT_TRUE(qor_platform::WritePngFile(px, png, &error)) << error;
@@ -231,8 +233,9 @@ TEST_F(GdiFiles, BitmapResourcesComeFromTheModuleRegistry) {
   win::HRSRC dialog = win::FindResource(module, "styledlg", win::RT_DIALOG());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(win::SizeofResource(module, dialog), 8u);
-  EXPECT_EQ(std::string(static_cast<const char*>(win::LockResource(win::LoadResource(module, dialog))), 8),
-            "template");
+  EXPECT_EQ(
+      std::string(static_cast<const char*>(win::LockResource(win::LoadResource(module, dialog))), 8),
+      "template");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ using namespace gditest;
 HBITMAP Strip() {
   gdi::Bitmap px(64, 16);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 64; ++x) px.SetPixel(x, y, static_cast<uint32_t>((x * 4) << 16 | (y * 16) << 8 | (x ^ y)));
+    for (int x = 0; x < 64; ++x)
+      px.SetPixel(x, y, static_cast<uint32_t>((x * 4) << 16 | (y * 16) << 8 | (x ^ y)));
   px.SetPixel(33, 2, ColorRefToPixel(RGB(255, 0, 0)));  // the mask colour, in image 2
   return qor_platform::CreateBitmapFromPixels(px);
 }

@@ -72,7 +72,8 @@ TEST(GdiLines, LineToMovesThePositionAndPolylineLeavesOutTheLastPoint) {
   GetCurrentPositionEx(c.dc(), &p);
   EXPECT_EQ(p.x, 3);
   EXPECT_EQ(p.y, 3);
-  EXPECT_EQ(c.Picture(), (Rows{"####..", "...#..", "...#..", "......"})) << "the second line starts on the first one's end";
+  EXPECT_EQ(c.Picture(), (Rows{"####..", "...#..", "...#..", "......"}))
+      << "the second line starts on the first one's end";
   Canvas d(6, 4);
   POINT pts[] = {{5, 0}, {5, 3}, {1, 3}};
   EXPECT_TRUE(Polyline(d.dc(), pts, 3));
@@ -168,8 +169,8 @@ TEST(GdiLines, WidePensAreCentredOnThePathWithRoundEnds) {
   Selected pen5(d.dc(), CreatePen(PS_SOLID, 5, kBlack));
   MoveToEx(d.dc(), 4, 4, nullptr);
   LineTo(d.dc(), 4, 4);
-  EXPECT_EQ(d.Picture(), (Rows{".........", ".........", "...###...", "..#####..", "..#####..", "..#####..",
-                               "...###...", ".........", "........."}))
+  EXPECT_EQ(d.Picture(), (Rows{".........", ".........", "...###...", "..#####..", "..#####..",
+                               "..#####..", "...###...", ".........", "........."}))
       << "a lone point of a wide pen is its round end";
 }
 

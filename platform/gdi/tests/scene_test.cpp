@@ -23,7 +23,8 @@ void DrawScene(HDC dc) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(i * 15, 80, 255 - i * 15));
     HGDIOBJ old = SelectObject(dc, pen);
     MoveToEx(dc, 40, 40, nullptr);
-    LineTo(dc, 40 + static_cast<int>(std::lround(34 * std::cos(a))), 40 - static_cast<int>(std::lround(34 * std::sin(a))));
+    LineTo(dc, 40 + static_cast<int>(std::lround(34 * std::cos(a))),
+           40 - static_cast<int>(std::lround(34 * std::sin(a))));
     SelectObject(dc, old);
     DeleteObject(pen);
   }
@@ -90,7 +91,8 @@ void DrawScene(HDC dc) {
   HBITMAP tile = CreateCompatibleBitmap(dc, 8, 8);
   HGDIOBJ old_tile = SelectObject(mem, tile);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) SetPixel(mem, x, y, (x + y) % 4 == 0 ? RGB(0, 128, 128) : RGB(x * 30, y * 30, 200));
+    for (int x = 0; x < 8; ++x)
+      SetPixel(mem, x, y, (x + y) % 4 == 0 ? RGB(0, 128, 128) : RGB(x * 30, y * 30, 200));
   StretchBlt(dc, 86, 108, 32, 32, mem, 0, 0, 8, 8, SRCCOPY);
   TransparentBlt(dc, 126, 108, 32, 32, mem, 0, 0, 8, 8, RGB(0, 128, 128));
   SelectObject(mem, old_tile);

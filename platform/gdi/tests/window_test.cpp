@@ -45,15 +45,16 @@ TEST(GdiWindow, AWindowIsPaintedTakesAClickAndIsReadBack) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = "GdiWindowTest";
   win::RegisterClass(&wc);
-  HWND hwnd = win::CreateWindowEx(0, "GdiWindowTest", "", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0, 0, 40,
-                                  30, nullptr, 0, nullptr, nullptr);
+  HWND hwnd = win::CreateWindowEx(0, "GdiWindowTest", "", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0,
+                                  0, 40, 30, nullptr, 0, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
   Pump();
   gdi::Bitmap px(0, 0);
   ASSERT_TRUE(qor_platform::CopyWindowPixels(hwnd, &px));
   EXPECT_EQ(px.width(), 40);
   EXPECT_EQ(px.height(), 30);
-  EXPECT_EQ(PixelToColorRef(px.GetPixel(20, 20)), GetSysColor(COLOR_BTNFACE)) << "erased with the class brush";
+  EXPECT_EQ(PixelToColorRef(px.GetPixel(20, 20)), GetSysColor(COLOR_BTNFACE))
+      << "erased with the class brush";
   ASSERT_TRUE(qor_platform::InjectMouse(hwnd, win::WM_LBUTTONDOWN, win::POINT{10, 12}, win::MK_LBUTTON));
   Pump();
   ASSERT_TRUE(qor_platform::CopyWindowPixels(hwnd, &px));
@@ -82,8 +83,8 @@ TEST(GdiWindow, APaintDcIsClippedToTheAreaToPaint) {
   wc.lpfnWndProc = win::DefWindowProc;
   wc.lpszClassName = "GdiWindowClip";
   win::RegisterClass(&wc);
-  HWND hwnd = win::CreateWindowEx(0, "GdiWindowClip", "", win::WS_OVERLAPPEDWINDOW, 0, 0, 20, 20, nullptr, 0,
-                                  nullptr, nullptr);
+  HWND hwnd = win::CreateWindowEx(0, "GdiWindowClip", "", win::WS_OVERLAPPEDWINDOW, 0, 0, 20, 20, nullptr,
+                                  0, nullptr, nullptr);
   win::ShowWindow(hwnd, win::SW_SHOW);
   Pump();
   RECT part{5, 5, 10, 10};
