@@ -111,7 +111,8 @@ void FileWriteCopy(benchmark::State& state) {
   const size_t chunk = static_cast<size_t>(state.range(0));
   std::unique_ptr<char[]> out(new char[kFileSize]);
   for (auto _ : state) {
-    for (size_t at = 0; at < kFileSize; at += chunk) std::memcpy(out.get() + at, Bytes().data() + at, chunk);
+    for (size_t at = 0; at < kFileSize; at += chunk)
+      std::memcpy(out.get() + at, Bytes().data() + at, chunk);
     benchmark::DoNotOptimize(out.get());
     benchmark::ClobberMemory();
   }
@@ -149,7 +150,8 @@ void FileReadWinFile(benchmark::State& state) {
     win::File f;
     if (!f.Open(path, win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING)) abort();
     win::DWORD done = 0;
-    for (size_t at = 0; at < kFileSize; at += chunk) f.Read(in.get(), static_cast<win::DWORD>(chunk), &done);
+    for (size_t at = 0; at < kFileSize; at += chunk)
+      f.Read(in.get(), static_cast<win::DWORD>(chunk), &done);
   }
   SetBytes(state, kFileSize);
 }
@@ -196,7 +198,8 @@ void SmallFilesWriteQor(benchmark::State& state) {
 void SmallFilesWriteWinFile(benchmark::State& state) {
   win::CreateDirectory(Folder() + "/disk/small");
   std::vector<std::string> paths;
-  for (int i = 0; i < kSmallFiles; ++i) paths.push_back(Folder() + "/disk/small/" + std::to_string(i) + ".bin");
+  for (int i = 0; i < kSmallFiles; ++i)
+    paths.push_back(Folder() + "/disk/small/" + std::to_string(i) + ".bin");
   for (auto _ : state)
     for (int i = 0; i < kSmallFiles; ++i) {
       win::File f;
@@ -211,7 +214,8 @@ void SmallFilesWriteLevelDb(benchmark::State& state) {
   leveldb::DB* db = Bare();
   for (auto _ : state)
     for (int i = 0; i < kSmallFiles; ++i)
-      db->Put(leveldb::WriteOptions(), BlockKey(SmallName(i), 0), leveldb::Slice(Bytes().data() + i, kSmallSize));
+      db->Put(leveldb::WriteOptions(), BlockKey(SmallName(i), 0),
+              leveldb::Slice(Bytes().data() + i, kSmallSize));
   SetBytes(state, kSmallFiles * kSmallSize);
 }
 

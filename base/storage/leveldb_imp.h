@@ -78,7 +78,8 @@ class QOR_BASE_API CLevelDbImp {
   // wrapper's own batch alone: for callers whose operations must not be split.
   bool write(leveldb::WriteBatch* batch);
 
-  // A new iterator over the database, which the caller owns; empty when closed.
+  // A new iterator over the database, which the caller owns and releases
+  // before the database is closed; empty when closed.
   std::shared_ptr<leveldb::Iterator> getIterator(bool fill_cache);
   // Null ends are open.
   void CompactRange(const leveldb::Slice* begin, const leveldb::Slice* end);
