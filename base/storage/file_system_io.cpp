@@ -13,6 +13,15 @@ uint64_t BlockStart(uint32_t block) { return uint64_t{block - 1} * kFileBlockSiz
 
 }  // namespace
 
+const std::string* CQorFileSystem::LoadBlock(OpenHandle* open, uint32_t n) {
+  if (open->cached != n) {
+    open->cached = 0;
+    if (!GetRecord(kDataBlockKind, n, open->name.c_str(), &open->block)) return nullptr;
+    open->cached = n;
+  }
+  return &open->block;
+}
+
 bool CQorFileSystem::Read(int32_t handle, void* buffer, uint64_t count, uint64_t& done) {
   done = 0;
   if (!buffer) return false;
@@ -25,9 +34,10 @@ bool CQorFileSystem::Read(int32_t handle, void* buffer, uint64_t count, uint64_t
   if (count > kMaxFileLength || p > kMaxFileLength) return false;
   const uint64_t end = p + count;
   auto* out = static_cast<unsigned char*>(buffer);
-  std::string block;
   for (uint32_t n = BlockOf(p), last = BlockOf(end - 1); n <= last; ++n) {
-    if (!GetRecord(kDataBlockKind, n, open->name.c_str(), &block)) return false;
+    const std::string* stored = LoadBlock(open, n);
+    if (!stored) return false;
+    const std::string& block = *stored;
     const uint64_t start = BlockStart(n);
     const size_t from = static_cast<size_t>(std::max(p, start) - start);
     const size_t to = static_cast<size_t>(std::min(end, start + kFileBlockSize) - start);
@@ -63,7 +73,11 @@ bool CQorFileSystem::Write(int32_t handle, const void* buffer, uint64_t count, u
   std::string block;
   for (uint32_t n = s; n <= e; ++n) {
     block.clear();
-    if (n <= c && !GetRecord(kDataBlockKind, n, name.c_str(), &block)) return false;
+    if (n <= c) {
+      const std::string* stored = LoadBlock(open, n);
+      if (!stored) return false;
+      block = *stored;
+    }
     const uint64_t start = BlockStart(n);
     const size_t from = static_cast<size_t>(std::max(p, start) - start);
     const size_t to = static_cast<size_t>(std::min(end, start + kFileBlockSize) - start);
@@ -79,6 +93,8 @@ bool CQorFileSystem::Write(int32_t handle, const void* buffer, uint64_t count, u
   PutRecord(&batch, kFileInfoKind, 0, name, EncodeFileInfo(info));
   if (!Commit(&batch, "存储数据失败;")) return false;
   entry->info = info;
+  open->cached = e;
+  open->block = std::move(block);
   open->position = end;
   done = count;
   return true;
@@ -90,6 +106,7 @@ bool CQorFileSystem::SetLength(int32_t handle, uint64_t length) {
   FileRegistration* entry = Entry(handle, &open);
   if (!entry || (entry->access != kWrite && entry->access != kReadWrite)) return false;
   if (length > kMaxFileLength) return false;
+  open->cached = 0;
   const std::string& name = open->name;
   const uint64_t old_length = entry->info.length;
   const uint32_t o = LastBlockOf(old_length), m = LastBlockOf(length);

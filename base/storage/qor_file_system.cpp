@@ -96,7 +96,7 @@ bool CQorFileSystem::Register(int32_t& handle, const char* name, uint32_t access
     if (h.first != id) break;
     ++id;
   }
-  handles_[id] = OpenHandle{name, 0};
+  handles_[id].name = name;  // id is free: a fresh record
   if (entry != names_.end()) {
     ++entry->second.readers;
   } else {

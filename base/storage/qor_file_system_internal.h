@@ -83,9 +83,13 @@ class CQorFileSystem {
   bool GetRecord(int32_t kind, uint32_t index, const char* name, std::string* value);
 
  private:
+  // A handle keeps the last block it read or wrote: while it is open, only
+  // its own writes can change the file (the sharing rule), and they renew it.
   struct OpenHandle {
     std::string name;
     uint64_t position = 0;
+    uint32_t cached = 0;  // the block held in `block`; 0 for none
+    std::string block;
   };
   // One name with handles. `info` is the file's record as it stands: the
   // one writer keeps its length and block count up to date.
@@ -102,6 +106,9 @@ class CQorFileSystem {
   int32_t Create(const std::string& name, uint32_t access, const FileInfoRecord* old);
   // The handle's record and its name's entry; null when either is missing.
   FileRegistration* Entry(int32_t handle, OpenHandle** open);
+  // Block n of the handle's file, from its cache or the database (then
+  // cached); null when it is missing.
+  const std::string* LoadBlock(OpenHandle* open, uint32_t n);
   static uint32_t Now();
 
   CLevelDbImp db_;

@@ -140,6 +140,27 @@ TEST_F(FileSystemTest, LengthChangesStoreAndDeleteBlocks) {
   EXPECT_EQ(Info("z.bin"), std::make_pair(uint64_t{0}, 0u));
 }
 
+// A handle that reads and writes by turns always sees its own last write.
+TEST_F(FileSystemTest, AReadingWriterSeesEachOfItsWrites) {
+  int32_t h = Make("rw.bin", "aaaa");
+  EXPECT_EQ(ReadAll(h), "aaaa");
+  uint64_t done = 0;
+  ASSERT_TRUE(store_->SetPosition(h, 1));
+  ASSERT_TRUE(store_->Write(h, "bb", 2, done));
+  EXPECT_EQ(ReadAll(h), "abba");
+  ASSERT_TRUE(store_->SetLength(h, 2));
+  EXPECT_EQ(ReadAll(h), "ab");
+  ASSERT_TRUE(store_->SetLength(h, 70000));
+  ASSERT_TRUE(store_->SetPosition(h, 65535));
+  ASSERT_TRUE(store_->Write(h, "xyz", 3, done));
+  std::string all = ReadAll(h);
+  EXPECT_EQ(all.substr(0, 2), "ab");
+  EXPECT_EQ(all.substr(65534, 5), std::string("\0xyz\0", 5));
+  ASSERT_TRUE(store_->Close(h));
+  h = store_->Open("rw.bin", R, kExisting);
+  EXPECT_EQ(ReadAll(h), all);
+}
+
 TEST_F(FileSystemTest, AWriteBeyondTheEndStoresTheBlocksBetween) {
   int32_t h = store_->Open("gap.bin", W, kCreate);
   ASSERT_TRUE(store_->SetPosition(h, 3 * 65536 + 5));
