@@ -49,8 +49,12 @@
 #include "base/fs/path.h"           // the path value
 
 // The table type and storage.
+#include "base/storage/file_status.h"     // a store file's times and size
+#include "base/storage/leveldb_imp.h"     // one leveldb database
+#include "base/storage/qor_file.h"        // files of the local file store
 #include "base/storage/qor_webp.h"        // WebP images
 #include "base/storage/sqlite_wrapper.h"  // SQLite 3 databases
+#include "base/storage/stdio_qor_file.h"  // store files in text mode
 #include "base/storage/zip_helper.h"      // ZIP archives and zlib
 #include "base/table/table.h"             // the self-describing table (C exports)
 

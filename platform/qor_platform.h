@@ -59,6 +59,7 @@
 #include "platform/file/file.h"             // files with Windows' sharing rules
 #include "platform/file/file_error.h"       // the file layer's error codes
 #include "platform/file/file_ops.h"         // attributes, delete, move, copy, folders
+#include "platform/file/file_view.h"        // read-only views of open files
 #include "platform/file/native_path.h"      // system names to Linux paths and back
 #include "platform/file/read_whole_file.h"  // one whole file into memory
 #include "platform/file/wildcard.h"         // file-name patterns
