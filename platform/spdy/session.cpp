@@ -38,6 +38,7 @@ struct Stream {
   bool own = false;         // opened by this side
   bool syn_sent = true;     // own streams: SYN_STREAM written
   bool reply_sent = false;  // peer streams: SYN_REPLY submitted
+  bool reply_written = false;
   bool reply_received = false;
   bool fin_submitted = false;  // this side queued its FIN
   bool local_closed = false;   // this side's FIN written (or never allowed to send)
@@ -448,10 +449,6 @@ struct Session::Impl {
         Refuse(kSynStream, id, kInvalidStream, kErrInvalidStreamId);
         return 0;
       }
-      if (version == kVersion3 && !(f->flags & kFlagUnidirectional)) {
-        Refuse(kSynStream, id, kProtocolError, kErrProtocol);
-        return 0;
-      }
     } else if (f->assoc_stream_id != 0) {
       Refuse(kSynStream, id, kProtocolError, kErrProtocol);
       return 0;
@@ -464,7 +461,8 @@ struct Session::Impl {
     s.id = id;
     s.own = false;
     s.remote_closed = f->flags & kFlagFin;
-    // A pushed stream only ever carries the server's frames.
+    // A pushed stream only ever carries the server's frames, whether or not
+    // its SYN_STREAM says unidirectional (spdy-transport's does not).
     s.local_closed = side == Side::kClient || (f->flags & kFlagUnidirectional);
     s.send_window = peer_initial_window;
     s.recv_window = local_initial_window;
@@ -694,7 +692,10 @@ struct Session::Impl {
       if (version == kVersion2) out.append(2, '\0');
       if (const int r = PutBlock(block); r < 0) return r;
       if (const int r = EndControl(); r < 0) return r;
-      if (Stream* again = Find(id); again && (f.flags & kFlagFin)) again->local_closed = true;
+      if (Stream* again = Find(id)) {
+        if (f.type == kSynReply) again->reply_written = true;
+        if (f.flags & kFlagFin) again->local_closed = true;
+      }
       return 1;
     }
     const size_t left = item.block.size() - item.offset;
@@ -714,6 +715,14 @@ struct Session::Impl {
     return 1;
   }
 
+  // A push goes out after the reply of its associated stream, when that
+  // reply was submitted first.
+  bool PushWaitsForReply(const Stream& s) {
+    if (side != Side::kServer) return false;
+    const Stream* assoc = Find(s.syn.assoc_stream_id);
+    return assoc && assoc->reply_sent && !assoc->reply_written;
+  }
+
   // Puts the next frame into `out`: session frames first, then streams
   // waiting to open, then one frame of each stream in turn. 1 when there is
   // one, 0 when nothing can go, or an error.
@@ -725,9 +734,14 @@ struct Session::Impl {
     }
     if (fatal) return 0;
     while (!pending_syn.empty() && static_cast<uint32_t>(own_open) < peer_max_streams) {
-      const int32_t id = pending_syn.front();
+      Stream* s = Find(pending_syn.front());
+      if (!s || s->syn_sent) {
+        pending_syn.pop_front();
+        continue;
+      }
+      if (PushWaitsForReply(*s)) break;
       pending_syn.pop_front();
-      if (Stream* s = Find(id); s && !s->syn_sent) return WriteSynStream(s);
+      return WriteSynStream(s);
     }
     while (!rotation.empty()) {
       const int32_t id = rotation.front();

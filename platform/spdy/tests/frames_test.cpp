@@ -147,15 +147,15 @@ TEST_P(SpdyFrames, WritesEveryFrameKindByteForByte) {
   out = server.Flush();
   frames = Frames(out);
   ASSERT_EQ(frames.size(), 4u);
-  // A stream waiting to open goes out before the frames of open streams.
-  EXPECT_EQ(frames[0].type, spdy::kSynStream);
-  EXPECT_EQ(frames[0].flags, spdy::kFlagFin | spdy::kFlagUnidirectional) << "a push is unidirectional";
-  EXPECT_EQ(frames[0].payload.substr(0, 10), Be32(2) + Be32(1) + Byte(0) + Byte(0));
-  EXPECT_EQ(from_server(frames[0].payload.substr(10)), RawBlock(v(), {{":path", "/pushed"}}));
+  // The reply first, then the push waiting to open, then the rest of stream 1.
   const size_t pad = ReplyPad().size();
-  EXPECT_EQ(frames[1].type, spdy::kSynReply);
-  EXPECT_EQ(frames[1].payload.substr(0, 4 + pad), Be32(1) + ReplyPad());
-  EXPECT_EQ(from_server(frames[1].payload.substr(4 + pad)), RawBlock(v(), {{":status", "200"}}));
+  EXPECT_EQ(frames[0].type, spdy::kSynReply);
+  EXPECT_EQ(frames[0].payload.substr(0, 4 + pad), Be32(1) + ReplyPad());
+  EXPECT_EQ(from_server(frames[0].payload.substr(4 + pad)), RawBlock(v(), {{":status", "200"}}));
+  EXPECT_EQ(frames[1].type, spdy::kSynStream);
+  EXPECT_EQ(frames[1].flags, spdy::kFlagFin | spdy::kFlagUnidirectional) << "a push is unidirectional";
+  EXPECT_EQ(frames[1].payload.substr(0, 10), Be32(2) + Be32(1) + Byte(0) + Byte(0));
+  EXPECT_EQ(from_server(frames[1].payload.substr(10)), RawBlock(v(), {{":path", "/pushed"}}));
   EXPECT_EQ(frames[2].type, spdy::kHeaders);
   EXPECT_EQ(frames[2].payload.substr(0, 4 + pad), Be32(1) + ReplyPad());
   EXPECT_EQ(from_server(frames[2].payload.substr(4 + pad)), RawBlock(v(), {{"x", "y"}}));
