@@ -68,6 +68,13 @@ int PackNameValues(uint16_t version, const Headers& headers, std::string* out) {
       merged.push_back({std::move(name), nv.value});
     }
   }
+  // Values that travel NUL-joined must all be there: an empty one among
+  // several (or a NUL at either end, or two together) cannot be read back.
+  for (const Merged& m : merged) {
+    if (m.value.find('\0') == std::string::npos) continue;
+    if (m.value.front() == '\0' || m.value.back() == '\0' || m.value.find(std::string_view("\0\0", 2)) != std::string::npos)
+      return kErrInvalidArgument;
+  }
   const uint64_t max = MaxLength(version);
   if (merged.size() > max) return kErrInvalidHeaderBlock;
   size_t total = LengthSize(version);

@@ -26,7 +26,9 @@ constexpr size_t kMaxHeaderBlockSize = 1 << 20;
 // Appends the uncompressed block of `headers` to *out: names lower-cased
 // (ASCII letters), the values of a repeated name joined by NUL bytes in the
 // order given, at the place of the name's first pair. 0, or
-// kErrInvalidArgument for an empty name or one holding a NUL byte, or
+// kErrInvalidArgument for an empty name or one holding a NUL byte, or for
+// joined values that would not read back (an empty value of a repeated
+// name, a NUL at either end of a value or two NULs together), or
 // kErrInvalidHeaderBlock for a name or value too long for the version.
 int PackNameValues(uint16_t version, const Headers& headers, std::string* out);
 

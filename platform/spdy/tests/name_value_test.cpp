@@ -50,6 +50,12 @@ TEST(SpdyNameValue, PacksEachVersionsLayout) {
   std::string out;
   EXPECT_EQ(spdy::PackNameValues(3, {{"", "v"}}, &out), spdy::kErrInvalidArgument);
   EXPECT_EQ(spdy::PackNameValues(3, {{std::string("a\0b", 3), "v"}}, &out), spdy::kErrInvalidArgument);
+  // Values that would come back otherwise than given.
+  EXPECT_EQ(spdy::PackNameValues(3, {{"a", ""}, {"a", "x"}}, &out), spdy::kErrInvalidArgument);
+  EXPECT_EQ(spdy::PackNameValues(3, {{"a", "x"}, {"A", ""}}, &out), spdy::kErrInvalidArgument);
+  EXPECT_EQ(spdy::PackNameValues(2, {{"a", std::string("x\0\0y", 4)}}, &out), spdy::kErrInvalidArgument);
+  EXPECT_EQ(spdy::PackNameValues(2, {{"a", std::string("x\0", 2)}}, &out), spdy::kErrInvalidArgument);
+  EXPECT_EQ(spdy::PackNameValues(2, {{"a", std::string("x\0y", 3)}}, &out), 0) << "two values given joined";
   EXPECT_EQ(spdy::PackNameValues(2, {{"big", std::string(65536, 'v')}}, &out), spdy::kErrInvalidHeaderBlock);
   EXPECT_EQ(spdy::PackNameValues(2, {{"big", std::string(65535, 'v')}}, &out), 0);
   // Two values that fit alone but not joined.
