@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/spdy/frame.h"
 
@@ -79,16 +80,16 @@ class NameValueDecoder {
   // more than kMaxHeaderBlockSize, after which the decoder is out of step for
   // good; kErrNoMem.
   int Decode(const uint8_t* data, size_t size, Headers* out);
-  // Only the inflating step: *block holds the uncompressed bytes. The
-  // results of Decode but kErrInvalidHeaderBlock.
-  int Decompress(const uint8_t* data, size_t size, std::string* block);
+  // Only the inflating step: *block views the uncompressed bytes, valid
+  // until the next call. The results of Decode but kErrInvalidHeaderBlock.
+  int Decompress(const uint8_t* data, size_t size, std::string_view* block);
 
  private:
   z_stream z_{};
   bool ready_ = false;
   bool broken_ = false;
   uint16_t version_ = 0;
-  std::string block_;
+  std::string buffer_;  // inflated bytes; grows, never shrinks
 };
 
 }  // namespace spdy
