@@ -21,10 +21,14 @@ namespace {
 // 1: a larger reply with cookies and caching headers.
 spdy::Headers HeaderSet(int64_t which) {
   if (which == 0) {
-    return {{":host", "127.0.0.1"},        {":method", "POST"},
-            {":path", "/sock"},            {":scheme", "https"},
-            {":version", "HTTP/1.1"},      {"accept", "*/*"},
-            {"accept-encoding", "gzip, deflate"}, {"user-agent", "spdylay/1.1.0"},
+    return {{":host", "127.0.0.1"},
+            {":method", "POST"},
+            {":path", "/sock"},
+            {":scheme", "https"},
+            {":version", "HTTP/1.1"},
+            {"accept", "*/*"},
+            {"accept-encoding", "gzip, deflate"},
+            {"user-agent", "spdylay/1.1.0"},
             {"content-length", "121"}};
   }
   spdy::Headers h = {{":status", "200 OK"},
@@ -34,7 +38,8 @@ spdy::Headers HeaderSet(int64_t which) {
                      {"date", "Sat, 26 Dec 2026 15:55:16 GMT"},
                      {"server", "quote-server/2.4"},
                      {"x-request-id", "7f3a9c1e-55b2-4d7e-9a61-0c2f6e8b1d44"}};
-  for (int i = 0; i < 8; ++i) h.push_back({"set-cookie", "session" + std::to_string(i) + "=" + std::string(40, 'a' + i)});
+  for (int i = 0; i < 8; ++i)
+    h.push_back({"set-cookie", "session" + std::to_string(i) + "=" + std::string(40, 'a' + i)});
   return h;
 }
 
@@ -154,7 +159,8 @@ void DecodeZlib(benchmark::State& state) {
     z.next_out = reinterpret_cast<Bytef*>(&out[0]);
     z.avail_out = static_cast<uInt>(out.size());
     if (inflate(&z, Z_SYNC_FLUSH) == Z_NEED_DICT) {
-      inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict.data()), static_cast<uInt>(dict.size()));
+      inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dict.data()),
+                           static_cast<uInt>(dict.size()));
       inflate(&z, Z_SYNC_FLUSH);
     }
     benchmark::DoNotOptimize(out.data());

@@ -23,7 +23,8 @@ spdy::Headers RoundTrip(Peer* p, const spdy::Headers& headers) {
   std::string block;
   if (p->encoder.Encode(headers, &block) != 0) std::abort();
   spdy::Headers back;
-  if (p->decoder.Decode(reinterpret_cast<const uint8_t*>(block.data()), block.size(), &back) != 0) std::abort();
+  if (p->decoder.Decode(reinterpret_cast<const uint8_t*>(block.data()), block.size(), &back) != 0)
+    std::abort();
   return back;
 }
 
@@ -47,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Peer peer;
   if (peer.encoder.Init(version) != 0 || peer.decoder.Init(version) != 0) std::abort();
   spdy::SessionCallbacks cb;
-  cb.send = [](spdy::Session*, const uint8_t*, size_t n, void*) -> ssize_t { return static_cast<ssize_t>(n); };
+  cb.send = [](spdy::Session*, const uint8_t*, size_t n, void*) -> ssize_t {
+    return static_cast<ssize_t>(n);
+  };
   cb.on_ctrl_recv = [](spdy::Session* s, const spdy::ControlFrame& f, void* me) {
     auto* p = static_cast<Peer*>(me);
     if (!f.headers.empty()) CheckRoundTrip(p, f.headers);

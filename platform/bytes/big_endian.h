@@ -50,7 +50,8 @@ inline void StoreBE32(void* at, uint32_t v) {
 // returns false; nothing past the end is ever touched.
 class BigEndianCursor {
  public:
-  BigEndianCursor(const void* data, size_t length) : p_(static_cast<const uint8_t*>(data)), left_(length) {}
+  BigEndianCursor(const void* data, size_t length)
+      : p_(static_cast<const uint8_t*>(data)), left_(length) {}
   explicit BigEndianCursor(std::string_view bytes) : BigEndianCursor(bytes.data(), bytes.size()) {}
 
   bool U8(uint8_t* v) {

@@ -25,6 +25,7 @@ constexpr char kDictionary2[] =
     ".1statusversionurl";
 
 // Version 3: header names and common values, each behind its 32-bit length...
+// clang-format off
 constexpr const char* kWords3[] = {
     "options", "head", "post", "put", "delete", "trace", "accept", "accept-charset",
     "accept-encoding", "accept-language", "accept-ranges", "age", "allow", "authorization",
@@ -36,6 +37,7 @@ constexpr const char* kWords3[] = {
     "trailer", "transfer-encoding", "upgrade", "user-agent", "vary", "via", "warning",
     "www-authenticate", "method", "get", "status", "200 OK", "version", "HTTP/1.1", "url", "public",
     "set-cookie", "keep-alive", "origin"};
+// clang-format on
 
 // ...then a run of plain text.
 constexpr char kTail3[] =

@@ -116,7 +116,8 @@ int PackMerged(uint16_t version, const Headers& headers, std::string* out) {
 // (an empty value among several).
 bool Unreadable(const std::string& v) {
   if (v.empty() || !std::memchr(v.data(), 0, v.size())) return false;
-  return v.front() == '\0' || v.back() == '\0' || v.find(std::string_view("\0\0", 2)) != std::string::npos;
+  return v.front() == '\0' || v.back() == '\0' ||
+         v.find(std::string_view("\0\0", 2)) != std::string::npos;
 }
 
 char* PutLength(uint16_t version, uint64_t n, char* p) {
@@ -224,7 +225,8 @@ int NameValueEncoder::Init(uint16_t version) {
   int z = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
   if (z != Z_OK) return ZlibResult(z);
   ready_ = true;
-  z = deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dict.data()), static_cast<uInt>(dict.size()));
+  z = deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dict.data()),
+                           static_cast<uInt>(dict.size()));
   if (z != Z_OK) return ZlibResult(z);
   version_ = version;
   return 0;
@@ -320,7 +322,8 @@ int NameValueDecoder::Decompress(const uint8_t* data, size_t size, std::string_v
     int z = inflate(&z_, Z_SYNC_FLUSH);
     if (z == Z_NEED_DICT) {
       const std::string_view dict = Dictionary(version_);
-      z = inflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dict.data()), static_cast<uInt>(dict.size()));
+      z = inflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(dict.data()),
+                               static_cast<uInt>(dict.size()));
       if (z == Z_OK) z = inflate(&z_, Z_SYNC_FLUSH);
     }
     used = buffer_.size() - z_.avail_out;

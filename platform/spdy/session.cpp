@@ -24,7 +24,9 @@ constexpr uint32_t kMaxControlPayload = kMaxHeaderBlockSize + 1024;
 constexpr size_t kMaxDataPayload = 16384;
 constexpr int64_t kMaxWindow = 0x7FFFFFFF;
 
-uint32_t MaxStatusCode(uint16_t version) { return version == kVersion2 ? kFlowControlError : kFrameTooLarge; }
+uint32_t MaxStatusCode(uint16_t version) {
+  return version == kVersion2 ? kFlowControlError : kFrameTooLarge;
+}
 
 // A frame queued on a stream, in the order the stream must send them.
 struct StreamItem {
@@ -49,8 +51,8 @@ struct Stream {
   int64_t send_window = kInitialWindowSize;
   int64_t recv_window = kInitialWindowSize;
   int64_t recv_unacked = 0;
-  ControlFrame syn;        // own streams: the SYN_STREAM until written
-  std::string syn_block;   // and its packed name/value block
+  ControlFrame syn;       // own streams: the SYN_STREAM until written
+  std::string syn_block;  // and its packed name/value block
   std::deque<StreamItem> items;
 };
 
@@ -435,7 +437,8 @@ struct Session::Impl {
     }
     if (id <= last_peer_stream_id) {
       if (!Find(id)) return Fail(kErrProtocol, true);  // ids must increase
-      Refuse(kSynStream, id, version == kVersion2 ? kProtocolError : kStreamInUse, kErrInvalidStreamState);
+      Refuse(kSynStream, id, version == kVersion2 ? kProtocolError : kStreamInUse,
+             kErrInvalidStreamState);
       return 0;
     }
     last_peer_stream_id = id;
@@ -700,7 +703,8 @@ struct Session::Impl {
     }
     const size_t left = item.block.size() - item.offset;
     size_t n = std::min(left, kMaxDataPayload);
-    if (version == kVersion3) n = std::min<size_t>(n, static_cast<size_t>(std::max<int64_t>(s->send_window, 0)));
+    if (version == kVersion3)
+      n = std::min<size_t>(n, static_cast<size_t>(std::max<int64_t>(s->send_window, 0)));
     const bool last = n == left;
     const uint8_t flags = last ? (item.frame.flags & kFlagFin) : 0;
     out.resize(kFrameHeadSize);
@@ -775,7 +779,8 @@ struct Session::Impl {
       if (it == streams.end() || it->second.items.empty()) continue;
       const Stream& s = it->second;
       const StreamItem& front = s.items.front();
-      if (front.frame.type != 0 || version == kVersion2 || s.send_window > 0 || front.block.size() == front.offset)
+      if (front.frame.type != 0 || version == kVersion2 || s.send_window > 0 ||
+          front.block.size() == front.offset)
         return true;
     }
     return false;
@@ -844,7 +849,8 @@ struct Session::Impl {
     s.send_window = peer_initial_window;
     s.recv_window = local_initial_window;
     s.syn.type = kSynStream;
-    s.syn.flags = static_cast<uint8_t>((flags & kFlagFin) | (side == Side::kServer ? kFlagUnidirectional : 0));
+    s.syn.flags =
+        static_cast<uint8_t>((flags & kFlagFin) | (side == Side::kServer ? kFlagUnidirectional : 0));
     s.syn.stream_id = id;
     s.syn.assoc_stream_id = assoc;
     s.syn.priority = priority;
@@ -957,7 +963,8 @@ int Session::SubmitData(uint8_t flags, int32_t stream_id, const void* data, size
 int Session::SubmitRstStream(int32_t stream_id, uint32_t status_code) {
   Impl& i = *impl_;
   if (i.fatal) return i.fatal;
-  if (stream_id <= 0 || status_code == 0 || status_code > MaxStatusCode(i.version)) return kErrInvalidArgument;
+  if (stream_id <= 0 || status_code == 0 || status_code > MaxStatusCode(i.version))
+    return kErrInvalidArgument;
   try {
     i.QueueRst(stream_id, status_code);
     return 0;

@@ -128,8 +128,8 @@ class QOR_PLATFORM_API Session {
   // kErrInvalidStreamId (the associated stream is not open), the header
   // errors of PackNameValues, kErrNoMem. `stream_user_data` stays with the
   // stream (GetStreamUserData).
-  int32_t SubmitSynStream(uint8_t flags, int32_t assoc_stream_id, uint8_t priority, const Headers& headers,
-                          void* stream_user_data = nullptr);
+  int32_t SubmitSynStream(uint8_t flags, int32_t assoc_stream_id, uint8_t priority,
+                          const Headers& headers, void* stream_user_data = nullptr);
   // The reply to a stream the peer opened, once. 0, kErrInvalidStreamId,
   // kErrInvalidStreamState (reply already given, or a unidirectional or own
   // stream), kErrStreamShutWr, header errors, kErrNoMem.

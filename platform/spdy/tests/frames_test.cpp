@@ -42,15 +42,17 @@ TEST_P(SpdyFrames, DecodesEveryControlFrameKind) {
                                   Be32(1) + Be32(0) + Byte(PriorityByte(top)) + Byte(v() == 3 ? 9 : 0) +
                                       to_server(RawBlock(v(), {{":path", "/sock"}, {"accept", "*/*"}})));
   // SETTINGS: version 2 writes each id low byte first, then the flags.
-  const std::string settings =
-      v() == 2 ? Control(v(), spdy::kSettings, spdy::kFlagSettingsClear,
-                         Be32(2) + std::string("\x04\x00\x00\x01", 4) + Be32(100) + std::string("\x07\x00\x00\x00", 4) + Be32(0x10000))
-               : Control(v(), spdy::kSettings, spdy::kFlagSettingsClear,
-                         Be32(2) + std::string("\x01\x00\x00\x04", 4) + Be32(100) + std::string("\x00\x00\x00\x07", 4) + Be32(0x10000));
+  const std::string settings = v() == 2
+                                   ? Control(v(), spdy::kSettings, spdy::kFlagSettingsClear,
+                                             Be32(2) + std::string("\x04\x00\x00\x01", 4) + Be32(100) +
+                                                 std::string("\x07\x00\x00\x00", 4) + Be32(0x10000))
+                                   : Control(v(), spdy::kSettings, spdy::kFlagSettingsClear,
+                                             Be32(2) + std::string("\x01\x00\x00\x04", 4) + Be32(100) +
+                                                 std::string("\x00\x00\x00\x07", 4) + Be32(0x10000));
   const std::string ping = Control(v(), spdy::kPing, 0, Be32(77));
   const std::string rst = Control(v(), spdy::kRstStream, 0, Be32(1) + Be32(spdy::kCancel));
-  const std::string goaway =
-      Control(v(), spdy::kGoaway, 0, Be32(0x80000005) + (v() == 3 ? Be32(spdy::kGoawayInternalError) : ""));
+  const std::string goaway = Control(
+      v(), spdy::kGoaway, 0, Be32(0x80000005) + (v() == 3 ? Be32(spdy::kGoawayInternalError) : ""));
   std::string all = syn + settings + ping + rst + goaway;
   if (v() == 2) all += Control(2, spdy::kNoop, 0, "");
   ASSERT_EQ(server.Feed(all), static_cast<ssize_t>(all.size()));
@@ -92,9 +94,11 @@ TEST_P(SpdyFrames, DecodesRepliesHeadersDataAndWindowUpdates) {
   ASSERT_EQ(id, 1);
   client.Flush();
   spdy_test::PeerDeflater to_client(v());
-  std::string in = Control(v(), spdy::kSynReply, 0, Be32(1) + ReplyPad() + to_client(RawBlock(v(), {{":status", "200"}})));
+  std::string in = Control(v(), spdy::kSynReply, 0,
+                           Be32(1) + ReplyPad() + to_client(RawBlock(v(), {{":status", "200"}})));
   in += Data(1, 0, "hello ");
-  in += Control(v(), spdy::kHeaders, 0, Be32(1) + ReplyPad() + to_client(RawBlock(v(), {{"x-more", "1"}})));
+  in +=
+      Control(v(), spdy::kHeaders, 0, Be32(1) + ReplyPad() + to_client(RawBlock(v(), {{"x-more", "1"}})));
   if (v() == 3) in += Control(3, spdy::kWindowUpdate, 0, Be32(1) + Be32(1000));
   in += Data(1, spdy::kFlagFin, "world");
   ASSERT_EQ(client.Feed(in), static_cast<ssize_t>(in.size()));
@@ -136,7 +140,8 @@ TEST_P(SpdyFrames, WritesEveryFrameKindByteForByte) {
   EXPECT_EQ(out.substr(0, 5), Be16(0x8000 | v()) + Be16(spdy::kSynStream) + Byte(0));
   const std::string& syn = frames[0].payload;
   EXPECT_EQ(syn.substr(0, 10), Be32(1) + Be32(0) + Byte(PriorityByte(2)) + Byte(0));
-  EXPECT_EQ(from_client(syn.substr(10)), RawBlock(v(), {{":path", "/sock"}, {"a", std::string("1\0002", 3)}}));
+  EXPECT_EQ(from_client(syn.substr(10)),
+            RawBlock(v(), {{":path", "/sock"}, {"a", std::string("1\0002", 3)}}));
   ASSERT_EQ(server.Feed(out), static_cast<ssize_t>(out.size()));
 
   // The server's reply, more headers, a push and data, each as written.
@@ -167,26 +172,30 @@ TEST_P(SpdyFrames, WritesEveryFrameKindByteForByte) {
     std::function<int(spdy::Session*)> submit;
     std::string bytes;
   };
-  const std::string settings_body =
-      v() == 2 ? Be32(2) + std::string("\x04\x00\x00\x01", 4) + Be32(10) + std::string("\x07\x00\x00\x00", 4) + Be32(70000)
-               : Be32(2) + std::string("\x01\x00\x00\x04", 4) + Be32(10) + std::string("\x00\x00\x00\x07", 4) + Be32(70000);
+  const std::string settings_body = v() == 2 ? Be32(2) + std::string("\x04\x00\x00\x01", 4) + Be32(10) +
+                                                   std::string("\x07\x00\x00\x00", 4) + Be32(70000)
+                                             : Be32(2) + std::string("\x01\x00\x00\x04", 4) + Be32(10) +
+                                                   std::string("\x00\x00\x00\x07", 4) + Be32(70000);
   std::vector<Case> cases = {
       {"RST_STREAM", [](spdy::Session* s) { return s->SubmitRstStream(9, spdy::kRefusedStream); },
        Control(v(), spdy::kRstStream, 0, Be32(9) + Be32(spdy::kRefusedStream))},
       {"SETTINGS",
        [](spdy::Session* s) {
-         return s->SubmitSettings(spdy::kFlagSettingsClear, {{spdy::kSettingsMaxConcurrentStreams, 1, 10},
-                                                            {spdy::kSettingsInitialWindowSize, 0, 70000}});
+         return s->SubmitSettings(spdy::kFlagSettingsClear,
+                                  {{spdy::kSettingsMaxConcurrentStreams, 1, 10},
+                                   {spdy::kSettingsInitialWindowSize, 0, 70000}});
        },
        Control(v(), spdy::kSettings, spdy::kFlagSettingsClear, settings_body)},
       {"PING", [](spdy::Session* s) { return s->SubmitPing(); }, Control(v(), spdy::kPing, 0, Be32(1))},
-      {"second PING", [](spdy::Session* s) { return s->SubmitPing(); }, Control(v(), spdy::kPing, 0, Be32(3))},
+      {"second PING", [](spdy::Session* s) { return s->SubmitPing(); },
+       Control(v(), spdy::kPing, 0, Be32(3))},
       {"GOAWAY", [](spdy::Session* s) { return s->SubmitGoaway(spdy::kGoawayInternalError); },
        Control(v(), spdy::kGoaway, 0, Be32(0) + (v() == 3 ? Be32(spdy::kGoawayInternalError) : ""))},
   };
   if (v() == 3) {
-    cases.insert(cases.begin(), {"WINDOW_UPDATE", [](spdy::Session* s) { return s->SubmitWindowUpdate(1, 4096); },
-                                 Control(3, spdy::kWindowUpdate, 0, Be32(1) + Be32(4096))});
+    cases.insert(cases.begin(),
+                 {"WINDOW_UPDATE", [](spdy::Session* s) { return s->SubmitWindowUpdate(1, 4096); },
+                  Control(3, spdy::kWindowUpdate, 0, Be32(1) + Be32(4096))});
   }
   Pump(client, server);
   for (const Case& c : cases) {
@@ -211,6 +220,8 @@ TEST_P(SpdyFrames, ReportsEachControlFrameBeforeItIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SpdyFrames, ::testing::Values(spdy::kVersion2, spdy::kVersion3),
-                         [](const ::testing::TestParamInfo<uint16_t>& i) { return "v" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<uint16_t>& i) {
+                           return "v" + std::to_string(i.param);
+                         });
 
 }  // namespace

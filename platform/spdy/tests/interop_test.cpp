@@ -19,7 +19,8 @@ using spdy_test::Endpoint;
 using spdy_test::Event;
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QOR_SOURCE_DIR) + "/platform/spdy/tests/interop/" + name, std::ios::binary);
+  std::ifstream in(std::string(QOR_SOURCE_DIR) + "/platform/spdy/tests/interop/" + name,
+                   std::ios::binary);
   EXPECT_TRUE(in) << name;
   std::stringstream s;
   s << in.rdbuf();
@@ -90,7 +91,8 @@ TEST_P(SpdyInterop, OurClientTakesItsServersReplyAndPush) {
   EXPECT_EQ(client.Body(1), "reply one, reply two");
   EXPECT_EQ(client.Body(2), "pushed body");
   EXPECT_TRUE(client.Of(Event::kRefused).empty());
-  ASSERT_EQ(client.Of(Event::kClose).size(), 1u) << "the push closed; stream 1 waits for the client's FIN";
+  ASSERT_EQ(client.Of(Event::kClose).size(), 1u)
+      << "the push closed; stream 1 waits for the client's FIN";
   EXPECT_EQ(client.Of(Event::kClose)[0].stream, 2);
 }
 
@@ -110,6 +112,8 @@ TEST_P(SpdyInterop, ItTookOurBytesAndWeStillWriteThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SpdyInterop, ::testing::Values(spdy::kVersion2, spdy::kVersion3),
-                         [](const ::testing::TestParamInfo<uint16_t>& i) { return "v" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<uint16_t>& i) {
+                           return "v" + std::to_string(i.param);
+                         });
 
 }  // namespace

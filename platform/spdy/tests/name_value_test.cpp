@@ -55,20 +55,25 @@ TEST(SpdyNameValue, PacksEachVersionsLayout) {
   EXPECT_EQ(spdy::PackNameValues(3, {{"a", "x"}, {"A", ""}}, &out), spdy::kErrInvalidArgument);
   EXPECT_EQ(spdy::PackNameValues(2, {{"a", std::string("x\0\0y", 4)}}, &out), spdy::kErrInvalidArgument);
   EXPECT_EQ(spdy::PackNameValues(2, {{"a", std::string("x\0", 2)}}, &out), spdy::kErrInvalidArgument);
-  EXPECT_EQ(spdy::PackNameValues(2, {{"a", std::string("x\0y", 3)}}, &out), 0) << "two values given joined";
-  EXPECT_EQ(spdy::PackNameValues(2, {{"big", std::string(65536, 'v')}}, &out), spdy::kErrInvalidHeaderBlock);
+  EXPECT_EQ(spdy::PackNameValues(2, {{"a", std::string("x\0y", 3)}}, &out), 0)
+      << "two values given joined";
+  EXPECT_EQ(spdy::PackNameValues(2, {{"big", std::string(65536, 'v')}}, &out),
+            spdy::kErrInvalidHeaderBlock);
   EXPECT_EQ(spdy::PackNameValues(2, {{"big", std::string(65535, 'v')}}, &out), 0);
   // Two values that fit alone but not joined.
-  EXPECT_EQ(spdy::PackNameValues(2, {{"a", std::string(40000, 'v')}, {"a", std::string(40000, 'w')}}, &out),
-            spdy::kErrInvalidHeaderBlock);
-  EXPECT_EQ(spdy::PackNameValues(3, {{"a", std::string(40000, 'v')}, {"a", std::string(40000, 'w')}}, &out), 0);
+  EXPECT_EQ(
+      spdy::PackNameValues(2, {{"a", std::string(40000, 'v')}, {"a", std::string(40000, 'w')}}, &out),
+      spdy::kErrInvalidHeaderBlock);
+  EXPECT_EQ(
+      spdy::PackNameValues(3, {{"a", std::string(40000, 'v')}, {"a", std::string(40000, 'w')}}, &out), 0);
 }
 
 TEST(SpdyNameValue, ReadsBlocksAndSplitsJoinedValues) {
   for (uint16_t v : {2, 3}) {
     Headers out;
     const std::string block = RawBlock(v, {{"a", std::string("1\0002\0003", 5)}, {"b", ""}});
-    ASSERT_EQ(spdy::UnpackNameValues(v, reinterpret_cast<const uint8_t*>(block.data()), block.size(), &out), 0);
+    ASSERT_EQ(
+        spdy::UnpackNameValues(v, reinterpret_cast<const uint8_t*>(block.data()), block.size(), &out), 0);
     EXPECT_EQ(out, (Headers{{"a", "1"}, {"a", "2"}, {"a", "3"}, {"b", ""}})) << v;
   }
 }
@@ -99,7 +104,8 @@ TEST(SpdyNameValue, RefusesMalformedBlocks) {
     Headers out;
     // A copy of exactly the block's size, so that the sanitizer sees any overrun.
     std::vector<uint8_t> exact(c.block.begin(), c.block.end());
-    EXPECT_EQ(spdy::UnpackNameValues(c.version, exact.data(), exact.size(), &out), spdy::kErrInvalidHeaderBlock)
+    EXPECT_EQ(spdy::UnpackNameValues(c.version, exact.data(), exact.size(), &out),
+              spdy::kErrInvalidHeaderBlock)
         << c.what;
   }
 }
@@ -110,7 +116,10 @@ TEST(SpdyNameValue, RoundTripsOverOneStreamInBothVersions) {
   const Headers sets[] = {
       {{":method", "POST"}, {":path", "/sock"}, {":version", "HTTP/1.1"}, {":host", "127.0.0.1"}},
       {},
-      {{"content-length", "121"}, {"user-agent", "spdylay/1.1.0"}, {"set-cookie", "a=1"}, {"set-cookie", "b=2"}},
+      {{"content-length", "121"},
+       {"user-agent", "spdylay/1.1.0"},
+       {"set-cookie", "a=1"},
+       {"set-cookie", "b=2"}},
       {{"x-binary", std::string("\x01\xff\x80 ok", 6)}, {"empty", ""}},
       {{":status", "200"}, {"big", std::string(70000, 'q')}},
   };
@@ -129,7 +138,8 @@ TEST(SpdyNameValue, RoundTripsOverOneStreamInBothVersions) {
         ASSERT_EQ(spdy::PackNameValues(v, h, &packed), 0);
         EXPECT_TRUE(zlib_inflate(compressed) == packed) << "version " << v << " pass " << pass;
         Headers back;
-        ASSERT_EQ(dec.Decode(reinterpret_cast<const uint8_t*>(compressed.data()), compressed.size(), &back), 0);
+        ASSERT_EQ(
+            dec.Decode(reinterpret_cast<const uint8_t*>(compressed.data()), compressed.size(), &back), 0);
         EXPECT_TRUE(back == h) << "version " << v << " pass " << pass;
       }
     }
@@ -137,7 +147,8 @@ TEST(SpdyNameValue, RoundTripsOverOneStreamInBothVersions) {
     std::string compressed;
     ASSERT_EQ(enc.Encode({{"a", "1"}, {"b", "2"}, {"A", "3"}}, &compressed), 0);
     Headers back;
-    ASSERT_EQ(dec.Decode(reinterpret_cast<const uint8_t*>(compressed.data()), compressed.size(), &back), 0);
+    ASSERT_EQ(dec.Decode(reinterpret_cast<const uint8_t*>(compressed.data()), compressed.size(), &back),
+              0);
     EXPECT_EQ(back, (Headers{{"a", "1"}, {"a", "3"}, {"b", "2"}}));
   }
 }
@@ -191,11 +202,13 @@ TEST(SpdyNameValue, ZlibFailuresBreakTheDecoderForGood) {
     spdy::NameValueDecoder dec;
     ASSERT_EQ(dec.Init(c.version), 0);
     Headers out;
-    EXPECT_EQ(dec.Decode(reinterpret_cast<const uint8_t*>(c.compressed.data()), c.compressed.size(), &out),
-              c.error)
+    EXPECT_EQ(
+        dec.Decode(reinterpret_cast<const uint8_t*>(c.compressed.data()), c.compressed.size(), &out),
+        c.error)
         << c.what;
     const std::string good = spdy_test::PeerDeflater(c.version)(RawBlock(c.version, {{"a", "b"}}));
-    EXPECT_EQ(dec.Decode(reinterpret_cast<const uint8_t*>(good.data()), good.size(), &out), spdy::kErrZlib)
+    EXPECT_EQ(dec.Decode(reinterpret_cast<const uint8_t*>(good.data()), good.size(), &out),
+              spdy::kErrZlib)
         << c.what << ": still broken";
   }
   spdy::NameValueDecoder dec;

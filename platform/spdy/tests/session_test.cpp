@@ -27,13 +27,17 @@ class SpdySession : public ::testing::TestWithParam<uint16_t> {
  public:
   uint16_t v() const { return GetParam(); }
   std::string Pad() const { return v() == 2 ? std::string(2, '\0') : std::string(); }
-  std::string Syn(spdy_test::PeerDeflater& z, uint32_t id, uint32_t assoc, uint8_t flags, const spdy_test::Pairs& nv) {
-    return Control(v(), spdy::kSynStream, flags, Be32(id) + Be32(assoc) + std::string(2, '\0') + z(RawBlock(v(), nv)));
+  std::string Syn(spdy_test::PeerDeflater& z, uint32_t id, uint32_t assoc, uint8_t flags,
+                  const spdy_test::Pairs& nv) {
+    return Control(v(), spdy::kSynStream, flags,
+                   Be32(id) + Be32(assoc) + std::string(2, '\0') + z(RawBlock(v(), nv)));
   }
   std::string Reply(spdy_test::PeerDeflater& z, uint32_t id, uint8_t flags, const spdy_test::Pairs& nv) {
     return Control(v(), spdy::kSynReply, flags, Be32(id) + Pad() + z(RawBlock(v(), nv)));
   }
-  std::string Rst(uint32_t id, uint32_t status) { return Control(v(), spdy::kRstStream, 0, Be32(id) + Be32(status)); }
+  std::string Rst(uint32_t id, uint32_t status) {
+    return Control(v(), spdy::kRstStream, 0, Be32(id) + Be32(status));
+  }
   std::string Goaway(uint32_t last, uint32_t status) {
     return Control(v(), spdy::kGoaway, 0, Be32(last) + (v() == 3 ? Be32(status) : ""));
   }
@@ -55,7 +59,8 @@ TEST_P(SpdySession, ClientAndServerCarryStreamsAndPushes) {
   const std::string reply = Body(30000, 'k');
   const std::string pushed = Body(5000, 'p');
   int stream_tag = 0;
-  const int32_t id = client.session->SubmitSynStream(0, 0, 1, {{":method", "POST"}, {":path", "/sock"}}, &stream_tag);
+  const int32_t id =
+      client.session->SubmitSynStream(0, 0, 1, {{":method", "POST"}, {":path", "/sock"}}, &stream_tag);
   ASSERT_EQ(id, 1);
   EXPECT_EQ(client.session->GetStreamUserData(id), &stream_tag);
   ASSERT_EQ(client.session->SubmitData(0, id, request.data(), 25000), 0);
@@ -131,7 +136,8 @@ std::string Summary(const Endpoint& e) {
 TEST_P(SpdySession, InputFedOneByteAtATimeGivesTheSameResult) {
   Endpoint client(Side::kClient, v());
   for (int i = 0; i < 3; ++i) {
-    const int32_t id = client.session->SubmitSynStream(0, 0, 0, {{":path", "/" + std::to_string(i)}, {"n", "v"}});
+    const int32_t id =
+        client.session->SubmitSynStream(0, 0, 0, {{":path", "/" + std::to_string(i)}, {"n", "v"}});
     ASSERT_EQ(client.session->SubmitData(spdy::kFlagFin, id, Body(20000 + i, 'x').data(), 20000 + i), 0);
   }
   ASSERT_EQ(client.session->SubmitPing(), 0);
@@ -161,15 +167,18 @@ TEST_P(SpdySession, RefusesFramesOfStreamsThatAreNotOpen) {
   };
   const Case cases[] = {
       {"DATA of a stream never opened", Side::kServer,
-       [](SpdySession*, spdy_test::PeerDeflater&, Endpoint&) { return Data(7, spdy::kFlagFin, "lost"); }, 0, 7,
-       spdy::kErrInvalidStreamId, spdy::kInvalidStream},
+       [](SpdySession*, spdy_test::PeerDeflater&, Endpoint&) { return Data(7, spdy::kFlagFin, "lost"); },
+       0, 7, spdy::kErrInvalidStreamId, spdy::kInvalidStream},
       {"HEADERS of a stream never opened", Side::kServer,
        [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) {
-         return Control(t->v(), spdy::kHeaders, 0, Be32(5) + t->Pad() + z(RawBlock(t->v(), {{"a", "b"}})));
+         return Control(t->v(), spdy::kHeaders, 0,
+                        Be32(5) + t->Pad() + z(RawBlock(t->v(), {{"a", "b"}})));
        },
        spdy::kHeaders, 5, spdy::kErrInvalidStreamId, spdy::kInvalidStream},
       {"SYN_REPLY of a stream never opened", Side::kClient,
-       [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) { return t->Reply(z, 3, 0, {{"a", "b"}}); },
+       [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) {
+         return t->Reply(z, 3, 0, {{"a", "b"}});
+       },
        spdy::kSynReply, 3, spdy::kErrInvalidStreamId, spdy::kInvalidStream},
       {"DATA after the peer's FIN", Side::kServer,
        [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) {
@@ -192,7 +201,9 @@ TEST_P(SpdySession, RefusesFramesOfStreamsThatAreNotOpen) {
        },
        spdy::kSynReply, 1, spdy::kErrInvalidStreamState, 0xFFFE},
       {"a SYN_STREAM of the wrong parity", Side::kServer,
-       [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) { return t->Syn(z, 2, 0, 0, {{"a", "b"}}); },
+       [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) {
+         return t->Syn(z, 2, 0, 0, {{"a", "b"}});
+       },
        spdy::kSynStream, 2, spdy::kErrProtocol, spdy::kProtocolError},
       {"a SYN_STREAM reusing an open id", Side::kServer,
        [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) {
@@ -201,10 +212,14 @@ TEST_P(SpdySession, RefusesFramesOfStreamsThatAreNotOpen) {
        },
        spdy::kSynStream, 1, spdy::kErrInvalidStreamState, 0xFFFE},
       {"a name/value block with an empty name", Side::kServer,
-       [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) { return t->Syn(z, 1, 0, 0, {{"", "b"}}); },
+       [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) {
+         return t->Syn(z, 1, 0, 0, {{"", "b"}});
+       },
        spdy::kSynStream, 1, spdy::kErrInvalidHeaderBlock, spdy::kProtocolError},
       {"a client SYN_STREAM with an associated stream", Side::kServer,
-       [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) { return t->Syn(z, 1, 1, 0, {{"a", "b"}}); },
+       [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) {
+         return t->Syn(z, 1, 1, 0, {{"a", "b"}});
+       },
        spdy::kSynStream, 1, spdy::kErrProtocol, spdy::kProtocolError},
       {"a push associated with no stream", Side::kClient,
        [](SpdySession* t, spdy_test::PeerDeflater& z, Endpoint&) {
@@ -223,9 +238,10 @@ TEST_P(SpdySession, RefusesFramesOfStreamsThatAreNotOpen) {
     EXPECT_EQ(refused[0].type, c.type);
     EXPECT_EQ(refused[0].stream, c.stream);
     EXPECT_EQ(refused[0].error, c.error);
-    for (const Event& d : e.Of(Event::kData)) EXPECT_TRUE(d.data.empty()) << "no refused byte is delivered";
+    for (const Event& d : e.Of(Event::kData))
+      EXPECT_TRUE(d.data.empty()) << "no refused byte is delivered";
     // The stream's RST_STREAM, with the version's status where two differ.
-    const uint32_t rst = c.rst == 0xFFFF ? ClosedStatus()
+    const uint32_t rst = c.rst == 0xFFFF   ? ClosedStatus()
                          : c.rst == 0xFFFE ? (v() == 2 ? spdy::kProtocolError : spdy::kStreamInUse)
                                            : c.rst;
     const auto out = Frames(e.Flush());
@@ -261,17 +277,19 @@ TEST_P(SpdySession, EndsTheSessionOnBrokenInput) {
        spdy::kErrInvalidFrame},
       {"SETTINGS of 3 bytes", Control(v(), spdy::kSettings, 0, "abc"), spdy::kErrInvalidFrame},
       {"GOAWAY of 3 bytes", Control(v(), spdy::kGoaway, 0, "abc"), spdy::kErrInvalidFrame},
-      {"SYN_STREAM of 9 bytes", Control(v(), spdy::kSynStream, 0, std::string(9, '\1')), spdy::kErrInvalidFrame},
+      {"SYN_STREAM of 9 bytes", Control(v(), spdy::kSynStream, 0, std::string(9, '\1')),
+       spdy::kErrInvalidFrame},
       {"SYN_REPLY of 3 bytes", Control(v(), spdy::kSynReply, 0, "abc"), spdy::kErrInvalidFrame},
       {"HEADERS of 3 bytes", Control(v(), spdy::kHeaders, 0, "abc"), spdy::kErrInvalidFrame},
       {"the other version", Control(other, spdy::kPing, 0, Be32(1)), spdy::kErrUnsupportedVersion},
       {"version 1", Control(1, spdy::kPing, 0, Be32(1)), spdy::kErrUnsupportedVersion},
-      {"a control frame longer than taken", Control(v(), spdy::kSettings, 0, "").substr(0, 5) + "\xff\xff\xff",
-       spdy::kErrFrameTooLarge},
+      {"a control frame longer than taken",
+       Control(v(), spdy::kSettings, 0, "").substr(0, 5) + "\xff\xff\xff", spdy::kErrFrameTooLarge},
       {"a block that does not inflate",
        Control(v(), spdy::kSynStream, 0, Be32(1) + Be32(0) + std::string(2, '\0') + "\x78\xbb garbage"),
        spdy::kErrZlib},
-      {"RST_STREAM of stream 0", Control(v(), spdy::kRstStream, 0, Be32(0) + Be32(1)), spdy::kErrProtocol},
+      {"RST_STREAM of stream 0", Control(v(), spdy::kRstStream, 0, Be32(0) + Be32(1)),
+       spdy::kErrProtocol},
       {"SYN_STREAM of stream 0", Syn(z, 0, 0, 0, {{"a", "b"}}), spdy::kErrProtocol},
   };
   {
@@ -280,11 +298,14 @@ TEST_P(SpdySession, EndsTheSessionOnBrokenInput) {
     down += Syn(z2, 3, 0, 0, {{"a", "b"}});
     cases.push_back({"stream ids going down", down, spdy::kErrProtocol});
   }
-  if (v() == 2) cases.push_back({"NOOP with a payload", Control(2, spdy::kNoop, 0, "x"), spdy::kErrInvalidFrame});
+  if (v() == 2)
+    cases.push_back({"NOOP with a payload", Control(2, spdy::kNoop, 0, "x"), spdy::kErrInvalidFrame});
   if (v() == 3) {
-    cases.push_back({"WINDOW_UPDATE of 4 bytes", Control(3, spdy::kWindowUpdate, 0, Be32(1)), spdy::kErrInvalidFrame});
+    cases.push_back({"WINDOW_UPDATE of 4 bytes", Control(3, spdy::kWindowUpdate, 0, Be32(1)),
+                     spdy::kErrInvalidFrame});
     cases.push_back({"INITIAL_WINDOW_SIZE beyond 31 bits",
-                     Control(3, spdy::kSettings, 0, Be32(1) + Be32(spdy::kSettingsInitialWindowSize) + Be32(0x80000000)),
+                     Control(3, spdy::kSettings, 0,
+                             Be32(1) + Be32(spdy::kSettingsInitialWindowSize) + Be32(0x80000000)),
                      spdy::kErrFlowControl});
   }
   for (const Case& c : cases) {
@@ -311,7 +332,8 @@ TEST_P(SpdySession, AnswersThePeersPingsOnly) {
   const std::string in = Control(v(), spdy::kPing, 0, Be32(2)) + Control(v(), spdy::kPing, 0, Be32(1));
   ASSERT_EQ(client.Feed(in), static_cast<ssize_t>(in.size()));
   EXPECT_EQ(client.Of(Event::kControl).size(), 2u);
-  EXPECT_EQ(client.Flush(), Control(v(), spdy::kPing, 0, Be32(2))) << "1 is the answer to the client's own";
+  EXPECT_EQ(client.Flush(), Control(v(), spdy::kPing, 0, Be32(2)))
+      << "1 is the answer to the client's own";
   Endpoint server(Side::kServer, v());
   ASSERT_EQ(server.Feed(in), static_cast<ssize_t>(in.size()));
   EXPECT_EQ(server.Flush(), Control(v(), spdy::kPing, 0, Be32(1)));
@@ -467,20 +489,35 @@ TEST_P(SpdySession, RefusesSubmitsTheStreamStateForbids) {
     int error;
   };
   const Case cases[] = {
-      {"data on an unknown stream", [&] { return c->SubmitData(0, 7, "x", 1); }, spdy::kErrInvalidStreamId},
-      {"headers on an unknown stream", [&] { return s->SubmitHeaders(0, 9, {}); }, spdy::kErrInvalidStreamId},
-      {"a reply from the client", [&] { return c->SubmitSynReply(0, 1, {}); }, spdy::kErrInvalidStreamState},
-      {"data before the server's reply", [&] { return s->SubmitData(0, 1, "x", 1); }, spdy::kErrInvalidStreamState},
+      {"data on an unknown stream", [&] { return c->SubmitData(0, 7, "x", 1); },
+       spdy::kErrInvalidStreamId},
+      {"headers on an unknown stream", [&] { return s->SubmitHeaders(0, 9, {}); },
+       spdy::kErrInvalidStreamId},
+      {"a reply from the client", [&] { return c->SubmitSynReply(0, 1, {}); },
+       spdy::kErrInvalidStreamState},
+      {"data before the server's reply", [&] { return s->SubmitData(0, 1, "x", 1); },
+       spdy::kErrInvalidStreamState},
       {"a client stream with an associated id", [&] { return c->SubmitSynStream(0, 1, 0, {}); },
        spdy::kErrInvalidArgument},
-      {"a server stream without one", [&] { return s->SubmitSynStream(0, 0, 0, {}); }, spdy::kErrInvalidArgument},
-      {"a push on an unknown stream", [&] { return s->SubmitSynStream(0, 5, 0, {}); }, spdy::kErrInvalidStreamId},
-      {"a priority beyond the version's", [&] { return c->SubmitSynStream(0, 0, spdy::LowestPriority(v()) + 1, {}); },
+      {"a server stream without one", [&] { return s->SubmitSynStream(0, 0, 0, {}); },
        spdy::kErrInvalidArgument},
-      {"an empty header name", [&] { return c->SubmitSynStream(0, 0, 0, {{"", "x"}}); }, spdy::kErrInvalidArgument},
-      {"RST_STREAM of stream 0", [&] { return c->SubmitRstStream(0, spdy::kCancel); }, spdy::kErrInvalidArgument},
+      {"a push on an unknown stream", [&] { return s->SubmitSynStream(0, 5, 0, {}); },
+       spdy::kErrInvalidStreamId},
+      {"a priority beyond the version's",
+       [&] { return c->SubmitSynStream(0, 0, spdy::LowestPriority(v()) + 1, {}); },
+       spdy::kErrInvalidArgument},
+      {"an empty header name",
+       [&] {
+         return c->SubmitSynStream(0, 0, 0, {{"", "x"}});
+       },
+       spdy::kErrInvalidArgument},
+      {"RST_STREAM of stream 0", [&] { return c->SubmitRstStream(0, spdy::kCancel); },
+       spdy::kErrInvalidArgument},
       {"RST_STREAM with status 0", [&] { return c->SubmitRstStream(1, 0); }, spdy::kErrInvalidArgument},
-      {"a settings id of 25 bits", [&] { return c->SubmitSettings(0, {{0x1000000, 0, 1}}); },
+      {"a settings id of 25 bits",
+       [&] {
+         return c->SubmitSettings(0, {{0x1000000, 0, 1}});
+       },
        spdy::kErrInvalidArgument},
       {"a window update of 0", [&] { return c->SubmitWindowUpdate(1, 0); }, spdy::kErrInvalidArgument},
   };
@@ -497,7 +534,8 @@ TEST_P(SpdySession, RefusesSubmitsTheStreamStateForbids) {
   Pump(client, server);
   EXPECT_EQ(c->SubmitData(0, 2, "x", 1), spdy::kErrInvalidStreamState);
   // Stream 1 has had the server's FIN: nothing more to let in.
-  EXPECT_EQ(c->SubmitWindowUpdate(1, 10), v() == 2 ? spdy::kErrInvalidArgument : spdy::kErrInvalidStreamId);
+  EXPECT_EQ(c->SubmitWindowUpdate(1, 10),
+            v() == 2 ? spdy::kErrInvalidArgument : spdy::kErrInvalidStreamId);
 }
 
 TEST_P(SpdySession, SendCallbackMayTakeLessOrNothingOrFail) {
@@ -545,7 +583,9 @@ TEST_P(SpdySession, ResetFromADataCallbackDropsTheRestOfTheFrame) {
 TEST(SpdySessionCreate, RefusesOtherVersionsAndAMissingSendCallback) {
   int error = 0;
   spdy::SessionCallbacks cb;
-  cb.send = [](spdy::Session*, const uint8_t*, size_t n, void*) -> ssize_t { return static_cast<ssize_t>(n); };
+  cb.send = [](spdy::Session*, const uint8_t*, size_t n, void*) -> ssize_t {
+    return static_cast<ssize_t>(n);
+  };
   EXPECT_EQ(spdy::Session::Create(Side::kClient, 4, cb, nullptr, &error), nullptr);
   EXPECT_EQ(error, spdy::kErrUnsupportedVersion);
   EXPECT_EQ(spdy::Session::Create(Side::kClient, 1, cb, nullptr, &error), nullptr);
@@ -563,11 +603,12 @@ TEST(SpdySessionCreate, RefusesOtherVersionsAndAMissingSendCallback) {
 }
 
 TEST(SpdyErrors, EveryCodeHasItsText) {
-  for (int e : {spdy::kErrInvalidArgument, spdy::kErrZlib, spdy::kErrUnsupportedVersion, spdy::kErrWouldBlock,
-                spdy::kErrProtocol, spdy::kErrInvalidFrame, spdy::kErrStreamIdNotAvailable, spdy::kErrStreamShutWr,
-                spdy::kErrInvalidStreamId, spdy::kErrInvalidStreamState, spdy::kErrSynStreamNotAllowed,
-                spdy::kErrGoawayAlreadySent, spdy::kErrInvalidHeaderBlock, spdy::kErrFlowControl,
-                spdy::kErrFrameTooLarge, spdy::kErrRefusedStream, spdy::kErrNoMem, spdy::kErrCallbackFailure}) {
+  for (int e : {spdy::kErrInvalidArgument, spdy::kErrZlib, spdy::kErrUnsupportedVersion,
+                spdy::kErrWouldBlock, spdy::kErrProtocol, spdy::kErrInvalidFrame,
+                spdy::kErrStreamIdNotAvailable, spdy::kErrStreamShutWr, spdy::kErrInvalidStreamId,
+                spdy::kErrInvalidStreamState, spdy::kErrSynStreamNotAllowed, spdy::kErrGoawayAlreadySent,
+                spdy::kErrInvalidHeaderBlock, spdy::kErrFlowControl, spdy::kErrFrameTooLarge,
+                spdy::kErrRefusedStream, spdy::kErrNoMem, spdy::kErrCallbackFailure}) {
     EXPECT_STRNE(spdy::ErrorText(e), "unknown error") << e;
     EXPECT_EQ(spdy::IsFatal(e), e != spdy::kErrWouldBlock) << e;
   }
@@ -577,6 +618,8 @@ TEST(SpdyErrors, EveryCodeHasItsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SpdySession, ::testing::Values(spdy::kVersion2, spdy::kVersion3),
-                         [](const ::testing::TestParamInfo<uint16_t>& i) { return "v" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<uint16_t>& i) {
+                           return "v" + std::to_string(i.param);
+                         });
 
 }  // namespace

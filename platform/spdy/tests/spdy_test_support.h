@@ -32,15 +32,17 @@ inline std::string Control(uint16_t version, uint16_t type, uint8_t flags, const
          Be24(static_cast<uint32_t>(payload.size())) + payload;
 }
 inline std::string Data(uint32_t stream_id, uint8_t flags, const std::string& payload) {
-  return Be32(stream_id) + std::string(1, static_cast<char>(flags)) + Be24(static_cast<uint32_t>(payload.size())) +
-         payload;
+  return Be32(stream_id) + std::string(1, static_cast<char>(flags)) +
+         Be24(static_cast<uint32_t>(payload.size())) + payload;
 }
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // An uncompressed block, written as the drafts lay it out.
 inline std::string RawBlock(uint16_t version, const Pairs& pairs) {
-  auto len = [&](size_t n) { return version == 2 ? Be16(static_cast<uint32_t>(n)) : Be32(static_cast<uint32_t>(n)); };
+  auto len = [&](size_t n) {
+    return version == 2 ? Be16(static_cast<uint32_t>(n)) : Be32(static_cast<uint32_t>(n));
+  };
   std::string out = len(pairs.size());
   for (const auto& [n, v] : pairs) out += len(n.size()) + n + len(v.size()) + v;
   return out;
@@ -52,7 +54,9 @@ class PeerDeflater {
   explicit PeerDeflater(uint16_t version, uint16_t dictionary_version = 0) {
     EXPECT_EQ(deflateInit(&z_, Z_DEFAULT_COMPRESSION), Z_OK);
     const std::string_view d = spdy::Dictionary(dictionary_version ? dictionary_version : version);
-    EXPECT_EQ(deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(d.data()), static_cast<uInt>(d.size())), Z_OK);
+    EXPECT_EQ(
+        deflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(d.data()), static_cast<uInt>(d.size())),
+        Z_OK);
   }
   ~PeerDeflater() { deflateEnd(&z_); }
   std::string operator()(const std::string& block) {
@@ -88,7 +92,8 @@ class PeerInflater {
       int r = inflate(&z_, Z_SYNC_FLUSH);
       if (r == Z_NEED_DICT) {
         const std::string_view d = spdy::Dictionary(version_);
-        EXPECT_EQ(inflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(d.data()), static_cast<uInt>(d.size())),
+        EXPECT_EQ(inflateSetDictionary(&z_, reinterpret_cast<const Bytef*>(d.data()),
+                                       static_cast<uInt>(d.size())),
                   Z_OK);
         r = inflate(&z_, Z_SYNC_FLUSH);
       }
@@ -109,7 +114,7 @@ class PeerInflater {
 struct WireFrame {
   bool control = false;
   uint16_t version = 0;
-  uint16_t type = 0;   // control frames
+  uint16_t type = 0;    // control frames
   uint32_t stream = 0;  // DATA frames
   uint8_t flags = 0;
   std::string payload;
@@ -181,7 +186,8 @@ class Endpoint {
       e->events.push_back(ev);
       if (e->on_control) e->on_control(f);
     };
-    cb.on_data_chunk_recv = [](spdy::Session*, uint8_t flags, int32_t id, const uint8_t* data, size_t n, void* me) {
+    cb.on_data_chunk_recv = [](spdy::Session*, uint8_t flags, int32_t id, const uint8_t* data, size_t n,
+                               void* me) {
       auto* e = static_cast<Endpoint*>(me);
       Event ev;
       ev.kind = Event::kData;

@@ -20,11 +20,11 @@ namespace spdy_interop {
 
 inline spdy::Headers RequestHeaders(uint16_t version) {
   if (version == spdy::kVersion2) {
-    return {{"method", "POST"}, {"url", "/sock"}, {"version", "HTTP/1.1"}, {"host", "127.0.0.1"},
-            {"scheme", "https"}, {"x-test", "qor"}};
+    return {{"method", "POST"},    {"url", "/sock"},    {"version", "HTTP/1.1"},
+            {"host", "127.0.0.1"}, {"scheme", "https"}, {"x-test", "qor"}};
   }
-  return {{":method", "POST"}, {":path", "/sock"}, {":version", "HTTP/1.1"}, {":host", "127.0.0.1"},
-          {":scheme", "https"}, {"x-test", "qor"}};
+  return {{":method", "POST"},    {":path", "/sock"},   {":version", "HTTP/1.1"},
+          {":host", "127.0.0.1"}, {":scheme", "https"}, {"x-test", "qor"}};
 }
 
 inline spdy::Headers ReplyHeaders(uint16_t version) {
@@ -34,10 +34,10 @@ inline spdy::Headers ReplyHeaders(uint16_t version) {
 
 inline spdy::Headers PushHeaders(uint16_t version) {
   if (version == spdy::kVersion2) {
-    return {{"method", "GET"}, {"url", "/pushed"}, {"host", "127.0.0.1"}, {"scheme", "https"},
+    return {{"method", "GET"}, {"url", "/pushed"},      {"host", "127.0.0.1"}, {"scheme", "https"},
             {"status", "200"}, {"version", "HTTP/1.1"}, {"x-push", "1"}};
   }
-  return {{":method", "GET"}, {":path", "/pushed"}, {":host", "127.0.0.1"}, {":scheme", "https"},
+  return {{":method", "GET"}, {":path", "/pushed"},     {":host", "127.0.0.1"}, {":scheme", "https"},
           {":status", "200"}, {":version", "HTTP/1.1"}, {"x-push", "1"}};
 }
 
