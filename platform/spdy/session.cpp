@@ -23,6 +23,8 @@ constexpr uint32_t kMaxControlPayload = kMaxHeaderBlockSize + 1024;
 // turns.
 constexpr size_t kMaxDataPayload = 16384;
 constexpr int64_t kMaxWindow = 0x7FFFFFFF;
+// A control frame buffer larger than this is given back after its frame.
+constexpr size_t kKeptPayload = 64 * 1024;
 
 uint32_t MaxStatusCode(uint16_t version) {
   return version == kVersion2 ? kFlowControlError : kFrameTooLarge;
@@ -218,6 +220,7 @@ struct Session::Impl {
           if (need == 0) {
             in = In::kHead;
             const int r = OnControl();
+            if (payload.capacity() > kKeptPayload) std::string().swap(payload);  // a rare big frame
             if (r < 0) return r;
           }
           break;
@@ -724,7 +727,7 @@ struct Session::Impl {
   bool PushWaitsForReply(const Stream& s) {
     if (side != Side::kServer) return false;
     const Stream* assoc = Find(s.syn.assoc_stream_id);
-    return assoc && assoc->reply_sent && !assoc->reply_written;
+    return assoc && !assoc->reset && assoc->reply_sent && !assoc->reply_written;
   }
 
   // Puts the next frame into `out`: session frames first, then streams

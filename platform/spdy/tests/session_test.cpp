@@ -580,6 +580,22 @@ TEST_P(SpdySession, ResetFromADataCallbackDropsTheRestOfTheFrame) {
   EXPECT_EQ(server.Of(Event::kClose)[0].status, spdy::kCancel);
 }
 
+// A push waits for its stream's reply; a reset of that stream lets it go.
+TEST_P(SpdySession, APushWaitingForAResetStreamStillGoesOut) {
+  Endpoint client(Side::kClient, v());
+  Endpoint server(Side::kServer, v());
+  ASSERT_EQ(client.session->SubmitSynStream(0, 0, 0, {{"a", "b"}}), 1);
+  Pump(client, server);
+  ASSERT_EQ(server.session->SubmitSynReply(0, 1, {}), 0);
+  ASSERT_EQ(server.session->SubmitSynStream(spdy::kFlagFin, 1, 0, {{"p", "q"}}), 2);
+  ASSERT_EQ(server.session->SubmitRstStream(1, spdy::kCancel), 0);
+  const auto out = Frames(server.Flush());
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].type, spdy::kRstStream);
+  EXPECT_EQ(out[1].type, spdy::kSynStream);
+  EXPECT_FALSE(server.session->WantWrite());
+}
+
 TEST(SpdySessionCreate, RefusesOtherVersionsAndAMissingSendCallback) {
   int error = 0;
   spdy::SessionCallbacks cb;
