@@ -53,7 +53,12 @@ TEST_P(SpdyFrames, DecodesEveryControlFrameKind) {
   const std::string rst = Control(v(), spdy::kRstStream, 0, Be32(1) + Be32(spdy::kCancel));
   const std::string goaway = Control(
       v(), spdy::kGoaway, 0, Be32(0x80000005) + (v() == 3 ? Be32(spdy::kGoawayInternalError) : ""));
-  std::string all = syn + settings + ping + rst + goaway;
+  // Types this side does not know are passed over: CREDENTIAL, one never
+  // given, and WINDOW_UPDATE (and NOOP) in the version without them.
+  const std::string unknown =
+      Control(v(), 10, 0, "credential") + Control(v(), 0x7FF, 0xFF, "") +
+      (v() == 2 ? Control(2, spdy::kWindowUpdate, 0, "xyz") : Control(3, spdy::kNoop, 0, "x"));
+  std::string all = syn + unknown + settings + ping + rst + goaway;
   if (v() == 2) all += Control(2, spdy::kNoop, 0, "");
   ASSERT_EQ(server.Feed(all), static_cast<ssize_t>(all.size()));
 
