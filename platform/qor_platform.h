@@ -5,8 +5,9 @@
 // Stand-ins of Win32 keep Win32's names and manners in win:: (a BOOL or what
 // Win32 returns, and the last error on failure); MFC and GDI classes are in
 // mfc:: and gdi::; what is our own invention (the handle table, the GBK
-// helpers, path conversion, whole-file reads, little-endian coding, the test
-// hooks and clock controls) is in qor_platform::. All text is GBK unless a
+// helpers, path conversion, whole-file reads, byte-order coding, the test
+// hooks and clock controls) is in qor_platform::; the SPDY framing that a
+// SPDY library would give is in spdy::. All text is GBK unless a
 // name says UTF-8 or UTF-16. Each header below states its own contract;
 // headers named *_internal.h are the library's own.
 #pragma once
@@ -66,7 +67,14 @@
 #include "platform/file/write_all.h"        // every byte to a descriptor
 
 // Binary formats.
+#include "platform/bytes/big_endian.h"     // big-endian (network order) words, cursor and writer
 #include "platform/bytes/little_endian.h"  // little-endian words, bounded cursor and writer
+
+// SPDY framing.
+#include "platform/spdy/errors.h"          // the framer's error codes
+#include "platform/spdy/frame.h"           // frame types, flags, codes, decoded control frames
+#include "platform/spdy/protocol_names.h"  // "spdy/2" and "spdy/3" for ALPN and NPN
+#include "platform/spdy/session.h"         // client and server sessions: receive, submit, send
 
 // Drawing with GDI's rules.
 #include "platform/gdi/bitmap.h"          // 32-bit pixels (0x00RRGGBB words)
