@@ -15,6 +15,9 @@ struct CCmdThread::Shared {
   CriticalSection cs;
   int state = kIdle;                 // under cs
   std::atomic<bool> running{false};  // read by the worker loop without cs
+  // The worker waits, or is about to, for the wake event: the next command
+  // queued sets it. Commands queued while the worker is busy need no wake-up.
+  bool sleeping = false;
   std::deque<CmdBase*> lists[kLists];
   size_t total = 0;
   int32_t sequence = 0;
@@ -25,6 +28,13 @@ struct CCmdThread::Shared {
 namespace {
 
 using Shared = CCmdThread::Shared;
+
+// Under cs: wakes the worker when it waits.
+void Wake(Shared& s) {
+  if (!s.sleeping) return;
+  s.sleeping = false;
+  s.wake.Set();
+}
 
 // Runs one command taken off a list: deletes it unless a synchronous caller
 // waits, and never touches it once that caller has been released.
@@ -54,32 +64,46 @@ CmdBase* Take(Shared& s, int* counters, int* list) {
   return nullptr;
 }
 
-void WorkerLoop(const std::shared_ptr<Shared>& s) {
-  while (s->running.load()) {
-    if (s->wake.Wait(win::INFINITE) != win::WAIT_OBJECT_0) continue;
-    int counters[CCmdThread::kLists];
-    std::copy(std::begin(CCmdThread::kQuota), std::end(CCmdThread::kQuota), counters);
-    for (;;) {
-      s->cs.Enter();
-      if (s->total == 0) {
-        s->cs.Leave();
-        break;
-      }
-      int list = 0;
-      CmdBase* cmd = Take(*s, counters, &list);
-      if (!cmd) {
-        // Every non-empty list has used its quota: a new pass.
-        std::copy(std::begin(CCmdThread::kQuota), std::end(CCmdThread::kQuota), counters);
-        s->cs.Leave();
-        continue;
-      }
-      s->cs.Leave();
-      Run(cmd);
-      --counters[list];
-      // Stopped meanwhile: what is still queued is dropped, not run.
-      if (!s->running.load()) return;
-    }
+void ResetQuotas(int* counters) {
+  std::copy(std::begin(CCmdThread::kQuota), std::end(CCmdThread::kQuota), counters);
+}
+
+// Under cs: waits, leaving cs meanwhile, until something is queued or the
+// worker stops; false once it stops.
+bool WaitForWork(Shared& s) {
+  while (s.total == 0 && s.running.load()) {
+    s.sleeping = true;
+    s.cs.Leave();
+    s.wake.Wait(win::INFINITE);
+    s.cs.Enter();
   }
+  return s.running.load();
+}
+
+void WorkerLoop(const std::shared_ptr<Shared>& s) {
+  int counters[CCmdThread::kLists];
+  ResetQuotas(counters);
+  s->cs.Enter();
+  for (;;) {
+    if (s->total == 0) {
+      if (!WaitForWork(*s)) break;
+      ResetQuotas(counters);  // a pass begins with every wake-up
+    }
+    int list = 0;
+    CmdBase* cmd = Take(*s, counters, &list);
+    if (!cmd) {
+      // Every non-empty list has used its quota: a new pass.
+      ResetQuotas(counters);
+      continue;
+    }
+    s->cs.Leave();
+    Run(cmd);
+    --counters[list];
+    // Stopped meanwhile: what is still queued is dropped, not run.
+    if (!s->running.load()) return;
+    s->cs.Enter();
+  }
+  s->cs.Leave();
 }
 
 }  // namespace
@@ -152,7 +176,7 @@ int CCmdThread::Async(CmdBase* cmd, int priority) {
   s.sequence = next < 0 ? 0 : next;
   s.lists[priority + 1].push_back(cmd);
   ++s.total;
-  s.wake.Set();
+  Wake(s);
   return next;
 }
 
@@ -174,7 +198,7 @@ int CCmdThread::Sync(CmdBase* cmd) {
   cmd->wait_event = &done;
   s.lists[0].push_back(cmd);
   ++s.total;
-  s.wake.Set();
+  Wake(s);
   s.cs.Leave();
   done.Wait(win::INFINITE);
   // The worker (or Stop) is done with the command once the event is set.
@@ -206,10 +230,12 @@ int CCmdThread::DispatchOne(win::DWORD ms) {
   s.cs.Enter();
   if (s.total == 0) {
     s.wake.Reset();
+    s.sleeping = true;
     s.cs.Leave();
-    if (s.wake.Wait(ms) != win::WAIT_OBJECT_0) return 0;
+    bool woken = s.wake.Wait(ms) == win::WAIT_OBJECT_0;
     s.cs.Enter();
-    if (!s.running.load()) {
+    s.sleeping = false;
+    if (!woken || !s.running.load()) {
       s.cs.Leave();
       return 0;
     }

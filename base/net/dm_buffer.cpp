@@ -2,6 +2,8 @@
 
 #include <event2/buffer.h>
 
+#include "base/net/event_thread_internal.h"
+
 namespace qor_base {
 
 namespace {
@@ -10,6 +12,7 @@ const evbuffer* B(const void* buffer) { return static_cast<const evbuffer*>(buff
 }  // namespace
 
 void* dmbuffer_new() {
+  if (!UseLibeventThreads()) return nullptr;
   evbuffer* buffer = evbuffer_new();
   if (buffer && evbuffer_enable_locking(buffer, nullptr) != 0) {
     evbuffer_free(buffer);

@@ -17,14 +17,12 @@ bool Fails(int step) {
   return g_fail_step.compare_exchange_strong(expected, 0);
 }
 
-// libevent's locks and condition variables are pthreads'; turned on once,
-// before the first event base of the process.
-bool UseThreads() {
+}  // namespace
+
+bool UseLibeventThreads() {
   static const bool ok = evthread_use_pthreads() == 0;
   return ok;
 }
-
-}  // namespace
 
 CEventThread::CEventThread(QorLog* log) : log_(log) {}
 
@@ -33,7 +31,7 @@ CEventThread::~CEventThread() { CleanUp(); }
 void CEventThread::FailSetUpStepForTest(int step) { g_fail_step.store(step); }
 
 bool CEventThread::SetUp() {
-  if (!UseThreads() || Fails(1)) {
+  if (!UseLibeventThreads() || Fails(1)) {
     log_->OutputA(LogFormat(QorLog::kError), "fail to setting up libevent");
     return false;
   }

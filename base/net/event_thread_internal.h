@@ -22,6 +22,10 @@ namespace qor_base {
 
 class QorLog;
 
+// Turns libevent's thread support on (pthreads' locks and condition
+// variables), once, before the first locked libevent object of the process.
+bool UseLibeventThreads();
+
 class CEventThread {
  public:
   using PostedFn = void (*)(int arg, void* ptr);

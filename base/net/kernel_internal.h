@@ -4,9 +4,11 @@
 //
 // Threads: the maps, the counters and the started flag are guarded by
 // `lock`, which any thread takes; it is never held while a user callback
-// runs. Lock order: `lock` before a socket's output buffer lock and before
-// the executor's lock; libevent callbacks on the event thread (which hold
-// their object's lock) may take `lock`.
+// runs. Lock order: `lock`, then a connection's lock (its output buffer's),
+// then the executor's. A connection's callbacks on the event thread, which
+// hold the connection's lock, never take `lock`; a listener's accept
+// callback takes it under the listener's lock, which nothing holding `lock`
+// takes while the event thread runs.
 #pragma once
 
 #include <atomic>

@@ -25,6 +25,15 @@ namespace {
 
 constexpr uint32_t kFailed = 0xFFFFFFFFu;
 constexpr int kBacklog = 2048;
+// The most one read or write call of a connection moves. libevent's 16 KB
+// splits a large packet into writes smaller than a loopback segment, and
+// with Nagle's algorithm on each waits for the peer's delayed ACK.
+constexpr size_t kMostPerCall = 1u << 20;
+
+void SetIoSizes(bufferevent* bev) {
+  bufferevent_set_max_single_read(bev, kMostPerCall);
+  bufferevent_set_max_single_write(bev, kMostPerCall);
+}
 
 void QueueNet(CDMEvent* kernel, int type, std::initializer_list<intptr_t> args) {
   auto* cmd = new NetCmd(kernel, type);
@@ -147,6 +156,7 @@ uint32_t ConnectSocket(CDMEvent& kernel, const char* address, unsigned short por
     return kFailed;
   }
   bufferevent_setcb(bev, &OnRead, nullptr, &OnEvent, record);
+  SetIoSizes(bev);
   if (bufferevent_socket_connect(bev, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
     kernel.Log(QorLog::kError, "fail to connect %s:%d", address, port);
     bufferevent_free(bev);
@@ -187,6 +197,7 @@ bool AdoptSocket(CDMEvent& kernel, uint32_t accepted, const SocketHandlers& hand
   record->handlers = &handlers;
   record->user = user;
   bufferevent_setcb(bev, &OnRead, nullptr, &OnEvent, record);
+  SetIoSizes(bev);
   if (bufferevent_enable(bev, EV_READ | EV_WRITE) != 0) {
     kernel.Log(QorLog::kError, "couldn't enable bufferevent read and write");
     bufferevent_setcb(bev, nullptr, nullptr, nullptr, nullptr);

@@ -1,5 +1,6 @@
 // The command executor in both modes: queue order and quotas, synchronous
 // commands, cancelling, closing, DispatchOne, and the window's messages.
+#include <algorithm>
 #include <climits>
 #include <mutex>
 #include <vector>
@@ -324,7 +325,10 @@ TEST(CmdExecutorWindow, CommandsRunOnThePumpingThreadAndPostedOnesAreDeleted) {
   });
   EXPECT_EQ(window.executor().SyncExeCmd(&sync), 42);
   ASSERT_TRUE(WaitUntil([&] { return deleted.load() == 1; }));
-  EXPECT_EQ(trace.Tags(), (std::vector<int>{1, 2}));
+  // A sent message may overtake a posted one, as on Windows.
+  std::vector<int> tags = trace.Tags();
+  std::sort(tags.begin(), tags.end());
+  EXPECT_EQ(tags, (std::vector<int>{1, 2}));
   for (win::DWORD t : trace.Threads()) EXPECT_EQ(t, window.id());
   EXPECT_EQ(window.executor().CancelCmd(1), 0);
 }
@@ -361,8 +365,10 @@ TEST(CmdExecutorWindow, MessagesCarryIdsAndAnUnknownIdIsLoggedAndIgnored) {
   win::HWND hwnd = executor.impl()->window->hwnd();
   ASSERT_TRUE(win::PostMessage(hwnd, DMKERNEL_CMD_MSG, 0x7FFF1234, 1));
   ASSERT_TRUE(win::PostMessage(hwnd, DMKERNEL_CMD_MSG, 0, 0));
-  FnCmd after([] { return 1; });
-  EXPECT_EQ(executor.SyncExeCmd(&after), 1);
+  // Posted after them, so it runs after them (a sent one could overtake).
+  std::atomic<int> deleted{0};
+  executor.AsyncExeCmd(new FnCmd([] { return 1; }, &deleted), CCmdExecutor::PRIORITY_NORMAL);
+  ASSERT_TRUE(WaitUntil([&] { return deleted.load() == 1; }));
   EXPECT_EQ(capture.Count("dmkernel_cmd_window: unknown command id"), 2);
   EXPECT_TRUE(capture.Has("unknown command id 2147422772 ignored"));
 }

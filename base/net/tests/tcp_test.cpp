@@ -1,6 +1,7 @@
 // TCP connections and listeners against raw sockets of the test's own that
 // write crafted bytes: framing across reads, bad heads with their status and
 // text, sending, adopting accepted sockets, closing, and the instance's end.
+#include <cstdio>
 #include <vector>
 
 #include "base/net/dm_buffer.h"
@@ -23,6 +24,16 @@ using net_test::WaitUntil;
 namespace {
 
 constexpr unsigned int kFailed = 0xFFFFFFFFu;
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, "%02X", c);
+    out += (out.empty() ? "" : " ") + std::string(b);
+  }
+  return out;
+}
 
 class TcpTest : public ::testing::Test {
  protected:
@@ -141,9 +152,14 @@ TEST_F(TcpTest, PacketsSentGoOutWithTheirHeadWholeAndInOrder) {
   EXPECT_EQ(qor_base::dmbuffer_get_length(buffer), 0u);
   std::string big(1 << 20, 'b');
   EXPECT_TRUE(qor_base::DMSend(kernel_, sock, 4, big.data(), static_cast<unsigned int>(big.size())));
+  EXPECT_TRUE(qor_base::DMSend(kernel_, sock, -7, nullptr, 0));
   std::string expected = PacketBytes(1, "login") + PacketBytes(2, "") + PacketBytes(3, "from a buffer") +
-                         PacketBytes(4, big);
-  EXPECT_EQ(peer.Read(expected.size()), expected);
+                         PacketBytes(4, big) + PacketBytes(-7, "");
+  std::string got = peer.Read(expected.size());
+  EXPECT_EQ(got, expected);
+  // The worked examples of docs/formats/packet-head.md.
+  EXPECT_EQ(Hex(got.substr(0, 18)), "01 12 00 00 00 01 00 00 00 00 00 00 00 6C 6F 67 69 6E");
+  EXPECT_EQ(Hex(got.substr(got.size() - 13)), "01 0D 00 00 00 F9 FF FF FF 00 00 00 00");
 
   EXPECT_FALSE(qor_base::DMSend(kernel_, 12345, 1, "x", 1));
   EXPECT_TRUE(capture_.Has("socket 12345 not existed on send"));
