@@ -57,14 +57,13 @@ TEST(Kernel, ThreadModeRunsCommandsOnItsOwnDeliveryThread) {
   EXPECT_NE(ran_on, win::GetCurrentThreadId());
   std::atomic<int> deleted{0};
   std::atomic<win::DWORD> async_on{0};
-  EXPECT_NE(qor_base::DMAsyncCommand(kernel,
-                                     new FnCmd(
-                                         [&] {
-                                           async_on = win::GetCurrentThreadId();
-                                           return 0;
-                                         },
-                                         &deleted),
-                                     1),
+  EXPECT_NE(net_test::PostTo(
+                kernel,
+                [&] {
+                  async_on = win::GetCurrentThreadId();
+                  return 0;
+                },
+                1, &deleted),
             0);
   ASSERT_TRUE(WaitUntil([&] { return deleted.load() == 1; }));
   EXPECT_EQ(async_on.load(), ran_on);
@@ -84,14 +83,13 @@ TEST(Kernel, WindowModeRunsOnTheCallerWhenItPumps) {
   EXPECT_EQ(qor_base::DMSyncCommand(kernel, &sync), 4);
   EXPECT_EQ(order, std::vector<int>{1}) << "at once, inside the call";
   std::atomic<int> deleted{0};
-  EXPECT_NE(qor_base::DMAsyncCommand(kernel,
-                                     new FnCmd(
-                                         [&] {
-                                           order.push_back(2);
-                                           return 0;
-                                         },
-                                         &deleted),
-                                     0),
+  EXPECT_NE(net_test::PostTo(
+                kernel,
+                [&] {
+                  order.push_back(2);
+                  return 0;
+                },
+                0, &deleted),
             0);
   EXPECT_EQ(order.size(), 1u) << "not before the thread pumps";
   EXPECT_EQ(qor_base::DMKernelLoopOnce(kernel, 10000), 1);
@@ -116,14 +114,8 @@ TEST(Kernel, MessagesGoToTheProcedureAndAnUnknownPriorityIsNormal) {
     ASSERT_EQ(g_messages.threads.size(), 1u);
     EXPECT_NE(g_messages.threads[0], win::GetCurrentThreadId());
   }
-  win::Event open(true, false), entered(true, false);
-  qor_base::DMAsyncCommand(kernel, new FnCmd([&] {
-                             entered.Set();
-                             open.Wait(win::INFINITE);
-                             return 0;
-                           }),
-                           0);
-  ASSERT_EQ(entered.Wait(20000), win::WAIT_OBJECT_0);
+  win::Event open(true, false);
+  net_test::HoldDelivery(kernel, open);
   EXPECT_NE(qor_base::DMPostMessage(kernel, 2, 0, 0, 2), 0);
   EXPECT_NE(qor_base::DMPostMessage(kernel, 1, 0, 0, 7), 0);
   EXPECT_NE(qor_base::DMPostMessage(kernel, 0, 0, 0, 0), 0);
@@ -137,17 +129,12 @@ TEST(Kernel, MessagesGoToTheProcedureAndAnUnknownPriorityIsNormal) {
 
 TEST(Kernel, UninitDropsQueuedCommandsAndReleasesAWaitingCaller) {
   void* kernel = qor_base::DMInitKernel(nullptr, 0);
-  win::Event open(true, false), entered(true, false);
+  win::Event open(true, false);
   std::atomic<int> deleted{0}, ran{0};
-  qor_base::DMAsyncCommand(kernel, new FnCmd([&] {
-                             entered.Set();
-                             open.Wait(win::INFINITE);
-                             return 0;
-                           }),
-                           0);
-  ASSERT_EQ(entered.Wait(20000), win::WAIT_OBJECT_0);
+  net_test::HoldDelivery(kernel, open);
   for (int i = 0; i < 5; ++i)
-    qor_base::DMAsyncCommand(kernel, new FnCmd([&] { return ++ran; }, &deleted), 1);
+    net_test::PostTo(
+        kernel, [&] { return ++ran; }, 1, &deleted);
   int sync_result = -1;
   std::thread caller([&] { sync_result = qor_base::DMSendMessage(kernel, 1, 2, 3); });
   qor_base::CCmdThread* worker = qor_base::WorkerOf(qor_base::Kernel(kernel)->executor);

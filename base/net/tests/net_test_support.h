@@ -15,6 +15,9 @@
 #include "base/log/appender.h"
 #include "base/log/qor_log.h"
 #include "base/net/cmd_base.h"
+#include "base/net/dm_kernel.h"
+#include "platform/win/event.h"
+#include "platform/win/thread.h"
 
 namespace net_test {
 
@@ -32,6 +35,43 @@ class FnCmd : public CmdBase {
   std::function<int()> fn_;
   std::atomic<int>* deleted_;
 };
+
+// Queues a closure as a command on a kernel instance (dm_kernel.h).
+inline int PostTo(void* kernel, std::function<int()> fn, int priority,
+                  std::atomic<int>* deleted = nullptr) {
+  return qor_base::DMAsyncCommand(kernel, new FnCmd(std::move(fn), deleted), priority);
+}
+
+// Holds the instance's delivery thread inside a command until open is set.
+inline void HoldDelivery(void* kernel, win::Event& open) {
+  win::Event entered(true, false);
+  PostTo(
+      kernel,
+      [&] {
+        entered.Set();
+        open.Wait(win::INFINITE);
+        return 0;
+      },
+      0);
+  ASSERT_EQ(entered.Wait(20000), win::WAIT_OBJECT_0);
+}
+
+// Waits until every command queued at high priority so far has run (events
+// of sockets and timers among them); the delivery thread's id.
+inline win::DWORD Drain(void* kernel) {
+  win::Event done(true, false);
+  std::atomic<win::DWORD> thread{0};
+  PostTo(
+      kernel,
+      [&] {
+        thread = win::GetCurrentThreadId();
+        done.Set();
+        return 0;
+      },
+      0);
+  EXPECT_EQ(done.Wait(20000), win::WAIT_OBJECT_0);
+  return thread.load();
+}
 
 // Polls until done() holds or a generous time passes; whether it held.
 inline bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {

@@ -53,17 +53,6 @@ class TcpTest : public ::testing::Test {
     EXPECT_TRUE(events_.WaitStatus(SOCKET_CONNECTED));
     return sock;
   }
-  // Waits until everything queued on the delivery thread so far has run.
-  void Drain() {
-    win::Event done(true, false);
-    qor_base::DMAsyncCommand(kernel_, new FnCmd([&] {
-                               done.Set();
-                               return 0;
-                             }),
-                             0);
-    EXPECT_EQ(done.Wait(20000), win::WAIT_OBJECT_0);
-  }
-
   LogCapture capture_;
   void* kernel_ = nullptr;
   RawListener server_;
@@ -77,15 +66,15 @@ TEST_F(TcpTest, TwoPacketsInOneWriteComeAsTwoAndOneInThreeWritesComesOnce) {
   ASSERT_TRUE(events_.WaitPackets(2));
   std::string split = PacketBytes(-7, std::string(3000, 'z'));
   ASSERT_TRUE(peer.Write(split.substr(0, 5)));
-  Drain();
+  net_test::Drain(kernel_);
   win::Sleep(30);
   ASSERT_TRUE(peer.Write(split.substr(5, 1000)));
   win::Sleep(30);
-  Drain();
+  net_test::Drain(kernel_);
   EXPECT_EQ(events_.Packets().size(), 2u) << "nothing before the last byte";
   ASSERT_TRUE(peer.Write(split.substr(1005)));
   ASSERT_TRUE(events_.WaitPackets(3));
-  Drain();
+  net_test::Drain(kernel_);
   std::vector<net_test::Received> got = events_.Packets();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].type, 4);
@@ -223,9 +212,9 @@ TEST_F(TcpTest, CloseUnregistersOnceAndNoStatusFollows) {
   EXPECT_TRUE(capture_.Has("socket " + std::to_string(sock) + " not existed on close"));
   EXPECT_TRUE(peer.WaitClosed());
   peer.Write(PacketBytes(1, "too late"));
-  Drain();
+  net_test::Drain(kernel_);
   win::Sleep(50);
-  Drain();
+  net_test::Drain(kernel_);
   EXPECT_EQ(events_.Packets().size(), 0u);
   EXPECT_EQ(events_.Statuses(), std::vector<SOCKET_STATUS>{SOCKET_CONNECTED});
   EXPECT_FALSE(qor_base::DMSend(kernel_, sock, 1, "x", 1));

@@ -37,32 +37,6 @@ class TimerTest : public ::testing::Test {
   void SetUp() override { kernel_ = qor_base::DMInitKernel(capture_.log(), 0); }
   void TearDown() override { qor_base::DMUninitKernel(kernel_); }
 
-  // Holds the delivery thread until the returned event is set.
-  void HoldDelivery(win::Event& open) {
-    win::Event entered(true, false);
-    qor_base::DMAsyncCommand(kernel_, new FnCmd([&] {
-                               entered.Set();
-                               open.Wait(win::INFINITE);
-                               return 0;
-                             }),
-                             0);
-    ASSERT_EQ(entered.Wait(20000), win::WAIT_OBJECT_0);
-  }
-  // Waits until every tick queued so far has run (they share the high
-  // priority's queue); the delivery thread's id.
-  win::DWORD Drain() {
-    win::Event done(true, false);
-    std::atomic<win::DWORD> thread{0};
-    qor_base::DMAsyncCommand(kernel_, new FnCmd([&] {
-                               thread = win::GetCurrentThreadId();
-                               done.Set();
-                               return 0;
-                             }),
-                             0);
-    EXPECT_EQ(done.Wait(20000), win::WAIT_OBJECT_0);
-    return thread.load();
-  }
-
   LogCapture capture_;
   void* kernel_ = nullptr;
 };
@@ -92,7 +66,7 @@ TEST_F(TimerTest, AnInactiveTimerStartsOnActivationAndASecondActivationChangesNo
   ASSERT_TRUE(WaitUntil([&] { return ticks.Count() >= 5; }));
   EXPECT_EQ(qor_base::DMActiveTimer(kernel_, id, 0), 1);
   EXPECT_EQ(qor_base::DMActiveTimer(kernel_, id, 0), 1);
-  win::DWORD delivery = Drain();
+  win::DWORD delivery = net_test::Drain(kernel_);
   size_t stopped_at = ticks.Count();
   win::Sleep(100);
   EXPECT_EQ(ticks.Count(), stopped_at) << "no ticks once inactive";
@@ -112,7 +86,7 @@ TEST_F(TimerTest, ANewPeriodTakesEffectOnlyAfterDeactivationAndActivation) {
   ASSERT_TRUE(WaitUntil([&] { return second.Count() >= 3; }));
   EXPECT_EQ(qor_base::DMActiveTimer(kernel_, id, 0), 1);
   EXPECT_EQ(qor_base::DMActiveTimer(kernel_, id, 1), 1);
-  Drain();
+  net_test::Drain(kernel_);
   size_t before = second.Count();
   win::Sleep(200);
   EXPECT_EQ(second.Count(), before) << "ten minutes now";
@@ -125,14 +99,14 @@ TEST_F(TimerTest, TicksQueuedBeforeDestructionAreDroppedAndBeforeDeactivationSti
   ASSERT_EQ(doomed, kept + 1);
   {
     win::Event open(true, false);
-    HoldDelivery(open);
+    net_test::HoldDelivery(kernel_, open);
     qor_base::DMActiveTimer(kernel_, kept, 1);
     qor_base::DMActiveTimer(kernel_, doomed, 1);
     win::Sleep(100);  // ticks of both queue up behind the held command
     EXPECT_EQ(qor_base::DMActiveTimer(kernel_, kept, 0), 1);
     EXPECT_EQ(qor_base::DMDestroyTimer(kernel_, doomed), 1);
     open.Set();
-    Drain();
+    net_test::Drain(kernel_);
   }
   EXPECT_GT(ticks.Count(), 0u);
   {
