@@ -42,9 +42,9 @@ constexpr uint8_t kDMHeadVersion = 1;
 using DMDataCallback = void (*)(unsigned int sock, int type, const char* payload, unsigned int length,
                                 void* user);
 using DMStatusCallback = void (*)(unsigned int sock, SOCKET_STATUS status, void* user);
-// accepted: the id of the accepted socket, to hand to DMCreateConnection
-// (or DMCloseSocket to refuse it). A socket nobody takes is closed when its
-// listener or the instance goes.
+// accepted: the id of the accepted socket, to hand to DMCreateConnection,
+// or to DMCloseSocket to refuse it; one left as it is stays open until the
+// instance ends. Without an accept callback it is closed at once.
 using DMAcceptCallback = void (*)(unsigned int listener, unsigned int accepted, void* user);
 using DMAcceptErrorCallback = void (*)(unsigned int listener, void* user);
 
