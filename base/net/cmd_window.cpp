@@ -3,6 +3,7 @@
 #include "base/log/qor_log.h"
 #include "base/net/cmd_executor.h"
 #include "base/net/cmd_window_internal.h"
+#include "platform/debug/check.h"
 #include "platform/win/cursor.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
@@ -81,6 +82,8 @@ void CmdWindow::Destroy() {
     closed_ = true;
     undelivered.swap(posted_);
   }
+  QOR_DCHECK_MSG(win::GetWindowThreadProcessId(hwnd_, nullptr) == win::GetCurrentThreadId(),
+                 "a window-mode executor is closed by the thread that started it");
   {
     std::lock_guard<std::mutex> lock(g_windows_lock);
     Windows().erase(hwnd_);
