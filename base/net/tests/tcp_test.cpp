@@ -1,6 +1,8 @@
 // TCP connections and listeners against raw sockets of the test's own that
 // write crafted bytes: framing across reads, bad heads with their status and
 // text, sending, adopting accepted sockets, closing, and the instance's end.
+#include <netinet/tcp.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "base/net/dm_kernel.h"
 #include "base/net/dm_socket.h"
 #include "base/net/dm_timer.h"
+#include "base/net/kernel_internal.h"
+#include "base/net/socket_internal.h"
 #include "base/net/tests/net_test_support.h"
 #include "base/net/tests/raw_peer.h"
 #include "base/net/tests/socket_events.h"
@@ -53,6 +57,18 @@ class TcpTest : public ::testing::Test {
     EXPECT_TRUE(events_.WaitStatus(SOCKET_CONNECTED));
     return sock;
   }
+  // An option of the socket behind an id, read from its descriptor.
+  int SocketOption(unsigned int sock, int level, int name) {
+    qor_base::CDMEvent* kernel = qor_base::Kernel(kernel_);
+    qor_base::AutoLock lock(kernel->lock);
+    auto it = kernel->sockets.find(sock);
+    if (it == kernel->sockets.end()) return -1;
+    int value = -1;
+    socklen_t len = sizeof value;
+    getsockopt(it->second->fd, level, name, &value, &len);
+    return value != 0 ? 1 : 0;
+  }
+
   LogCapture capture_;
   void* kernel_ = nullptr;
   RawListener server_;
@@ -176,6 +192,10 @@ TEST_F(TcpTest, AnAdoptedConnectionSendsOnlyOnceItHasReceivedAPacket) {
   auto [from, accepted] = events_.Accepted()[0];
   EXPECT_EQ(from, listener);
   EXPECT_NE(accepted, listener);
+  // Keep-alive on the listener (its accepted sockets inherit it); Nagle's
+  // algorithm off on the adopted connection.
+  EXPECT_EQ(SocketOption(listener, SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(SocketOption(accepted, IPPROTO_TCP, TCP_NODELAY), 1);
   EXPECT_FALSE(qor_base::DMSend(kernel_, accepted, 1, "early", 5));
   EXPECT_TRUE(capture_.Has("unknown packet's head version 0"));
   ASSERT_TRUE(client.Write(PacketBytes(6, "hello")));
