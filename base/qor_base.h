@@ -1,7 +1,7 @@
 // libqor_base.so: the foundation under every deliverable but the formula
 // translator and the catalogue compiler: logging, time and fixed-point
 // numbers, paths and files, text, the table type, storage, hashes and ciphers,
-// downloads, and the module's start-up.
+// downloads, the network kernel, and the module's start-up.
 //
 // Everything is in qor_base:: but the table type's plain C exports and the
 // time value types the system names globally (qor_time_t, PFloat, VFloat).
@@ -62,3 +62,12 @@
 #include "base/crypto/crc32.h"     // CRC-32
 #include "base/crypto/crpty.h"     // AES-128-CBC, MD5, Base64
 #include "base/net/net_down_up.h"  // URL downloads
+
+// The network kernel.
+#include "base/net/cmd_base.h"      // commands
+#include "base/net/cmd_executor.h"  // the command executor: a worker thread or a window
+#include "base/net/dm_buffer.h"     // byte buffers for payloads
+#include "base/net/dm_dns.h"        // name resolution
+#include "base/net/dm_kernel.h"     // kernel instances, commands and messages on them
+#include "base/net/dm_socket.h"     // TCP connections and listeners with the packet framing
+#include "base/net/dm_timer.h"      // repeating timers

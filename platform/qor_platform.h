@@ -49,6 +49,7 @@
 #include "platform/win/profile.h"       // private-profile ".ini" files
 #include "platform/win/resource.h"      // each module's bitmap and dialog resources
 #include "platform/win/settings.h"      // the settings file standing in for the registry
+#include "platform/win/socket_options.h"  // socket options of the network kernel
 
 // Text.
 #include "platform/text/code_page.h"  // code pages 936, UTF-8 and UTF-16

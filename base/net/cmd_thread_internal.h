@@ -1,0 +1,69 @@
+// The worker of a thread-mode command executor: four queues (synchronous
+// commands, then priorities 0 to 2), a sequence counter and one thread.
+//
+// The queues, the counter and the state live in a record shared with the
+// thread, so a worker that does not end within Stop's wait, and is let go,
+// never touches freed memory: it finishes the command it is running and
+// then runs nothing more.
+//
+// Locks: one critical section over the queues and the state, never held
+// while a command runs.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "base/net/cmd_base.h"
+#include "base/runtime/critical_section.h"
+#include "platform/win/event.h"
+#include "platform/win/thread.h"
+#include "platform/win/types.h"
+
+namespace qor_base {
+
+class QorLog;
+
+class CCmdThread {
+ public:
+  enum State { kIdle = 0, kStopping = 1, kRunning = 2 };
+  static constexpr int kLists = 4;
+  // Commands one pass takes from each list, in list order.
+  static constexpr int kQuota[kLists] = {1000000, 20, 20, 20};
+  // How long Stop waits for the worker.
+  static constexpr win::DWORD kStopWaitMs = 3000;
+
+  explicit CCmdThread(QorLog* log);
+  // Stops the worker when it runs.
+  virtual ~CCmdThread();
+  CCmdThread(const CCmdThread&) = delete;
+  CCmdThread& operator=(const CCmdThread&) = delete;
+
+  // From idle only; false (logged) when the thread cannot be made.
+  bool Start();
+  // From running only: the worker ends after the command it runs; every
+  // queued command is dropped (synchronous callers are released with 0).
+  // On the worker thread itself it does not wait for itself.
+  bool Stop();
+
+  int Async(CmdBase* cmd, int priority);
+  int Sync(CmdBase* cmd);
+  int Cancel(int seq_no);
+  int DispatchOne(win::DWORD ms);
+
+  bool IsWorkerThread() const;
+
+  // For tests: the number the next asynchronous command is given is one
+  // above value; the commands queued; the state.
+  void SetSequenceForTest(int32_t value);
+  size_t QueuedForTest() const;
+  int StateForTest() const;
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+  win::Thread thread_;
+};
+
+}  // namespace qor_base

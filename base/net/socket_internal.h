@@ -1,0 +1,117 @@
+// The socket machinery of a kernel instance, shared by plain TCP with its
+// 13-byte framing (tcp_socket.cpp) and by the websocket layer, which brings
+// its own handler table and user record.
+//
+// A socket record lives in the instance's socket map under its id from
+// registration to DMCloseSocket (or the instance's end); it is freed on the
+// event thread after its libevent object. Its user record belongs to the
+// handler table: freed by `close` on the delivery thread once nothing of the
+// socket can reach the user any more.
+//
+// Threads: `filter` runs on the event thread, inside the connection's read
+// callback; the other handlers run on the delivery thread and get the user
+// record, never the socket record.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include <event2/util.h>
+
+#include "base/net/dm_socket.h"
+
+struct bufferevent;
+struct evbuffer;
+struct evconnlistener;
+struct ssl_st;
+
+namespace qor_base {
+
+class CDMEvent;
+struct SocketRecord;
+
+struct SocketHandlers {
+  // Cuts what has arrived into packets, each queued with QueuePacket; false
+  // when the data is bad (it is then dropped and reported as status 3).
+  bool (*filter)(SocketRecord& record, evbuffer* input);
+  // One packet or message that `filter` queued; data is valid only during the call.
+  void (*packet)(CDMEvent& kernel, uint32_t sock, void* user, const char* data, uint32_t length);
+  // 0 connected, 1 read time-out, 2 closed or failed, 3 read error.
+  void (*status)(CDMEvent& kernel, uint32_t sock, void* user, SOCKET_STATUS status);
+  void (*accept)(CDMEvent& kernel, uint32_t listener, uint32_t accepted, void* user);
+  void (*accept_error)(CDMEvent& kernel, uint32_t listener, void* user);
+  // Frees the user record.
+  void (*close)(void* user);
+};
+
+enum class SocketKind {
+  kConnection = 0,
+  kListener = 1,
+  kAccepted = 2,  // accepted by a listener, not yet taken over
+};
+
+struct SocketRecord {
+  CDMEvent* kernel = nullptr;
+  uint32_t id = 0;
+  SocketKind kind = SocketKind::kConnection;
+  evutil_socket_t fd = -1;
+  bufferevent* bev = nullptr;          // connections
+  bool tls = false;                    // the buffered connection closes the socket and frees the session
+  evconnlistener* listener = nullptr;  // listeners
+  const SocketHandlers* handlers = nullptr;
+  void* user = nullptr;
+};
+
+// The plain TCP handlers (tcp_api.cpp).
+const SocketHandlers& TcpHandlers();
+// A framed connection as DMSocketConnect makes it, over TLS when session is
+// non-null (the instance owns the session from then on).
+uint32_t ConnectFramed(CDMEvent& kernel, const char* address, unsigned short port, DMDataCallback data,
+                       DMStatusCallback status, void* user, ssl_st* session);
+
+// Connects with the handlers; a non-null session makes it a TLS connection
+// whose session the instance owns from then on (freed with it, and on
+// failure). 0xFFFFFFFF on failure, and the user record stays the caller's.
+uint32_t ConnectSocket(CDMEvent& kernel, const char* address, unsigned short port,
+                       const SocketHandlers& handlers, void* user, ssl_st* session);
+// Takes over an accepted socket; a read time-out of at least 1 is set as
+// that many microseconds. false on failure, the user record staying the
+// caller's.
+bool AdoptSocket(CDMEvent& kernel, uint32_t accepted, const SocketHandlers& handlers, void* user,
+                 int read_timeout);
+uint32_t ListenSocket(CDMEvent& kernel, unsigned short port, const SocketHandlers& handlers, void* user);
+bool CloseSocket(CDMEvent& kernel, uint32_t sock);
+
+// Looks the connection up and calls append(output, user record, handlers)
+// with its output buffer locked (the instance's lock is held meanwhile, so
+// the connection cannot go); append's result. false, logged, for an unknown
+// id or a listener.
+template <typename Append>
+bool WithOutput(CDMEvent& kernel, uint32_t sock, Append&& append);
+
+// Event thread, inside a filter: hands one block of `length` bytes to the
+// packet handler on the delivery thread.
+void QueuePacket(SocketRecord& record, std::unique_ptr<char[]> data, uint32_t length);
+
+// Delivery thread: the user record and handlers of a registered connection
+// (or listener), or false.
+bool FindUser(CDMEvent& kernel, uint32_t sock, SocketKind kind, void** user,
+              const SocketHandlers** handlers);
+
+// Implementation of WithOutput.
+evbuffer* LockedOutput(CDMEvent& kernel, uint32_t sock, void** user, const SocketHandlers** handlers);
+void UnlockOutput(CDMEvent& kernel, evbuffer* output);
+
+template <typename Append>
+bool WithOutput(CDMEvent& kernel, uint32_t sock, Append&& append) {
+  void* user = nullptr;
+  const SocketHandlers* handlers = nullptr;
+  evbuffer* output = LockedOutput(kernel, sock, &user, &handlers);
+  if (!output) return false;
+  bool ok = append(output, user, handlers);
+  UnlockOutput(kernel, output);
+  return ok;
+}
+
+}  // namespace qor_base

@@ -1,0 +1,387 @@
+// Connections, listeners and accepted sockets of a kernel instance: making
+// them, the libevent callbacks that turn their events into commands, and
+// closing them on the event thread.
+#include <event2/buffer.h>
+#include <event2/bufferevent.h>
+#include <event2/bufferevent_ssl.h>
+#include <event2/event.h>
+#include <event2/listener.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "base/net/kernel_cmds_internal.h"
+#include "base/net/kernel_internal.h"
+#include "base/net/socket_internal.h"
+#include "platform/win/last_error.h"
+#include "platform/win/socket_options.h"
+
+namespace qor_base {
+
+namespace {
+
+constexpr uint32_t kFailed = 0xFFFFFFFFu;
+constexpr int kBacklog = 2048;
+// The most one read or write call of a connection moves. libevent's 16 KB
+// splits a large packet into writes smaller than a loopback segment, and
+// with Nagle's algorithm on each waits for the peer's delayed ACK.
+constexpr size_t kMostPerCall = 1u << 20;
+
+void SetIoSizes(bufferevent* bev) {
+  bufferevent_set_max_single_read(bev, kMostPerCall);
+  bufferevent_set_max_single_write(bev, kMostPerCall);
+}
+
+void QueueNet(CDMEvent* kernel, int type, std::initializer_list<intptr_t> args) {
+  auto* cmd = new NetCmd(kernel, type);
+  cmd->args.assign(args);
+  kernel->Queue(cmd, CCmdExecutor::PRIORITY_HIGH);
+}
+
+// --- event thread ------------------------------------------------------------
+
+void OnRead(bufferevent* bev, void* ctx) {
+  auto* record = static_cast<SocketRecord*>(ctx);
+  evbuffer* input = bufferevent_get_input(bev);
+  bool ok = false;
+  try {
+    ok = record->handlers->filter(*record, input);
+  } catch (const std::exception&) {
+    record->kernel->Log(QorLog::kError, "on_read() catched one exception. error no: %u.",
+                        static_cast<unsigned>(errno));
+  }
+  if (ok) return;
+  // What follows a bad head cannot be framed: it goes, so the read error
+  // comes once, not at every later arrival.
+  evbuffer_drain(input, evbuffer_get_length(input));
+  QueueNet(record->kernel, NetCmd::kReadError, {static_cast<intptr_t>(record->id)});
+}
+
+void OnEvent(bufferevent* bev, short what, void* ctx) {
+  auto* record = static_cast<SocketRecord*>(ctx);
+  // Reading starts once connected, so that status 0 comes before any data.
+  if (what & BEV_EVENT_CONNECTED) bufferevent_enable(bev, EV_READ);
+  QueueNet(record->kernel, NetCmd::kEvent, {static_cast<intptr_t>(record->id), what});
+}
+
+void OnAccept(evconnlistener*, evutil_socket_t fd, sockaddr*, int, void* ctx) {
+  auto* listener = static_cast<SocketRecord*>(ctx);
+  CDMEvent* kernel = listener->kernel;
+  uint32_t id;
+  {
+    AutoLock lock(kernel->lock);
+    auto* accepted = new SocketRecord;
+    accepted->kernel = kernel;
+    accepted->kind = SocketKind::kAccepted;
+    accepted->fd = fd;
+    accepted->id = id = kernel->NewSocketId();
+    kernel->sockets[id] = accepted;
+  }
+  QueueNet(kernel, NetCmd::kAccept, {static_cast<intptr_t>(listener->id), static_cast<intptr_t>(id)});
+}
+
+void OnAcceptError(evconnlistener*, void* ctx) {
+  auto* listener = static_cast<SocketRecord*>(ctx);
+  int error = EVUTIL_SOCKET_ERROR();
+  listener->kernel->Log(QorLog::kError, "lievent callback on_accept_error. listener:%u error:%d(%s)",
+                        listener->id, error, evutil_socket_error_to_string(error));
+  QueueNet(listener->kernel, NetCmd::kAcceptError, {static_cast<intptr_t>(listener->id)});
+}
+
+// Frees what the record holds, then the record, and sends its user record
+// to the delivery thread to be freed there.
+void CloseRecord(SocketRecord* record) {
+  CDMEvent* kernel = record->kernel;
+  switch (record->kind) {
+    case SocketKind::kConnection:
+      bufferevent_disable(record->bev, EV_READ | EV_WRITE);
+      bufferevent_setcb(record->bev, nullptr, nullptr, nullptr, nullptr);
+      bufferevent_free(record->bev);
+      if (record->tls) break;  // the buffered connection closes it
+      [[fallthrough]];
+    case SocketKind::kAccepted:
+      if (evutil_closesocket(record->fd) != 0)
+        kernel->Log(QorLog::kWarning, "evutil_closesokcet %u with error %d", record->id,
+                    EVUTIL_SOCKET_ERROR());
+      break;
+    case SocketKind::kListener:
+      evconnlistener_disable(record->listener);
+      evconnlistener_free(record->listener);
+      break;
+  }
+  if (record->handlers && record->handlers->close && record->user) {
+    QueueNet(kernel, NetCmd::kCloseNotice,
+             {static_cast<intptr_t>(record->id), reinterpret_cast<intptr_t>(record->user),
+              reinterpret_cast<intptr_t>(record->handlers->close)});
+  }
+  delete record;
+}
+
+void CloseOnEventThread(int, void* record) { CloseRecord(static_cast<SocketRecord*>(record)); }
+
+}  // namespace
+
+// --- registration ------------------------------------------------------------
+
+uint32_t ConnectSocket(CDMEvent& kernel, const char* address, unsigned short port,
+                       const SocketHandlers& handlers, void* user, ssl_st* session) {
+  AutoLock lock(kernel.lock);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  if (!kernel.ready() || !address || evutil_inet_pton(AF_INET, address, &to.sin_addr) != 1) {
+    if (kernel.ready()) kernel.Log(QorLog::kError, "fail to connect %s:%d", address ? address : "", port);
+    if (session) SSL_free(session);
+    return kFailed;
+  }
+  auto* record = new SocketRecord;
+  record->kernel = &kernel;
+  record->kind = SocketKind::kConnection;
+  record->handlers = &handlers;
+  record->user = user;
+  record->tls = session != nullptr;
+  record->id = kernel.NewSocketId();
+  // A TLS connection closes its socket and frees its session itself.
+  bufferevent* bev =
+      session ? bufferevent_openssl_socket_new(kernel.base(), -1, session, BUFFEREVENT_SSL_CONNECTING,
+                                               BEV_OPT_THREADSAFE | BEV_OPT_CLOSE_ON_FREE)
+              : bufferevent_socket_new(kernel.base(), -1, BEV_OPT_THREADSAFE);
+  if (!bev) {
+    kernel.Log(QorLog::kError, "couldn't create socket buffereveent");
+    if (session) SSL_free(session);
+    delete record;
+    return kFailed;
+  }
+  bufferevent_setcb(bev, &OnRead, nullptr, &OnEvent, record);
+  SetIoSizes(bev);
+  if (bufferevent_socket_connect(bev, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    kernel.Log(QorLog::kError, "fail to connect %s:%d", address, port);
+    bufferevent_free(bev);
+    delete record;
+    return kFailed;
+  }
+  record->bev = bev;
+  record->fd = bufferevent_getfd(bev);
+  bufferevent_enable(bev, EV_WRITE);
+  kernel.sockets[record->id] = record;
+  return record->id;
+}
+
+bool AdoptSocket(CDMEvent& kernel, uint32_t accepted, const SocketHandlers& handlers, void* user,
+                 int read_timeout) {
+  AutoLock lock(kernel.lock);
+  if (!kernel.ready()) return false;
+  auto it = kernel.sockets.find(accepted);
+  if (it == kernel.sockets.end() || it->second->kind != SocketKind::kAccepted) {
+    kernel.Log(QorLog::kMessage, "socket %u not existed on create connection", accepted);
+    return false;
+  }
+  SocketRecord* record = it->second;
+  bufferevent* bev = bufferevent_socket_new(kernel.base(), record->fd, BEV_OPT_THREADSAFE);
+  if (!bev) {
+    kernel.Log(QorLog::kError, "couldn't create socket buffereveent");
+    return false;
+  }
+  if (read_timeout >= 1) {
+    timeval tv{read_timeout / 1000000, read_timeout % 1000000};
+    bufferevent_set_timeouts(bev, &tv, nullptr);
+  }
+  if (!qor_platform::SetTcpNoDelay(record->fd, true))
+    kernel.Log(QorLog::kWarning, "set sock %u no delay fail with error %u", accepted,
+               win::GetLastError());
+  record->kind = SocketKind::kConnection;
+  record->bev = bev;
+  record->handlers = &handlers;
+  record->user = user;
+  bufferevent_setcb(bev, &OnRead, nullptr, &OnEvent, record);
+  SetIoSizes(bev);
+  if (bufferevent_enable(bev, EV_READ | EV_WRITE) != 0) {
+    kernel.Log(QorLog::kError, "couldn't enable bufferevent read and write");
+    bufferevent_setcb(bev, nullptr, nullptr, nullptr, nullptr);
+    bufferevent_free(bev);
+    record->kind = SocketKind::kAccepted;
+    record->bev = nullptr;
+    record->handlers = nullptr;
+    record->user = nullptr;
+    return false;
+  }
+  return true;
+}
+
+uint32_t ListenSocket(CDMEvent& kernel, unsigned short port, const SocketHandlers& handlers, void* user) {
+  AutoLock lock(kernel.lock);
+  if (!kernel.ready()) return kFailed;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(port);
+  at.sin_addr.s_addr = htonl(INADDR_ANY);
+  auto* record = new SocketRecord;
+  record->kernel = &kernel;
+  record->kind = SocketKind::kListener;
+  record->handlers = &handlers;
+  record->user = user;
+  record->id = kernel.NewSocketId();
+  // Linux refuses a port that a closed connection still holds in TIME_WAIT
+  // unless it may be reused, as Windows allows by default.
+  record->listener = evconnlistener_new_bind(
+      kernel.base(), &OnAccept, record,
+      LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE | LEV_OPT_THREADSAFE | LEV_OPT_CLOSE_ON_EXEC, kBacklog,
+      reinterpret_cast<sockaddr*>(&at), sizeof at);
+  if (!record->listener) {
+    kernel.Log(QorLog::kError, "Couldn't create listener");
+    delete record;
+    return kFailed;
+  }
+  evconnlistener_set_error_cb(record->listener, &OnAcceptError);
+  record->fd = evconnlistener_get_fd(record->listener);
+  kernel.sockets[record->id] = record;
+  return record->id;
+}
+
+bool CloseSocket(CDMEvent& kernel, uint32_t sock) {
+  AutoLock lock(kernel.lock);
+  auto it = kernel.sockets.find(sock);
+  if (it == kernel.sockets.end()) {
+    kernel.Log(QorLog::kWarning, "socket %u not existed on close", sock);
+    return false;
+  }
+  SocketRecord* record = it->second;
+  kernel.sockets.erase(it);
+  // With the loop gone (the instance is ending) nothing runs beside us.
+  if (kernel.event_thread->Post(&CloseOnEventThread, 0, record) != 0) CloseRecord(record);
+  return true;
+}
+
+void CloseAllSockets(CDMEvent& kernel) {
+  for (auto& entry : kernel.sockets) CloseRecord(entry.second);
+  kernel.sockets.clear();
+}
+
+void QueuePacket(SocketRecord& record, std::unique_ptr<char[]> data, uint32_t length) {
+  record.kernel->Queue(new ReadCmd(record.kernel, record.id, std::move(data), length),
+                       CCmdExecutor::PRIORITY_HIGH);
+}
+
+bool FindUser(CDMEvent& kernel, uint32_t sock, SocketKind kind, void** user,
+              const SocketHandlers** handlers) {
+  AutoLock lock(kernel.lock);
+  auto it = kernel.sockets.find(sock);
+  if (it == kernel.sockets.end() || it->second->kind != kind) return false;
+  *user = it->second->user;
+  *handlers = it->second->handlers;
+  return true;
+}
+
+evbuffer* LockedOutput(CDMEvent& kernel, uint32_t sock, void** user, const SocketHandlers** handlers) {
+  kernel.lock.Enter();
+  auto it = kernel.sockets.find(sock);
+  if (it == kernel.sockets.end() || it->second->kind != SocketKind::kConnection) {
+    kernel.Log(QorLog::kMessage, "socket %u not existed on send", sock);
+    kernel.lock.Leave();
+    return nullptr;
+  }
+  evbuffer* output = bufferevent_get_output(it->second->bev);
+  if (!output) {
+    kernel.Log(QorLog::kError, "socket %u has empty output evbuffer", sock);
+    kernel.lock.Leave();
+    return nullptr;
+  }
+  evbuffer_lock(output);
+  *user = it->second->user;
+  *handlers = it->second->handlers;
+  return output;
+}
+
+void UnlockOutput(CDMEvent& kernel, evbuffer* output) {
+  evbuffer_unlock(output);
+  kernel.lock.Leave();
+}
+
+// --- delivery thread -------------------------------------------------------------
+
+NetCmd::~NetCmd() {
+  // A close notice dropped unrun still frees the user record.
+  if (type == kCloseNotice && args.size() == 3 && args[1] != 0) {
+    reinterpret_cast<void (*)(void*)>(args[2])(reinterpret_cast<void*>(args[1]));
+  }
+}
+
+int NetCmd::Execute() {
+  if (args.empty()) return 1;
+  const uint32_t sock = static_cast<uint32_t>(args[0]);
+  void* user = nullptr;
+  const SocketHandlers* handlers = nullptr;
+  switch (type) {
+    case kAccept: {
+      const uint32_t accepted = static_cast<uint32_t>(args[1]);
+      if (!FindUser(*kernel, sock, SocketKind::kListener, &user, &handlers)) {
+        kernel->Log(QorLog::kMessage, "listener %u not existed on accept connection command", sock);
+      } else if (!handlers->accept) {
+        kernel->Log(QorLog::kWarning, "accept callback not supported on listener %u", sock);
+      } else {
+        handlers->accept(*kernel, sock, accepted, user);
+        return 1;
+      }
+      CloseSocket(*kernel, accepted);  // nobody takes it
+      return 1;
+    }
+    case kAcceptError:
+      if (!FindUser(*kernel, sock, SocketKind::kListener, &user, &handlers)) {
+        kernel->Log(QorLog::kMessage, "listener %u not existed on accept error command", sock);
+      } else if (!handlers->accept_error) {
+        kernel->Log(QorLog::kWarning, "accept error callback not supported on listener %u", sock);
+      } else {
+        handlers->accept_error(*kernel, sock, user);
+      }
+      return 1;
+    case kEvent: {
+      const intptr_t flags = args[1];
+      if (!FindUser(*kernel, sock, SocketKind::kConnection, &user, &handlers)) {
+        kernel->Log(QorLog::kMessage, "socket %u not existed on event command", sock);
+      } else if (!handlers->status) {
+        kernel->Log(QorLog::kWarning, "status callback not supported on socket %u", sock);
+      } else {
+        SOCKET_STATUS status = SOCKET_CLOSED;
+        if (flags & BEV_EVENT_CONNECTED) {
+          status = SOCKET_CONNECTED;
+        } else if ((flags & BEV_EVENT_TIMEOUT) && (flags & BEV_EVENT_READING)) {
+          status = SOCKET_READ_TIMEOUT;
+        }
+        handlers->status(*kernel, sock, user, status);
+      }
+      return 1;
+    }
+    case kReadError:
+      if (!FindUser(*kernel, sock, SocketKind::kConnection, &user, &handlers)) {
+        kernel->Log(QorLog::kMessage, "socket %u not existed on read error command", sock);
+      } else if (!handlers->status) {
+        kernel->Log(QorLog::kWarning, "status callback not supported on socket %u", sock);
+      } else {
+        handlers->status(*kernel, sock, user, SOCKET_READ_ERROR);
+      }
+      return 1;
+    case kCloseNotice:
+      if (args.size() == 3 && args[1] != 0) {
+        reinterpret_cast<void (*)(void*)>(args[2])(reinterpret_cast<void*>(args[1]));
+        args[1] = 0;
+      }
+      return 1;
+    default: return 1;
+  }
+}
+
+int ReadCmd::Execute() {
+  void* user = nullptr;
+  const SocketHandlers* handlers = nullptr;
+  if (!FindUser(*kernel, sock, SocketKind::kConnection, &user, &handlers)) {
+    kernel->Log(QorLog::kMessage, "sock %u not existed on socket read command", sock);
+    return 1;
+  }
+  handlers->packet(*kernel, sock, user, data.get(), len);
+  return 1;
+}
+
+}  // namespace qor_base

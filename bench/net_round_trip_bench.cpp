@@ -1,0 +1,292 @@
+// Round trips of one packet at a time over loopback to an echo server of
+// the benchmark's own (blocking sockets, a thread per connection), the
+// sender waiting for the echo before it sends the next, for packets of
+// 64 bytes, 4 KB and 1 MB with the 13-byte head:
+// - qor: a kernel instance in thread mode: DMSend from the benchmark thread,
+//   framed on the event thread, delivered as a command on the delivery
+//   thread, whose data callback wakes the sender;
+// - libevent: a bare libevent client doing the same framing (each packet
+//   copied out of the input into a block of its own), whose read callback
+//   wakes the sender from the event thread itself;
+// - floor: a blocking socket that writes the packet and reads the echo.
+// All three leave the connection's socket options as they are and wait on
+// the same condition variable (the floor waits in recv). Each reports the
+// median and 99th percentile of the round trip in microseconds.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <event2/buffer.h>
+#include <event2/bufferevent.h>
+#include <event2/event.h>
+#include <event2/thread.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/net/dm_kernel.h"
+#include "base/net/dm_socket.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Packet(size_t payload) {
+  std::string p(13 + payload, 'p');
+  uint32_t total = static_cast<uint32_t>(p.size());
+  p[0] = 1;
+  std::memcpy(&p[1], &total, 4);
+  uint32_t type = 4;
+  std::memcpy(&p[5], &type, 4);
+  std::memset(&p[9], 0, 4);
+  return p;
+}
+
+bool ReadAll(int fd, char* out, size_t n) {
+  while (n > 0) {
+    ssize_t got = recv(fd, out, n, 0);
+    if (got <= 0) return false;
+    out += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t put = send(fd, data, n, MSG_NOSIGNAL);
+    if (put <= 0) return false;
+    data += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Echoes whole packets back on every connection until it closes.
+class EchoServer {
+ public:
+  EchoServer() {
+    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listen_fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    listen(listen_fd_, 4);
+    socklen_t len = sizeof at;
+    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&at), &len);
+    port_ = ntohs(at.sin_port);
+    acceptor_ = std::thread([this] {
+      int fd = accept(listen_fd_, nullptr, nullptr);
+      if (fd < 0) return;
+      int on = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      std::vector<char> buf;
+      char head[13];
+      while (ReadAll(fd, head, sizeof head)) {
+        uint32_t total;
+        std::memcpy(&total, head + 1, 4);
+        buf.resize(total);
+        std::memcpy(buf.data(), head, sizeof head);
+        if (!ReadAll(fd, buf.data() + 13, total - 13)) break;
+        if (!WriteAll(fd, buf.data(), total)) break;
+      }
+      close(fd);
+    });
+  }
+  ~EchoServer() {
+    shutdown(listen_fd_, SHUT_RDWR);
+    close(listen_fd_);
+    acceptor_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::thread acceptor_;
+};
+
+// Where the echo's arrival wakes the sender.
+class Arrival {
+ public:
+  void Expect() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    arrived_ = false;
+  }
+  void Signal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    arrived_ = true;
+    cv_.notify_one();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [this] { return arrived_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool arrived_ = false;
+};
+
+void Report(benchmark::State& state, std::vector<double>& rtt_us) {
+  state.SetItemsProcessed(state.iterations());
+  if (rtt_us.empty()) return;
+  std::sort(rtt_us.begin(), rtt_us.end());
+  state.counters["p50_us"] = rtt_us[rtt_us.size() / 2];
+  state.counters["p99_us"] = rtt_us[std::min(rtt_us.size() - 1, rtt_us.size() * 99 / 100)];
+}
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// --- ours ---------------------------------------------------------------------
+
+struct QorClient {
+  Arrival arrival;
+  std::atomic<bool> connected{false};
+  static void Data(unsigned int, int, const char*, unsigned int, void* self) {
+    static_cast<QorClient*>(self)->arrival.Signal();
+  }
+  static void Status(unsigned int, SOCKET_STATUS status, void* self) {
+    if (status == SOCKET_CONNECTED) static_cast<QorClient*>(self)->connected = true;
+  }
+};
+
+void RoundTripQor(benchmark::State& state) {
+  EchoServer server;
+  void* kernel = qor_base::DMInitKernel(nullptr, 0);
+  QorClient client;
+  unsigned int sock =
+      qor_base::DMSocketConnect(kernel, "127.0.0.1", static_cast<unsigned short>(server.port()),
+                                &QorClient::Data, &QorClient::Status, &client);
+  while (!client.connected) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string payload(static_cast<size_t>(state.range(0)), 'p');
+  std::vector<double> rtt;
+  for (auto _ : state) {
+    client.arrival.Expect();
+    Clock::time_point t0 = Clock::now();
+    qor_base::DMSend(kernel, sock, 4, payload.data(), static_cast<unsigned int>(payload.size()));
+    client.arrival.Wait();
+    rtt.push_back(Micros(Clock::now() - t0));
+  }
+  qor_base::DMCloseSocket(kernel, sock);
+  qor_base::DMUninitKernel(kernel);
+  Report(state, rtt);
+}
+
+// --- baseline: a bare libevent client --------------------------------------------
+
+class LibeventClient {
+ public:
+  explicit LibeventClient(int port) {
+    static const bool threads = evthread_use_pthreads() == 0;
+    (void)threads;
+    base_ = event_base_new();
+    bev_ = bufferevent_socket_new(base_, -1, BEV_OPT_THREADSAFE | BEV_OPT_CLOSE_ON_FREE);
+    bufferevent_setcb(bev_, &OnRead, nullptr, &OnEvent, this);
+    // The kernel's read and write sizes, so that both move bytes alike.
+    bufferevent_set_max_single_read(bev_, 1u << 20);
+    bufferevent_set_max_single_write(bev_, 1u << 20);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bufferevent_socket_connect(bev_, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    bufferevent_enable(bev_, EV_READ | EV_WRITE);
+    loop_ = std::thread([this] { event_base_loop(base_, EVLOOP_NO_EXIT_ON_EMPTY); });
+    while (!connected_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~LibeventClient() {
+    event_base_loopbreak(base_);
+    loop_.join();
+    bufferevent_free(bev_);
+    event_base_free(base_);
+  }
+  void Send(const std::string& packet) { bufferevent_write(bev_, packet.data(), packet.size()); }
+  Arrival arrival;
+
+ private:
+  static void OnRead(bufferevent* bev, void* self) {
+    evbuffer* in = bufferevent_get_input(bev);
+    for (;;) {
+      size_t have = evbuffer_get_length(in);
+      if (have < 13) return;
+      unsigned char head[9];
+      evbuffer_copyout(in, head, sizeof head);
+      uint32_t total;
+      std::memcpy(&total, head + 1, 4);
+      if (have < total) return;
+      std::unique_ptr<char[]> block(new char[total]);
+      evbuffer_remove(in, block.get(), total);
+      benchmark::DoNotOptimize(block.get());
+      static_cast<LibeventClient*>(self)->arrival.Signal();
+    }
+  }
+  static void OnEvent(bufferevent*, short what, void* self) {
+    if (what & BEV_EVENT_CONNECTED) static_cast<LibeventClient*>(self)->connected_ = true;
+  }
+
+  event_base* base_ = nullptr;
+  bufferevent* bev_ = nullptr;
+  std::atomic<bool> connected_{false};
+  std::thread loop_;
+};
+
+void RoundTripLibevent(benchmark::State& state) {
+  EchoServer server;
+  LibeventClient client(server.port());
+  const std::string packet = Packet(static_cast<size_t>(state.range(0)));
+  std::vector<double> rtt;
+  for (auto _ : state) {
+    client.arrival.Expect();
+    Clock::time_point t0 = Clock::now();
+    client.Send(packet);
+    client.arrival.Wait();
+    rtt.push_back(Micros(Clock::now() - t0));
+  }
+  Report(state, rtt);
+}
+
+// --- floor: a blocking socket ------------------------------------------------------
+
+void RoundTripFloor(benchmark::State& state) {
+  EchoServer server;
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(server.port()));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  const std::string packet = Packet(static_cast<size_t>(state.range(0)));
+  std::vector<char> echo(packet.size());
+  std::vector<double> rtt;
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    WriteAll(fd, packet.data(), packet.size());
+    ReadAll(fd, echo.data(), echo.size());
+    rtt.push_back(Micros(Clock::now() - t0));
+  }
+  close(fd);
+  Report(state, rtt);
+}
+
+}  // namespace
+
+BENCHMARK(RoundTripQor)->Name("round_trip/qor")->Arg(64)->Arg(4096)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(RoundTripLibevent)
+    ->Name("round_trip/libevent")
+    ->Arg(64)
+    ->Arg(4096)
+    ->Arg(1 << 20)
+    ->UseRealTime();
+BENCHMARK(RoundTripFloor)->Name("round_trip/floor")->Arg(64)->Arg(4096)->Arg(1 << 20)->UseRealTime();
