@@ -28,6 +28,62 @@ double DoublePower10(unsigned n) {
   return p;
 }
 
+// "00" to "99", two characters each.
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
+
+// 10^n for n up to 19.
+constexpr uint64_t kPowers10[20] = {1ull,
+                                    10ull,
+                                    100ull,
+                                    1000ull,
+                                    10000ull,
+                                    100000ull,
+                                    1000000ull,
+                                    10000000ull,
+                                    100000000ull,
+                                    1000000000ull,
+                                    10000000000ull,
+                                    100000000000ull,
+                                    1000000000000ull,
+                                    10000000000000ull,
+                                    100000000000000ull,
+                                    1000000000000000ull,
+                                    10000000000000000ull,
+                                    100000000000000000ull,
+                                    1000000000000000000ull,
+                                    10000000000000000000ull};
+
+// The count of decimal digits of v (1 for 0).
+inline unsigned DigitCount(uint64_t v) {
+  // log10(2) is about 1233 / 4096: from the bit length, a guess one too many at most.
+  const unsigned guess = unsigned((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
+  return guess - ((v | 1) < kPowers10[guess]) + 1;
+}
+
+// The last `count` digits of v, zeros in front where it has fewer, ending at end.
+inline void WriteDigits(uint64_t v, char* end, unsigned count) {
+  char* first = end - count;
+  while (end - first >= 2) {
+    const uint64_t pair = v % 100;
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs.text + 2 * pair, 2);
+  }
+  if (end != first) *first = static_cast<char>('0' + v % 10);
+}
+
+// INT64_MAX / 10: a value below it takes any further digit without passing INT64_MAX.
+constexpr uint64_t kTenthOfMax = uint64_t(INT64_MAX) / 10;
+
 // A double truncated toward zero into a magnitude; out-of-range results saturate.
 uint64_t TruncateMagnitude(double v) {
   if (v < 0) v = -v;
@@ -47,31 +103,71 @@ FixedPoint<D, L>::FixedPoint(int64_t base, uint16_t precision) {
 }
 
 template <class D, class L>
-bool FixedPoint<D, L>::CheckValid(const char* text) {
-  if (!text || !*text) return false;
-  const char first = text[0];
-  if (first != '+' && first != '-' && first != '.' && !IsDigit(first)) return false;
-  bool point = first == '.';
-  for (const char* p = text + 1; *p; ++p) {
-    if (*p == '.' && !point) {
-      point = true;
-    } else if (!IsDigit(*p)) {
-      return false;
-    }
+uint64_t FixedPoint<D, L>::FromText(const char* text) {
+  // The digits with the point removed and the decimals beyond the limit
+  // dropped, read as one signed 64-bit number, saturating as strtoll does.
+  // A text of up to 18 digits cannot pass INT64_MAX: it is read as it is
+  // checked, in one pass; a longer one is read again, with saturation.
+  if (!text) return 0;
+  const char* p = text;
+  bool minus = false;
+  if (*p == '+' || *p == '-') {
+    minus = *p == '-';
+    ++p;
+  } else if (*p != '.' && !IsDigit(*p)) {
+    return 0;  // the empty text too
   }
-  return true;
+  const char* whole = p;
+  uint64_t value = 0;
+  for (; IsDigit(*p); ++p) value = value * 10 + unsigned(*p - '0');
+  size_t digits = size_t(p - whole);
+  unsigned precision = 0;
+  if (*p == '.') {
+    const char* decimals = ++p;
+    while (IsDigit(*p)) ++p;
+    const size_t all = size_t(p - decimals);
+    precision = all < L::kPrecisionLimit ? unsigned(all) : L::kPrecisionLimit;
+    for (unsigned i = 0; i < precision && digits + i < 19; ++i)
+      value = value * 10 + unsigned(decimals[i] - '0');
+    digits += precision;
+  }
+  if (*p) return 0;  // anything but digits and one point after the first character
+  if (digits > 18 || size_t(p - text) > kReadLimit) return FromLongText(text, size_t(p - text));
+  return Pack(minus, value, precision);
 }
 
 template <class D, class L>
-uint64_t FixedPoint<D, L>::FromText(const char* text) {
-  if (!CheckValid(text)) return 0;
-  size_t length = std::strlen(text);
-  if (length > kReadLimit) {
-    text += length - kReadLimit;
-    length = kReadLimit;
-  }
+uint64_t FixedPoint<D, L>::FromLongText(const char* text, size_t length) {
+  if (length > kReadLimit) return FromCutText(text + length - kReadLimit);
   const char* p = text;
-  const char* end = text + length;
+  bool minus = false;
+  if (*p == '+' || *p == '-') minus = *p++ == '-';
+  uint64_t value = 0;
+  unsigned precision = 0;
+  bool point = false;
+  for (; *p; ++p) {
+    if (*p == '.') {
+      point = true;
+      continue;
+    }
+    if (point) {
+      if (precision == L::kPrecisionLimit) break;
+      ++precision;
+    }
+    const unsigned digit = unsigned(*p - '0');
+    if (value < kTenthOfMax || (value == kTenthOfMax && digit <= unsigned(INT64_MAX % 10))) {
+      value = value * 10 + digit;
+    } else {
+      value = uint64_t(INT64_MAX);
+    }
+  }
+  return Pack(minus, value, precision);
+}
+
+template <class D, class L>
+uint64_t FixedPoint<D, L>::FromCutText(const char* tail) {
+  const char* p = tail;
+  const char* end = tail + kReadLimit;
   bool minus = false;
   if (*p == '+') {
     ++p;
@@ -79,8 +175,6 @@ uint64_t FixedPoint<D, L>::FromText(const char* text) {
     minus = true;
     ++p;
   }
-  // The digits with the point removed and the decimals beyond the limit dropped;
-  // read as one signed 64-bit number, saturating as strtoll does.
   uint64_t value = 0;
   bool saturated = false;
   unsigned precision = 0;
@@ -121,34 +215,67 @@ double FixedPoint<D, L>::GetABSValue() const {
 }
 
 template <class D, class L>
-char* FixedPoint<D, L>::GetStrValue(char* buffer) const {
-  return GetStrValue(buffer, 1 + 2 + L::kPrecisionLimit + 1 + 20);
+char* FixedPoint<D, L>::GetStrValue(char* buffer, size_t size) const {
+  if (!buffer || size == 0) return buffer;
+  const uint64_t magnitude = Magnitude();
+  const unsigned count = DigitCount(magnitude);
+  const unsigned precision = Precision();
+  const bool minus = IsMinus();
+  const size_t whole = size_t(minus) + (precision == 0      ? count
+                                        : precision < count ? count + 1
+                                                            : precision + 2);
+  char* out = buffer;
+  if (__builtin_expect(whole < size, 1)) {
+    // It fits: the digits go straight to their places.
+    if (minus) *out++ = '-';
+    if (precision == 0) {
+      WriteDigits(magnitude, out + count, count);
+    } else if (precision < count) {
+      const uint64_t scale = kPowers10[precision];
+      WriteDigits(magnitude / scale, out + count - precision, count - precision);
+      out[count - precision] = '.';
+      WriteDigits(magnitude % scale, out + count + 1, precision);
+      ++out;
+    } else {
+      *out++ = '0';
+      *out++ = '.';
+      std::memset(out, '0', precision - count);
+      out += precision - count;
+      WriteDigits(magnitude, out + count, count);
+    }
+    out[count] = 0;
+    return buffer;
+  }
+  return PutCut(buffer, size);
 }
 
 template <class D, class L>
-char* FixedPoint<D, L>::GetStrValue(char* buffer, size_t size) const {
-  if (!buffer || size == 0) return buffer;
-  char digits[24];
-  const int count = std::snprintf(digits, sizeof digits, "%llu", (unsigned long long)Magnitude());
+char* FixedPoint<D, L>::PutCut(char* buffer, size_t size) const {
+  const uint64_t magnitude = Magnitude();
+  const unsigned count = DigitCount(magnitude);
   const unsigned precision = Precision();
+  const bool minus = IsMinus();
+  char digits[20];
+  WriteDigits(magnitude, digits + count, count);
+  const char* first = digits;
   char* out = buffer;
   char* last = buffer + size - 1;
   auto put = [&](char c) {
     if (out < last) *out++ = c;
   };
-  if (IsMinus()) put('-');
+  if (minus) put('-');
   if (precision == 0) {
-    for (int i = 0; i < count; ++i) put(digits[i]);
-  } else if (precision < unsigned(count)) {
-    for (int i = 0; i < count; ++i) {
-      if (unsigned(count - i) == precision) put('.');
-      put(digits[i]);
+    for (unsigned i = 0; i < count; ++i) put(first[i]);
+  } else if (precision < count) {
+    for (unsigned i = 0; i < count; ++i) {
+      if (count - i == precision) put('.');
+      put(first[i]);
     }
   } else {
     put('0');
     put('.');
-    for (unsigned i = unsigned(count); i < precision; ++i) put('0');
-    for (int i = 0; i < count; ++i) put(digits[i]);
+    for (unsigned i = count; i < precision; ++i) put('0');
+    for (unsigned i = 0; i < count; ++i) put(first[i]);
   }
   *out = 0;
   return buffer;

@@ -59,7 +59,9 @@ class QOR_BASE_API FixedPoint {
   double GetABSValue() const;
   // The buffer must hold the sign, "0.", max(digits, precision) and the zero
   // (at most 259 bytes for PFloat, 24 for VFloat).
-  char* GetStrValue(char* buffer) const;
+  char* GetStrValue(char* buffer) const {
+    return GetStrValue(buffer, 1 + 2 + Layout::kPrecisionLimit + 1 + 20);
+  }
   // As above, cut to size - 1 characters; a size of 0 writes nothing.
   char* GetStrValue(char* buffer, size_t size) const;
 
@@ -119,9 +121,13 @@ class QOR_BASE_API FixedPoint {
     return uint64_t(precision) << Layout::kPrecisionShift | (magnitude & kMagnitudeMask) << 1 |
            (minus && (magnitude & kMagnitudeMask) ? 1 : 0);
   }
-  // The validity test of text reading, and the reading itself.
-  static bool CheckValid(const char* text);
+  // Text reading: checked and read at once; a checked text of more than 18
+  // digits, or longer than the part that is read, is read again (from its cut tail).
   static uint64_t FromText(const char* text);
+  static uint64_t FromLongText(const char* text, size_t length);
+  static uint64_t FromCutText(const char* tail);
+  // GetStrValue for a text that does not fit.
+  __attribute__((noinline)) char* PutCut(char* buffer, size_t size) const;
   // The magnitude scaled up to `precision` (not below its own).
   uint64_t ScaledMagnitude(unsigned precision) const;
   Derived Add(const Derived& other, bool subtract) const;
