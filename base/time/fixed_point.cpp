@@ -7,9 +7,9 @@
 namespace qor_base {
 namespace {
 
-constexpr size_t kReadLimit = 259;  // characters of a text that are read
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using fixed_point_text::IsDigit;
+using fixed_point_text::kReadLimit;
+using fixed_point_text::kTenthOfMax;
 
 // 10^n for the scaling of magnitudes: exact up to 10^19, saturated beyond.
 uint64_t Power10(unsigned n) {
@@ -28,62 +28,6 @@ double DoublePower10(unsigned n) {
   return p;
 }
 
-// "00" to "99", two characters each.
-struct DigitPairs {
-  char text[200];
-  constexpr DigitPairs() : text() {
-    for (int i = 0; i < 100; ++i) {
-      text[2 * i] = static_cast<char>('0' + i / 10);
-      text[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-  }
-};
-constexpr DigitPairs kDigitPairs;
-
-// 10^n for n up to 19.
-constexpr uint64_t kPowers10[20] = {1ull,
-                                    10ull,
-                                    100ull,
-                                    1000ull,
-                                    10000ull,
-                                    100000ull,
-                                    1000000ull,
-                                    10000000ull,
-                                    100000000ull,
-                                    1000000000ull,
-                                    10000000000ull,
-                                    100000000000ull,
-                                    1000000000000ull,
-                                    10000000000000ull,
-                                    100000000000000ull,
-                                    1000000000000000ull,
-                                    10000000000000000ull,
-                                    100000000000000000ull,
-                                    1000000000000000000ull,
-                                    10000000000000000000ull};
-
-// The count of decimal digits of v (1 for 0).
-inline unsigned DigitCount(uint64_t v) {
-  // log10(2) is about 1233 / 4096: from the bit length, a guess one too many at most.
-  const unsigned guess = unsigned((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
-  return guess - ((v | 1) < kPowers10[guess]) + 1;
-}
-
-// The last `count` digits of v, zeros in front where it has fewer, ending at end.
-inline void WriteDigits(uint64_t v, char* end, unsigned count) {
-  char* first = end - count;
-  while (end - first >= 2) {
-    const uint64_t pair = v % 100;
-    v /= 100;
-    end -= 2;
-    std::memcpy(end, kDigitPairs.text + 2 * pair, 2);
-  }
-  if (end != first) *first = static_cast<char>('0' + v % 10);
-}
-
-// INT64_MAX / 10: a value below it takes any further digit without passing INT64_MAX.
-constexpr uint64_t kTenthOfMax = uint64_t(INT64_MAX) / 10;
-
 // A double truncated toward zero into a magnitude; out-of-range results saturate.
 uint64_t TruncateMagnitude(double v) {
   if (v < 0) v = -v;
@@ -100,40 +44,6 @@ FixedPoint<D, L>::FixedPoint(int64_t base, uint16_t precision) {
   unsigned p = precision;
   for (; p > L::kPrecisionLimit; --p) magnitude /= 10;
   word_ = Pack(minus, magnitude, p);
-}
-
-template <class D, class L>
-uint64_t FixedPoint<D, L>::FromText(const char* text) {
-  // The digits with the point removed and the decimals beyond the limit
-  // dropped, read as one signed 64-bit number, saturating as strtoll does.
-  // A text of up to 18 digits cannot pass INT64_MAX: it is read as it is
-  // checked, in one pass; a longer one is read again, with saturation.
-  if (!text) return 0;
-  const char* p = text;
-  bool minus = false;
-  if (*p == '+' || *p == '-') {
-    minus = *p == '-';
-    ++p;
-  } else if (*p != '.' && !IsDigit(*p)) {
-    return 0;  // the empty text too
-  }
-  const char* whole = p;
-  uint64_t value = 0;
-  for (; IsDigit(*p); ++p) value = value * 10 + unsigned(*p - '0');
-  size_t digits = size_t(p - whole);
-  unsigned precision = 0;
-  if (*p == '.') {
-    const char* decimals = ++p;
-    while (IsDigit(*p)) ++p;
-    const size_t all = size_t(p - decimals);
-    precision = all < L::kPrecisionLimit ? unsigned(all) : L::kPrecisionLimit;
-    for (unsigned i = 0; i < precision && digits + i < 19; ++i)
-      value = value * 10 + unsigned(decimals[i] - '0');
-    digits += precision;
-  }
-  if (*p) return 0;  // anything but digits and one point after the first character
-  if (digits > 18 || size_t(p - text) > kReadLimit) return FromLongText(text, size_t(p - text));
-  return Pack(minus, value, precision);
 }
 
 template <class D, class L>
@@ -215,48 +125,13 @@ double FixedPoint<D, L>::GetABSValue() const {
 }
 
 template <class D, class L>
-char* FixedPoint<D, L>::GetStrValue(char* buffer, size_t size) const {
-  if (!buffer || size == 0) return buffer;
-  const uint64_t magnitude = Magnitude();
-  const unsigned count = DigitCount(magnitude);
-  const unsigned precision = Precision();
-  const bool minus = IsMinus();
-  const size_t whole = size_t(minus) + (precision == 0      ? count
-                                        : precision < count ? count + 1
-                                                            : precision + 2);
-  char* out = buffer;
-  if (__builtin_expect(whole < size, 1)) {
-    // It fits: the digits go straight to their places.
-    if (minus) *out++ = '-';
-    if (precision == 0) {
-      WriteDigits(magnitude, out + count, count);
-    } else if (precision < count) {
-      const uint64_t scale = kPowers10[precision];
-      WriteDigits(magnitude / scale, out + count - precision, count - precision);
-      out[count - precision] = '.';
-      WriteDigits(magnitude % scale, out + count + 1, precision);
-      ++out;
-    } else {
-      *out++ = '0';
-      *out++ = '.';
-      std::memset(out, '0', precision - count);
-      out += precision - count;
-      WriteDigits(magnitude, out + count, count);
-    }
-    out[count] = 0;
-    return buffer;
-  }
-  return PutCut(buffer, size);
-}
-
-template <class D, class L>
 char* FixedPoint<D, L>::PutCut(char* buffer, size_t size) const {
   const uint64_t magnitude = Magnitude();
-  const unsigned count = DigitCount(magnitude);
+  const unsigned count = fixed_point_text::DigitCount(magnitude);
   const unsigned precision = Precision();
   const bool minus = IsMinus();
   char digits[20];
-  WriteDigits(magnitude, digits + count, count);
+  fixed_point_text::WriteDigits(magnitude, digits + count, count);
   const char* first = digits;
   char* out = buffer;
   char* last = buffer + size - 1;
