@@ -1,4 +1,6 @@
-// CRC-32 against zlib's crc32; Base64 and MD5 against OpenSSL's EVP calls.
+// CRC-32 against zlib's crc32 and MD5 against OpenSSL's digest: ours call
+// those, so these are checks of what the wrappers cost, not competitors.
+// Base64 (ours) against OpenSSL's EVP block calls.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -33,6 +35,7 @@ void Crc32Zlib(benchmark::State& state) {
   const auto data = Bytes(size_t(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(crc32_z(0, data.data(), data.size()));
   SetBytes(state);
+  state.SetLabel("wrapper overhead check");
 }
 
 void Base64EncodeQor(benchmark::State& state) {
@@ -48,6 +51,7 @@ void Base64EncodeEvp(benchmark::State& state) {
   std::vector<unsigned char> out(data.size() * 2 + 8);
   for (auto _ : state) benchmark::DoNotOptimize(EVP_EncodeBlock(out.data(), data.data(), int(data.size())));
   SetBytes(state);
+  state.SetLabel("peer");
 }
 
 std::vector<char> Encoded(size_t n) {
@@ -71,6 +75,7 @@ void Base64DecodeEvp(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), int(text.size())));
   SetBytes(state);
+  state.SetLabel("peer");
 }
 
 void Md5Qor(benchmark::State& state) {
@@ -83,14 +88,18 @@ void Md5Qor(benchmark::State& state) {
   SetBytes(state);
 }
 
+// The digest method fetched once, as a caller that knows OpenSSL 3 would.
 void Md5Evp(benchmark::State& state) {
   const auto data = Bytes(size_t(state.range(0)));
   unsigned char digest[16];
+  EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
   for (auto _ : state) {
-    EVP_Digest(data.data(), data.size(), digest, nullptr, EVP_md5(), nullptr);
+    EVP_Digest(data.data(), data.size(), digest, nullptr, md5, nullptr);
     benchmark::DoNotOptimize(digest);
   }
+  EVP_MD_free(md5);
   SetBytes(state);
+  state.SetLabel("wrapper overhead check");
 }
 
 BENCHMARK(Crc32Qor)->Name("crc32/qor")->Arg(64)->Arg(65536);

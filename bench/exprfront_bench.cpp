@@ -1,5 +1,6 @@
 // Translation of realistic formulas of 1 to 20 KB, against LuaJIT loading
-// the generated text: both in formulas per second.
+// the generated text: both in formulas per second. Ours also gives formula
+// bytes per second and the bytes of generated text per byte of formula.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -80,8 +81,11 @@ void TranslateFormula(benchmark::State& state) {
     benchmark::DoNotOptimize(script.data());
   }
   state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(formula.size()));
   state.counters["formula_bytes"] = static_cast<double>(formula.size());
-  state.counters["script_bytes"] = static_cast<double>(script.size());
+  state.counters["script_bytes_per_formula_byte"] =
+      static_cast<double>(script.size()) / static_cast<double>(formula.size());
 }
 
 void LoadGeneratedScript(benchmark::State& state) {
@@ -101,6 +105,7 @@ void LoadGeneratedScript(benchmark::State& state) {
   }
   lua_close(lua);
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel("peer");
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ void SpdLines(benchmark::State& state, bool flush) {
   int i = 0;
   for (auto _ : state) logger->info("order {} filled at {}.{:02}", i++, 12, 50);
   state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) state.SetLabel("peer");
 }
 
 }  // namespace

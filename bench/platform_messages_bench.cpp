@@ -1,11 +1,17 @@
-// Posted and sent messages across two threads, against a plain mutex and
-// condition-variable queue doing the same work in the same run. The plain
-// queue does not look the window up, check its generation, keep a limit,
-// keep the retrieval order of sent, posted, input, paint and timer messages,
-// or let a blocked sender handle sends; its receiver sleeps as soon as the
-// queue is empty.
+// Posted and sent messages across two threads, against two queues doing the
+// same work in the same run. Neither looks the window up, checks its
+// generation, keeps a limit, keeps the retrieval order of sent, posted,
+// input, paint and timer messages, or lets a blocked sender handle sends.
+// The plain mutex and condition-variable queue takes one message per lock
+// and its receiver sleeps as soon as the queue is empty; the spin-drain queue
+// waits as ours does (a spin of up to 20 microseconds before sleeping, a wake
+// only for a receiver not already woken, a moment for a run of posts to
+// gather) and takes the whole queue in one step, so that its ratio shows the
+// queue, not the waiting policy.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -16,6 +22,7 @@
 #include "platform/win/event.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
+#include "platform/win/wait_internal.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -184,9 +191,131 @@ void SendPlain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// --- baseline: the same waiting policy, the whole queue taken at once ------
+
+class SpinDrainQueueThread {
+ public:
+  SpinDrainQueueThread() : worker_([this] { Run(); }) {}
+  ~SpinDrainQueueThread() {
+    Push(Request{MakeMsg(0, 0), nullptr}, true);
+    worker_.join();
+  }
+  void Post(uintptr_t wParam, intptr_t lParam) { Push(Request{MakeMsg(wParam, lParam), nullptr}, false); }
+  intptr_t Send(uintptr_t wParam, intptr_t lParam) {
+    Reply reply;
+    Push(Request{MakeMsg(wParam, lParam), &reply.value}, false, &reply);
+    win::detail::SpinBriefly([&] { return reply.answered.load(std::memory_order_acquire); });
+    std::unique_lock<std::mutex> lock(reply_mutex_);
+    reply_cv_.wait(lock, [&] { return reply.answered.load(std::memory_order_acquire); });
+    return reply.value;
+  }
+  void WaitBatch() { batch_done_.Wait(win::INFINITE); }
+
+ private:
+  struct Reply {
+    intptr_t value = 0;
+    std::atomic<bool> answered{false};
+  };
+  struct Item {
+    Request request;
+    Reply* reply;
+  };
+
+  void Push(const Request& r, bool stop, Reply* reply = nullptr) {
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(waiter_.mutex);
+      posted_.push_back(Item{r, reply});
+      posted_count_.store(posted_.size(), std::memory_order_relaxed);
+      if (stop) stop_ = true;
+      wake = !waiter_.poked.load(std::memory_order_relaxed);
+      if (wake) waiter_.poked.store(true, std::memory_order_release);
+    }
+    if (wake) waiter_.cv.notify_one();
+  }
+  // As ours: a run of posts arriving gets a microsecond to gather.
+  void Gather() {
+    size_t n = posted_count_.load(std::memory_order_relaxed);
+    if (n == 0 || n >= 32) return;
+    const auto until = win::detail::Clock::now() + std::chrono::microseconds(1);
+    for (;;) {
+      for (int i = 0; i < 16; ++i) win::detail::CpuRelax();
+      if (posted_count_.load(std::memory_order_relaxed) >= 32 || win::detail::Clock::now() >= until)
+        return;
+    }
+  }
+  void Run() {
+    std::deque<Item> taken;
+    for (;;) {
+      while (!taken.empty()) {
+        Item item = taken.front();
+        taken.pop_front();
+        intptr_t result = item.request.msg.lParam + 1;
+        if (item.reply) {
+          item.reply->value = result;
+          {
+            std::lock_guard<std::mutex> lock(reply_mutex_);
+            item.reply->answered.store(true, std::memory_order_release);
+          }
+          reply_cv_.notify_one();
+        } else if (item.request.msg.wParam == 1) {
+          batch_done_.Set();
+        }
+      }
+      Gather();
+      bool stop;
+      {
+        std::lock_guard<std::mutex> lock(waiter_.mutex);
+        waiter_.poked = false;
+        taken.swap(posted_);
+        posted_count_.store(0, std::memory_order_relaxed);
+        stop = stop_;
+      }
+      if (!taken.empty()) continue;
+      if (stop) return;
+      if (win::detail::SpinBriefly([&] { return waiter_.poked.load(std::memory_order_acquire); }))
+        continue;
+      std::unique_lock<std::mutex> lock(waiter_.mutex);
+      waiter_.cv.wait(lock, [&] { return waiter_.poked.load(std::memory_order_relaxed); });
+    }
+  }
+
+  win::detail::Waiter waiter_{true};  // its mutex is the queue lock, as ours
+  std::deque<Item> posted_;
+  std::atomic<size_t> posted_count_{0};
+  bool stop_ = false;
+  std::mutex reply_mutex_;
+  std::condition_variable reply_cv_;
+  win::Event batch_done_{false, false};
+  std::thread worker_;
+};
+
+void PostSpinDrain(benchmark::State& state) {
+  SpinDrainQueueThread receiver;
+  for (auto _ : state) {
+    for (int i = kBatch; i >= 1; --i) receiver.Post(static_cast<uintptr_t>(i), 0);
+    receiver.WaitBatch();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("peer, same waiting policy");
+}
+
+void SendSpinDrain(benchmark::State& state) {
+  SpinDrainQueueThread receiver;
+  intptr_t sum = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) sum += receiver.Send(2, i);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("peer, same waiting policy");
+}
+
 }  // namespace
 
 BENCHMARK(PostQor)->Name("post/qor")->UseRealTime();
 BENCHMARK(PostPlain)->Name("post/mutex_cv")->UseRealTime();
+BENCHMARK(PostSpinDrain)->Name("post/spin_drain")->UseRealTime();
 BENCHMARK(SendQor)->Name("send/qor")->UseRealTime();
 BENCHMARK(SendPlain)->Name("send/mutex_cv")->UseRealTime();
+BENCHMARK(SendSpinDrain)->Name("send/spin_drain")->UseRealTime();

@@ -1,4 +1,6 @@
-// table_sort and table_group against std::stable_sort over the same keys.
+// table_sort and table_group against std::stable_sort over the same keys. The
+// exchange sort is the quadratic order the sort keeps: a check that ours has
+// its complexity no longer, not a competitor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,6 +40,7 @@ void SortStd(benchmark::State& state) {
     benchmark::DoNotOptimize(rows.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetLabel("peer");
   table_destory(t);
 }
 
@@ -63,6 +66,7 @@ void SortExchange(benchmark::State& state) {
     benchmark::DoNotOptimize(list.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetLabel("complexity check");
   table_destory(t);
 }
 
@@ -103,6 +107,7 @@ void GroupStd(benchmark::State& state) {
     benchmark::DoNotOptimize(rows.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetLabel("peer");
   table_destory(t);
 }
 
@@ -110,6 +115,10 @@ void GroupStd(benchmark::State& state) {
 
 BENCHMARK(SortQor)->Name("sort/qor")->Arg(5000)->Arg(20000);
 BENCHMARK(SortStd)->Name("sort/stable_sort")->Arg(5000)->Arg(20000);
-BENCHMARK(SortExchange)->Name("sort/exchange")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortExchange)
+    ->Name("sort/exchange_check")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(GroupQor)->Name("group/qor")->Arg(5000)->Arg(20000);
 BENCHMARK(GroupStd)->Name("group/stable_sort")->Arg(5000)->Arg(20000);

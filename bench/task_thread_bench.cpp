@@ -2,10 +2,10 @@
 // and condition-variable queue of std::function doing the same work in the
 // same run: the same closure (small enough to live inside std::function, so
 // neither allocates for it), posted one by one with a wake-up each, run one
-// at a time by a thread that sleeps as soon as its queue is empty. The plain
-// queue takes one closure per lock where ours takes up to 32, and keeps no
-// stop policy, no synchronous calls and no owner. The floor calls the same
-// closures in a loop on one thread.
+// at a time by a thread that sleeps as soon as its queue is empty; both take
+// one closure per lock. The plain queue keeps no stop policy, no synchronous
+// calls and no owner. The floor calls the same closures in a loop on one
+// thread.
 // The argument is the work in each closure, in rounds of a multiply-add:
 // with 0 the cost of handing closures over decides, with 100 the running
 // thread is the one that has to keep up.
@@ -135,6 +135,7 @@ void PostRunPlain(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sink.sum());
   state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("peer");
 }
 
 // --- floor: the same closures called in a loop on one thread ----------------
@@ -151,6 +152,7 @@ void PostRunLoop(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sink.sum());
   state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("floor");
 }
 
 }  // namespace

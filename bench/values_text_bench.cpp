@@ -1,7 +1,9 @@
-// qor_time_t and PFloat text forms against strftime/strptime and snprintf/strtod
-// of the same values.
+// qor_time_t, PFloat and VFloat text forms against strftime/strptime, and
+// against std::to_chars/std::from_chars and snprintf/strtod of the same
+// values giving the same digits.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -115,13 +117,110 @@ void PriceParseStrtod(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
 }
 
+void PriceFormatToChars(benchmark::State& state) {
+  std::vector<double> values;
+  for (const std::string& s : PriceTexts()) values.push_back(std::strtod(s.c_str(), nullptr));
+  char buffer[64];
+  for (auto _ : state)
+    for (double d : values) {
+      char* end = std::to_chars(buffer, buffer + sizeof buffer - 1, d, std::chars_format::fixed, 2).ptr;
+      *end = 0;
+      benchmark::DoNotOptimize(end);
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void PriceParseFromChars(benchmark::State& state) {
+  const auto texts = PriceTexts();
+  for (auto _ : state)
+    for (const std::string& s : texts) {
+      double d = 0;
+      std::from_chars(s.data(), s.data() + s.size(), d);
+      benchmark::DoNotOptimize(d);
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+// Volumes: whole numbers of up to nine digits.
+std::vector<std::string> VolumeTexts() {
+  std::mt19937 rng(13);
+  std::vector<std::string> out;
+  for (int i = 0; i < kValues; ++i) out.push_back(std::to_string(rng() % (1u << (rng() % 30 + 1))));
+  return out;
+}
+
+void VolumeFormatQor(benchmark::State& state) {
+  std::vector<VFloat> values;
+  for (const std::string& s : VolumeTexts()) values.emplace_back(s.c_str());
+  char buffer[32];
+  for (auto _ : state)
+    for (const VFloat& v : values) benchmark::DoNotOptimize(v.GetStrValue(buffer));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void VolumeFormatToChars(benchmark::State& state) {
+  std::vector<uint64_t> values;
+  for (const std::string& s : VolumeTexts()) values.push_back(std::strtoull(s.c_str(), nullptr, 10));
+  char buffer[32];
+  for (auto _ : state)
+    for (uint64_t v : values) {
+      char* end = std::to_chars(buffer, buffer + sizeof buffer - 1, v).ptr;
+      *end = 0;
+      benchmark::DoNotOptimize(end);
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void VolumeFormatSnprintf(benchmark::State& state) {
+  std::vector<uint64_t> values;
+  for (const std::string& s : VolumeTexts()) values.push_back(std::strtoull(s.c_str(), nullptr, 10));
+  char buffer[32];
+  for (auto _ : state)
+    for (uint64_t v : values)
+      benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%llu", (unsigned long long)v));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void VolumeParseQor(benchmark::State& state) {
+  const auto texts = VolumeTexts();
+  for (auto _ : state)
+    for (const std::string& s : texts) benchmark::DoNotOptimize(VFloat(s.c_str()).ToInt64());
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void VolumeParseFromChars(benchmark::State& state) {
+  const auto texts = VolumeTexts();
+  for (auto _ : state)
+    for (const std::string& s : texts) {
+      uint64_t v = 0;
+      std::from_chars(s.data(), s.data() + s.size(), v);
+      benchmark::DoNotOptimize(v);
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
+void VolumeParseStrtoull(benchmark::State& state) {
+  const auto texts = VolumeTexts();
+  for (auto _ : state)
+    for (const std::string& s : texts) benchmark::DoNotOptimize(std::strtoull(s.c_str(), nullptr, 10));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+}
+
 BENCHMARK(TimeFormatQor)->Name("time_format/qor");
 BENCHMARK(TimeFormatStrftime)->Name("time_format/strftime");
 BENCHMARK(TimeParseQor)->Name("time_parse/qor");
 BENCHMARK(TimeParseStrptime)->Name("time_parse/strptime");
 BENCHMARK(PriceFormatQor)->Name("price_format/qor");
+BENCHMARK(PriceFormatToChars)->Name("price_format/to_chars");
 BENCHMARK(PriceFormatSnprintf)->Name("price_format/snprintf");
 BENCHMARK(PriceParseQor)->Name("price_parse/qor");
+BENCHMARK(PriceParseFromChars)->Name("price_parse/from_chars");
 BENCHMARK(PriceParseStrtod)->Name("price_parse/strtod");
+BENCHMARK(VolumeFormatQor)->Name("volume_format/qor");
+BENCHMARK(VolumeFormatToChars)->Name("volume_format/to_chars");
+BENCHMARK(VolumeFormatSnprintf)->Name("volume_format/snprintf");
+BENCHMARK(VolumeParseQor)->Name("volume_parse/qor");
+BENCHMARK(VolumeParseFromChars)->Name("volume_parse/from_chars");
+BENCHMARK(VolumeParseStrtoull)->Name("volume_parse/strtoull");
 
 }  // namespace

@@ -26,6 +26,20 @@ void RunAES(unsigned char* buffer, int length, const unsigned char* vector, bool
   EVP_CIPHER_CTX_free(ctx);
 }
 
+// The digest method, fetched once: given the bare EVP_md5(), OpenSSL 3 looks
+// the implementation up again on every digest. Kept for the process's life.
+const EVP_MD* Md5() {
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+  static const EVP_MD* const md = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return fetched ? fetched : EVP_md5();
+  }();
+  return md;
+#else
+  return EVP_md5();
+#endif
+}
+
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 struct DecodeTable {
@@ -49,8 +63,8 @@ void crpty::DecrptyAES(unsigned char* buffer, int length, const unsigned char* v
 void crpty::MD5Data(const unsigned char* data, int length, unsigned char* out) {
   if (!out) return;
   static const unsigned char kNothing = 0;
-  EVP_Digest(data && length > 0 ? data : &kNothing, length > 0 ? size_t(length) : 0, out, nullptr,
-             EVP_md5(), nullptr);
+  EVP_Digest(data && length > 0 ? data : &kNothing, length > 0 ? size_t(length) : 0, out, nullptr, Md5(),
+             nullptr);
 }
 
 void crpty::MD5String(const char* text, unsigned char* out) {
@@ -66,7 +80,7 @@ int crpty::MD5File(const char* path, unsigned char* out) {
                  win::OPEN_EXISTING))
     return 0;
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) == 1;
+  bool ok = ctx && EVP_DigestInit_ex(ctx, Md5(), nullptr) == 1;
   unsigned char block[1024];
   while (ok) {
     win::DWORD got = 0;

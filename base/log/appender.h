@@ -27,6 +27,12 @@ class QOR_BASE_API Appender {
   virtual void AppendW(const char16_t* text) = 0;
   virtual void AppendA(const char* text) = 0;
   virtual void AppendBin(const unsigned char* data, unsigned long len) = 0;
+  // AppendA for a line whose length is known (text[length] is its zero), so
+  // that an appender that writes its bytes need not measure it again.
+  virtual void AppendLineA(const char* text, size_t length) {
+    (void)length;
+    AppendA(text);
+  }
 
   void SetAppData(AppDataPtr data) { data_ = std::move(data); }
   const char* GetName() const { return name_; }
@@ -129,6 +135,7 @@ class QOR_BASE_API FileAppender : public Appender {
   void Close() override;
   void AppendW(const char16_t* text) override;
   void AppendA(const char* text) override;
+  void AppendLineA(const char* text, size_t length) override;
   void AppendBin(const unsigned char* data, unsigned long len) override;
   virtual bool Init(const char* path);
   virtual void Write(const unsigned char* data, unsigned long len);

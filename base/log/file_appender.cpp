@@ -213,6 +213,15 @@ void FileAppender::AppendA(const char* text) {
   }
 }
 
+void FileAppender::AppendLineA(const char* text, size_t length) {
+  if (!text) return;
+  if (code_type_ == kUtf16Le || code_type_ == kUtf16Be || code_type_ == kUtf8) {
+    AppendA(text);
+    return;
+  }
+  Write(reinterpret_cast<const unsigned char*>(text), length);
+}
+
 void FileAppender::AppendW(const char16_t* text) {
   if (!text) return;
   std::u16string wide(text);

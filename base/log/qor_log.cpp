@@ -1,11 +1,13 @@
 #include "base/log/qor_log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <string_view>
 
 #include "base/log/wide_format_internal.h"
 #include "base/runtime/lazy_singleton.h"
@@ -27,63 +29,102 @@ namespace {
 constexpr size_t kCapacityLimit = 0xFFFFFF;
 constexpr size_t kFirstCapacity = 2048;
 
-const char* const kNarrowMarkers[] = {" 调试 - ", " 信息 - ", " 警告 - ", " 错误 - "};
-const char16_t* const kWideMarkers[] = {u"    调试-", u"      ", u"  警告-", u"错误-"};
+const std::string_view kNarrowMarkers[] = {" 调试 - ", " 信息 - ", " 警告 - ", " 错误 - "};
+const std::u16string_view kWideMarkers[] = {u"    调试-", u"      ", u"  警告-", u"错误-"};
 
-// Writes the time prefix "%02d.%02d %02d:%02d:%02d.%03d |" (month, day,
-// hour, minute, second, millisecond) into 64 bytes; returns its length.
-int FormatPrefix(char* prefix) {
-  win::SYSTEMTIME now;
-  win::GetLocalTime(&now);
-  char* p = prefix;
-  auto two = [&p](unsigned v, char after) {
-    *p++ = static_cast<char>('0' + v / 10 % 10);
-    *p++ = static_cast<char>('0' + v % 10);
-    *p++ = after;
-  };
-  two(now.wMonth, '.');
-  two(now.wDay, ' ');
-  two(now.wHour, ':');
-  two(now.wMinute, ':');
-  two(now.wSecond, '.');
-  *p++ = static_cast<char>('0' + now.wMilliseconds / 100 % 10);
-  *p++ = static_cast<char>('0' + now.wMilliseconds / 10 % 10);
-  *p++ = static_cast<char>('0' + now.wMilliseconds % 10);
-  *p++ = ' ';
-  *p++ = '|';
-  *p = 0;
-  return static_cast<int>(p - prefix);
+// The time prefix "%02d.%02d %02d:%02d:%02d.%03d |" (month, day, hour,
+// minute, second, millisecond) of the last millisecond this thread logged in:
+// a line in the same millisecond takes it as it is, one in the same second
+// only writes the milliseconds anew.
+constexpr size_t kPrefixSize = 20;
+struct PrefixCache {
+  int64_t ms = -1;  // since 1601, on the wall clock
+  char text[kPrefixSize];
+};
+thread_local PrefixCache t_prefix;
+
+void PutTwo(char* p, unsigned v) {
+  p[0] = static_cast<char>('0' + v / 10 % 10);
+  p[1] = static_cast<char>('0' + v % 10);
 }
 
-// A line under construction: a heap buffer that is not cleared first.
+// Writes the prefix into `prefix` (kPrefixSize bytes, no zero); returns its length.
+size_t FormatPrefix(char* prefix) {
+  win::FILETIME now;
+  win::GetSystemTimeAsFileTime(&now);
+  const int64_t ms = static_cast<int64_t>(now / 10000);
+  PrefixCache& cache = t_prefix;
+  if (ms != cache.ms) {
+    char* p = cache.text;
+    if (cache.ms < 0 || ms / 1000 != cache.ms / 1000) {
+      // Seconds from 1601-01-01 to 1970-01-01.
+      constexpr int64_t kFileTimeEpochSeconds = 11644473600LL;
+      const time_t secs = static_cast<time_t>(ms / 1000 - kFileTimeEpochSeconds);
+      tm local;
+      localtime_r(&secs, &local);
+      PutTwo(p, static_cast<unsigned>(local.tm_mon + 1));
+      p[2] = '.';
+      PutTwo(p + 3, static_cast<unsigned>(local.tm_mday));
+      p[5] = ' ';
+      PutTwo(p + 6, static_cast<unsigned>(local.tm_hour));
+      p[8] = ':';
+      PutTwo(p + 9, static_cast<unsigned>(local.tm_min));
+      p[11] = ':';
+      PutTwo(p + 12, static_cast<unsigned>(local.tm_sec));
+      p[14] = '.';
+      p[18] = ' ';
+      p[19] = '|';
+    }
+    const unsigned millis = static_cast<unsigned>(ms % 1000);
+    p[15] = static_cast<char>('0' + millis / 100);
+    PutTwo(p + 16, millis % 100);
+    cache.ms = ms;
+  }
+  std::memcpy(prefix, cache.text, kPrefixSize);
+  return kPrefixSize;
+}
+
+// A line under construction: on the stack while it fits kFirstCapacity
+// units, else a heap buffer; not cleared first.
 template <typename Char>
 struct LineBuffer {
-  std::unique_ptr<Char[]> data;
+  Char first[kFirstCapacity];
+  std::unique_ptr<Char[]> larger;
+  Char* data = first;
   size_t size = 0;
 };
 
-// Builds the line (prefix, marker, text, "\r\n"), doubling the capacity
-// until the text fits; the last attempt is delivered cut.
+// Builds the line (head, text, "\r\n") in the capacity: true when it fits.
+template <typename Char, typename Format>
+bool TryLine(Char* p, size_t cap, const Char* head, size_t head_size, const Format& format,
+             size_t* size) {
+  std::copy(head, head + head_size, p);
+  size_t room = cap - head_size;
+  size_t need = format(p + head_size, room);
+  if (need < room && head_size + need + 3 < cap) {
+    *size = head_size + need;
+    p[(*size)++] = Char('\r');
+    p[(*size)++] = Char('\n');
+    p[*size] = Char();
+    return true;
+  }
+  return false;
+}
+
+// Builds the line, doubling the capacity until the text fits; the last
+// attempt is delivered cut.
 template <typename Char, typename Format>
 void BuildLine(LineBuffer<Char>& line, const Char* head, size_t head_size, const Format& format) {
+  if (TryLine(line.first, kFirstCapacity, head, head_size, format, &line.size)) return;
   for (size_t cap = kFirstCapacity;; cap *= 2) {
-    line.data.reset(new Char[cap]);
-    Char* p = line.data.get();
-    std::copy(head, head + head_size, p);
-    size_t room = cap - head_size;
-    size_t need = format(p + head_size, room);
-    if (need < room && head_size + need + 3 < cap) {
-      line.size = head_size + need;
-      p[line.size++] = Char('\r');
-      p[line.size++] = Char('\n');
-      p[line.size] = Char();
-      return;
-    }
     if (cap * 2 >= kCapacityLimit) {
       line.size = cap - 1;
-      p[line.size] = Char();
+      line.data[line.size] = Char();
       return;
     }
+    line.larger.reset(new Char[cap * 2]);
+    line.data = line.larger.get();
+    if (TryLine(line.data, cap * 2, head, head_size, format, &line.size)) return;
   }
 }
 
@@ -155,12 +196,11 @@ void QorLog::OutputA(const LogFormat& format, const char* fmt, ...) {
   if (impl_->count.load(std::memory_order_acquire) == 0) return;
   uint32_t level = static_cast<uint32_t>(format.GetLevel());
   if (level > 3 || !fmt) return;
-  char head[64 + 16];
-  int n = FormatPrefix(head);
-  size_t head_size = n < 0 ? 0 : static_cast<size_t>(n);
-  size_t marker = strlen(kNarrowMarkers[level]);
-  memcpy(head + head_size, kNarrowMarkers[level], marker);
-  head_size += marker;
+  char head[kPrefixSize + 16];
+  size_t head_size = FormatPrefix(head);
+  const std::string_view marker = kNarrowMarkers[level];
+  memcpy(head + head_size, marker.data(), marker.size());
+  head_size += marker.size();
   LineBuffer<char> line;
   va_list args;
   va_start(args, fmt);
@@ -174,21 +214,24 @@ void QorLog::OutputA(const LogFormat& format, const char* fmt, ...) {
   va_end(args);
   win::CriticalSectionLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
-    (*it)->OutputA(static_cast<int>(level), line.data.get());
+    (*it)->OutputA(static_cast<int>(level), line.data, line.size);
 }
 
 void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
   if (impl_->count.load(std::memory_order_acquire) == 0) return;
   uint32_t level = static_cast<uint32_t>(format.GetLevel());
   if (level > 3 || !fmt) return;
-  char prefix[64];
-  int n = FormatPrefix(prefix);
-  std::u16string head(prefix, prefix + (n < 0 ? 0 : n));
-  head += kWideMarkers[level];
+  char prefix[kPrefixSize];
+  const size_t prefix_size = FormatPrefix(prefix);
+  const std::u16string_view marker = kWideMarkers[level];
+  char16_t head[kPrefixSize + 16];
+  std::copy(prefix, prefix + prefix_size, head);
+  std::copy(marker.begin(), marker.end(), head + prefix_size);
+  const size_t head_size = prefix_size + marker.size();
   LineBuffer<char16_t> line;
   va_list args;
   va_start(args, fmt);
-  BuildLine(line, head.data(), head.size(), [&](char16_t* out, size_t room) {
+  BuildLine(line, head, head_size, [&](char16_t* out, size_t room) {
     va_list copy;
     va_copy(copy, args);
     size_t need = FormatWide(out, room, fmt, copy);
@@ -198,7 +241,7 @@ void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
   va_end(args);
   win::CriticalSectionLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
-    (*it)->OutputW(static_cast<int>(level), line.data.get());
+    (*it)->OutputW(static_cast<int>(level), line.data);
 }
 
 void QorLog::OutputBin(const LogFormat& format, const unsigned char* data, unsigned long len) {
@@ -252,9 +295,13 @@ Appender* Category::FindAppender(const char* name) {
 }
 
 void Category::OutputA(int level, const char* text) {
+  if (text) OutputA(level, text, strlen(text));
+}
+
+void Category::OutputA(int level, const char* text, size_t length) {
   win::CriticalSectionLock lock(cs_);
   for (auto it = appenders_.rbegin(); it != appenders_.rend(); ++it)
-    if ((*it)->Accepts(level)) (*it)->AppendA(text);
+    if ((*it)->Accepts(level)) (*it)->AppendLineA(text, length);
 }
 
 void Category::OutputW(int level, const char16_t* text) {

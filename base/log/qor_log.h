@@ -34,6 +34,8 @@ class QOR_BASE_API Category {
   const std::string& GetName() const { return name_; }
 
   void OutputA(int level, const char* text);
+  // The same for a line of known length (text[length] is its zero).
+  void OutputA(int level, const char* text, size_t length);
   void OutputW(int level, const char16_t* text);
   void OutputBin(int level, const unsigned char* data, unsigned long len);
 

@@ -1,11 +1,13 @@
 #include "base/runtime/task_thread.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
+#include <vector>
 
-#include "base/runtime/posted_closure_internal.h"
 #include "platform/debug/check.h"
-#include "platform/win/completion_port.h"
 #include "platform/win/event.h"
 #include "platform/win/last_error.h"
 
@@ -14,10 +16,6 @@ namespace qor_base {
 namespace {
 
 enum Phase : int { kNotStarted, kRunning, kStopping };
-
-// A packet's key tells what its pointer is.
-constexpr uintptr_t kPostedKey = 1;
-constexpr uintptr_t kSyncKey = 2;
 
 // A RunSync call, shared by its caller and the queue and freed by whichever
 // lets go last, so that a caller released by Stop may leave while the call
@@ -55,50 +53,101 @@ struct SyncTask {
   win::Event done{true, false};
 };
 
-constexpr size_t kBatch = 32;  // packets taken from the queue at once
+// A queued closure, or a RunSync call.
+struct Task {
+  std::function<void()> fn;
+  SyncTask* sync = nullptr;
+};
+
+// The one queue: tasks in the order accepted, moved in and out under its lock.
+// The closures travel in the queue's own slots, so a post and its take touch
+// nothing else between the threads, and the slots are reused without
+// allocating once the ring is large enough.
+class TaskQueue {
+ public:
+  // false once shut down; the task is then left as it was.
+  bool Post(Task&& task) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (shut_down_) return false;
+      if (count_ == ring_.size()) Grow();
+      ring_[(head_ + count_) & (ring_.size() - 1)] = std::move(task);
+      ++count_;
+    }
+    cv_.notify_one();
+    return true;
+  }
+  // The oldest task, waiting up to ms for one. false on time-out (WAIT_TIMEOUT)
+  // and once shut down and empty (ERROR_ABANDONED_WAIT_0).
+  bool Take(Task* out, win::DWORD ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto ready = [this] { return shut_down_ || count_ > 0; };
+    if (ms == win::INFINITE) {
+      cv_.wait(lock, ready);
+    } else if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), ready)) {
+      win::SetLastError(win::WAIT_TIMEOUT);
+      return false;
+    }
+    if (count_ == 0) {
+      win::SetLastError(win::ERROR_ABANDONED_WAIT_0);
+      return false;
+    }
+    *out = std::move(ring_[head_]);
+    head_ = (head_ + 1) & (ring_.size() - 1);
+    --count_;
+    return true;
+  }
+  // Refuses later posts; what is queued is still handed out.
+  void Shutdown() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      shut_down_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void Grow() {
+    std::vector<Task> larger(ring_.empty() ? 64 : 2 * ring_.size());
+    for (size_t i = 0; i < count_; ++i) larger[i] = std::move(ring_[(head_ + i) & (ring_.size() - 1)]);
+    ring_.swap(larger);
+    head_ = 0;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<Task> ring_;  // a power of two long; emptied slots hold empty closures
+  size_t head_ = 0;
+  size_t count_ = 0;
+  bool shut_down_ = false;
+};
 
 }  // namespace
 
 struct TaskThread::State {
-  win::CompletionPort queue;
+  TaskQueue queue;
   std::atomic<int> phase{kNotStarted};
   std::atomic<bool> drop{false};
   std::atomic<win::DWORD> thread_id{0};
   win::Event let_go{true, false};  // set once Stop has waited: RunSync callers stop waiting
 
-  // The task thread's own: packets taken from the queue, not yet run. On
-  // lines of their own, apart from what the posters read.
-  alignas(64) win::CompletionPacket batch[kBatch];
-  size_t batch_next = 0;
-  size_t batch_size = 0;
-
-  bool Take(win::DWORD ms, win::CompletionPacket* packet) {
-    if (batch_next == batch_size) {
-      batch_next = batch_size = 0;
-      if (!queue.GetMany(batch, kBatch, &batch_size, ms)) return false;
-    }
-    *packet = batch[batch_next++];
-    return true;
-  }
-
-  // Runs the packet's closure, or drops it once Stop has asked to; true when it ran.
-  bool Execute(const win::CompletionPacket& packet) {
+  // Runs the task, or drops it once Stop has asked to; true when it ran. A
+  // posted closure is destroyed here, on the task thread, either way.
+  bool Execute(Task& task) {
     const bool run = !drop.load();
-    if (packet.key == kSyncKey) {
-      auto* call = static_cast<SyncTask*>(packet.overlapped);
-      run ? call->Run() : call->Drop();
+    if (task.sync) {
+      run ? task.sync->Run() : task.sync->Drop();
     } else {
-      auto* posted = static_cast<detail::PostedClosure*>(packet.overlapped);
-      if (run) posted->fn();
-      detail::FreePostedClosure(posted);
+      if (run) task.fn();
+      task.fn = nullptr;
     }
     return run;
   }
 
   // Ends once the queue is stopped and empty.
   void Loop() {
-    win::CompletionPacket packet;
-    while (Take(win::INFINITE, &packet)) Execute(packet);
+    Task task;
+    while (queue.Take(&task, win::INFINITE)) Execute(task);
   }
 };
 
@@ -129,10 +178,9 @@ bool TaskThread::Start() {
 
 bool TaskThread::Post(std::function<void()>&& task) {
   if (!task || state_->phase.load() != kRunning) return false;
-  detail::PostedClosure* posted = detail::NewPostedClosure(std::move(task));
-  if (state_->queue.Post(0, kPostedKey, posted)) return true;
-  task = std::move(posted->fn);  // refused by a Stop just now: the caller keeps it
-  detail::FreePostedClosure(posted);
+  Task queued{std::move(task)};
+  if (state_->queue.Post(std::move(queued))) return true;
+  task = std::move(queued.fn);  // refused by a Stop just now: the caller keeps it
   return false;
 }
 
@@ -143,7 +191,7 @@ bool TaskThread::RunSync(const std::function<void()>& task) {
     return true;
   }
   auto* call = new SyncTask(task);
-  if (!state_->queue.Post(0, kSyncKey, call)) {
+  if (!state_->queue.Post(Task{nullptr, call})) {
     delete call;
     return false;
   }
@@ -159,8 +207,8 @@ bool TaskThread::RunSync(const std::function<void()>& task) {
 
 bool TaskThread::RunOne(win::DWORD ms) {
   if (!IsCurrentThread()) return false;
-  win::CompletionPacket packet;
-  return state_->Take(ms, &packet) && state_->Execute(packet);
+  Task task;
+  return state_->queue.Take(&task, ms) && state_->Execute(task);
 }
 
 bool TaskThread::Stop(Pending pending, win::DWORD ms) {

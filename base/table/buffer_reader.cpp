@@ -98,22 +98,31 @@ bool ReadNullMap(ByteCursor& c, TableData* t) {
   return true;
 }
 
+// One fixed-width column of every row, n bytes a cell, from in; the row
+// array is read through locals as in the writer's CopyColumn.
 template <size_t N>
-void FillColumn(TableData* t, uint32_t offset, const uint8_t* in) {
-  for (int r = 0; r < t->rows(); ++r, in += N) std::memcpy(t->Row(r) + offset, in, N);
+void FillColumn(TableData* t, uint32_t offset, size_t n, const uint8_t* in) {
+  if (N) n = N;
+  const size_t rows = static_cast<size_t>(t->rows());
+  if (uint8_t* out = t->RowBlock()) {
+    const size_t width = t->schema().width();
+    out += offset;
+    for (const uint8_t* end = in + rows * n; in != end; out += width, in += n)
+      std::memcpy(out, in, N ? N : n);
+    return;
+  }
+  const TableRow* row = t->RowArray();
+  for (size_t r = 0; r < rows; ++r, in += n) std::memcpy(row[r].data + offset, in, N ? N : n);
 }
 
 void FillFixedColumn(TableData* t, const TableColumn& col, const uint8_t* in) {
   switch (col.size) {
     case 0: break;
-    case 1: FillColumn<1>(t, col.offset, in); break;
-    case 2: FillColumn<2>(t, col.offset, in); break;
-    case 4: FillColumn<4>(t, col.offset, in); break;
-    case 8: FillColumn<8>(t, col.offset, in); break;
-    default:
-      for (int r = 0; r < t->rows(); ++r) {
-        std::memcpy(t->Row(r) + col.offset, in + static_cast<size_t>(r) * col.size, col.size);
-      }
+    case 1: FillColumn<1>(t, col.offset, 1, in); break;
+    case 2: FillColumn<2>(t, col.offset, 2, in); break;
+    case 4: FillColumn<4>(t, col.offset, 4, in); break;
+    case 8: FillColumn<8>(t, col.offset, 8, in); break;
+    default: FillColumn<0>(t, col.offset, col.size, in);
   }
 }
 
@@ -163,7 +172,9 @@ table_t* ReadTable(const uint8_t* data, size_t length, ReadBudget& budget) {
     budget.wide_cells -= beyond;
   }
 
-  TablePtr table(TableData::Create(schema, static_cast<int>(rows), name));
+  // Every fixed cell is read below, or the table is not kept.
+  TablePtr table(
+      TableData::Create(schema, static_cast<int>(rows), name, TableData::Cells::kPointersZeroed));
   if (!table) return nullptr;
   TableData* t = table->body;
 

@@ -1,6 +1,10 @@
 // Writes tables and rows to the flat buffer: little-endian words, no gaps.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/table/buffer_internal.h"
 #include "platform/bytes/little_endian.h"
 
@@ -26,6 +30,8 @@ void WriteText(ByteWriter& w, std::string_view s) {
 }
 
 uint64_t PropsSize(const TableData& t) {
+  // Two zero counts a block when there are none.
+  if (!t.HasProps()) return 8 * (static_cast<uint64_t>(t.cols()) + 1);
   uint64_t k = 0;
   for (int b = 0; b <= t.cols(); ++b) {
     k += 8;
@@ -82,6 +88,11 @@ void WritePointerCell(uint32_t type, const uint8_t* cell, ByteWriter& w) {
 }
 
 void WriteProps(const TableData& t, ByteWriter& w) {
+  if (!t.HasProps()) {
+    const size_t zeros = 8 * (static_cast<size_t>(t.cols()) + 1);
+    if (uint8_t* p = w.Take(zeros)) std::memset(p, 0, zeros);
+    return;
+  }
   for (int b = 0; b <= t.cols(); ++b) {
     const TablePropBlock* p = t.PropsIfAny(b);
     int texts = p ? p->TextCount() : 0;
@@ -115,21 +126,68 @@ void WriteNullMap(const TableData& t, ByteWriter& w) {
   }
 }
 
+// Cells of 4 and 8 bytes from rows width bytes apart, 16 bytes stored at a
+// time: a transpose is bound by its stores, and a plain loop makes one for
+// every cell.
+void CopyCells8(const uint8_t* in, size_t width, size_t rows, uint8_t* out) {
+#if defined(__SSE2__)
+  for (; rows >= 4; rows -= 4, in += 4 * width, out += 32) {
+    __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + width));
+    __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 2 * width));
+    __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 3 * width));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpacklo_epi64(c, d));
+  }
+#endif
+  for (; rows; --rows, in += width, out += 8) std::memcpy(out, in, 8);
+}
+
+void CopyCells4(const uint8_t* in, size_t width, size_t rows, uint8_t* out) {
+#if defined(__SSE2__)
+  auto load = [](const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+  };
+  for (; rows >= 4; rows -= 4, in += 4 * width, out += 16) {
+    __m128i ab = _mm_unpacklo_epi32(load(in), load(in + width));
+    __m128i cd = _mm_unpacklo_epi32(load(in + 2 * width), load(in + 3 * width));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(ab, cd));
+  }
+#endif
+  for (; rows; --rows, in += width, out += 4) std::memcpy(out, in, 4);
+}
+
+// One fixed-width column of every row, n bytes a cell, into out. The row
+// array is read through locals: stores to out may alias it, and the compiler
+// would otherwise reload it, and divide for its size, on every cell.
 template <size_t N>
-void CopyColumn(const TableData& t, uint32_t offset, uint8_t* out) {
-  for (int r = 0; r < t.rows(); ++r, out += N) std::memcpy(out, t.Row(r) + offset, N);
+void CopyColumn(const TableData& t, uint32_t offset, size_t n, uint8_t* out) {
+  if (N) n = N;
+  const size_t rows = static_cast<size_t>(t.rows());
+  if (const uint8_t* in = t.RowBlock()) {
+    const size_t width = t.schema().width();
+    in += offset;
+    if (N == 8) return CopyCells8(in, width, rows, out);
+    if (N == 4) return CopyCells4(in, width, rows, out);
+    for (uint8_t* end = out + rows * n; out != end; in += width, out += n)
+      std::memcpy(out, in, N ? N : n);
+    return;
+  }
+  const TableRow* row = t.RowArray();
+  for (size_t r = 0; r < rows; ++r, out += n) std::memcpy(out, row[r].data + offset, N ? N : n);
 }
 
 void WriteFixedColumn(const TableData& t, const TableColumn& col, ByteWriter& w) {
   uint8_t* out = w.Take(static_cast<size_t>(t.rows()) * col.size);
   switch (col.size) {
-    case 1: CopyColumn<1>(t, col.offset, out); break;
-    case 2: CopyColumn<2>(t, col.offset, out); break;
-    case 4: CopyColumn<4>(t, col.offset, out); break;
-    case 8: CopyColumn<8>(t, col.offset, out); break;
-    default:
-      for (int r = 0; r < t.rows(); ++r) std::memcpy(out + static_cast<size_t>(r) * col.size,
-                                                    t.Row(r) + col.offset, col.size);
+    case 0: break;
+    case 1: CopyColumn<1>(t, col.offset, 1, out); break;
+    case 2: CopyColumn<2>(t, col.offset, 2, out); break;
+    case 4: CopyColumn<4>(t, col.offset, 4, out); break;
+    case 8: CopyColumn<8>(t, col.offset, 8, out); break;
+    default: CopyColumn<0>(t, col.offset, col.size, out);
   }
 }
 

@@ -19,32 +19,37 @@ table_t* TableData::Create(std::string_view schema, int rows, std::string_view n
   return Create(TableSchemaPool::Get(schema), rows, name);
 }
 
-table_t* TableData::Create(const TableSchema* schema, int rows, std::string_view name) {
+table_t* TableData::Create(const TableSchema* schema, int rows, std::string_view name, Cells cells) {
   if (!schema->valid()) return nullptr;
-  auto* body = new TableData(schema, rows > 0 ? rows : 0, name);
+  auto* body = new TableData(schema, rows > 0 ? rows : 0, name, cells);
   return body->handle();
 }
 
-TableData::TableData(const TableSchema* schema, int rows, std::string_view name)
+TableData::TableData(const TableSchema* schema, int rows, std::string_view name, Cells cells)
     : schema_(schema), name_(name) {
   handle_.body = this;
   if (rows > 0) {
-    size_t bytes = static_cast<size_t>(rows) * schema_->width();
+    size_t width = schema_->width();
+    size_t bytes = static_cast<size_t>(rows) * width;
     block_ = static_cast<uint8_t*>(TableAlloc(bytes ? bytes : 1));
-    std::memset(block_, 0, bytes);
-    rows_in_block_ = rows;
-    rows_.resize(static_cast<size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-      rows_[static_cast<size_t>(i)] = TableRow{block_ + static_cast<size_t>(i) * schema_->width(), 0};
+    if (cells == Cells::kZeroed) {
+      std::memset(block_, 0, bytes);
+    } else {
+      // The destructor frees what pointer cells hold, whatever the reader got to.
+      for (int c : schema_->pointer_cols()) {
+        uint8_t* cell = block_ + column(c).offset;
+        for (int i = 0; i < rows; ++i, cell += width) StorePtr<void>(cell, nullptr);
+      }
     }
+    rows_in_block_ = rows;
   }
 }
 
 TableData::~TableData() {
   for (int c : schema_->pointer_cols()) {
     const TableColumn& col = column(c);
-    for (const TableRow& row : rows_) {
-      uint8_t* cell = row.data + col.offset;
+    for (int r = 0; r < rows(); ++r) {
+      uint8_t* cell = Row(r) + col.offset;
       if (col.type == kColTable) {
         Release(LoadPtr<table_t>(cell));
       } else {
@@ -52,7 +57,9 @@ TableData::~TableData() {
       }
     }
   }
-  for (const TableRow& row : rows_) FreeRowBlock(row);
+  if (own_rows_) {
+    for (const TableRow& row : rows_) FreeRowBlock(row);
+  }
   TableFree(block_);
 }
 
@@ -81,6 +88,15 @@ void TableData::FreeRowBlock(const TableRow& row) {
   if (row.own) TableFree(row.data);
 }
 
+void TableData::ListRows() {
+  if (listed_) return;
+  size_t width = schema_->width();
+  rows_.reserve(static_cast<size_t>(rows_in_block_));
+  for (int32_t i = 0; i < rows_in_block_; ++i)
+    rows_.push_back(TableRow{block_ + static_cast<size_t>(i) * width, 0});
+  listed_ = true;
+}
+
 uint8_t* TableData::NewOwnRow() {
   size_t width = schema_->width();
   auto* data = static_cast<uint8_t*>(TableAlloc(width ? width : 1));
@@ -89,6 +105,7 @@ uint8_t* TableData::NewOwnRow() {
 }
 
 int TableData::Append() {
+  ListRows();
   rows_.push_back(TableRow{NewOwnRow(), 1});
   ++own_rows_;
   if (NullsInUse()) nulls_.resize(nulls_.size() + static_cast<size_t>(cols()), false);
@@ -98,6 +115,7 @@ int TableData::Append() {
 void TableData::Insert(int pos, int count) {
   if (count <= 0) return;
   pos = std::clamp(pos, 0, rows());
+  ListRows();
   std::vector<TableRow> fresh(static_cast<size_t>(count));
   try {
     for (TableRow& row : fresh) row = TableRow{NewOwnRow(), 1};
@@ -118,6 +136,7 @@ void TableData::Insert(int pos, int count) {
 void TableData::Delete(int pos, int count) {
   if (pos < 0 || count <= 0 || pos >= rows()) return;
   count = std::min(count, rows() - pos);
+  ListRows();
   for (int r = pos; r < pos + count; ++r) {
     if (!schema_->plain()) FreeRowCells(r);
     const TableRow& row = rows_[static_cast<size_t>(r)];
@@ -140,12 +159,14 @@ bool TableData::Tidy() {
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (width) std::memcpy(block + i * width, rows_[i].data, width);
     FreeRowBlock(rows_[i]);
-    rows_[i] = TableRow{block + i * width, 0};
   }
   TableFree(block_);
   block_ = block;
   rows_in_block_ = rows();
   own_rows_ = 0;
+  // The rows are the block's, in order, again.
+  rows_.clear();
+  listed_ = false;
   return false;
 }
 
@@ -195,7 +216,7 @@ table_t* TableData::Clone() const {
   TablePtr held((new TableData(schema_, rows(), name_))->handle());
   TableData* copy = held->body;
   size_t width = schema_->width();
-  if (IsTidy() && rows_in_block_ == rows()) {
+  if (!listed_) {
     if (rows() && width) std::memcpy(copy->block_, block_, static_cast<size_t>(rows()) * width);
   } else {
     for (int r = 0; r < rows() && width; ++r) std::memcpy(copy->Row(r), Row(r), width);

@@ -51,9 +51,14 @@ inline uint32_t BinaryLength(const uint8_t* block) {
 
 class TableData {
  public:
+  // What a new table's cells hold: zeros, or (for a reader that writes every
+  // fixed cell itself) zeros in the text, table and binary cells only.
+  enum class Cells { kZeroed, kPointersZeroed };
+
   // Null when the schema text cannot make rows (cell sizes beyond 32 bits).
   static table_t* Create(std::string_view schema, int rows, std::string_view name);
-  static table_t* Create(const TableSchema* schema, int rows, std::string_view name);
+  static table_t* Create(const TableSchema* schema, int rows, std::string_view name,
+                         Cells cells = Cells::kZeroed);
   static TableData* Of(table_t* t) { return t->body; }
   // Drops one reference; the last one destroys the table.
   static void Release(table_t* t);
@@ -65,15 +70,29 @@ class TableData {
   // Columns may change names, never their layout.
   void set_schema(const TableSchema* schema) { schema_ = schema; }
   const std::string& name() const { return name_; }
-  int rows() const { return static_cast<int>(rows_.size()); }
+  int rows() const { return listed_ ? static_cast<int>(rows_.size()) : rows_in_block_; }
   int cols() const { return schema_->cols(); }
   const TableColumn& column(int c) const { return schema_->GetColumn(c); }
 
   bool InRange(int r, int c) const { return r >= 0 && c >= 0 && r < rows() && c < cols(); }
-  uint8_t* Row(int r) { return rows_[static_cast<size_t>(r)].data; }
-  const uint8_t* Row(int r) const { return rows_[static_cast<size_t>(r)].data; }
+  uint8_t* Row(int r) {
+    return listed_ ? rows_[static_cast<size_t>(r)].data
+                   : block_ + static_cast<size_t>(r) * schema_->width();
+  }
+  const uint8_t* Row(int r) const {
+    return listed_ ? rows_[static_cast<size_t>(r)].data
+                   : block_ + static_cast<size_t>(r) * schema_->width();
+  }
   uint8_t* Cell(int r, int c) { return Row(r) + column(c).offset; }
   const uint8_t* Cell(int r, int c) const { return Row(r) + column(c).offset; }
+  // The rows in order, width() bytes apart from the first, when they lie so
+  // in the cell block (no row inserted, appended or deleted since the block
+  // was made or tidied); null otherwise, and then RowArray lists them. Column
+  // loops use these rather than Row, so that they do not reload the row
+  // array on every cell.
+  const uint8_t* RowBlock() const { return listed_ ? nullptr : block_; }
+  uint8_t* RowBlock() { return listed_ ? nullptr : block_; }
+  const TableRow* RowArray() const { return rows_.data(); }
 
   int Append();
   void Insert(int pos, int count);
@@ -92,6 +111,7 @@ class TableData {
   // Block 0 is the table's, block c + 1 column c's. Made on first use.
   TablePropBlock* Props(int block);
   const TablePropBlock* PropsIfAny(int block) const;
+  bool HasProps() const { return props_ != nullptr; }
 
   // Replace a pointer cell's content, freeing or releasing what it held.
   static void ReplaceString(uint8_t* cell, char* text);
@@ -105,14 +125,19 @@ class TableData {
   ~TableData();
 
  private:
-  TableData(const TableSchema* schema, int rows, std::string_view name);
+  TableData(const TableSchema* schema, int rows, std::string_view name, Cells cells = Cells::kZeroed);
   uint8_t* NewOwnRow();
+  // Lists the rows in rows_ before the first change of their order or count.
+  void ListRows();
   void FreeRowCells(int r);
   void FreeRowBlock(const TableRow& row);
 
   table_t handle_;
   uint8_t* block_ = nullptr;
   int32_t rows_in_block_ = 0;
+  // Until listed_, the rows are the rows_in_block_ rows of block_ in order
+  // and rows_ is empty: a table read or made whole needs no row list.
+  bool listed_ = false;
   std::vector<TableRow> rows_;
   const TableSchema* schema_;
   std::string name_;

@@ -7,9 +7,9 @@
 namespace qor_base {
 namespace {
 
-constexpr size_t kReadLimit = 259;  // characters of a text that are read
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using fixed_point_text::IsDigit;
+using fixed_point_text::kReadLimit;
+using fixed_point_text::kTenthOfMax;
 
 // 10^n for the scaling of magnitudes: exact up to 10^19, saturated beyond.
 uint64_t Power10(unsigned n) {
@@ -47,31 +47,37 @@ FixedPoint<D, L>::FixedPoint(int64_t base, uint16_t precision) {
 }
 
 template <class D, class L>
-bool FixedPoint<D, L>::CheckValid(const char* text) {
-  if (!text || !*text) return false;
-  const char first = text[0];
-  if (first != '+' && first != '-' && first != '.' && !IsDigit(first)) return false;
-  bool point = first == '.';
-  for (const char* p = text + 1; *p; ++p) {
-    if (*p == '.' && !point) {
+uint64_t FixedPoint<D, L>::FromLongText(const char* text, size_t length) {
+  if (length > kReadLimit) return FromCutText(text + length - kReadLimit);
+  const char* p = text;
+  bool minus = false;
+  if (*p == '+' || *p == '-') minus = *p++ == '-';
+  uint64_t value = 0;
+  unsigned precision = 0;
+  bool point = false;
+  for (; *p; ++p) {
+    if (*p == '.') {
       point = true;
-    } else if (!IsDigit(*p)) {
-      return false;
+      continue;
+    }
+    if (point) {
+      if (precision == L::kPrecisionLimit) break;
+      ++precision;
+    }
+    const unsigned digit = unsigned(*p - '0');
+    if (value < kTenthOfMax || (value == kTenthOfMax && digit <= unsigned(INT64_MAX % 10))) {
+      value = value * 10 + digit;
+    } else {
+      value = uint64_t(INT64_MAX);
     }
   }
-  return true;
+  return Pack(minus, value, precision);
 }
 
 template <class D, class L>
-uint64_t FixedPoint<D, L>::FromText(const char* text) {
-  if (!CheckValid(text)) return 0;
-  size_t length = std::strlen(text);
-  if (length > kReadLimit) {
-    text += length - kReadLimit;
-    length = kReadLimit;
-  }
-  const char* p = text;
-  const char* end = text + length;
+uint64_t FixedPoint<D, L>::FromCutText(const char* tail) {
+  const char* p = tail;
+  const char* end = tail + kReadLimit;
   bool minus = false;
   if (*p == '+') {
     ++p;
@@ -79,8 +85,6 @@ uint64_t FixedPoint<D, L>::FromText(const char* text) {
     minus = true;
     ++p;
   }
-  // The digits with the point removed and the decimals beyond the limit dropped;
-  // read as one signed 64-bit number, saturating as strtoll does.
   uint64_t value = 0;
   bool saturated = false;
   unsigned precision = 0;
@@ -121,34 +125,32 @@ double FixedPoint<D, L>::GetABSValue() const {
 }
 
 template <class D, class L>
-char* FixedPoint<D, L>::GetStrValue(char* buffer) const {
-  return GetStrValue(buffer, 1 + 2 + L::kPrecisionLimit + 1 + 20);
-}
-
-template <class D, class L>
-char* FixedPoint<D, L>::GetStrValue(char* buffer, size_t size) const {
-  if (!buffer || size == 0) return buffer;
-  char digits[24];
-  const int count = std::snprintf(digits, sizeof digits, "%llu", (unsigned long long)Magnitude());
+char* FixedPoint<D, L>::PutCut(char* buffer, size_t size) const {
+  const uint64_t magnitude = Magnitude();
+  const unsigned count = fixed_point_text::DigitCount(magnitude);
   const unsigned precision = Precision();
+  const bool minus = IsMinus();
+  char digits[20];
+  fixed_point_text::WriteDigits(magnitude, digits + count, count);
+  const char* first = digits;
   char* out = buffer;
   char* last = buffer + size - 1;
   auto put = [&](char c) {
     if (out < last) *out++ = c;
   };
-  if (IsMinus()) put('-');
+  if (minus) put('-');
   if (precision == 0) {
-    for (int i = 0; i < count; ++i) put(digits[i]);
-  } else if (precision < unsigned(count)) {
-    for (int i = 0; i < count; ++i) {
-      if (unsigned(count - i) == precision) put('.');
-      put(digits[i]);
+    for (unsigned i = 0; i < count; ++i) put(first[i]);
+  } else if (precision < count) {
+    for (unsigned i = 0; i < count; ++i) {
+      if (count - i == precision) put('.');
+      put(first[i]);
     }
   } else {
     put('0');
     put('.');
-    for (unsigned i = unsigned(count); i < precision; ++i) put('0');
-    for (int i = 0; i < count; ++i) put(digits[i]);
+    for (unsigned i = count; i < precision; ++i) put('0');
+    for (unsigned i = 0; i < count; ++i) put(first[i]);
   }
   *out = 0;
   return buffer;

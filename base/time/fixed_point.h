@@ -11,10 +11,69 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "qor_base_export.h"
 
 namespace qor_base {
+
+// The text helpers of the inline parts of FixedPoint below.
+namespace fixed_point_text {
+
+constexpr size_t kReadLimit = 259;  // characters of a text that are read
+// INT64_MAX / 10: a value below it takes any further digit without passing INT64_MAX.
+constexpr uint64_t kTenthOfMax = uint64_t(INT64_MAX) / 10;
+// "00" to "99", two characters each.
+inline constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "505152535455565758596061626364656667686970717273747576777879808182838485868788899091929394959697989"
+    "9";
+// 10^n for n up to 19.
+inline constexpr uint64_t kPowers10[20] = {1ull,
+                                           10ull,
+                                           100ull,
+                                           1000ull,
+                                           10000ull,
+                                           100000ull,
+                                           1000000ull,
+                                           10000000ull,
+                                           100000000ull,
+                                           1000000000ull,
+                                           10000000000ull,
+                                           100000000000ull,
+                                           1000000000000ull,
+                                           10000000000000ull,
+                                           100000000000000ull,
+                                           1000000000000000ull,
+                                           10000000000000000ull,
+                                           100000000000000000ull,
+                                           1000000000000000000ull,
+                                           10000000000000000000ull};
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A digit's value; 10 or more for any other character.
+inline unsigned DigitOf(char c) { return unsigned(static_cast<unsigned char>(c)) - '0'; }
+
+// The count of decimal digits of v (1 for 0).
+inline unsigned DigitCount(uint64_t v) {
+  // log10(2) is about 1233 / 4096: from the bit length, a guess one too many at most.
+  const unsigned guess = unsigned((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
+  return guess - ((v | 1) < kPowers10[guess]) + 1;
+}
+
+// The last `count` digits of v, zeros in front where it has fewer, ending at end.
+inline void WriteDigits(uint64_t v, char* end, unsigned count) {
+  char* first = end - count;
+  while (end - first >= 2) {
+    const uint64_t pair = v % 100;
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
+  }
+  if (end != first) *first = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace fixed_point_text
 
 // The layouts are exported too: an instantiation is no more visible than its arguments.
 struct QOR_BASE_API PFloatLayout {
@@ -59,9 +118,43 @@ class QOR_BASE_API FixedPoint {
   double GetABSValue() const;
   // The buffer must hold the sign, "0.", max(digits, precision) and the zero
   // (at most 259 bytes for PFloat, 24 for VFloat).
-  char* GetStrValue(char* buffer) const;
+  char* GetStrValue(char* buffer) const {
+    return GetStrValue(buffer, 1 + 2 + Layout::kPrecisionLimit + 1 + 20);
+  }
   // As above, cut to size - 1 characters; a size of 0 writes nothing.
-  char* GetStrValue(char* buffer, size_t size) const;
+  // Inline, as the peers callers would use instead are.
+  char* GetStrValue(char* buffer, size_t size) const {
+    using namespace fixed_point_text;
+    if (!buffer || size == 0) return buffer;
+    const uint64_t magnitude = Magnitude();
+    const unsigned count = DigitCount(magnitude);
+    const unsigned precision = Precision();
+    const bool minus = IsMinus();
+    const size_t whole = size_t(minus) + (precision == 0      ? count
+                                          : precision < count ? count + 1
+                                                              : precision + 2);
+    if (__builtin_expect(whole >= size, 0)) return PutCut(buffer, size);
+    // It fits: the digits go straight to their places.
+    char* out = buffer;
+    if (minus) *out++ = '-';
+    if (precision == 0) {
+      WriteDigits(magnitude, out + count, count);
+    } else if (precision < count) {
+      const uint64_t scale = kPowers10[precision];
+      WriteDigits(magnitude / scale, out + count - precision, count - precision);
+      out[count - precision] = '.';
+      WriteDigits(magnitude % scale, out + count + 1, precision);
+      ++out;
+    } else {
+      *out++ = '0';
+      *out++ = '.';
+      std::memset(out, '0', precision - count);
+      out += precision - count;
+      WriteDigits(magnitude, out + count, count);
+    }
+    out[count] = 0;
+    return buffer;
+  }
 
   bool IsZero() const { return Magnitude() == 0; }
   bool IsMinus() const { return (word_ & 1) != 0; }
@@ -119,9 +212,41 @@ class QOR_BASE_API FixedPoint {
     return uint64_t(precision) << Layout::kPrecisionShift | (magnitude & kMagnitudeMask) << 1 |
            (minus && (magnitude & kMagnitudeMask) ? 1 : 0);
   }
-  // The validity test of text reading, and the reading itself.
-  static bool CheckValid(const char* text);
-  static uint64_t FromText(const char* text);
+  // Text reading: checked and read at once; a checked text of more than 18
+  // digits, or longer than the part that is read, is read again (from its cut tail).
+  static uint64_t FromText(const char* text) {
+    using namespace fixed_point_text;
+    // The digits with the point removed and the decimals beyond the limit
+    // dropped, read as one signed 64-bit number, saturating as strtoll does.
+    // Up to 18 digits cannot pass INT64_MAX.
+    if (!text) return 0;
+    // A sign, then digits and at most one point; anything else, and the empty
+    // text, reads as 0.
+    const char* p = text;
+    const bool minus = *p == '-';
+    if (minus || *p == '+') ++p;
+    const char* whole = p;
+    uint64_t value = 0;
+    for (unsigned d; (d = DigitOf(*p)) < 10; ++p) value = value * 10 + d;
+    size_t digits = size_t(p - whole);
+    unsigned precision = 0;
+    if (*p == '.') {
+      const char* decimals = ++p;
+      while (DigitOf(*p) < 10) ++p;
+      const size_t all = size_t(p - decimals);
+      precision = all < Layout::kPrecisionLimit ? unsigned(all) : Layout::kPrecisionLimit;
+      for (unsigned i = 0; i < precision && digits + i < 19; ++i)
+        value = value * 10 + unsigned(decimals[i] - '0');
+      digits += precision;
+    }
+    if (*p) return 0;  // anything but digits and one point after the first character
+    if ((digits > 18) | (size_t(p - text) > kReadLimit)) return FromLongText(text, size_t(p - text));
+    return Pack(minus, value, precision);
+  }
+  static uint64_t FromLongText(const char* text, size_t length);
+  static uint64_t FromCutText(const char* tail);
+  // GetStrValue for a text that does not fit.
+  __attribute__((noinline)) char* PutCut(char* buffer, size_t size) const;
   // The magnitude scaled up to `precision` (not below its own).
   uint64_t ScaledMagnitude(unsigned precision) const;
   Derived Add(const Derived& other, bool subtract) const;

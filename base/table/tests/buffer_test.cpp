@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/table/tests/table_fixture.h"
 
@@ -191,6 +192,60 @@ TEST(Buffer, WriteReadWriteGivesTheSameBytes) {
   char unit[8];
   EXPECT_TRUE(table_col_getkv_string(back.get(), 4, "unit", unit, sizeof unit));
   EXPECT_STREQ(unit, "名称");
+}
+
+// Cells of 1, 2, 3, 4 and 8 bytes and a text; row r holds values made from v.
+constexpr const char* kShapes = "a:c;b:h;c:3c;d:i;e:q;f:s";
+
+void FillRow(table_t* t, int r, int v) {
+  table_set_int(t, r, 0, v);
+  table_set_short(t, r, 1, v * 7);
+  std::string code = std::to_string(100 + v);
+  table_set_buff(t, r, 2, code.data(), 3, 0);
+  table_set_int(t, r, 3, v * 1000003);
+  table_set_int64(t, r, 4, int64_t{v} * 1000000000007);
+  table_set_str(t, r, 5, ("row " + std::to_string(v)).c_str(), 1);
+}
+
+// The same rows made whole, one value each.
+Table WholeOf(const std::vector<int>& values) {
+  Table t = Make(kShapes, static_cast<int>(values.size()), "shapes");
+  for (size_t r = 0; r < values.size(); ++r) FillRow(t.get(), static_cast<int>(r), values[r]);
+  return t;
+}
+
+TEST(Buffer, RowsAppendedInsertedDeletedAndTidiedWriteAsRowsMadeWhole) {
+  // Row counts around the writer's four-row steps.
+  for (int n = 0; n <= 9; ++n) {
+    std::vector<int> values;
+    for (int v = 1; v <= n; ++v) values.push_back(v);
+    Table t = WholeOf(values);
+    EXPECT_EQ(ToBuff(t.get()), ToBuff(WholeOf(values).get())) << n;
+
+    table_delete(t.get(), n / 2, 1);
+    if (n > 0) values.erase(values.begin() + n / 2);
+    EXPECT_EQ(ToBuff(t.get()), ToBuff(WholeOf(values).get())) << n << " after a delete";
+
+    table_insert(t.get(), 1, 2);
+    int at = static_cast<int>(values.size()) < 1 ? static_cast<int>(values.size()) : 1;
+    FillRow(t.get(), at, 50);
+    FillRow(t.get(), at + 1, 51);
+    values.insert(values.begin() + at, {50, 51});
+    FillRow(t.get(), table_append(t.get()), 60);
+    values.push_back(60);
+    Bytes reshaped = ToBuff(t.get());
+    EXPECT_EQ(reshaped, ToBuff(WholeOf(values).get())) << n << " after inserts";
+
+    table_tidy(t.get());
+    EXPECT_EQ(ToBuff(t.get()), reshaped) << n << " after tidying";
+    table_delete(t.get(), 0, 1);
+    values.erase(values.begin());
+    EXPECT_EQ(ToBuff(t.get()), ToBuff(WholeOf(values).get())) << n << " after a delete once tidied";
+
+    Table back = FromBuff(reshaped);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ToBuff(back.get()), reshaped) << n << " read back";
+  }
 }
 
 TEST(Buffer, ExtraTextIsCountedAndDropped) {
