@@ -71,3 +71,4 @@
 #include "base/net/dm_kernel.h"     // kernel instances, commands and messages on them
 #include "base/net/dm_socket.h"     // TCP connections and listeners with the packet framing
 #include "base/net/dm_timer.h"      // repeating timers
+#include "base/net/dm_websocket.h"  // websocket clients and servers, over TCP or TLS

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "base/log/qor_log.h"
 #include "base/net/cmd_executor.h"
@@ -67,6 +68,10 @@ class CDMEvent {
   int next_timer_id = 1;
   int next_dns_id = 1;
   uint32_t next_socket_id = 1;
+  // Closed connections still writing their output out (socket_internal.h's
+  // CloseSocketAfterOutput): out of the map, touched on the event thread
+  // only, and at the instance's end once that thread has stopped.
+  std::set<SocketRecord*> flushing;
   // Lookups the resolver has not yet called back for.
   std::atomic<int> pending_lookups{0};
 };

@@ -15,7 +15,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <event2/util.h>
 
@@ -82,6 +84,21 @@ bool AdoptSocket(CDMEvent& kernel, uint32_t accepted, const SocketHandlers& hand
                  int read_timeout);
 uint32_t ListenSocket(CDMEvent& kernel, unsigned short port, const SocketHandlers& handlers, void* user);
 bool CloseSocket(CDMEvent& kernel, uint32_t sock);
+
+// How long a connection closed with CloseSocketAfterOutput may take to get
+// its output out while none of it moves.
+constexpr int kFlushWaitSeconds = 5;
+// Last bytes for a connection's output, appended under its output lock.
+using LastWords = std::function<void(evbuffer* output, void* user, const SocketHandlers* handlers)>;
+// As CloseSocket, but a connection first gets last_words, and on the event
+// thread stops reading and is freed only once its output has been written,
+// the peer has gone or kFlushWaitSeconds have passed without progress. The
+// user record is freed as CloseSocket frees it. false for an unknown id.
+bool CloseSocketAfterOutput(CDMEvent& kernel, uint32_t sock, const LastWords& last_words);
+
+// The dotted address and port of a connection's peer; false for an id that
+// names no connection, or one that is not connected.
+bool PeerAddress(CDMEvent& kernel, uint32_t sock, std::string* address, unsigned short* port);
 
 // Looks the connection up and calls append(output, user record, handlers)
 // with its output buffer locked (the instance's lock is held meanwhile, so

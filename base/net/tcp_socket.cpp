@@ -7,11 +7,15 @@
 #include <event2/event.h>
 #include <event2/listener.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "base/net/kernel_cmds_internal.h"
 #include "base/net/kernel_internal.h"
@@ -60,10 +64,33 @@ void OnRead(bufferevent* bev, void* ctx) {
   QueueNet(record->kernel, NetCmd::kReadError, {static_cast<intptr_t>(record->id)});
 }
 
+// Why a TLS connection failed, where OpenSSL says it.
+void LogTlsFailure(const SocketRecord& record, bufferevent* bev) {
+  std::string detail;
+  char line[256];
+  while (unsigned long code = bufferevent_get_openssl_error(bev)) {
+    ERR_error_string_n(code, line, sizeof line);
+    detail += detail.empty() ? "" : "; ";
+    detail += line;
+  }
+  SSL* ssl = bufferevent_openssl_get_ssl(bev);
+  long verify = ssl ? SSL_get_verify_result(ssl) : X509_V_OK;
+  if (verify != X509_V_OK) {
+    record.kernel->Log(QorLog::kError, "sock %u tls: the server's certificate is refused: %s", record.id,
+                       X509_verify_cert_error_string(verify));
+  } else if (!detail.empty()) {
+    record.kernel->Log(QorLog::kError, "sock %u tls: %s", record.id, detail.c_str());
+  }
+}
+
 void OnEvent(bufferevent* bev, short what, void* ctx) {
   auto* record = static_cast<SocketRecord*>(ctx);
   // Reading starts once connected, so that status 0 comes before any data.
   if (what & BEV_EVENT_CONNECTED) bufferevent_enable(bev, EV_READ);
+  // libevent stops reading at a read time-out; it goes on, so that the
+  // answer to what the user does about it (a ping) can be read.
+  if ((what & BEV_EVENT_TIMEOUT) && (what & BEV_EVENT_READING)) bufferevent_enable(bev, EV_READ);
+  if (record->tls && (what & BEV_EVENT_ERROR)) LogTlsFailure(*record, bev);
   QueueNet(record->kernel, NetCmd::kEvent, {static_cast<intptr_t>(record->id), what});
 }
 
@@ -121,6 +148,38 @@ void CloseRecord(SocketRecord* record) {
 }
 
 void CloseOnEventThread(int, void* record) { CloseRecord(static_cast<SocketRecord*>(record)); }
+
+// --- closing once the output is out (event thread) ---------------------------------
+
+// Output written, the peer gone, or no progress in time: the connection goes,
+// from the loop rather than inside its own callback. The posted close owns
+// it from then on; when the loop is ending the instance's end frees it.
+void OnFlushed(bufferevent* bev, void* ctx) {
+  bufferevent_setcb(bev, nullptr, nullptr, nullptr, nullptr);
+  auto* record = static_cast<SocketRecord*>(ctx);
+  CDMEvent* kernel = record->kernel;
+  if (kernel->event_thread->Post(&CloseOnEventThread, 0, record) == 0) kernel->flushing.erase(record);
+}
+
+void OnFlushEvent(bufferevent* bev, short, void* ctx) { OnFlushed(bev, ctx); }
+
+void FlushOnEventThread(int, void* ptr) {
+  auto* record = static_cast<SocketRecord*>(ptr);
+  const CEventThread* thread = record->kernel->event_thread.get();
+  // Nothing to write, or the loop is ending: it goes at once.
+  if (record->kind != SocketKind::kConnection || !thread || !thread->running() ||
+      evbuffer_get_length(bufferevent_get_output(record->bev)) == 0) {
+    CloseRecord(record);
+    return;
+  }
+  record->kernel->flushing.insert(record);
+  bufferevent_disable(record->bev, EV_READ);
+  bufferevent_setwatermark(record->bev, EV_WRITE, 0, 0);
+  timeval wait{kFlushWaitSeconds, 0};
+  bufferevent_set_timeouts(record->bev, nullptr, &wait);
+  bufferevent_setcb(record->bev, nullptr, &OnFlushed, &OnFlushEvent, record);
+  bufferevent_enable(record->bev, EV_WRITE);
+}
 
 }  // namespace
 
@@ -255,9 +314,46 @@ bool CloseSocket(CDMEvent& kernel, uint32_t sock) {
   return true;
 }
 
+bool CloseSocketAfterOutput(CDMEvent& kernel, uint32_t sock, const LastWords& last_words) {
+  AutoLock lock(kernel.lock);
+  auto it = kernel.sockets.find(sock);
+  if (it == kernel.sockets.end()) {
+    kernel.Log(QorLog::kWarning, "socket %u not existed on close", sock);
+    return false;
+  }
+  SocketRecord* record = it->second;
+  if (record->kind == SocketKind::kConnection) {
+    evbuffer* output = bufferevent_get_output(record->bev);
+    evbuffer_lock(output);
+    last_words(output, record->user, record->handlers);
+    evbuffer_unlock(output);
+  }
+  kernel.sockets.erase(it);
+  // With the loop gone (the instance is ending) nothing runs beside us.
+  if (kernel.event_thread->Post(&FlushOnEventThread, 0, record) != 0) CloseRecord(record);
+  return true;
+}
+
+bool PeerAddress(CDMEvent& kernel, uint32_t sock, std::string* address, unsigned short* port) {
+  AutoLock lock(kernel.lock);
+  auto it = kernel.sockets.find(sock);
+  if (it == kernel.sockets.end() || it->second->kind != SocketKind::kConnection) return false;
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  char text[INET_ADDRSTRLEN];
+  if (getpeername(it->second->fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+      peer.sin_family != AF_INET || !evutil_inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text))
+    return false;
+  *address = text;
+  *port = ntohs(peer.sin_port);
+  return true;
+}
+
 void CloseAllSockets(CDMEvent& kernel) {
   for (auto& entry : kernel.sockets) CloseRecord(entry.second);
   kernel.sockets.clear();
+  for (SocketRecord* record : kernel.flushing) CloseRecord(record);
+  kernel.flushing.clear();
 }
 
 void QueuePacket(SocketRecord& record, std::unique_ptr<char[]> data, uint32_t length) {
