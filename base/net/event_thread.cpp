@@ -74,8 +74,11 @@ bool CEventThread::Start() {
 
 void CEventThread::Stop() {
   if (!running_.exchange(false)) return;
-  event_base_loopbreak(base_);
-  // A break asked for before the loop began is forgotten by it; the wake
+  // Exit, not break: the callbacks already active run first. A buffered
+  // connection whose callback is dropped keeps the reference that callback
+  // holds, and is never freed (TLS connections writing their last bytes).
+  event_base_loopexit(base_, nullptr);
+  // A request to leave made before the loop began may be forgotten; the wake
   // event asks again from inside.
   event_active(wake_, EV_READ, 0);
   // One still inside the loop keeps what it uses: nothing is freed then.
@@ -110,7 +113,7 @@ bool CEventThread::IsEventThread() const {
 void CEventThread::OnWake(int, short, void* self) {
   auto* thread = static_cast<CEventThread*>(self);
   if (!thread->running_.load()) {
-    event_base_loopbreak(thread->base_);
+    event_base_loopexit(thread->base_, nullptr);
     return;
   }
   thread->RunPosted();

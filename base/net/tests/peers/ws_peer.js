@@ -14,8 +14,8 @@
 //     close frame that came had no code; 1006: none came).
 //   ws_peer.js client <port> <messages|idle>
 //     messages: sends the messages of messageSet() to ws://127.0.0.1:<port>/client,
-//       checks each echo, prints "echo <i> ok|bad", "done", then closes and
-//       prints "closed <code>";
+//       checks each echo, prints "echo <i> ok|bad" and "done", then waits for
+//       the server to close and prints "closed <code>";
 //     idle: prints "ping" for every ping that comes (ws answers it).
 //   ws_peer.js bench-client <port>
 //     reads "<size> <count>" lines, runs that many round trips of one binary
@@ -141,8 +141,7 @@ function client(port, scenario) {
     if (++next < set.length) {
       set[next].send(ws);
     } else {
-      say('done');
-      ws.close();
+      say('done');  // and waits for our server to close
     }
   });
   ws.on('open', () => set[0].send(ws));

@@ -9,7 +9,8 @@
       "closed <path> <code>" when a connection ends.
   ws_peer.py client <port> messages
       sends the message set to ws://127.0.0.1:<port>/client, checks each echo,
-      prints "echo <i> ok|bad" and "done", closes and prints "closed <code>".
+      prints "echo <i> ok|bad" and "done", waits for the server to close and
+      prints "closed <code>".
 """
 import asyncio
 import hashlib
@@ -94,9 +95,9 @@ async def server(args):
 
 
 async def client(port):
-    async with websockets.connect("ws://127.0.0.1:%d/client" % port, origin="http://127.0.0.1",
-                                  compression=None, max_size=None, ping_interval=None,
-                                  close_timeout=2) as ws:
+    ws = await websockets.connect("ws://127.0.0.1:%d/client" % port, origin="http://127.0.0.1",
+                                  compression=None, max_size=None, ping_interval=None)
+    try:
         messages = message_set()
         for i, message in enumerate(messages):
             await ws.send(message)
@@ -107,6 +108,9 @@ async def client(port):
         echo = await ws.recv()
         say("echo %d %s" % (len(messages), "ok" if echo == b"frag-one-frag-two-frag-three" else "bad"))
         say("done")
+        await ws.wait_closed()
+    except websockets.ConnectionClosed:
+        pass
     say("closed %s" % ws.close_code)
 
 
