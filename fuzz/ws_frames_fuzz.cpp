@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < length; ++i) sum += static_cast<uint8_t>(message[i]);
   };
   sink.control = [&](uint8_t opcode, const char* payload, uint32_t length) {
-    if (opcode != qor_base::kWsClose && opcode != qor_base::kWsPing && opcode != qor_base::kWsPong) std::abort();
+    if (opcode != qor_base::kWsClose && opcode != qor_base::kWsPing && opcode != qor_base::kWsPong)
+      std::abort();
     if (length && !payload) std::abort();
     handed += length;
   };

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case qor_base::Handshake::kAccepted: {
       if (consumed < 4 || consumed > size || consumed > qor_base::kWsLongestHandshake) std::abort();
       if (fields.path.size() > qor_base::kWsLongestPath) std::abort();
-      if (fields.origin.size() > qor_base::kWsLongestHostValue || fields.host.size() > qor_base::kWsLongestHostValue)
+      if (fields.origin.size() > qor_base::kWsLongestHostValue ||
+          fields.host.size() > qor_base::kWsLongestHostValue)
         std::abort();
       const std::string answer = qor_base::WebsocketAnswer(fields);
       if (answer.find("\r\n\r\n") != answer.size() - 4) std::abort();

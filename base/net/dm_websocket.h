@@ -82,8 +82,7 @@ using DMSockInfoCallback = void (*)(unsigned int sock, SOCKET_INFO* info, void* 
 // config may be null (plain TCP).
 QOR_BASE_API unsigned int DMWebsocketConnect(void* kernel, const char* address, unsigned short port,
                                              CONN_INFO& resource, DMDataCallback data,
-                                             DMStatusCallback status, void* user,
-                                             CONN_CONFIG* config);
+                                             DMStatusCallback status, void* user, CONN_CONFIG* config);
 // Sends the data as one final binary frame, masked with a fresh key on a
 // client; the caller's bytes are not changed. false for an unknown id, a
 // connection whose handshake is not done, or when the frame cannot be
@@ -108,8 +107,8 @@ QOR_BASE_API unsigned int DMCreateWSListener(void* kernel, unsigned short port, 
 // answers the client's request (which must carry Sec-WebSocket-Key, Origin
 // and Host; any Origin is accepted), then calls sock_info. config may be
 // null (no read time-out). false for an id that names no accepted socket.
-QOR_BASE_API bool DMWebsocketCreateConnection(void* kernel, unsigned int sock, DMSockInfoCallback sock_info,
-                                              DMDataCallback data, DMStatusCallback status, void* user,
-                                              CONN_CONFIG* config);
+QOR_BASE_API bool DMWebsocketCreateConnection(void* kernel, unsigned int sock,
+                                              DMSockInfoCallback sock_info, DMDataCallback data,
+                                              DMStatusCallback status, void* user, CONN_CONFIG* config);
 
 }  // namespace qor_base

@@ -49,8 +49,8 @@ bool IsAddressText(const std::string& text) {
 bool LoadCaFile(QorLog* log, SSL_CTX* ctx, const char* file) {
   std::string pem;
   if (!qor_platform::ReadWholeNativeFile(file, &pem, kLongestCaFile)) {
-    log->OutputA(LogFormat(QorLog::kError), "tls: cannot read the trust anchors of %s %s", kTlsCaFileVariable,
-                 file);
+    log->OutputA(LogFormat(QorLog::kError), "tls: cannot read the trust anchors of %s %s",
+                 kTlsCaFileVariable, file);
     return false;
   }
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
@@ -80,8 +80,8 @@ CtxPtr NewContext(QorLog* log) {
   SSL_CTX_set_options(ctx.get(), SSL_OP_ALL);
   // Partial writes and a moving buffer: libevent hands OpenSSL what its
   // output chain holds at each call.
-  SSL_CTX_set_mode(ctx.get(), SSL_MODE_AUTO_RETRY | SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE |
-                                  SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  SSL_CTX_set_mode(ctx.get(), SSL_MODE_AUTO_RETRY | SSL_MODE_RELEASE_BUFFERS |
+                                  SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
   const char* ca_file = std::getenv(kTlsCaFileVariable);
   if (ca_file && *ca_file) {
@@ -111,12 +111,13 @@ ssl_st* NewTlsClientSession(QorLog* log, const char* address, const std::string&
     ok = X509_VERIFY_PARAM_set1_ip_asc(param, expected.c_str()) == 1;
   } else {
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    ok = !expected.empty() && X509_VERIFY_PARAM_set1_host(param, expected.c_str(), expected.size()) == 1 &&
+    ok = !expected.empty() &&
+         X509_VERIFY_PARAM_set1_host(param, expected.c_str(), expected.size()) == 1 &&
          SSL_set_tlsext_host_name(ssl, expected.c_str()) == 1;
   }
   if (!ok) {
-    log->OutputA(LogFormat(QorLog::kError), "tls: %s is no name or address to check a certificate against",
-                 expected.c_str());
+    log->OutputA(LogFormat(QorLog::kError),
+                 "tls: %s is no name or address to check a certificate against", expected.c_str());
     ERR_clear_error();
     SSL_free(ssl);
     return nullptr;

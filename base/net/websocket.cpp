@@ -61,7 +61,8 @@ bool CWebSocketEvent::_CheckHandshakeReply(SocketRecord& record, SockData& data,
   switch (CheckWebsocketAnswer(HandshakeBytes(input), data.key, &consumed, &why)) {
     case Handshake::kIncomplete: return true;
     case Handshake::kRefused:
-      record.kernel->Log(QorLog::kError, "sock %u websocket handshake refused: %s", record.id, why.c_str());
+      record.kernel->Log(QorLog::kError, "sock %u websocket handshake refused: %s", record.id,
+                         why.c_str());
       return false;
     case Handshake::kAccepted: break;
   }
@@ -90,7 +91,8 @@ bool CWebSocketEvent::_CheckHandshake(SocketRecord& record, SockData& data, evbu
   }
   data.path = fields.path;
   data.handshake_done.store(true);
-  record.kernel->Queue(new SockInfoCmd(record.kernel, record.id, fields.path), CCmdExecutor::PRIORITY_HIGH);
+  record.kernel->Queue(new SockInfoCmd(record.kernel, record.id, fields.path),
+                       CCmdExecutor::PRIORITY_HIGH);
   return true;
 }
 
@@ -118,7 +120,8 @@ void CWebSocketEvent::OnControl(SocketRecord& record, SockData& data, uint8_t op
       return;
     case kWsPing:
       // The pong carries the ping's data, which the peer may check.
-      if (data.role == kClient && !data.close_sent.load()) AppendFrame(output, data, kWsPong, payload, length);
+      if (data.role == kClient && !data.close_sent.load())
+        AppendFrame(output, data, kWsPong, payload, length);
       return;
     case kWsPong:
       if (data.role == kServer) data.ping_outstanding.store(false);

@@ -49,8 +49,8 @@ bool AppendMaskedBuffer(evbuffer* output, uint8_t opcode, evbuffer* payload, uin
   if (pieces > 0) evbuffer_peek(payload, -1, nullptr, chunks.data(), pieces);
   size_t offset = 0;
   for (const evbuffer_iovec& chunk : chunks) {
-    MaskBytes(at + written + offset, static_cast<const unsigned char*>(chunk.iov_base), chunk.iov_len, key,
-              offset);
+    MaskBytes(at + written + offset, static_cast<const unsigned char*>(chunk.iov_base), chunk.iov_len,
+              key, offset);
     offset += chunk.iov_len;
   }
   if (offset != length) return false;  // reserved, never committed: nothing appended
@@ -79,9 +79,9 @@ bool Registered(CDMEvent& kernel, uint32_t sock) {
 
 }  // namespace
 
-unsigned int DMWebsocketConnect(void* handle, const char* address, unsigned short port, CONN_INFO& resource,
-                                DMDataCallback data, DMStatusCallback status, void* user,
-                                CONN_CONFIG* config) {
+unsigned int DMWebsocketConnect(void* handle, const char* address, unsigned short port,
+                                CONN_INFO& resource, DMDataCallback data, DMStatusCallback status,
+                                void* user, CONN_CONFIG* config) {
   CDMEvent* kernel = Kernel(handle);
   if (!kernel) return kFailed;
   auto* record = new SockData;
@@ -137,11 +137,12 @@ bool DMCloseWebsocket(void* handle, unsigned int sock) {
   CDMEvent* kernel = Kernel(handle);
   if (!kernel) return false;
   if (!Registered(*kernel, sock)) kernel->Log(QorLog::kMessage, "socket %u not find", sock);
-  return CloseSocketAfterOutput(*kernel, sock, [](evbuffer* output, void* user, const SocketHandlers* handlers) {
-    SockData* record = CWebSocketEvent::Data(user, handlers);
-    if (record && record->handshake_done.load() && !record->close_sent.exchange(true))
-      CWebSocketEvent::AppendFrame(output, *record, kWsClose, nullptr, 0);
-  });
+  return CloseSocketAfterOutput(
+      *kernel, sock, [](evbuffer* output, void* user, const SocketHandlers* handlers) {
+        SockData* record = CWebSocketEvent::Data(user, handlers);
+        if (record && record->handshake_done.load() && !record->close_sent.exchange(true))
+          CWebSocketEvent::AppendFrame(output, *record, kWsClose, nullptr, 0);
+      });
 }
 
 unsigned int DMCreateWSListener(void* handle, unsigned short port, DMAcceptCallback accept,

@@ -105,7 +105,8 @@ bool ReadFrames(evbuffer* input, bool server_side, WsFragments& fragments, const
     HeadRead read = ReadHead(input, buffered, server_side, &head, error);
     if (read == HeadRead::kBad) return false;
     if (read == HeadRead::kWait) return true;
-    const bool data = head.opcode == kWsContinuation || head.opcode == kWsText || head.opcode == kWsBinary;
+    const bool data =
+        head.opcode == kWsContinuation || head.opcode == kWsText || head.opcode == kWsBinary;
     // A frame that breaks the fragment rules, or of no known kind, is dropped.
     const bool drop = data ? (head.opcode == kWsContinuation) != fragments.pending
                            : head.opcode != kWsClose && head.opcode != kWsPing && head.opcode != kWsPong;
@@ -190,7 +191,8 @@ size_t WriteFrameHead(unsigned char* head, uint8_t opcode, uint32_t length, cons
   return at;
 }
 
-void MaskBytes(unsigned char* dst, const unsigned char* src, size_t n, const uint8_t key[4], size_t offset) {
+void MaskBytes(unsigned char* dst, const unsigned char* src, size_t n, const uint8_t key[4],
+               size_t offset) {
   size_t i = 0;
   // Eight bytes at a time with the key repeated from where this piece starts.
   uint8_t wide[8];

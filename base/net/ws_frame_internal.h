@@ -58,7 +58,8 @@ bool ReadFrames(evbuffer* input, bool server_side, WsFragments& fragments, const
 size_t WriteFrameHead(unsigned char* head, uint8_t opcode, uint32_t length, const uint8_t* mask_key);
 
 // dst[i] = src[i] ^ key[(offset + i) % 4]; dst may be src.
-void MaskBytes(unsigned char* dst, const unsigned char* src, size_t n, const uint8_t key[4], size_t offset);
+void MaskBytes(unsigned char* dst, const unsigned char* src, size_t n, const uint8_t key[4],
+               size_t offset);
 
 // A fresh masking key from the system's random source; false when it gives none.
 bool NewMaskKey(uint8_t key[4]);

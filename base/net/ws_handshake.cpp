@@ -79,7 +79,8 @@ std::string NewWebsocketKey() {
   unsigned char drawn[kKeyCharacters];
   RAND_bytes(drawn, sizeof drawn);
   unsigned char key[kKeyCharacters];
-  for (int i = 0; i < kKeyCharacters; ++i) key[i] = static_cast<unsigned char>(kKeyAlphabet[drawn[i] & 63]);
+  for (int i = 0; i < kKeyCharacters; ++i)
+    key[i] = static_cast<unsigned char>(kKeyAlphabet[drawn[i] & 63]);
   return Base64(key, kKeyCharacters);
 }
 
@@ -110,7 +111,8 @@ Handshake CheckWebsocketAnswer(std::string_view buffered, std::string_view key, 
                                std::string* why) {
   bool too_long = false;
   size_t length = BlockLength(buffered, &too_long);
-  if (length == 0) return too_long ? Refuse(why, "the answer's header is too long") : Handshake::kIncomplete;
+  if (length == 0)
+    return too_long ? Refuse(why, "the answer's header is too long") : Handshake::kIncomplete;
   std::string_view block = buffered.substr(0, length);
   if (block.substr(0, kSwitching.size()) != kSwitching) return Refuse(why, "the answer is not 101");
   std::string_view accept;
@@ -121,11 +123,12 @@ Handshake CheckWebsocketAnswer(std::string_view buffered, std::string_view key, 
   return Handshake::kAccepted;
 }
 
-Handshake CheckWebsocketRequest(std::string_view buffered, WebsocketRequestFields* fields, size_t* consumed,
-                                std::string* why) {
+Handshake CheckWebsocketRequest(std::string_view buffered, WebsocketRequestFields* fields,
+                                size_t* consumed, std::string* why) {
   bool too_long = false;
   size_t length = BlockLength(buffered, &too_long);
-  if (length == 0) return too_long ? Refuse(why, "the request's header is too long") : Handshake::kIncomplete;
+  if (length == 0)
+    return too_long ? Refuse(why, "the request's header is too long") : Handshake::kIncomplete;
   std::string_view block = buffered.substr(0, length);
   std::string_view line = block.substr(0, block.find(kLineEnd));
   std::string_view path;
@@ -135,7 +138,8 @@ Handshake CheckWebsocketRequest(std::string_view buffered, WebsocketRequestField
   }
   if (path.size() > kWsLongestPath) return Refuse(why, "the request's path is too long");
   std::string_view key, origin, host;
-  if (!HeaderValue(block, "Sec-WebSocket-Key", &key)) return Refuse(why, "the request has no Sec-WebSocket-Key");
+  if (!HeaderValue(block, "Sec-WebSocket-Key", &key))
+    return Refuse(why, "the request has no Sec-WebSocket-Key");
   if (!HeaderValue(block, "Origin", &origin)) return Refuse(why, "the request has no Origin");
   if (!HeaderValue(block, "Host", &host)) return Refuse(why, "the request has no Host");
   if (origin.size() > kWsLongestHostValue || host.size() > kWsLongestHostValue)

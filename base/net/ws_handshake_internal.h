@@ -56,8 +56,8 @@ struct WebsocketRequestFields {
 
 // Checks a client's request at the front of `buffered`: it must carry
 // Sec-WebSocket-Key, Origin and Host, within the bounds above.
-Handshake CheckWebsocketRequest(std::string_view buffered, WebsocketRequestFields* fields, size_t* consumed,
-                                std::string* why);
+Handshake CheckWebsocketRequest(std::string_view buffered, WebsocketRequestFields* fields,
+                                size_t* consumed, std::string* why);
 
 // The server's 101 answer to an accepted request.
 std::string WebsocketAnswer(const WebsocketRequestFields& fields);

@@ -20,8 +20,9 @@ using qor_base::Handshake;
 
 std::string Decode64(const std::string& text) {
   std::string out(text.size(), '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&out[0]),
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  int n =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&out[0]),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return "<bad>";
   size_t pad = 0;
   while (pad < text.size() && text[text.size() - 1 - pad] == '=') ++pad;
@@ -69,7 +70,9 @@ Reading Read(const std::vector<std::string>& arrivals, bool server_side, size_t*
     ASSERT_NE(m, nullptr);
     r.messages.emplace_back(m.get(), n);
   };
-  sink.control = [&](uint8_t op, const char* p, uint32_t n) { r.controls.emplace_back(op, std::string(p, n)); };
+  sink.control = [&](uint8_t op, const char* p, uint32_t n) {
+    r.controls.emplace_back(op, std::string(p, n));
+  };
   evbuffer* input = evbuffer_new();
   for (const std::string& bytes : arrivals) {
     evbuffer_add(input, bytes.data(), bytes.size());
@@ -108,13 +111,15 @@ TEST(WsHandshakeTest, TheRequestCarriesTheLinesTheServerNeeds) {
             "Upgrade: WebSocket\r\nSec-WebSocket-Key: KEY\r\nOrigin: http://10.1.2.3\r\n"
             "Sec-WebSocket-Protocol: feedhub_plugin\r\nSec-WebSocket-Version: 13\r\n\r\n");
   // No subprotocol to name: no header, which servers would refuse empty.
-  EXPECT_EQ(qor_base::WebsocketRequest("/", "1.2.3.4", 1, "K").find("Sec-WebSocket-Protocol"), std::string::npos);
+  EXPECT_EQ(qor_base::WebsocketRequest("/", "1.2.3.4", 1, "K").find("Sec-WebSocket-Protocol"),
+            std::string::npos);
 }
 
 TEST(WsHandshakeTest, TheClientChecksTheAnswer) {
   const std::string key = "dGhlIHNhbXBsZSBub25jZQ==";
-  const std::string good = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                           "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
+  const std::string good =
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
   const struct {
     const char* what;
     std::string bytes;
@@ -128,13 +133,17 @@ TEST(WsHandshakeTest, TheClientChecksTheAnswer) {
        "HTTP/1.1 101 Switching Protocols\r\nsec-websocket-accept:  s3pPLMBiTxaQ9kYGzzhZRbK+xOo= \r\n\r\n",
        Handshake::kAccepted, 90},
       {"a 400 answer", "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", Handshake::kRefused, 0},
-      {"HTTP/1.0", "HTTP/1.0 101 Switching Protocols\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
+      {"HTTP/1.0",
+       "HTTP/1.0 101 Switching Protocols\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
        Handshake::kRefused, 0},
-      {"no accept line", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n", Handshake::kRefused, 0},
-      {"a wrong accept", "HTTP/1.1 101 Switching Protocols\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOx=\r\n\r\n",
+      {"no accept line", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\n",
+       Handshake::kRefused, 0},
+      {"a wrong accept",
+       "HTTP/1.1 101 Switching Protocols\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOx=\r\n\r\n",
        Handshake::kRefused, 0},
       {"the accept in a value only",
-       "HTTP/1.1 101 Switching Protocols\r\nX: Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
+       "HTTP/1.1 101 Switching Protocols\r\nX: Sec-WebSocket-Accept: "
+       "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
        Handshake::kRefused, 0},
       {"a header that never ends", "HTTP/1.1 101 Switching Protocols\r\nX: " + std::string(20000, 'a'),
        Handshake::kRefused, 0},
@@ -172,7 +181,8 @@ TEST(WsHandshakeTest, TheServerChecksTheRequestWithinItsBounds) {
     Handshake result;
     std::string path;
   } cases[] = {
-      {"accepted", Request("/quotes", "http://a.example", "a.example:81"), Handshake::kAccepted, "/quotes"},
+      {"accepted", Request("/quotes", "http://a.example", "a.example:81"), Handshake::kAccepted,
+       "/quotes"},
       {"a query stays in the path", Request("/q?x=1", "o", "h"), Handshake::kAccepted, "/q?x=1"},
       {"the path at its limit", Request(path_at_limit, "o", "h"), Handshake::kAccepted, path_at_limit},
       {"the Origin at its limit", Request("/", origin_at_limit, "h"), Handshake::kAccepted, "/"},
@@ -244,7 +254,8 @@ TEST(WsFrameTest, MaskingMatchesTheByteWiseRuleAtEveryOffset) {
     for (size_t n = 0; n <= src.size(); ++n) {
       std::vector<unsigned char> out(n + 1, 0xEE);
       qor_base::MaskBytes(out.data(), src.data(), n, key, offset);
-      for (size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], src[i] ^ key[(offset + i) % 4]) << offset << " " << n;
+      for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(out[i], src[i] ^ key[(offset + i) % 4]) << offset << " " << n;
       EXPECT_EQ(out[n], 0xEE) << "nothing past the end";
     }
   }
@@ -284,7 +295,8 @@ TEST(WsFrameTest, FragmentsJoinWithControlFramesBetweenAndBreakersAreDropped) {
 }
 
 TEST(WsFrameTest, AServerSideUnmasksItsClientsFrames) {
-  Reading r = Read({Frame(true, qor_base::kWsBinary, "hello client", true) + Frame(true, qor_base::kWsPing, "xy", true)},
+  Reading r = Read({Frame(true, qor_base::kWsBinary, "hello client", true) +
+                    Frame(true, qor_base::kWsPing, "xy", true)},
                    true);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.messages, std::vector<std::string>{"hello client"});
@@ -300,8 +312,8 @@ TEST(WsFrameTest, BadFramesAreReadErrors) {
     bool server_side;
     const char* error;
   } cases[] = {
-      {"a 64-bit length with a non-zero upper half", Frame(true, 2, "", false, (uint64_t{1} << 32) + 5), false,
-       "non-zero upper half"},
+      {"a 64-bit length with a non-zero upper half", Frame(true, 2, "", false, (uint64_t{1} << 32) + 5),
+       false, "non-zero upper half"},
       {"a length over the cap", Frame(true, 2, "", false, cap + 1), false, "over the cap"},
       {"a 16-bit length code is never over it", Frame(true, 2, std::string(65535, 'x')), false, nullptr},
       {"a masked frame to a client", Frame(true, 2, "x", true), false, "masked frame from the server"},
@@ -325,8 +337,9 @@ TEST(WsFrameTest, FragmentsThatGrowPastTheCapAreAReadErrorBeforeTheyAreBuffered)
   const uint64_t half = qor_base::kDMMaxPacketLength / 2 + 1;
   size_t left = 0;
   // The second fragment's head says it is too much; its payload never comes.
-  Reading r = Read({Frame(false, 2, std::string(half, 'h')), Frame(true, 0, "", false, half).substr(0, 10)}, false,
-                   &left);
+  Reading r =
+      Read({Frame(false, 2, std::string(half, 'h')), Frame(true, 0, "", false, half).substr(0, 10)},
+           false, &left);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("fragments of"), std::string::npos) << r.error;
   EXPECT_TRUE(r.messages.empty());

@@ -42,9 +42,9 @@ class WsPeerTest : public ::testing::TestWithParam<std::string> {
     if (!server_.StartListening(Peer({"server"}))) return kFailed;
     qor_base::CONN_INFO info;
     info.path = route;
-    unsigned int sock = qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", static_cast<unsigned short>(server_.port()),
-                                                     info, &SocketEvents::Data, &SocketEvents::Status, &events_,
-                                                     nullptr);
+    unsigned int sock =
+        qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", static_cast<unsigned short>(server_.port()),
+                                     info, &SocketEvents::Data, &SocketEvents::Status, &events_, nullptr);
     if (sock == kFailed || !events_.WaitStatus(SOCKET_CONNECTED)) return kFailed;
     return sock;
   }
@@ -75,14 +75,16 @@ TEST_P(WsPeerTest, OurMessagesOfEveryLengthCodeReachThePeerWithTheirKind) {
     int kind;
     std::string payload;
     const char* name;
-  } sends[] = {{2, u8"h\u00e9llo w\u00f6rld", "text"}, {1, Pattern(70000, 9), "binary"}, {0, "zero", "binary"}};
+  } sends[] = {
+      {2, u8"h\u00e9llo w\u00f6rld", "text"}, {1, Pattern(70000, 9), "binary"}, {0, "zero", "binary"}};
   for (const auto& s : sends) {
     void* buffer = qor_base::dmbuffer_new();
     qor_base::dmbuffer_add(buffer, s.payload.data(), static_cast<unsigned>(s.payload.size()));
     ASSERT_TRUE(qor_base::DMWebsocketSendEx(kernel_, sock, buffer, s.kind));
     EXPECT_EQ(qor_base::dmbuffer_get_length(buffer), 0u);
     qor_base::dmbuffer_free(buffer);
-    want.push_back(std::string(s.name) + " " + std::to_string(s.payload.size()) + " " + net_test::Sha1Hex(s.payload));
+    want.push_back(std::string(s.name) + " " + std::to_string(s.payload.size()) + " " +
+                   net_test::Sha1Hex(s.payload));
   }
   ASSERT_TRUE(events_.WaitPackets(want.size()));
   EXPECT_EQ(Messages(), want);
@@ -96,7 +98,8 @@ TEST_P(WsPeerTest, ThePeersFramesOfEveryLengthCodeComeBackWhole) {
   std::vector<std::string> want;
   for (size_t size : kSizes) {
     want.push_back(Pattern(size, 3));
-    ASSERT_TRUE(qor_base::DMWebsocketSend(kernel_, sock, want.back().data(), static_cast<unsigned>(size)));
+    ASSERT_TRUE(
+        qor_base::DMWebsocketSend(kernel_, sock, want.back().data(), static_cast<unsigned>(size)));
     // One at a time: each echo is checked as it comes.
     ASSERT_TRUE(events_.WaitPackets(want.size()));
   }

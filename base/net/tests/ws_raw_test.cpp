@@ -71,7 +71,8 @@ ReadFrame Next(RawSocket& peer) {
   std::string key = f.masked ? peer.Read(4) : "";
   f.payload = peer.Read(static_cast<size_t>(length));
   if (f.payload.size() != length) return f;
-  for (size_t i = 0; i < f.payload.size() && f.masked; ++i) f.payload[i] = static_cast<char>(f.payload[i] ^ key[i % 4]);
+  for (size_t i = 0; i < f.payload.size() && f.masked; ++i)
+    f.payload[i] = static_cast<char>(f.payload[i] ^ key[i % 4]);
   f.ok = true;
   return f;
 }
@@ -100,12 +101,13 @@ class WsClientRawTest : public ::testing::Test {
   void TearDown() override { qor_base::DMUninitKernel(kernel_); }
 
   // Our client to the raw listener; the request it sent comes back.
-  unsigned int Connect(RawSocket* peer, std::string* request, const std::string& path = "/feedhub_plugin") {
+  unsigned int Connect(RawSocket* peer, std::string* request,
+                       const std::string& path = "/feedhub_plugin") {
     qor_base::CONN_INFO info;
     info.path = path;
     unsigned int sock =
-        qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", static_cast<unsigned short>(server_.port()), info,
-                                     &SocketEvents::Data, &SocketEvents::Status, &events_, nullptr);
+        qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", static_cast<unsigned short>(server_.port()),
+                                     info, &SocketEvents::Data, &SocketEvents::Status, &events_, nullptr);
     EXPECT_NE(sock, kFailed);
     *peer = server_.Accept();
     EXPECT_TRUE(peer->ok());
@@ -171,7 +173,8 @@ TEST_F(WsClientRawTest, ARefusedAnswerIsAFailedConnect) {
     std::string answer;
     const char* text;
   } cases[] = {
-      {"a 400 answer", "HTTP/1.1 400 Bad Request\r\nContent-Length: 5\r\n\r\nnope.", "the answer is not 101"},
+      {"a 400 answer", "HTTP/1.1 400 Bad Request\r\nContent-Length: 5\r\n\r\nnope.",
+       "the answer is not 101"},
       {"a wrong accept value",
        "HTTP/1.1 101 Switching Protocols\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n",
        "Sec-WebSocket-Accept is wrong"},
@@ -181,8 +184,9 @@ TEST_F(WsClientRawTest, ARefusedAnswerIsAFailedConnect) {
     SocketEvents events;
     qor_base::CONN_INFO info;
     info.path = "/x";
-    unsigned int sock = qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", static_cast<unsigned short>(server_.port()),
-                                                     info, &SocketEvents::Data, &SocketEvents::Status, &events, nullptr);
+    unsigned int sock =
+        qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", static_cast<unsigned short>(server_.port()),
+                                     info, &SocketEvents::Data, &SocketEvents::Status, &events, nullptr);
     RawSocket peer = server_.Accept();
     ReadBlock(peer);
     ASSERT_TRUE(peer.Write(c.answer));
@@ -192,7 +196,8 @@ TEST_F(WsClientRawTest, ARefusedAnswerIsAFailedConnect) {
     net_test::Drain(kernel_);
     win::Sleep(30);
     net_test::Drain(kernel_);
-    EXPECT_EQ(events.Statuses(), std::vector<SOCKET_STATUS>{SOCKET_CLOSED}) << "reported once, never connected";
+    EXPECT_EQ(events.Statuses(), std::vector<SOCKET_STATUS>{SOCKET_CLOSED})
+        << "reported once, never connected";
     EXPECT_TRUE(events.Packets().empty());
     EXPECT_TRUE(qor_base::DMCloseWebsocket(kernel_, sock));
     net_test::Drain(kernel_);  // no callback still runs for `events`
@@ -281,8 +286,8 @@ TEST_F(WsClientRawTest, BadFramesFromTheServerAreReadErrors) {
     const char* text;
   } cases[] = {
       {"a masked frame", Frame(0x82, "masked", "abcd"), "a masked frame from the server"},
-      {"a 64-bit length with its upper half set", std::string("\x82\x7F\x00\x00\x00\x01\x00\x00\x00\x05", 10),
-       "non-zero upper half"},
+      {"a 64-bit length with its upper half set",
+       std::string("\x82\x7F\x00\x00\x00\x01\x00\x00\x00\x05", 10), "non-zero upper half"},
       {"a length over the packet cap", std::string("\x82\x7F\x00\x00\x00\x00\x04\x00\x00\x01", 10),
        "is over the cap"},
   };
@@ -291,8 +296,9 @@ TEST_F(WsClientRawTest, BadFramesFromTheServerAreReadErrors) {
     SocketEvents events;
     qor_base::CONN_INFO info;
     info.path = "/x";
-    unsigned int sock = qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", static_cast<unsigned short>(server_.port()),
-                                                     info, &SocketEvents::Data, &SocketEvents::Status, &events, nullptr);
+    unsigned int sock =
+        qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", static_cast<unsigned short>(server_.port()),
+                                     info, &SocketEvents::Data, &SocketEvents::Status, &events, nullptr);
     RawSocket peer = server_.Accept();
     ASSERT_TRUE(peer.Write(Answer(ReadBlock(peer))));
     ASSERT_TRUE(events.WaitStatus(SOCKET_CONNECTED));
@@ -322,13 +328,15 @@ TEST_F(WsClientRawTest, CloseWritesTheCloseFrameOutBeforeTheSocketGoes) {
   EXPECT_TRUE(close.masked);
   EXPECT_TRUE(peer.WaitClosed());
   net_test::Drain(kernel_);
-  EXPECT_EQ(events_.Statuses(), std::vector<SOCKET_STATUS>{SOCKET_CONNECTED}) << "no status after the close";
+  EXPECT_EQ(events_.Statuses(), std::vector<SOCKET_STATUS>{SOCKET_CONNECTED})
+      << "no status after the close";
 }
 
 // --- our server side ----------------------------------------------------------------
 
 std::string Request(const std::string& path, const std::string& origin = "http://127.0.0.1") {
-  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:9\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+  return "GET " + path +
+         " HTTP/1.1\r\nHost: 127.0.0.1:9\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: " +
          origin + "\r\nSec-WebSocket-Version: 13\r\n\r\n";
 }
@@ -384,9 +392,12 @@ TEST_F(WsServerRawTest, RequestsOverTheBoundsOrWithoutTheirHeadersAreRefused) {
     const char* text;
   } cases[] = {
       {"an over-long path", Request("/" + std::string(2000, 'p')), "the request's path is too long"},
-      {"no Origin", "GET / HTTP/1.1\r\nHost: h\r\nSec-WebSocket-Key: k\r\n\r\n", "the request has no Origin"},
-      {"an over-long Origin", Request("/", "http://" + std::string(600, 'o')), "Origin or Host is too long"},
-      {"a header that never ends", "GET / HTTP/1.1\r\nX: " + std::string(20000, 'x'), "header is too long"},
+      {"no Origin", "GET / HTTP/1.1\r\nHost: h\r\nSec-WebSocket-Key: k\r\n\r\n",
+       "the request has no Origin"},
+      {"an over-long Origin", Request("/", "http://" + std::string(600, 'o')),
+       "Origin or Host is too long"},
+      {"a header that never ends", "GET / HTTP/1.1\r\nX: " + std::string(20000, 'x'),
+       "header is too long"},
   };
   WsServer& server = Listen();
   int errors = 0;

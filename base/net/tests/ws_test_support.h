@@ -21,7 +21,8 @@ namespace net_test {
 // Byte i is (i * 7 + seed) & 0xFF: the peers build the same.
 inline std::string Pattern(size_t size, int seed) {
   std::string out(size, '\0');
-  for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 7 + static_cast<size_t>(seed)) & 0xFF);
+  for (size_t i = 0; i < size; ++i)
+    out[i] = static_cast<char>((i * 7 + static_cast<size_t>(seed)) & 0xFF);
   return out;
 }
 
@@ -65,15 +66,14 @@ inline std::vector<std::string> PythonPeer(const std::vector<std::string>& args)
 // sends every message back as a binary message.
 class WsServer {
  public:
-  WsServer(void* kernel, int read_timeout = 0, bool echo = false)
-      : kernel_(kernel), echo_(echo) {
+  WsServer(void* kernel, int read_timeout = 0, bool echo = false) : kernel_(kernel), echo_(echo) {
     config_.read_timeout = read_timeout;
   }
 
   bool Listen() {
     port_ = RawListener::FreePort();
-    listener_ = qor_base::DMCreateWSListener(kernel_, static_cast<unsigned short>(port_), &Accept, nullptr,
-                                             this, nullptr);
+    listener_ = qor_base::DMCreateWSListener(kernel_, static_cast<unsigned short>(port_), &Accept,
+                                             nullptr, this, nullptr);
     return listener_ != 0xFFFFFFFFu;
   }
 
@@ -100,7 +100,8 @@ class WsServer {
  private:
   static void Accept(unsigned int, unsigned int accepted, void* self) {
     auto* s = static_cast<WsServer*>(self);
-    if (qor_base::DMWebsocketCreateConnection(s->kernel_, accepted, &SockInfo, &Data, &Status, s, &s->config_)) {
+    if (qor_base::DMWebsocketCreateConnection(s->kernel_, accepted, &SockInfo, &Data, &Status, s,
+                                              &s->config_)) {
       std::lock_guard<std::mutex> lock(s->mutex_);
       s->connections_.push_back(accepted);
     }

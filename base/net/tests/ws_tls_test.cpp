@@ -32,9 +32,10 @@ class WsTlsTest : public ::testing::Test {
     scratch_ = new qor_test::ScratchFolder("qor_ws_tls");
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
     for (const char* ca : {"ca", "stranger"}) {
-      ASSERT_EQ(scratch_->Shell("openssl req -x509" + ec + "-keyout " + ca + ".key -out " + ca +
-                                ".pem -days 2 -subj '/CN=qor websocket test " + ca +
-                                "' -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign"),
+      ASSERT_EQ(scratch_->Shell(
+                    "openssl req -x509" + ec + "-keyout " + ca + ".key -out " + ca +
+                    ".pem -days 2 -subj '/CN=qor websocket test " + ca +
+                    "' -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign"),
                 0);
     }
     // name, the CA that signs it, its subject alternative names
@@ -47,11 +48,12 @@ class WsTlsTest : public ::testing::Test {
       const std::string name = c[0], ca = c[1];
       scratch_->Write(name + ".ext", "subjectAltName=" + std::string(c[2]) +
                                          "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-      ASSERT_EQ(scratch_->Shell("openssl req" + ec + "-keyout " + name + ".key -out " + name +
-                                ".csr -subj /CN=" + name + " && openssl x509 -req -in " + name + ".csr -CA " + ca +
-                                ".pem -CAkey " + ca + ".key -CAcreateserial -days 2 -out " + name +
-                                ".pem -extfile " + name + ".ext"),
-                0);
+      ASSERT_EQ(
+          scratch_->Shell("openssl req" + ec + "-keyout " + name + ".key -out " + name +
+                          ".csr -subj /CN=" + name + " && openssl x509 -req -in " + name + ".csr -CA " +
+                          ca + ".pem -CAkey " + ca + ".key -CAcreateserial -days 2 -out " + name +
+                          ".pem -extfile " + name + ".ext"),
+          0);
     }
   }
   static void TearDownTestSuite() { delete scratch_; }
@@ -68,7 +70,8 @@ class WsTlsTest : public ::testing::Test {
   bool Serve(const std::vector<std::string>& program, const std::string& cert,
              const std::vector<std::string>& more = {}) {
     std::vector<std::string> args = program;
-    args.insert(args.end(), {"server", "--tls", scratch_->Path(cert + ".pem"), scratch_->Path(cert + ".key")});
+    args.insert(args.end(),
+                {"server", "--tls", scratch_->Path(cert + ".pem"), scratch_->Path(cert + ".key")});
     args.insert(args.end(), more.begin(), more.end());
     server_ = std::make_unique<PeerProcess>();
     return server_->StartListening(args);
@@ -80,7 +83,8 @@ class WsTlsTest : public ::testing::Test {
     qor_base::CONN_CONFIG config;
     config.use_tls = 1;
     config.tls_host = tls_host;
-    return qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", static_cast<unsigned short>(server_->port()), info,
+    return qor_base::DMWebsocketConnect(kernel_, "127.0.0.1",
+                                        static_cast<unsigned short>(server_->port()), info,
                                         &SocketEvents::Data, &SocketEvents::Status, events, &config);
   }
 
@@ -111,7 +115,8 @@ TEST_F(WsTlsTest, TheCertificateIsCheckedAgainstTheNameOrAddressAndANameIsSent) 
     EXPECT_EQ(events.Statuses(), std::vector<SOCKET_STATUS>{SOCKET_CONNECTED});
     const std::string headers = events.Packets()[0].payload;
     EXPECT_NE(headers.find("\"servername\":" + std::string(c.servername)), std::string::npos) << headers;
-    EXPECT_NE(headers.find("\"host\":\"127.0.0.1:" + std::to_string(server_->port()) + "\""), std::string::npos);
+    EXPECT_NE(headers.find("\"host\":\"127.0.0.1:" + std::to_string(server_->port()) + "\""),
+              std::string::npos);
     EXPECT_TRUE(qor_base::DMCloseWebsocket(kernel_, sock));
     net_test::Drain(kernel_);
   }
@@ -141,7 +146,11 @@ TEST_F(WsTlsTest, ARefusedCertificateOrAnOldServerIsAFailedConnect) {
     std::vector<std::string> more;
     const char* text;
   } cases[] = {
-      {"a name the certificate lacks", "good", "elsewhere.test", {}, "the server's certificate is refused"},
+      {"a name the certificate lacks",
+       "good",
+       "elsewhere.test",
+       {},
+       "the server's certificate is refused"},
       {"an address the certificate lacks", "elsewhere", "", {}, "the server's certificate is refused"},
       {"a CA nobody trusts", "unknown", "localhost", {}, "the server's certificate is refused"},
       {"a server of TLS 1.1 at most", "good", "localhost", {"--max-tls", "TLSv1.1"}, "sock "},
@@ -178,8 +187,9 @@ TEST_F(WsTlsTest, TrustAnchorsThatCannotBeReadStopTheConnect) {
     info.path = "/x";
     qor_base::CONN_CONFIG config;
     config.use_tls = 1;
-    EXPECT_EQ(qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", 443, info, nullptr, nullptr, nullptr, &config),
-              kFailed);
+    EXPECT_EQ(
+        qor_base::DMWebsocketConnect(kernel_, "127.0.0.1", 443, info, nullptr, nullptr, nullptr, &config),
+        kFailed);
     EXPECT_TRUE(capture_.Has(c.text));
   }
 }

@@ -17,9 +17,13 @@
 //       checks each echo, prints "echo <i> ok|bad" and "done", then waits for
 //       the server to close and prints "closed <code>";
 //     idle: prints "ping" for every ping that comes (ws answers it).
+//   ws_peer.js bench-server
+//     the server above, and a TCP server that sends every byte back; prints
+//     "port N" and then "tcp M".
 //   ws_peer.js bench-client <port>
-//     reads "<size> <count>" lines, runs that many round trips of one binary
-//     message through ws://127.0.0.1:<port>/echo, prints "elapsed <seconds>".
+//     prints "ready" once connected, then reads "<size> <count>" lines and
+//     runs that many round trips of one binary message through
+//     ws://127.0.0.1:<port>/echo, one at a time, printing "elapsed <seconds>".
 'use strict';
 
 const crypto = require('crypto');
@@ -179,8 +183,19 @@ function benchClient(port) {
   ws.on('error', (e) => say(`error ${e.message}`));
 }
 
+function benchServer() {
+  server([]);
+  const tcp = require('net').createServer((socket) => {
+    socket.setNoDelay(true);
+    socket.pipe(socket);
+    socket.on('error', () => {});
+  });
+  tcp.listen(0, '127.0.0.1', () => setTimeout(() => say(`tcp ${tcp.address().port}`), 50));
+}
+
 const [mode, ...args] = process.argv.slice(2);
 if (mode === 'server') server(args);
+else if (mode === 'bench-server') benchServer();
 else if (mode === 'client') client(Number(args[0]), args[1]);
 else if (mode === 'bench-client') benchClient(Number(args[0]));
 else {
