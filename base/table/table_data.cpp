@@ -29,11 +29,12 @@ TableData::TableData(const TableSchema* schema, int rows, std::string_view name)
     : schema_(schema), name_(name) {
   handle_.body = this;
   if (rows > 0) {
+    // The row index first: a failure after the block is made would lose it.
+    rows_.resize(static_cast<size_t>(rows));
     size_t bytes = static_cast<size_t>(rows) * schema_->width();
     block_ = static_cast<uint8_t*>(TableAlloc(bytes ? bytes : 1));
     std::memset(block_, 0, bytes);
     rows_in_block_ = rows;
-    rows_.resize(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) {
       rows_[static_cast<size_t>(i)] = TableRow{block_ + static_cast<size_t>(i) * schema_->width(), 0};
     }
@@ -89,6 +90,9 @@ uint8_t* TableData::NewOwnRow() {
 }
 
 int TableData::Append() {
+  // Room first, so that nothing can fail once the row is made.
+  rows_.reserve(rows_.size() + 1);
+  if (NullsInUse()) nulls_.reserve(nulls_.size() + static_cast<size_t>(cols()));
   rows_.push_back(TableRow{NewOwnRow(), 1});
   ++own_rows_;
   if (NullsInUse()) nulls_.resize(nulls_.size() + static_cast<size_t>(cols()), false);
@@ -99,6 +103,9 @@ void TableData::Insert(int pos, int count) {
   if (count <= 0) return;
   pos = std::clamp(pos, 0, rows());
   std::vector<TableRow> fresh(static_cast<size_t>(count));
+  if (NullsInUse()) {
+    nulls_.reserve(nulls_.size() + static_cast<size_t>(count) * static_cast<size_t>(cols()));
+  }
   try {
     for (TableRow& row : fresh) row = TableRow{NewOwnRow(), 1};
     rows_.insert(rows_.begin() + pos, fresh.begin(), fresh.end());
