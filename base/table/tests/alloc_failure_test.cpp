@@ -42,20 +42,20 @@ void CountingFree(void* block) {
 }  // namespace
 
 // The heap of this test program, failing with the hook while a count runs.
-void* operator new(size_t bytes) {
+// Never inlined: the compiler would see free() meet what malloc() gave
+// through operator new and delete, and take them for a mismatched pair.
+[[gnu::noinline]] void* operator new(size_t bytes) {
   void* p = FailsHere() ? nullptr : std::malloc(bytes ? bytes : 1);
   if (!p) throw std::bad_alloc();
   return p;
 }
-void* operator new[](size_t bytes) { return operator new(bytes); }
-void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
-  void* p = FailsHere() ? nullptr : std::malloc(bytes ? bytes : 1);
-  return p;
+[[gnu::noinline]] void* operator new[](size_t bytes) { return operator new(bytes); }
+[[gnu::noinline]] void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  return FailsHere() ? nullptr : std::malloc(bytes ? bytes : 1);
 }
-void* operator new[](size_t bytes, const std::nothrow_t& tag) noexcept {
+[[gnu::noinline]] void* operator new[](size_t bytes, const std::nothrow_t& tag) noexcept {
   return operator new(bytes, tag);
 }
-// Not inlined: the compiler would see free() meet what operator new gave.
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
