@@ -6,14 +6,14 @@ namespace qor_base {
 
 CInterfaceImplementationWrapper::~CInterfaceImplementationWrapper() = default;
 
-unsigned long CInterfaceImplementationWrapper::AddRef() {
-  return static_cast<unsigned long>(refs_.fetch_add(1, std::memory_order_relaxed) + 1);
+com::ULONG CInterfaceImplementationWrapper::AddRef() {
+  return static_cast<com::ULONG>(refs_.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
-unsigned long CInterfaceImplementationWrapper::Release() {
-  long left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+com::ULONG CInterfaceImplementationWrapper::Release() {
+  int32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (left == 0) delete this;
-  return static_cast<unsigned long>(left);
+  return static_cast<com::ULONG>(left);
 }
 
 com::HRESULT CInterfaceImplementationWrapper::QueryInterface(com::REFIID iid, void** out) {

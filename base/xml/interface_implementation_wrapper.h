@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "platform/com/type_lib.h"
 #include "qor_base_export.h"
@@ -28,8 +29,9 @@ class QOR_BASE_API CInterfaceImplementationWrapper {
 
   // The pointer of the COM interface that the derived class implements.
   virtual void* GetInterfacePointer() = 0;
-  virtual unsigned long AddRef();
-  virtual unsigned long Release();
+  // The count after the change (32-bit, as COM's ULONG).
+  virtual com::ULONG AddRef();
+  virtual com::ULONG Release();
   // E_FAIL for a null out; IUnknown (the most-derived object seen as
   // IUnknown) with a new reference; any other id E_NOINTERFACE and null. A
   // derived class answers its own ids before it falls back to this one.
@@ -40,7 +42,7 @@ class QOR_BASE_API CInterfaceImplementationWrapper {
   virtual void MethodPrologue();
 
  private:
-  std::atomic<long> refs_{0};
+  std::atomic<int32_t> refs_{0};
 };
 
 class QOR_BASE_API CDispatchInterfaceImplementationWrapper : public CInterfaceImplementationWrapper {

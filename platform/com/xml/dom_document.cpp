@@ -179,7 +179,9 @@ com::HRESULT DomNode::createEntityReference(com::BSTR name, com::IXMLDOMEntityRe
   QOR_DOCUMENT_ONLY();
   std::string n = Utf8(name);
   if (!ValidName(n)) return com::E_FAIL;
-  return HandMade(this, xmlNewReference(tree_->doc, X(n)), &DomNode::AsEntityReference, reference);
+  xmlNodePtr made = xmlNewReference(tree_->doc, X(n));
+  if (made) made->children = made->last = nullptr;  // never expanded (parse.cpp)
+  return HandMade(this, made, &DomNode::AsEntityReference, reference);
 }
 
 com::HRESULT DomNode::createNode(com::VARIANT type, com::BSTR name, com::BSTR namespace_uri,

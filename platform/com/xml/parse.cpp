@@ -102,6 +102,39 @@ std::string LeadingDeclaration(const std::string& bytes) {
   return b == std::string::npos ? std::string() : data.substr(b, e - b + 1);
 }
 
+// Entities are never expanded, so their parsed content is dropped: a
+// reference then has no text, and XPath's and XSLT's string values (which
+// would otherwise expand every reference, each time) stay as small as the
+// text that was parsed.
+void DropEntityContent(xmlDocPtr doc) {
+  std::vector<xmlNodePtr> stack;
+  for (xmlNodePtr c = doc->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) stack.push_back(c);
+  while (!stack.empty()) {
+    xmlNodePtr n = stack.back();
+    stack.pop_back();
+    if (n->type == XML_ENTITY_REF_NODE) {
+      n->children = n->last = nullptr;
+      continue;
+    }
+    if (n->type == XML_ELEMENT_NODE)
+      for (xmlAttrPtr a = n->properties; a; a = a->next)
+        for (xmlNodePtr c = a->children; c; c = c->next)
+          if (c->type == XML_ENTITY_REF_NODE) c->children = c->last = nullptr;
+    for (xmlNodePtr c = n->children; c; c = c->next) stack.push_back(c);
+  }
+  for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset}) {
+    if (!dtd) continue;
+    for (xmlNodePtr c = dtd->children; c; c = c->next) {
+      if (c->type != XML_ENTITY_DECL || !c->children) continue;
+      xmlNodePtr content = c->children;
+      c->children = c->last = nullptr;
+      for (xmlNodePtr k = content; k; k = k->next) k->parent = nullptr;
+      xmlFreeNodeList(content);
+    }
+  }
+}
+
 void AddDeclarationNode(xmlDocPtr doc, const std::string& data) {
   if (data.empty()) return;
   xmlNodePtr pi = xmlNewDocPI(doc, reinterpret_cast<const xmlChar*>("xml"), X(data));
@@ -179,6 +212,7 @@ xmlDocPtr Parse(const std::string& bytes, bool force_utf8, std::u16string_view s
     FillParseError(first ? *first : fallback, source, url16, error);
     return nullptr;
   }
+  DropEntityContent(doc);
   if (!preserve_white_space) StripWhiteSpace(doc);
   AddDeclarationNode(doc, LeadingDeclaration(bytes));
   return doc;
