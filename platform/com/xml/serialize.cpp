@@ -16,8 +16,32 @@ bool IsDeclaration(xmlNodePtr n) {
          xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>("xml"));
 }
 
+// libxml2 writes characters of attribute values as references when the
+// document names no encoding of its own; the output's encoding is named for
+// the length of a write.
+class EncodingNamed {
+ public:
+  EncodingNamed(xmlDocPtr doc, const char* encoding) : doc_(doc) {
+    if (!doc_) return;
+    old_ = doc_->encoding;
+    doc_->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(encoding));
+  }
+  ~EncodingNamed() {
+    if (!doc_) return;
+    xmlFree(const_cast<xmlChar*>(doc_->encoding));
+    doc_->encoding = old_;
+  }
+  EncodingNamed(const EncodingNamed&) = delete;
+  EncodingNamed& operator=(const EncodingNamed&) = delete;
+
+ private:
+  xmlDocPtr doc_;
+  const xmlChar* old_ = nullptr;
+};
+
 // libxml2's own writer, for one node; false for an unknown encoding.
 bool SaveTree(xmlNodePtr n, const char* encoding, std::string* out) {
+  EncodingNamed named(n->doc, encoding);
   xmlBufferPtr buffer = xmlBufferCreate();
   if (!buffer) return false;
   xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buffer, encoding, XML_SAVE_AS_XML | XML_SAVE_NO_DECL);
