@@ -18,9 +18,9 @@ const std::string& DocumentGbk() {
   static const std::string text = [] {
     std::string out = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<quotes market=\"sh\">\n";
     for (int i = 0; out.size() < (1 << 20); ++i) {
-      out += "  <quote code=\"" + std::to_string(600000 + i) + "\" name=\"\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0" +
-             std::to_string(i % 97) + "\" price=\"" + std::to_string(i % 50) + ".52\">\xC9\xCF\xBA\xA3 " +
-             std::to_string(i) + "</quote>\n";
+      out += "  <quote code=\"" + std::to_string(600000 + i) +
+             "\" name=\"\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0" + std::to_string(i % 97) + "\" price=\"" +
+             std::to_string(i % 50) + ".52\">\xC9\xCF\xBA\xA3 " + std::to_string(i) + "</quote>\n";
     }
     return out + "</quotes>\n";
   }();
@@ -42,7 +42,8 @@ constexpr const char kQuery[] = "//quote[@price > 40]";
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
 
 void LoadXmlQor(benchmark::State& state) {
-  qor_base::CXMLDOMDocument2 doc = qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+  qor_base::CXMLDOMDocument2 doc =
+      qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
   const std::string& text = DocumentGbk();
   for (auto _ : state) {
     if (doc.LoadXML(text.c_str()) != -1) state.SkipWithError("not loaded");
@@ -61,7 +62,8 @@ void LoadXmlLibxml2(benchmark::State& state) {
 }
 
 void SelectNodesQor(benchmark::State& state) {
-  qor_base::CXMLDOMDocument2 doc = qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+  qor_base::CXMLDOMDocument2 doc =
+      qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
   doc.LoadXML(DocumentGbk().c_str());
   int32_t found = 0;
   for (auto _ : state) {

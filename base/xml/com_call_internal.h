@@ -31,7 +31,8 @@ auto Held(const W& wrapper) {
 // A text argument: UTF-16 of the GBK text (empty for null), freed with the call.
 class TextArg {
  public:
-  explicit TextArg(const char* gbk) : text_(qor_platform::AllocBstr(qor_platform::GbkToUtf16(gbk ? gbk : ""))) {
+  explicit TextArg(const char* gbk)
+      : text_(qor_platform::AllocBstr(qor_platform::GbkToUtf16(gbk ? gbk : ""))) {
     if (!text_) CComException::Throw(com::E_OUTOFMEMORY);
   }
   ~TextArg() { com::SysFreeString(text_); }

@@ -32,7 +32,9 @@ com::IUnknown* Identity(com::IUnknown* p) {
   return unknown;
 }
 
-CXMLDOMDocument2 NewDocument() { return CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL); }
+CXMLDOMDocument2 NewDocument() {
+  return CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+}
 
 std::string Xml(CXMLDOMDocument2& d) { return d.GetDocumentElement().GetXml().str(); }
 
@@ -47,7 +49,8 @@ TEST(DomEditTest, BuildingADocumentNodeByNode) {
   item.AppendChild(doc.CreateTextNode("a<b"));
   root.AppendChild(item);
   root.AppendChild(doc.CreateComment("注释"));
-  root.InsertBefore(doc.CreateCDATASection("]]"), com::_variant_t(static_cast<com::IDispatch*>(item.GetP())));
+  root.InsertBefore(doc.CreateCDATASection("]]"),
+                    com::_variant_t(static_cast<com::IDispatch*>(item.GetP())));
   EXPECT_EQ(Xml(doc),
             "<列表><![CDATA[]]]]><项目 名称=\"浦发 &amp; &quot;银行&quot;\" 价格=\"10.5\">a&lt;b</项目>"
             "<!--注释--></列表>");
@@ -60,7 +63,8 @@ TEST(DomEditTest, BuildingADocumentNodeByNode) {
   EXPECT_EQ(item.GetNodeTypeString().str(), "element");
   com::VARIANT value = item.GetNodeValue();
   EXPECT_EQ(value.vt, com::VT_NULL);
-  EXPECT_EQ(doc.CreateNode(com::_variant_t(int32_t{com::NODE_COMMENT}), "", "").GetNodeType(), com::NODE_COMMENT);
+  EXPECT_EQ(doc.CreateNode(com::_variant_t(int32_t{com::NODE_COMMENT}), "", "").GetNodeType(),
+            com::NODE_COMMENT);
   CXMLDOMNode named = doc.CreateNode("element", "p:x", "urn:p");
   root.AppendChild(named);
   EXPECT_EQ(named.GetXml().str(), "<p:x xmlns:p=\"urn:p\"/>");
@@ -301,7 +305,7 @@ TEST(DomEditTest, NodesOfAnEarlierLoadStayUsable) {
   EXPECT_EQ(kept.GetText().str(), "yes");
   EXPECT_EQ(kept.GetParentNode().GetNodeName().str(), "first");
   EXPECT_TRUE(!kept.GetParentNode().GetParentNode());  // no longer the document's
-  doc.GetDocumentElement().AppendChild(kept);           // taken in as a copy
+  doc.GetDocumentElement().AppendChild(kept);          // taken in as a copy
   EXPECT_EQ(Xml(doc), "<second><kept>yes</kept></second>");
 }
 

@@ -27,7 +27,9 @@ com::HRESULT Raised(F&& call) {
   return com::S_OK;
 }
 
-CXMLDOMDocument2 NewDocument() { return qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL); }
+CXMLDOMDocument2 NewDocument() {
+  return qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+}
 
 std::string Str(const mfc::CString& s) { return s.str(); }
 
@@ -119,16 +121,19 @@ TEST_F(DomWrapperTest, AnEmptyWrapperRaisesEPointerButGetTextAnswersEmpty) {
 
 TEST_F(DomWrapperTest, AFactoryOfARemovedClassRaisesTheCreationsResult) {
   ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument60));
-  EXPECT_EQ(Raised([] { qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL); }),
-            com::REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(
+      Raised([] { qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL); }),
+      com::REGDB_E_CLASSNOTREG);
   // The other versions still serve documents.
-  EXPECT_EQ(qor_base::CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL).LoadXML("<a/>"), -1);
+  EXPECT_EQ(
+      qor_base::CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL).LoadXML("<a/>"), -1);
   // An outer object is refused, as is the document's event interface.
   com::IUnknown* outer = doc_.GetP();
   EXPECT_EQ(Raised([&] { qor_base::CDOMDocumentClass::CreateXMLDOMDocument2(outer, com::CLSCTX_ALL); }),
             com::CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(Raised([] { qor_base::CDOMDocumentClass::CreateXMLDOMDocumentEvents(nullptr, com::CLSCTX_ALL); }),
-            com::E_NOINTERFACE);
+  EXPECT_EQ(
+      Raised([] { qor_base::CDOMDocumentClass::CreateXMLDOMDocumentEvents(nullptr, com::CLSCTX_ALL); }),
+      com::E_NOINTERFACE);
 }
 
 TEST_F(DomWrapperTest, EveryFactoryCreatesItsObject) {
@@ -148,9 +153,13 @@ TEST_F(DomWrapperTest, EveryFactoryCreatesItsObject) {
     EXPECT_EQ(d.SelectNodes("/a/b[last()]").GetLength(), 1);
   }
   EXPECT_EQ(CXMLSchemaCacheClass::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(), 0);
-  EXPECT_EQ(CXMLSchemaCache26Class::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(), 0);
-  EXPECT_EQ(CXMLSchemaCache30Class::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(), 0);
-  EXPECT_EQ(CXMLSchemaCache40Class::CreateXMLDOMSchemaCollection2(nullptr, com::CLSCTX_ALL).GetValidateOnLoad(), -1);
+  EXPECT_EQ(CXMLSchemaCache26Class::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(),
+            0);
+  EXPECT_EQ(CXMLSchemaCache30Class::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(),
+            0);
+  EXPECT_EQ(
+      CXMLSchemaCache40Class::CreateXMLDOMSchemaCollection2(nullptr, com::CLSCTX_ALL).GetValidateOnLoad(),
+      -1);
   for (CXSLTemplate t : {CXSLTemplateClass::CreateXSLTemplate(nullptr, com::CLSCTX_ALL),
                          CXSLTemplate26Class::CreateXSLTemplate(nullptr, com::CLSCTX_ALL),
                          CXSLTemplate30Class::CreateXSLTemplate(nullptr, com::CLSCTX_ALL),
@@ -161,9 +170,10 @@ TEST_F(DomWrapperTest, EveryFactoryCreatesItsObject) {
                             CXMLHTTP30Class::CreateXMLHTTPRequest(nullptr, com::CLSCTX_ALL),
                             CXMLHTTP40Class::CreateXMLHTTPRequest(nullptr, com::CLSCTX_ALL)})
     EXPECT_EQ(r.GetReadyState(), 0);
-  for (com::IServerXMLHTTPRequest2* r : {CServerXMLHTTPClass::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL),
-                                         CServerXMLHTTP30Class::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL),
-                                         CServerXMLHTTP40Class::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL)}) {
+  for (com::IServerXMLHTTPRequest2* r :
+       {CServerXMLHTTPClass::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL),
+        CServerXMLHTTP30Class::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL),
+        CServerXMLHTTP40Class::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL)}) {
     ASSERT_NE(r, nullptr);
     r->Release();
   }

@@ -25,7 +25,8 @@ std::string LocalPath(std::u16string_view location) {
   for (char& c : utf8)
     if (c == '\\') c = '/';
   // "C:/..." is a drive, not a scheme.
-  if (utf8.size() >= 2 && utf8[1] == ':' && ((utf8[0] >= 'A' && utf8[0] <= 'Z') || (utf8[0] >= 'a' && utf8[0] <= 'z')))
+  if (utf8.size() >= 2 && utf8[1] == ':' &&
+      ((utf8[0] >= 'A' && utf8[0] <= 'Z') || (utf8[0] >= 'a' && utf8[0] <= 'z')))
     return utf8;
   return LocalPathOfUrl(utf8);
 }
@@ -50,7 +51,8 @@ int Depth(xmlDocPtr doc) {
   return deepest;
 }
 
-void Refuse(ParseErrorRecord* error, com::LONG code, const std::u16string& reason, const std::u16string& url) {
+void Refuse(ParseErrorRecord* error, com::LONG code, const std::u16string& reason,
+            const std::u16string& url) {
   *error = ParseErrorRecord();
   error->code = code;
   error->reason = reason + u"\r\n";
@@ -78,7 +80,8 @@ void DomNode::FireReadyState(com::LONG ready) {
   if (s.on_ready_state_change.vt != com::VT_DISPATCH || !s.on_ready_state_change.pdispVal) return;
   Ref<com::IDispatch> handler(s.on_ready_state_change.pdispVal);
   com::DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  handler->Invoke(com::DISPID_VALUE, com::IID_NULL, 0, com::DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+  handler->Invoke(com::DISPID_VALUE, com::IID_NULL, 0, com::DISPATCH_METHOD, &none, nullptr, nullptr,
+                  nullptr);
 }
 
 com::HRESULT DomNode::FinishLoad(xmlDocPtr doc, ParseErrorRecord error, const std::u16string& url,
@@ -92,8 +95,8 @@ com::HRESULT DomNode::FinishLoad(xmlDocPtr doc, ParseErrorRecord error, const st
   if (doc && s.max_element_depth > 0 && Depth(doc) > s.max_element_depth) {
     xmlFreeDoc(doc);
     doc = nullptr;
-    Refuse(&error, ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"Elements nest deeper than MaxElementDepth allows.",
-           url);
+    Refuse(&error, ParserErrorCode(XML_ERR_INTERNAL_ERROR),
+           u"Elements nest deeper than MaxElementDepth allows.", url);
   }
   if (doc && s.validate_on_parse) {
     ParseErrorRecord invalid;

@@ -39,9 +39,12 @@ bool Allowed(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr replacing, int* ele
     case XML_ELEMENT_NODE:
     case XML_DOCUMENT_FRAG_NODE:
       switch (child->type) {
-        case XML_ELEMENT_NODE: case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE: case XML_COMMENT_NODE:
-        case XML_PI_NODE: case XML_ENTITY_REF_NODE:
-          return true;
+        case XML_ELEMENT_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+        case XML_ENTITY_REF_NODE: return true;
         default: return false;
       }
     case XML_ATTRIBUTE_NODE: return child->type == XML_TEXT_NODE || child->type == XML_ENTITY_REF_NODE;
@@ -177,7 +180,8 @@ com::HRESULT DomNode::cloneNode(com::VARIANT_BOOL deep, com::IXMLDOMNode** clone
   }
   xmlNodePtr copy = nullptr;
   if (ns_) {
-    std::string name = ns_->prefix ? std::string("xmlns:") + reinterpret_cast<const char*>(ns_->prefix) : "xmlns";
+    std::string name =
+        ns_->prefix ? std::string("xmlns:") + reinterpret_cast<const char*>(ns_->prefix) : "xmlns";
     copy = reinterpret_cast<xmlNodePtr>(
         xmlNewDocProp(tree_->doc, reinterpret_cast<const xmlChar*>(name.c_str()), ns_->href));
   } else if (!notation_ && node_->type != XML_ENTITY_DECL && node_->type != XML_DTD_NODE) {

@@ -32,7 +32,8 @@ void OnStructuredError(void* context, xmlErrorPtr error) {
   e.column = error->int2;
   if (error->message) {
     e.message = error->message;
-    while (!e.message.empty() && (e.message.back() == '\n' || e.message.back() == '\r')) e.message.pop_back();
+    while (!e.message.empty() && (e.message.back() == '\n' || e.message.back() == '\r'))
+      e.message.pop_back();
   }
   capture->Add(std::move(e));
 }
@@ -205,7 +206,8 @@ std::string LocalPathOfUrl(const std::string& url) {
     if (rest.empty() || rest[0] != '/') return {};
     std::string path;
     for (size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+      if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
+          HexValue(rest[i + 2]) >= 0) {
         path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
         i += 2;
       } else {
@@ -218,8 +220,8 @@ std::string LocalPathOfUrl(const std::string& url) {
   for (size_t i = 0; i < url.size(); ++i) {
     char c = url[i];
     if (c == ':') return i == 0 ? url : std::string();
-    bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') ||
-                                                                                     c == '+' || c == '-' || c == '.'));
+    bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
     if (!scheme_char) break;
   }
   return url;

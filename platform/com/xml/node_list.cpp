@@ -141,7 +141,9 @@ class Selection final : public NodeListBase<com::IXMLDOMSelection> {
     if (com::FAILED(hr)) expr_ = old;
     return hr;
   }
-  com::HRESULT get_context(com::IXMLDOMNode** context) override { return Hand(origin_->AsNode(), context); }
+  com::HRESULT get_context(com::IXMLDOMNode** context) override {
+    return Hand(origin_->AsNode(), context);
+  }
   com::HRESULT putref_context(com::IXMLDOMNode* context) override {
     Ref<DomNode> node = DomNode::FromInterface(context);
     if (!node) return com::E_INVALIDARG;
@@ -150,7 +152,9 @@ class Selection final : public NodeListBase<com::IXMLDOMSelection> {
     if (com::FAILED(hr)) std::swap(origin_, node);
     return hr;
   }
-  com::HRESULT peekNode(com::IXMLDOMNode** node) override { return origin_->HandNode(At(position_), node); }
+  com::HRESULT peekNode(com::IXMLDOMNode** node) override {
+    return origin_->HandNode(At(position_), node);
+  }
   com::HRESULT matches(com::IXMLDOMNode* node, com::IXMLDOMNode** context) override {
     if (!context) return com::E_INVALIDARG;
     *context = nullptr;
@@ -302,7 +306,8 @@ class AttributeMap final : public NamedMapBase {
   com::HRESULT setNamedItem(com::IXMLDOMNode* item, com::IXMLDOMNode** added) override {
     if (added) *added = nullptr;
     com::IXMLDOMAttribute* attribute = nullptr;
-    if (!item || com::FAILED(item->QueryInterface(com::IID_IXMLDOMAttribute, reinterpret_cast<void**>(&attribute))))
+    if (!item || com::FAILED(item->QueryInterface(com::IID_IXMLDOMAttribute,
+                                                  reinterpret_cast<void**>(&attribute))))
       return com::E_INVALIDARG;
     com::IXMLDOMAttribute* replaced = nullptr;
     com::HRESULT hr = owner_->setAttributeNode(attribute, &replaced);
@@ -323,7 +328,8 @@ class AttributeMap final : public NamedMapBase {
     Ref<DomNode> found = Find(Utf8(name));
     return Remove(found, removed);
   }
-  com::HRESULT getQualifiedItem(com::BSTR base_name, com::BSTR namespace_uri, com::IXMLDOMNode** item) override {
+  com::HRESULT getQualifiedItem(com::BSTR base_name, com::BSTR namespace_uri,
+                                com::IXMLDOMNode** item) override {
     if (!item) return com::E_INVALIDARG;
     return Hand(FindQualified(Utf8(base_name), Utf8(namespace_uri)), item);
   }
@@ -388,9 +394,12 @@ class AttributeMap final : public NamedMapBase {
 // Entities and notations cannot change: they belong to the DTD.
 class ReadOnlyMap : public NamedMapBase {
  public:
-  com::HRESULT setNamedItem(com::IXMLDOMNode*, com::IXMLDOMNode** added) override { return Refuse(added); }
+  com::HRESULT setNamedItem(com::IXMLDOMNode*, com::IXMLDOMNode** added) override {
+    return Refuse(added);
+  }
   com::HRESULT removeNamedItem(com::BSTR, com::IXMLDOMNode** removed) override { return Refuse(removed); }
-  com::HRESULT getQualifiedItem(com::BSTR base_name, com::BSTR namespace_uri, com::IXMLDOMNode** item) override {
+  com::HRESULT getQualifiedItem(com::BSTR base_name, com::BSTR namespace_uri,
+                                com::IXMLDOMNode** item) override {
     if (!item) return com::E_INVALIDARG;
     *item = nullptr;
     if (com::SysStringLen(namespace_uri) != 0) return com::S_FALSE;
@@ -439,11 +448,13 @@ class NotationMap final : public ReadOnlyMap {
   explicit NotationMap(Ref<DomNode> doctype) : ReadOnlyMap(std::move(doctype)) {
     auto* dtd = reinterpret_cast<xmlDtdPtr>(owner_->node());
     if (dtd->notations)
-      xmlHashScan(static_cast<xmlHashTablePtr>(dtd->notations),
-                  [](void* payload, void* data, const xmlChar*) {
-                    static_cast<std::vector<xmlNotationPtr>*>(data)->push_back(static_cast<xmlNotationPtr>(payload));
-                  },
-                  &notations_);
+      xmlHashScan(
+          static_cast<xmlHashTablePtr>(dtd->notations),
+          [](void* payload, void* data, const xmlChar*) {
+            static_cast<std::vector<xmlNotationPtr>*>(data)->push_back(
+                static_cast<xmlNotationPtr>(payload));
+          },
+          &notations_);
     std::sort(notations_.begin(), notations_.end(),
               [](xmlNotationPtr a, xmlNotationPtr b) { return std::strcmp(C(a->name), C(b->name)) < 0; });
   }
@@ -460,7 +471,8 @@ class NotationMap final : public ReadOnlyMap {
  private:
   size_t Count() override { return notations_.size(); }
   Ref<DomNode> At(size_t index) override {
-    return index < notations_.size() ? owner_->WrapNotation(owner_->node(), notations_[index]) : Ref<DomNode>();
+    return index < notations_.size() ? owner_->WrapNotation(owner_->node(), notations_[index])
+                                     : Ref<DomNode>();
   }
 
   std::vector<xmlNotationPtr> notations_;
@@ -485,9 +497,13 @@ com::HRESULT NewSelection(Ref<DomNode> context, std::u16string expr, com::IXMLDO
   return com::S_OK;
 }
 
-com::IXMLDOMNamedNodeMap* NewAttributeMap(Ref<DomNode> element) { return new AttributeMap(std::move(element)); }
+com::IXMLDOMNamedNodeMap* NewAttributeMap(Ref<DomNode> element) {
+  return new AttributeMap(std::move(element));
+}
 com::IXMLDOMNamedNodeMap* NewEntityMap(Ref<DomNode> doctype) { return new EntityMap(std::move(doctype)); }
-com::IXMLDOMNamedNodeMap* NewNotationMap(Ref<DomNode> doctype) { return new NotationMap(std::move(doctype)); }
+com::IXMLDOMNamedNodeMap* NewNotationMap(Ref<DomNode> doctype) {
+  return new NotationMap(std::move(doctype));
+}
 
 }  // namespace xml
 }  // namespace qor_platform

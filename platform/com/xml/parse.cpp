@@ -156,7 +156,7 @@ void AddDeclarationNode(xmlDocPtr doc, const std::string& data) {
 bool IsCodePage936Name(std::string name) {
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  static const char* const kNames[] = {"gb2312", "gbk",    "cp936",     "ms936",  "windows-936", "936",
+  static const char* const kNames[] = {"gb2312", "gbk",      "cp936",      "ms936",  "windows-936", "936",
                                        "x-gbk",  "csgb2312", "gb_2312-80", "euc-cn", "x-euc-cn"};
   for (const char* n : kNames)
     if (name == n) return true;
@@ -183,8 +183,8 @@ std::u16string_view Line(std::u16string_view text, int line, size_t* start) {
   return text.substr(pos, end - pos);
 }
 
-xmlDocPtr Parse(const std::string& bytes, bool force_utf8, std::u16string_view source, const std::string& url,
-                bool preserve_white_space, ParseErrorRecord* error) {
+xmlDocPtr Parse(const std::string& bytes, bool force_utf8, std::u16string_view source,
+                const std::string& url, bool preserve_white_space, ParseErrorRecord* error) {
   ErrorCapture capture;
   ResourceScope nothing(ResourceScope::kNothing);
   *error = ParseErrorRecord();
@@ -201,8 +201,8 @@ xmlDocPtr Parse(const std::string& bytes, bool force_utf8, std::u16string_view s
   // parses (never under xml:space="preserve"); StripWhiteSpace drops the rest.
   int options = kSafeParseOptions | (force_utf8 ? XML_PARSE_IGNORE_ENC : 0) |
                 (preserve_white_space ? 0 : XML_PARSE_NOBLANKS);
-  xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.empty() ? nullptr : url.c_str(),
-                                nullptr, options);
+  xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
+                                url.empty() ? nullptr : url.c_str(), nullptr, options);
   // A document with an undeclared prefix comes back, but is not well formed.
   bool ok = doc != nullptr;
   for (const CapturedError& e : capture.errors())
@@ -244,10 +244,12 @@ std::string DeclarationValue(const std::string& data, const std::string& name) {
     size_t p = pos + name.size();
     bool starts = pos == 0 || data[pos - 1] == ' ' || data[pos - 1] == '\t' || data[pos - 1] == '\r' ||
                   data[pos - 1] == '\n';
-    while (p < data.size() && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\n')) ++p;
+    while (p < data.size() && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\n'))
+      ++p;
     if (starts && p < data.size() && data[p] == '=') {
       ++p;
-      while (p < data.size() && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\n')) ++p;
+      while (p < data.size() && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\n'))
+        ++p;
       if (p < data.size() && (data[p] == '"' || data[p] == '\'')) {
         size_t end = data.find(data[p], p + 1);
         if (end != std::string::npos) return data.substr(p + 1, end - p - 1);
