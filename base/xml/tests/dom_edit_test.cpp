@@ -309,6 +309,22 @@ TEST(DomEditTest, NodesOfAnEarlierLoadStayUsable) {
   EXPECT_EQ(Xml(doc), "<second><kept>yes</kept></second>");
 }
 
+TEST(DomEditTest, ListsTakenBeforeALoadKeepTheirNodes) {
+  CXMLDOMDocument2 doc = NewDocument();
+  ASSERT_EQ(doc.LoadXML("<first><i>1</i><i>2</i></first>"), -1);
+  CXMLDOMNodeList selected = doc.SelectNodes("//i");
+  CXMLDOMNodeList named = doc.GetElementsByTagName("i");
+  CXMLDOMNodeList children = doc.GetChildNodes();
+  EXPECT_EQ(children.GetItem(0).GetNodeName().str(), "first");
+  ASSERT_EQ(doc.LoadXML("<second/>"), -1);
+  // The sanitizer build sees any read of the freed first tree.
+  EXPECT_EQ(selected.GetItem(1).GetText().str(), "2");
+  EXPECT_EQ(named.GetItem(0).GetText().str(), "1");
+  // A document's child list is live: it lists the latest load.
+  EXPECT_EQ(children.GetItem(0).GetNodeName().str(), "second");
+  EXPECT_TRUE(!children.GetItem(1));
+}
+
 TEST(DomEditTest, DeclarationsOfTheDtd) {
   CXMLDOMDocument2 doc = NewDocument();
   ASSERT_EQ(doc.LoadXML("<!DOCTYPE r [<!NOTATION gif SYSTEM 'image/gif'><!ENTITY e 'text'>"
