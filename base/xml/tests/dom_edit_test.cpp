@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/xml/msxml_wrappers.h"
@@ -323,6 +324,53 @@ TEST(DomEditTest, ListsTakenBeforeALoadKeepTheirNodes) {
   // A document's child list is live: it lists the latest load.
   EXPECT_EQ(children.GetItem(0).GetNodeName().str(), "second");
   EXPECT_TRUE(!children.GetItem(1));
+}
+
+// Counts the calls of its default member, and the ready states it saw.
+struct Handler final : com::IDispatch {
+  explicit Handler(CXMLDOMDocument2* d) : doc(d) {}
+  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
+    *out = iid == com::IID_IDispatch || iid == com::IID_IUnknown ? this : nullptr;
+    if (!*out) return com::E_NOINTERFACE;
+    AddRef();
+    return com::S_OK;
+  }
+  com::ULONG AddRef() override { return ++refs; }
+  com::ULONG Release() override { return --refs; }
+  com::HRESULT GetTypeInfoCount(com::UINT*) override { return com::E_NOTIMPL; }
+  com::HRESULT GetTypeInfo(com::UINT, com::LCID, com::ITypeInfo**) override { return com::E_NOTIMPL; }
+  com::HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, com::UINT, com::LCID, com::DISPID*) override {
+    return com::E_NOTIMPL;
+  }
+  com::HRESULT Invoke(com::DISPID id, com::REFIID, com::LCID, com::WORD, com::DISPPARAMS*, com::VARIANT*,
+                      com::EXCEPINFO*, com::UINT*) override {
+    if (id == com::DISPID_VALUE) states += std::to_string(doc->GetReadyState());
+    return com::S_OK;
+  }
+  CXMLDOMDocument2* doc;
+  com::ULONG refs = 0;
+  std::string states;
+};
+
+TEST(DomEditTest, LoadsReportTheirReadyStates) {
+  CXMLDOMDocument2 doc = NewDocument();
+  Handler changes(std::addressof(doc)), data(std::addressof(doc));  // & is the out-parameter
+  doc.SetOnreadystatechange(com::_variant_t(static_cast<com::IDispatch*>(&changes)));
+  doc.SetOndataavailable(com::_variant_t(static_cast<com::IDispatch*>(&data)));
+  ASSERT_EQ(doc.LoadXML("<a/>"), -1);
+  EXPECT_EQ(changes.states, "1234");
+  EXPECT_EQ(data.states, "2");
+  EXPECT_EQ(doc.GetReadyState(), 4);
+  EXPECT_EQ(doc.LoadXML("<a>"), 0);
+  EXPECT_EQ(data.states, "2");  // no data from a text that is not well formed
+  doc.SetOnreadystatechange(com::_variant_t());
+  doc.SetOndataavailable(com::_variant_t());
+  EXPECT_EQ(changes.refs, 0u);
+  EXPECT_EQ(data.refs, 0u);
+  // libxslt calls no one back per node.
+  EXPECT_EQ(
+      Raised([&] { doc.SetOntransformnode(com::_variant_t(static_cast<com::IDispatch*>(&changes))); }),
+      com::E_NOTIMPL);
 }
 
 TEST(DomEditTest, DeclarationsOfTheDtd) {

@@ -339,7 +339,12 @@ com::HRESULT DomNode::put_onreadystatechange(com::VARIANT handler) {
 com::HRESULT DomNode::put_ondataavailable(com::VARIANT handler) {
   return com::VariantCopy(&state().on_data_available, &handler);
 }
+// libxslt calls no one back for each node it transforms: only "no handler"
+// is taken.
 com::HRESULT DomNode::put_ontransformnode(com::VARIANT handler) {
+  if (handler.vt != com::VT_EMPTY && handler.vt != com::VT_NULL &&
+      !((handler.vt == com::VT_DISPATCH || handler.vt == com::VT_UNKNOWN) && !handler.punkVal))
+    return com::E_NOTIMPL;
   return com::VariantCopy(&state().on_transform_node, &handler);
 }
 

@@ -74,19 +74,32 @@ bool WriteFile(const std::string& native, const std::string& bytes) {
 
 }  // namespace
 
+namespace {
+
+// Calls a handler's default member, when the variant holds one.
+void Call(const com::VARIANT& handler) {
+  if (handler.vt != com::VT_DISPATCH || !handler.pdispVal) return;
+  Ref<com::IDispatch> held(handler.pdispVal);
+  com::DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  held->Invoke(com::DISPID_VALUE, com::IID_NULL, 0, com::DISPATCH_METHOD, &none, nullptr, nullptr,
+               nullptr);
+}
+
+}  // namespace
+
 void DomNode::FireReadyState(com::LONG ready) {
   DocumentState& s = state();
   s.ready_state = ready;
-  if (s.on_ready_state_change.vt != com::VT_DISPATCH || !s.on_ready_state_change.pdispVal) return;
-  Ref<com::IDispatch> handler(s.on_ready_state_change.pdispVal);
-  com::DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  handler->Invoke(com::DISPID_VALUE, com::IID_NULL, 0, com::DISPATCH_METHOD, &none, nullptr, nullptr,
-                  nullptr);
+  Call(s.on_ready_state_change);
 }
 
 com::HRESULT DomNode::FinishLoad(xmlDocPtr doc, ParseErrorRecord error, const std::u16string& url,
                                  com::VARIANT_BOOL* loaded) {
   DocumentState& s = state();
+  // The text is in (loaded) and parsed (interactive); the checks come last.
+  FireReadyState(2);
+  if (doc) Call(s.on_data_available);
+  FireReadyState(3);
   if (doc && s.prohibit_dtd && doc->intSubset) {
     xmlFreeDoc(doc);
     doc = nullptr;
