@@ -36,11 +36,13 @@ TEST(ComThreadsTest, EachThreadWithItsOwnDocumentsWhileTheRegistryChanges) {
         doc->selectSingleNode(Bstr("/r/i"), node.out());
         if (!node || Text(node.get()) != std::to_string(i)) ++failures;
         Ptr<com::IXMLDOMDocument2> sheet = NewDocument();
-        LoadXml(sheet.get(), "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                             "<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select='.'/>]"
-                             "</xsl:template></xsl:stylesheet>");
+        LoadXml(sheet.get(),
+                "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                "<xsl:output method='text'/><xsl:template match='/'>[<xsl:value-of select='.'/>]"
+                "</xsl:template></xsl:stylesheet>");
         com::BSTR out = nullptr;
-        if (doc->transformNode(sheet.get(), &out) != com::S_OK || Take(out) != "[" + std::to_string(i) + "]")
+        if (doc->transformNode(sheet.get(), &out) != com::S_OK ||
+            Take(out) != "[" + std::to_string(i) + "]")
           ++failures;
         com::CLSID clsid;
         com::CLSIDFromProgID(u"Test.Threads", &clsid);  // there or not: either answer is fine

@@ -18,19 +18,6 @@ namespace xml {
 
 namespace {
 
-// The Linux path of a source or destination that names a local file, or
-// empty for a URL of another scheme (nothing but local files is read).
-std::string LocalPath(std::u16string_view location) {
-  std::string utf8 = Utf8(location);
-  for (char& c : utf8)
-    if (c == '\\') c = '/';
-  // "C:/..." is a drive, not a scheme.
-  if (utf8.size() >= 2 && utf8[1] == ':' &&
-      ((utf8[0] >= 'A' && utf8[0] <= 'Z') || (utf8[0] >= 'a' && utf8[0] <= 'z')))
-    return utf8;
-  return LocalPathOfUrl(utf8);
-}
-
 const com::VARIANT* Deref(const com::VARIANT& v) {
   if (v.vt == (com::VT_BYREF | com::VT_VARIANT) && v.pvarVal) return v.pvarVal;
   return &v;
@@ -172,7 +159,7 @@ com::HRESULT DomNode::load(com::VARIANT source, com::VARIANT_BOOL* loaded) {
   } else if (v->vt == com::VT_BSTR) {
     url = std::u16string(BstrView(v->bstrVal));
     FireReadyState(1);
-    std::string path = LocalPath(url);
+    std::string path = LocalPathOf(url);
     if (path.empty()) {
       Refuse(&error, com::E_ACCESSDENIED, u"Only local files are read: " + url, url);
       return FinishLoad(nullptr, std::move(error), url, loaded);
@@ -211,7 +198,7 @@ com::HRESULT DomNode::save(com::VARIANT destination) {
     return com::S_OK;
   }
   if (v->vt != com::VT_BSTR) return com::E_INVALIDARG;
-  std::string path = LocalPath(BstrView(v->bstrVal));
+  std::string path = LocalPathOf(BstrView(v->bstrVal));
   if (path.empty()) return com::E_ACCESSDENIED;
   std::string bytes;
   {

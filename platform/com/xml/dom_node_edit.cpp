@@ -174,6 +174,10 @@ com::HRESULT DomNode::cloneNode(com::VARIANT_BOOL deep, com::IXMLDOMNode** clone
     to.preserve_white_space = from.preserve_white_space;
     to.selection_namespaces = from.selection_namespaces;
     to.namespaces = from.namespaces;
+    to.prohibit_dtd = from.prohibit_dtd;
+    to.allow_document_function = from.allow_document_function;
+    to.max_element_depth = from.max_element_depth;
+    to.max_xml_size = from.max_xml_size;
     to.url = from.url;
     *clone = copy.Detach()->AsNode();
     return com::S_OK;

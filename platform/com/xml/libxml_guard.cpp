@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/file/read_whole_file.h"
+#include "platform/text/code_page.h"
 
 namespace qor_platform {
 namespace xml {
@@ -225,6 +226,15 @@ std::string LocalPathOfUrl(const std::string& url) {
     if (!scheme_char) break;
   }
   return url;
+}
+
+std::string LocalPathOf(std::u16string_view location) {
+  std::string utf8 = Utf16ToUtf8(location);
+  for (char& c : utf8)
+    if (c == '\\') c = '/';
+  bool drive = utf8.size() >= 2 && utf8[1] == ':' &&
+               ((utf8[0] >= 'A' && utf8[0] <= 'Z') || (utf8[0] >= 'a' && utf8[0] <= 'z'));
+  return drive ? utf8 : LocalPathOfUrl(utf8);
 }
 
 }  // namespace xml

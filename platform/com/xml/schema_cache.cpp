@@ -65,9 +65,7 @@ class SchemaCache final : public ComObject<com::IXMLDOMSchemaCollection2> {
     Entry entry;
     entry.ns = ns;
     if (v->vt == com::VT_BSTR) {
-      std::string path = LocalPathOfUrl(Utf8(v->bstrVal));
-      for (char& c : path)
-        if (c == '\\') c = '/';
+      std::string path = LocalPathOf(BstrView(v->bstrVal));
       if (path.empty()) return com::E_ACCESSDENIED;
       if (!ReadWholeNativeFile(path, &entry.bytes, 64ull << 20))
         return com::HRESULT_FROM_WIN32(win::GetLastError());
