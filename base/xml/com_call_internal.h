@@ -3,6 +3,7 @@
 // negative HRESULT raised as CComException.
 #pragma once
 
+#include <new>
 #include <string>
 
 #include "base/xml/com_exception.h"
@@ -58,11 +59,18 @@ class VariantArg {
   com::VARIANT value_;
 };
 
-// A text result in GBK (characters code page 936 lacks become "?"); frees it.
+// A text result in GBK (characters code page 936 lacks become "?"); frees
+// it. Memory running out raises the platform's COM error, as a failed
+// conversion there does.
 inline mfc::CString TakeText(com::BSTR text) {
-  mfc::CString out(qor_platform::Utf16ToGbk(qor_platform::BstrView(text)));
-  com::SysFreeString(text);
-  return out;
+  try {
+    mfc::CString out(qor_platform::Utf16ToGbk(qor_platform::BstrView(text)));
+    com::SysFreeString(text);
+    return out;
+  } catch (const std::bad_alloc&) {
+    com::SysFreeString(text);
+    com::_com_issue_error(com::E_OUTOFMEMORY);
+  }
 }
 
 // A 16-bit boolean widened with its sign: true is -1.
