@@ -106,6 +106,14 @@ TEST_F(DomWrapperTest, TextOutsideCodePage936ComesBackReplaced) {
   EXPECT_EQ(Str(r.GetXml()), "<r name=\"?\">\xD6\xD0?x</r>");
 }
 
+TEST_F(DomWrapperTest, LoadXmlTakesTextWhateverItsDeclarationSays) {
+  for (const char* encoding : {"ISO-8859-1", "UTF-16", "Shift_JIS", "no-such-encoding"}) {
+    std::string text = std::string("<?xml version='1.0' encoding='") + encoding + "'?><a>\xD6\xD0</a>";
+    ASSERT_EQ(doc_.LoadXML(text.c_str()), -1) << encoding;
+    EXPECT_EQ(Str(doc_.GetDocumentElement().GetText()), "\xD6\xD0");
+  }
+}
+
 TEST_F(DomWrapperTest, AnEmptyWrapperRaisesEPointerButGetTextAnswersEmpty) {
   CXMLDOMNode empty;
   EXPECT_TRUE(empty.GetText().IsEmpty());
