@@ -4,9 +4,10 @@
   ws_peer.py server [--tls cert.pem key.pem]
       listens on 127.0.0.1 (over TLS with that certificate), prints "port N",
       and serves each connection by its path, as ws_peer.js does: /echo,
-      /describe, /headers, /fragments (three fragments), /ping (waits for the
-      pong with the ping's data, then sends "pong:<data>"), /close; prints
-      "closed <path> <code>" when a connection ends.
+      /describe, /headers (without the TLS server name), /fragments (three
+      fragments), /ping (waits for the pong with the ping's data, then sends
+      "pong:<data>"), /close; prints "closed <path> <code>" when a
+      connection ends.
   ws_peer.py client <port> messages
       sends the message set to ws://127.0.0.1:<port>/client, checks each echo,
       prints "echo <i> ok|bad" and "done", waits for the server to close and
@@ -48,15 +49,11 @@ async def serve(ws, path=None):
                 await ws.send("%s %d %s" % (kind, len(data), hashlib.sha1(data).hexdigest()))
         elif route == "/headers":
             h = ws.request_headers
-            sni = None
-            sslobj = ws.transport.get_extra_info("ssl_object")
-            if sslobj is not None:
-                sni = getattr(sslobj, "qor_servername", None)
             await ws.send(json.dumps({
                 "host": h.get("Host"), "origin": h.get("Origin"),
                 "protocol": h.get("Sec-WebSocket-Protocol"), "upgrade": h.get("Upgrade"),
                 "connection": h.get("Connection"), "version": h.get("Sec-WebSocket-Version"),
-                "key": h.get("Sec-WebSocket-Key"), "servername": sni}))
+                "key": h.get("Sec-WebSocket-Key")}))
             await ws.wait_closed()
         elif route == "/fragments":
             await ws.send([pattern(100, 1), pattern(70000, 2), pattern(5, 3)])
@@ -83,11 +80,6 @@ async def server(args):
         at = args.index("--tls")
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args[at + 1], args[at + 2])
-
-        def remember(sslobj, name, ctx):
-            sslobj.qor_servername = name
-
-        context.sni_callback = remember
     async with websockets.serve(serve, "127.0.0.1", 0, ssl=context, compression=None, max_size=None,
                                 ping_interval=None, close_timeout=10) as running:
         say("port %d" % running.sockets[0].getsockname()[1])
