@@ -163,7 +163,8 @@ TEST_F(WsTlsTest, ARefusedCertificateOrAnOldServerIsAFailedConnect) {
     ASSERT_NE(sock, kFailed);
     ASSERT_TRUE(events.WaitStatus(SOCKET_CLOSED));
     net_test::Drain(kernel_);
-    EXPECT_EQ(events.Statuses(), std::vector<SOCKET_STATUS>{SOCKET_CLOSED});
+    // Never connected; a server that also ends the connection brings a second 2.
+    for (SOCKET_STATUS status : events.Statuses()) EXPECT_EQ(status, SOCKET_CLOSED);
     EXPECT_TRUE(events.Packets().empty());
     EXPECT_TRUE(capture_.Has(c.text));
     EXPECT_TRUE(qor_base::DMCloseWebsocket(kernel_, sock));
