@@ -116,7 +116,10 @@ TEST_F(TlsTest, AServerTheSessionDoesNotTrustIsStatusTwo) {
       &SocketEvents::Data, &SocketEvents::Status, &events_, ClientSession(false));
   ASSERT_NE(sock, kFailed);
   ASSERT_TRUE(events_.WaitStatus(SOCKET_CLOSED));
-  EXPECT_EQ(events_.Statuses(), std::vector<SOCKET_STATUS>{SOCKET_CLOSED});
+  // Never connected. libevent may report the failed handshake and then the
+  // server's end of the connection: a second 2.
+  for (SOCKET_STATUS status : events_.Statuses()) EXPECT_EQ(status, SOCKET_CLOSED);
+  EXPECT_TRUE(capture_.Has("the server's certificate is refused"));
   EXPECT_TRUE(qor_base::DMCloseSocket(kernel_, sock));
 }
 
