@@ -7,3 +7,9 @@ qor_benchmark(exprfront
           ${QOR_EXPRFRONT_STANDIN}/memory_functions.cpp ${QOR_EXPRFRONT_STANDIN}/operator_functions.cpp
           ${QOR_EXPRFRONT_STANDIN}/window_functions.cpp ${QOR_EXPRFRONT_STANDIN}/catalogue.cpp
   LINK exprfront_obj qor_platform PkgConfig::LUAJIT)
+# Hostile formulas at three sizes, with the growth of their cost.
+qor_benchmark(exprfront_growth
+  SOURCES exprfront_growth_bench.cpp
+          ${QOR_EXPRFRONT_STANDIN}/memory_functions.cpp ${QOR_EXPRFRONT_STANDIN}/operator_functions.cpp
+          ${QOR_EXPRFRONT_STANDIN}/window_functions.cpp ${QOR_EXPRFRONT_STANDIN}/catalogue.cpp
+  LINK exprfront_obj qor_platform)

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "exprfront/codegen/lua_limits_internal.h"
 #include "exprfront/codegen/lua_text_internal.h"
 #include "exprfront/codegen/text_builder_internal.h"
 
@@ -74,7 +75,7 @@ void TextBuilder::AddLineRecord(const std::string& text, const Location& locatio
   lineRecords.push_back({location.end.line, lineCount});
 }
 
-void TextBuilder::WriteScript() {
+bool TextBuilder::WriteScript() {
   std::string script = "--[[This is created by exprfront for lua script!]]\n\nffi = require('ffi')\n";
   if (const APIInfo* freeMem = apiQuery->FindAPI("FreeMem")) symbols->calledApis.insert(freeMem);
 
@@ -113,11 +114,13 @@ void TextBuilder::WriteScript() {
   script += "\n";
   if (!prologue.empty()) script += "\n" + prologue + "\n";
   script += mainText + "\n";
+  if (!ScriptFitsLuaJit(script)) return false;
   code->SetDestCode(script);
 
   int total = CountLineFeeds(script);
   code->AddLine(0, total);
   for (const LineRecord& record : lineRecords) code->AddLine(record.sourceLine, record.lineTotal + total);
+  return true;
 }
 
 }  // namespace exprfront

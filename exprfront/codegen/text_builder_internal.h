@@ -41,7 +41,9 @@ class TextBuilder {
 
   // The script frame.
   void AddLineRecord(const std::string& text, const Location& location);
-  void WriteScript();
+  // False, with nothing written, when the script would exceed what LuaJIT
+  // takes in one chunk.
+  bool WriteScript();
 
   // Catalogue calls, outputs and modifiers.
   bool BuildCall(SemValue& result, const APIInfo& record, const std::vector<const SemValue*>& arguments,

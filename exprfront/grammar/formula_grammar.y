@@ -78,7 +78,8 @@ Program
       actions.AppendSection($1.index);
       actions.AppendSection($2.index);
       actions.AppendSection($3.index);
-      actions.builder->WriteScript();
+      // A script LuaJIT would refuse is refused as too deeply nested.
+      if (!actions.builder->WriteScript()) FAIL(ErrorId::StackOverflow);
       YYACCEPT;
     }
   ;
