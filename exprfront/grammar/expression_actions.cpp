@@ -141,6 +141,12 @@ std::vector<const SemValue*> SemanticActions::Arguments(size_t count) {
 
 bool SemanticActions::Call(const APIInfo* record, int& result, const Location& location) {
   size_t count = argCounts.empty() ? 0 : static_cast<size_t>(argCounts.back());
+  // The catalogue's bounds, where it gives them (-1 leaves a side open).
+  if (record && ((record->min_args >= 0 && count < static_cast<size_t>(record->min_args)) ||
+                 (record->max_args >= 0 && count > static_cast<size_t>(record->max_args)))) {
+    Report(location, ErrorId::WrongArgCount, record->name.c_str());
+    return false;
+  }
   std::vector<const SemValue*> arguments = Arguments(count);
   SemValue built;
   // A call that cannot be written fails the translation.

@@ -60,9 +60,12 @@ namespace {
 
 constexpr uint32_t kRuntime = exprfront::kCallRuntime;
 
+// Built-ins called from formulas take exactly their parameters (MAX two or
+// more); the memory helpers and operators keep the bounds open.
 APIInfo Record(const char* name, int kind, uint32_t flags,
                std::vector<std::pair<const char*, int>> params, bool needsData = false) {
   APIInfo info;
+  if (!(flags & kRuntime)) info.min_args = info.max_args = static_cast<int32_t>(params.size());
   info.name = name;
   info.result_type = kind;
   info.flags = flags;
@@ -87,6 +90,8 @@ std::vector<APIInfo> MakeRecords() {
                                        "P9", "P10", "P11", "P12", "P13", "P14", "P15", "P16"};
   for (const char* name : kNames) sixteen.push_back({name, 4});
   records.push_back(Record("MAX", kResultBlock, kRuntime | 0x4E, sixteen));
+  records.back().min_args = 2;
+  records.back().max_args = -1;
   for (const char* window : {"MA", "EMA", "REF", "HHV", "LLV"})
     records.push_back(Record(window, kResultBlock, 0x0E, {{"block", 4}, {"cycle", 4}}));
   records.push_back(Record("CROSS", kResultBlock, 0x0E, {{"left", 3}, {"right", 3}}));
@@ -100,6 +105,7 @@ std::vector<APIInfo> MakeRecords() {
   records.push_back(Record("DRAWTEXT", kResultBlock, 0x66, {{"cond", 4}, {"price", 4}, {"text", 2}}));
   records.push_back(Record("DRAWFLAG", exprfront::kResultNone, 0x26, {{"cond", 4}}));
   records.push_back(Record("MIXED", kResultBlock, 0x0E, {{"n", 0}, {"x", 1}, {"b", 4}, {"t", 2}}));
+  records.back().min_args = records.back().max_args = -1;  // for calls with arguments left out
   // Exported by another library, which translations load but runs never need.
   APIInfo other = Record("EXTFUNC", kResultBlock, 0x12, {});
   other.library = "qor_extra";
