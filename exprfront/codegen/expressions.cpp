@@ -59,8 +59,11 @@ std::string Join(const std::string& left, const char* op, const std::string& rig
 
 }  // namespace
 
-std::string TextBuilder::ConditionText(const SemValue& condition) const {
-  return BooleanOperand(condition);
+std::string TextBuilder::ConditionText(const SemValue& condition) {
+  // A number is true as the runtime's IF takes it: more than 1e-06 from 0.
+  if (condition.flags & kFlagBoolean) return condition.text;
+  usesTruth = true;
+  return std::string(kTruthHelper) + "(" + NumberOperand(condition) + ")";
 }
 
 bool TextBuilder::BuildLogicExp(SemValue& result, const SemValue& left, int op,
@@ -81,6 +84,12 @@ bool TextBuilder::BuildLogicExp(SemValue& result, const SemValue& left, int op,
         result.text = "(" + text + ") and 1 or 0";
         result.flags = kFlagNumeric | kFlagLogicNumber;
       }
+    } else if (op == 12) {
+      // A divisor within 6e-08 of 0 gives 0, as the runtime's DIV does.
+      usesDivision = true;
+      result.text =
+          std::string(kDivisionHelper) + "(" + NumberOperand(left) + ", " + NumberOperand(right) + ")";
+      result.flags = kFlagNumeric;
     } else {
       result.text = Join(NumberOperand(left), info.text, NumberOperand(right));
       if (comparison && condition) {

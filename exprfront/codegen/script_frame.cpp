@@ -111,6 +111,12 @@ bool TextBuilder::WriteScript() {
     if (parameter) script += " = _G[" + LuaString(name) + "]";
     script += "\n";
   }
+  if (usesTruth)
+    script += "local function " + std::string(kTruthHelper) +
+              "(x) return x > 1e-06 or x < -1e-06 or x ~= x end\n";
+  if (usesDivision)
+    script += "local function " + std::string(kDivisionHelper) +
+              "(a, b) if b < 6e-08 and b > -6e-08 then return 0 end return a / b end\n";
   script += "\n";
   if (!prologue.empty()) script += "\n" + prologue + "\n";
   script += mainText + "\n";

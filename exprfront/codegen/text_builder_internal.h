@@ -23,6 +23,11 @@ constexpr uint16_t kFlagLogicNumber = 0x0100;
 constexpr uint16_t kFlagBoolean = 0x0080;
 constexpr uint16_t kFlagNoValue = 0x0040;
 
+// Per-bar code tests and divides as the runtime's built-ins do, through two
+// local functions that a script declares when it uses them.
+constexpr const char* kTruthHelper = "QOR_TRUE";
+constexpr const char* kDivisionHelper = "QOR_DIV";
+
 // Most locals a script declares; the variables beyond stay chunk globals, so
 // that a formula with many variables still loads (LuaJIT allows 200 locals,
 // and the loops and expressions need registers of their own).
@@ -126,8 +131,10 @@ class TextBuilder {
   std::string FillText(const std::string& luaName, uint16_t flags, const SemValue& value,
                        const Location& location, bool& ok);
   std::string CloneText(const SemValue& value, const Location& location, bool& ok);
-  std::string ConditionText(const SemValue& condition) const;
+  std::string ConditionText(const SemValue& condition);
 
+  bool usesTruth = false;
+  bool usesDivision = false;
   std::vector<std::string> pendingBlocks;
   std::map<std::string, uint16_t> elementKinds;
   Code* code;

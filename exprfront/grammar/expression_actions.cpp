@@ -148,6 +148,16 @@ bool SemanticActions::Call(const APIInfo* record, int& result, const Location& l
     return false;
   }
   std::vector<const SemValue*> arguments = Arguments(count);
+  // Outside per-bar code a number parameter cannot take a series: the script
+  // would pass a block where the built-in wants a number.
+  const bool perBar = builder->ifNesting + builder->loopNesting > 0;
+  for (size_t i = 0; record && !perBar && i < arguments.size() && i < record->params.size(); ++i) {
+    const int type = record->params[i].type;
+    if ((type == kParamInt || type == kParamDouble) && (arguments[i]->flags & kKindMask) == kKindSeries) {
+      Report(location, ErrorId::WrongParamType, record->name.c_str());
+      return false;
+    }
+  }
   SemValue built;
   // A call that cannot be written fails the translation.
   if (!record || !builder->BuildCall(built, *record, arguments, location))

@@ -24,7 +24,8 @@ TEST(ExpressionText, LogicalResultsForAnyOperands) {
       {"IF C > O THEN X := C AND O; Y: X;",
        "V_X.data[current]=((V_tmp_C.data[current])~=0 and (V_tmp_O.data[current])~=0) and 1 or 0\n"},
       {"IF C > O THEN X := (C > O) OR 0; Y: X;",
-       "V_X.data[current]=(((V_tmp_C.data[current]>V_tmp_O.data[current] and 1 or 0))~=0 or (0)~=0) and 1 or 0\n"},
+       "V_X.data[current]=(((V_tmp_C.data[current]>V_tmp_O.data[current] and 1 or 0))~=0 or (0)~=0) and "
+       "1 or 0\n"},
       // A nested comparison keeps its own grouping.
       {"IF C > O THEN X := C = O > 1; Y: X;",
        "V_X.data[current]=V_tmp_C.data[current] == (V_tmp_O.data[current]>1 and 1 or 0) and 1 or 0\n"},
@@ -32,13 +33,14 @@ TEST(ExpressionText, LogicalResultsForAnyOperands) {
       {"IF C > O AND H THEN X := 1; Y: X;",
        "if(V_tmp_C.data[current]>V_tmp_O.data[current] and (V_tmp_H.data[current])~=0)then \n"},
       // A condition without a comparison tests the value.
-      {"IF C THEN X := 1; Y: X;", "if((V_tmp_C.data[current])~=0)then \n"},
+      {"IF C THEN X := 1; Y: X;", "if(QOR_TRUE(V_tmp_C.data[current]))then \n"},
       {"IF MA(C, 2) THEN X := 1; Y: X;",
-       "if((qor_formula.MA(__QOR_FENV, current, tmp_MA0, V_tmp_C, ffi.gc(qor_formula.AllocMemWithInit(-1, 2), "
-       "qor_formula.FreeMem)).data[current])~=0)then \n"},
+       "if(QOR_TRUE(qor_formula.MA(__QOR_FENV, current, tmp_MA0, V_tmp_C, "
+       "ffi.gc(qor_formula.AllocMemWithInit(-1, "
+       "2), qor_formula.FreeMem)).data[current]))then \n"},
       // Arithmetic in a condition stays a number.
       {"IF C - O > 1 THEN X := 1; Y: X;", "if(V_tmp_C.data[current]-V_tmp_O.data[current]>1)then \n"},
-      {"IF C - O THEN X := 1; Y: X;", "if((V_tmp_C.data[current]-V_tmp_O.data[current])~=0)then \n"},
+      {"IF C - O THEN X := 1; Y: X;", "if(QOR_TRUE(V_tmp_C.data[current]-V_tmp_O.data[current]))then \n"},
   };
   ExpectPieces(std::begin(cases), std::end(cases));
 }
@@ -104,7 +106,7 @@ TEST(ExpressionText, OnlyTheOutermostStatementLoopsOverAllBars) {
             "for current=0, MAX_CYCLE-1 do\n"
             "if(V_tmp_C.data[current]>V_tmp_O.data[current])then \n"
             "do\n"
-            "while((V_tmp_C.data[current]<0 and 1 or 0)~=0)do\ndo break end\nend\n\n"
+            "while(QOR_TRUE((V_tmp_C.data[current]<0 and 1 or 0)))do\ndo break end\nend\n\n"
             "for V_I=1, 2 do\nV_A.data[current]=V_I\n\n\nend\n"
             "\nend\n"
             "\nend\n"

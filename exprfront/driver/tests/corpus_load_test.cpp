@@ -1,5 +1,5 @@
 // Every formula of the translation corpus that translates gives a script
-// LuaJIT loads.
+// LuaJIT loads and runs.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bar_series.h"
 #include "translate_support.h"
 
 namespace exprfront_test {
@@ -30,6 +31,9 @@ TEST(CorpusLoad, AcceptedFormulasLoadInLuaJit) {
     int status = luaL_loadbuffer(state, t.script.data(), t.script.size(), name.c_str());
     EXPECT_EQ(status, 0) << name << ": " << lua_tostring(state, -1) << "\n" << t.script;
     lua_close(state);
+    // And runs against the stand-in runtime without a Lua error.
+    StandinEnvironment env = MakeBars(120);
+    EXPECT_EQ(RunScript(t.script, env, {{"N", 5}, {"M", 3}}), "") << name << "\n" << t.script;
   }
   closedir(dir);
   EXPECT_GE(accepted, 4);
