@@ -42,10 +42,65 @@ bool TextBuilder::CallHelper(std::string& text, const char* name,
   return ok;
 }
 
+bool TextBuilder::BuildDeferredDrawing(SemValue& result, const APIInfo& record,
+                                       const std::vector<const SemValue*>& arguments,
+                                       const Location& location) {
+  // A drawing built-in keeps the points of its last call only and returns
+  // null: inside per-bar code each block argument is recorded at the bars the
+  // call is reached (0 elsewhere, so that nothing is drawn there), and one
+  // whole-series call after the loop over all bars draws from the records.
+  const APIInfo* fill = Lookup("AllocMemWithInit");
+  if (!fill) return false;
+  std::string& recording = result.text;
+  std::string call = record.library + "." + record.name + "(";
+  bool written = false;
+  auto add = [&](const std::string& text) {
+    call += (written ? ", " : "") + text;
+    written = true;
+  };
+  if (record.flags & kCallEnv) add("__QOR_FENV");
+  if (record.flags & kCallCurrent) add("-1");
+  if (record.flags & kCallResult) return false;  // drawings keep no result block
+  for (size_t i = 0; i < record.params.size(); ++i) {
+    const SemValue* argument = i < arguments.size() ? arguments[i] : nullptr;
+    switch (record.params[i].type) {
+      case kParamInt:
+      case kParamDouble:
+        if (argument && IsSeries(argument->flags)) return false;
+        add(argument ? argument->text : "0");
+        break;
+      case kParamText: add(argument ? argument->text : "NULL"); break;
+      default: {
+        if (!argument) {
+          add("NULL");
+          break;
+        }
+        std::string name = "tmp_" + record.name + "_arg" + NumberText(resultBlockCounter.fetch_add(1));
+        prologue += name + " = ffi.gc(" + fill->library +
+                    ".AllocMemWithInit(MAX_CYCLE, 0), qor_formula.FreeMem)\n";
+        recording += name + ".data[current]=" + BarValue(*argument) + "\n";
+        add(name);
+        break;
+      }
+    }
+  }
+  int key = symbols->drawKeyCount++;
+  drawKeys.push_back(key);
+  AddDrawKey(key);
+  call += (written ? ", " : "") + NumberText(key);
+  if (record.flags & kCallArgCount) call += ", " + NumberText(static_cast<int64_t>(arguments.size()));
+  deferredDrawings += call + ")\n";
+  result.flags = kFlagNoValue;
+  AddLineRecord(recording, location);
+  return true;
+}
+
 bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
                             const std::vector<const SemValue*>& arguments,
                             const Location& location) {
   const bool perBar = PerBar();
+  if (perBar && (record.flags & kCallDrawKey))
+    return BuildDeferredDrawing(result, record, arguments, location);
   std::string& text = result.text;
   if (record.flags & kCallNewBlock) text += "ffi.gc(";
   text += record.library + "." + record.name;
@@ -157,11 +212,12 @@ void TextBuilder::AddDrawKey(int key) {
   drawInfos->emplace(key, info);
 }
 
-bool TextBuilder::BuildOutput(const std::string& variable, SemValue& result,
-                              const std::string& title, const Location& location) {
+bool TextBuilder::BuildOutput(const std::string& variable, SemValue& result, const std::string& title,
+                              const Location& location, bool written) {
   std::string shown = title.empty() ? "输出" + NumberText(static_cast<int64_t>(outputs->size()) + 1) : title;
-  result.text += "\nqor_formula.Output(__QOR_FENV, " + LuaName(variable) + ", " +
-                 LuaString(variable) + ")\n";
+  if (written)
+    result.text +=
+        "\nqor_formula.Output(__QOR_FENV, " + LuaName(variable) + ", " + LuaString(variable) + ")\n";
   AddOutputInfo(variable, shown);
   AddLineRecord(result.text, location);
   return true;

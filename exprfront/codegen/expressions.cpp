@@ -59,6 +59,8 @@ std::string Join(const std::string& left, const char* op, const std::string& rig
 
 }  // namespace
 
+std::string BarValue(const SemValue& value) { return NumberOperand(value); }
+
 std::string TextBuilder::ConditionText(const SemValue& condition) {
   // A number is true as the runtime's IF takes it: more than 1e-06 from 0.
   if (condition.flags & kFlagBoolean) return condition.text;
@@ -187,7 +189,11 @@ bool TextBuilder::BuildAssign(SemValue& result, SemValue& target, const SemValue
       target.flags &= ~kFlagAssigned;
       if (SemValue* symbol = symbols->FindSymbol(target.text)) symbol->flags = target.flags;
     }
-    result.text = BarText(SemValue{luaName, target.flags}) + "=" + BarText(value) + "\n";
+    // A value that is none (a drawing) leaves the variable as it was.
+    if (value.flags & kFlagNoValue)
+      result.text = value.text + "\n";
+    else
+      result.text = BarText(SemValue{luaName, target.flags}) + "=" + BarText(value) + "\n";
   } else if (!IsScalar(value.flags) && !IsSeries(value.flags)) {
     return false;
   } else if ((target.flags & kFlagAssigned) || IsSeries(target.flags)) {
@@ -259,7 +265,9 @@ std::string TextBuilder::WrapBarLoop(const std::string& text) {
   std::string prefix;
   for (const std::string& name : pendingBlocks) prefix += DeclareBlock(name).first;
   pendingBlocks.clear();
-  return prefix + BuildForText("current", "0", "MAX_CYCLE-1", text);
+  std::string drawings;
+  drawings.swap(deferredDrawings);
+  return prefix + BuildForText("current", "0", "MAX_CYCLE-1", text) + drawings;
 }
 
 bool TextBuilder::BuildWhile(SemValue& result, const SemValue& condition, const SemValue& body,

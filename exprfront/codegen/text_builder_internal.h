@@ -54,8 +54,10 @@ class TextBuilder {
   bool BuildCall(SemValue& result, const APIInfo& record, const std::vector<const SemValue*>& arguments,
                  const Location& location);
   void AddDrawKey(int key);
+  // `written` false: the output is described but not written (a drawing's
+  // value inside per-bar code, which has none).
   bool BuildOutput(const std::string& variable, SemValue& result, const std::string& title,
-                   const Location& location);
+                   const Location& location, bool written = true);
   void AddOutputInfo(const std::string& variable, const std::string& title);
   bool BuildLineType(int code, const SemValue& word, SemValue& result, const Location& location);
   void ResetLineTypes();
@@ -126,6 +128,8 @@ class TextBuilder {
     return (ifNesting == 2 && loopNesting == 0) || (ifNesting == 0 && loopNesting == 1);
   }
   const APIInfo* Lookup(const char* name);
+  bool BuildDeferredDrawing(SemValue& result, const APIInfo& record,
+                            const std::vector<const SemValue*>& arguments, const Location& location);
   bool CallHelper(std::string& text, const char* name, const std::vector<const SemValue*>& arguments,
                   const Location& location);
   std::string FillText(const std::string& luaName, uint16_t flags, const SemValue& value,
@@ -133,6 +137,7 @@ class TextBuilder {
   std::string CloneText(const SemValue& value, const Location& location, bool& ok);
   std::string ConditionText(const SemValue& condition);
 
+  std::string deferredDrawings;  // drawing calls made after the loop over all bars
   bool usesTruth = false;
   bool usesDivision = false;
   std::vector<std::string> pendingBlocks;

@@ -222,7 +222,7 @@ bool SemanticActions::Assign(int target, int value, int& result, const Location&
     if (assigned->flags & kFlagOutput) symbol->flags |= kFlagOutput;
   } else {
     // Only the kind and properties of the value make a variable.
-    uint16_t flags = assigned->flags & ~(kFlagLogicNumber | kFlagBoolean);
+    uint16_t flags = assigned->flags & ~(kFlagLogicNumber | kFlagBoolean | kFlagNoValue);
     if (!(assigned->flags & kFlagString)) flags |= kFlagAssigned | kKindSeries;
     symbol = symbols->symbolPool.At(static_cast<size_t>(symbols->symbolPool.Push(name->text, flags)));
   }

@@ -109,12 +109,15 @@ bool SemanticActions::OutputStatement(int expression, int name, int& result,
   const std::string title = target->text;
   if (target->text.empty()) target->text = "tmp" + NumberText(symbols->tmpCount++);
   const std::string variable = target->text;
+  const bool noValue = ValueAt(expression)->flags & kFlagNoValue;
   ValueAt(expression)->flags |= kFlagOutput;
 
   int assignment = -1;
   if (!Assign(name, expression, assignment, location)) return false;
   SemValue output;
-  if (!builder->BuildOutput(variable, output, title, location)) return false;
+  // Inside per-bar code a drawing has no value to write as an output.
+  const bool written = !(noValue && builder->ifNesting + builder->loopNesting > 0);
+  if (!builder->BuildOutput(variable, output, title, location, written)) return false;
   int pushed = symbols->valuePool.Push(output);
   return Concat(assignment, pushed, result);
 }

@@ -68,5 +68,33 @@ TEST(OneAnswer, WholeSeriesAndPerBarCodeAgree) {
   }
 }
 
+// A drawing inside per-bar code draws at the bars where it is reached and its
+// condition holds, as the same drawing over the whole series does.
+TEST(OneAnswer, DrawingsInsidePerBarCodeDrawWhereTheyAreReached) {
+  // clang-format off
+  const Twin twins[] = {
+      {"a text where a cross holds",
+       "DRAWTEXT(CROSS(C,O), LOW, '买');",
+       "金叉:=CROSS(C,O); IF 金叉 THEN DRAWTEXT(1,LOW,'买');"},
+      {"sticks in a loop, with a condition of their own",
+       "STICKLINE(C>O AND H-L>1, H, L, 1, 0);",
+       "FOR I=1 TO 2 DO IF C>O THEN STICKLINE(H-L>1, H, L, 1, 0);"},
+      {"a flag in WHILE",
+       "DRAWFLAG(C>O);",
+       "X:=C>O; WHILE X DO BEGIN DRAWFLAG(1); X:=0; END;"},
+  };
+  // clang-format on
+  for (const Twin& twin : twins) {
+    Translation t =
+        Translate("VARIABLE: I=0;\n" + std::string(twin.whole) + "\n" + twin.perBar + "\nA: C;");
+    ASSERT_TRUE(t.ok) << twin.name << "\n" << t.Reports();
+    StandinEnvironment env = MakeBars(kBars);
+    ASSERT_EQ(RunScript(t.script, env), "") << twin.name << "\n" << t.script;
+    ASSERT_EQ(env.draws.size(), 2u) << twin.name;
+    EXPECT_FALSE(env.draws[0].empty()) << twin.name;
+    EXPECT_EQ(env.draws[0], env.draws[1]) << twin.name << "\n" << t.script;
+  }
+}
+
 }  // namespace
 }  // namespace exprfront_test

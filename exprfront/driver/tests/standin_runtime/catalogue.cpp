@@ -1,5 +1,6 @@
 // The stand-in runtime's bar data, its test-only built-ins and its catalogue:
 // one record per export, with the codes and call forms of the real runtime.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,44 @@ STANDIN_EXPORT MemBlock* V(void* env) { return VOL(env); }
 // Test-only forms: a number function, a text function, drawings, a procedure.
 STANDIN_EXPORT double REQDATA(void*) { return 1.0; }
 STANDIN_EXPORT const char* STKNAME(void*) { return "STANDIN"; }
-STANDIN_EXPORT MemBlock* STICKLINE(void*, int, const MemBlock*, const MemBlock*, const MemBlock*,
-                                   const MemBlock*, const MemBlock*, int) {
+// The drawings keep the points of their last call under their draw key and
+// return null, as the runtime's do: a point at every drawn bar whose condition
+// is true (more than 1e-06 from 0), from the first bar where the blocks that
+// count are valid; one bar only for a call at one bar.
+namespace {
+
+bool DrawnTrue(double v) { return v > 1e-06 || v < -1e-06 || v != v; }
+
+void Draw(void* env, int current, const MemBlock* condition, const MemBlock* price, int drawkey) {
+  StandinEnvironment* e = Env(env);
+  int n = static_cast<int>(e->close.size());
+  if (!condition || !price || (condition->count != -1 && condition->count != n) ||
+      (price->count != -1 && price->count != n))
+    return;
+  int s = std::max(standin::FirstValid(condition), standin::FirstValid(price));
+  int from = current == -1 ? s : current, to = current == -1 ? n : current + 1;
+  if (current < -1 || current >= n || from < s) return;
+  std::vector<std::pair<int, double>>& points = e->draws[drawkey];
+  points.clear();
+  for (int i = from; i < to; ++i)
+    if (DrawnTrue(standin::Get(condition, i))) points.push_back({i, standin::Get(price, i)});
+}
+
+}  // namespace
+
+STANDIN_EXPORT MemBlock* STICKLINE(void* env, int current, const MemBlock* cond, const MemBlock* price1,
+                                   const MemBlock*, const MemBlock*, const MemBlock*, int drawkey) {
+  Draw(env, current, cond, price1, drawkey);
   return nullptr;
 }
-STANDIN_EXPORT MemBlock* DRAWTEXT(void*, int, const MemBlock*, const MemBlock*, const char*, int,
-                                  int) {
+STANDIN_EXPORT MemBlock* DRAWTEXT(void* env, int current, const MemBlock* cond, const MemBlock* price,
+                                  const char* text, int drawkey, int) {
+  if (text) Draw(env, current, cond, price, drawkey);
   return nullptr;
 }
-STANDIN_EXPORT void DRAWFLAG(void*, int, const MemBlock*, int) {}
+STANDIN_EXPORT void DRAWFLAG(void* env, int current, const MemBlock* cond, int drawkey) {
+  Draw(env, current, cond, cond, drawkey);
+}
 // Every parameter type once: fills its result with n + x.
 STANDIN_EXPORT MemBlock* MIXED(void*, int current, MemBlock* result, int n, double x,
                                const MemBlock*, const char*) {
@@ -115,6 +145,7 @@ std::vector<APIInfo> MakeRecords() {
 
 class Catalogue : public exprfront::IAPIQuery {
  public:
+  const std::vector<APIInfo>& Records() const { return records; }
   const APIInfo* FindAPI(const std::string& name) override {
     for (const APIInfo& record : records)
       if (record.name == name) return &record;
@@ -131,4 +162,9 @@ class Catalogue : public exprfront::IAPIQuery {
 STANDIN_EXPORT exprfront::IAPIQuery* StandinCatalogue() {
   static Catalogue catalogue;
   return &catalogue;
+}
+
+// Every record of the catalogue, for tests that go through all of them.
+STANDIN_EXPORT const std::vector<APIInfo>* StandinRecords() {
+  return &static_cast<Catalogue*>(StandinCatalogue())->Records();
 }
