@@ -208,6 +208,11 @@ bool TextBuilder::BuildAssign(SemValue& result, SemValue& target, const SemValue
     } else {
       result.text = luaName + "=" + CloneText(value, location, ok);
     }
+  } else if (IsSeries(value.flags)) {
+    // A number of the VARIABLE section given a series is a series from here on.
+    target.flags = static_cast<uint16_t>((target.flags & ~kKindMask) | kKindSeries);
+    if (SemValue* symbol = symbols->FindSymbol(target.text)) symbol->flags = target.flags;
+    result.text = luaName + "=" + CloneText(value, location, ok);
   } else {
     // A plain variable of the VARIABLE section.
     result.text = luaName + "=" + value.text + "\n";

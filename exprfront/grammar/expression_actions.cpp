@@ -45,6 +45,10 @@ int SemanticActions::StringValue(int token) {
   return index;
 }
 
+void SemanticActions::DropTopValue(int index) {
+  if (index >= 0 && static_cast<size_t>(index) + 1 == symbols->valuePool.Used()) symbols->valuePool.Pop();
+}
+
 SemValue* SemanticActions::ValueAt(int index) {
   return index >= 0 ? symbols->valuePool.At(static_cast<size_t>(index)) : nullptr;
 }
@@ -154,6 +158,14 @@ bool SemanticActions::Call(const APIInfo* record, int& result, const Location& l
   for (size_t i = 0; record && !perBar && i < arguments.size() && i < record->params.size(); ++i) {
     const int type = record->params[i].type;
     if ((type == kParamInt || type == kParamDouble) && (arguments[i]->flags & kKindMask) == kKindSeries) {
+      Report(location, ErrorId::WrongParamType, record->name.c_str());
+      return false;
+    }
+  }
+  // A text goes only where a text is taken, and only a text goes there.
+  for (size_t i = 0; record && i < arguments.size() && i < record->params.size(); ++i) {
+    const bool text = record->params[i].type == kParamText;
+    if (text != ((arguments[i]->flags & kFlagString) != 0)) {
       Report(location, ErrorId::WrongParamType, record->name.c_str());
       return false;
     }

@@ -102,6 +102,12 @@ bool SemanticActions::OutputStatement(int expression, int name, int& result,
     Report(location, ErrorId::AssignAsCompare, target->text.c_str());
     return false;
   }
+  // A number of the INPUT or VARIABLE section, or of the caller, has no
+  // block to show as a line.
+  if (existing && (existing->flags & kKindMask) == kKindScalar && !(existing->flags & kFlagString)) {
+    Report(location, ErrorId::TypeMismatch);
+    return false;
+  }
   if (target->text.size() > kMaxNameBytes) {
     Report(location, ErrorId::NameTooLong, target->text.c_str());
     return false;

@@ -41,6 +41,9 @@ const Twin kTwins[] = {
     {"a near-zero WHILE condition",
      "A: IF((C-O)*0.0000001, 1, 0);",
      "X:=0; Y:=(C-O)*0.0000001; WHILE Y DO BEGIN X:=X+1; Y:=0; END; B:X;"},
+    {"a number of the VARIABLE section given a series",
+     "A: MA(C,20)+REF(C,1);",
+     "基准:=MA(CLOSE,20); IF C>0 THEN X:=基准; B: X+REF(C,1);", 19},
     // Compared once every window is full: per-bar arithmetic on the invalid
     // values of the first bars does not leave them invalid yet.
     {"series functions of prices",
@@ -51,7 +54,7 @@ const Twin kTwins[] = {
 
 TEST(OneAnswer, WholeSeriesAndPerBarCodeAgree) {
   for (const Twin& twin : kTwins) {
-    Translation t = Translate("VARIABLE: I=0;\n" + std::string(twin.whole) + "\n" + twin.perBar);
+    Translation t = Translate("VARIABLE: I=0, 基准=0;\n" + std::string(twin.whole) + "\n" + twin.perBar);
     ASSERT_TRUE(t.ok) << twin.name << "\n" << t.Reports();
     StandinEnvironment env = MakeBars(kBars);
     ASSERT_EQ(RunScript(t.script, env), "") << twin.name << "\n" << t.script;
