@@ -90,6 +90,7 @@ bool TextBuilder::BuildDeferredDrawing(SemValue& result, const APIInfo& record,
   call += (written ? ", " : "") + NumberText(key);
   if (record.flags & kCallArgCount) call += ", " + NumberText(static_cast<int64_t>(arguments.size()));
   deferredDrawings += call + ")\n";
+  recording.insert(0, TakeMarks());
   result.flags = kFlagNoValue;
   AddLineRecord(recording, location);
   return true;
@@ -101,6 +102,18 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
   const bool perBar = PerBar();
   if (perBar && (record.flags & kCallDrawKey))
     return BuildDeferredDrawing(result, record, arguments, location);
+  if (perBar) {
+    // A series parameter given a value that per-bar code computes (an
+    // operator, or another call, over series) takes its whole series.
+    for (size_t i = 0; i < record.params.size() && i < arguments.size(); ++i) {
+      const int type = record.params[i].type;
+      if (type != kParamBlock && type != kParamConstBlock) continue;
+      const SemValue& argument = *arguments[i];
+      if (argument.recipe && argument.recipe->fromSeries &&
+          (!IsSeries(argument.flags) || argument.recipe->kind == BarRecipe::kCall))
+        return BuildSeriesCall(result, record, arguments, location);
+    }
+  }
   std::string& text = result.text;
   if (record.flags & kCallNewBlock) text += "ffi.gc(";
   text += record.library + "." + record.name;
@@ -196,11 +209,16 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
     size_t placeholder = text.find("$$");
     if (placeholder == std::string::npos) return false;
     text.replace(placeholder, 2, name);
-    if (!perBar && !(record.flags & kCallNewBlock) && text.size() > kHoistBytes) {
+    if (!perBar && !wholeSeries && !(record.flags & kCallNewBlock) && text.size() > kHoistBytes) {
       hoisted += text + "\n";
       text = name;
     }
   }
+  // Per-bar code keeps how a call it makes at each bar would be made over the
+  // whole series; a once-per-run value is a series as it stands.
+  if (perBar && IsSeries(result.flags) && (record.flags & kCallCurrent) &&
+      !(record.flags & kCallKeepTemp))
+    result.recipe = Node(BarRecipe::kCall, 0, &record, arguments);
   AddLineRecord(text, location);
   return true;
 }

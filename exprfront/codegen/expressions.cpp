@@ -74,7 +74,7 @@ bool TextBuilder::BuildLogicExp(SemValue& result, const SemValue& left, int op,
   const Operator& info = kOperators[op - 1];
   const bool logical = op <= 2;
   const bool comparison = op >= 3 && op <= 8;
-  const bool condition = ifNesting % 2 == 1;
+  const bool condition = !wholeSeries && ifNesting % 2 == 1;
 
   if (condition || PerBar()) {
     if (logical) {
@@ -104,6 +104,7 @@ bool TextBuilder::BuildLogicExp(SemValue& result, const SemValue& left, int op,
         result.flags = kFlagNumeric;
       }
     }
+    result.recipe = Node(BarRecipe::kOperator, op, nullptr, {&left, &right});
     AddLineRecord(result.text, location);
     return true;
   }
@@ -124,6 +125,7 @@ bool TextBuilder::BuildUminus(SemValue& result, const SemValue& operand, const L
   }
   result.text = Join("", "-", operand.text);
   result.flags = operand.flags;
+  if (PerBar()) result.recipe = Node(BarRecipe::kMinus, 0, nullptr, {&operand});
   AddLineRecord(result.text, location);
   return true;
 }
@@ -139,6 +141,7 @@ bool TextBuilder::BuildPecent(SemValue& result, const SemValue& operand, const L
   }
   result.text = "(" + operand.text + ")/100";
   result.flags = operand.flags;
+  if (PerBar()) result.recipe = Node(BarRecipe::kPercent, 0, nullptr, {&operand});
   AddLineRecord(result.text, location);
   return true;
 }
@@ -189,11 +192,12 @@ bool TextBuilder::BuildAssign(SemValue& result, SemValue& target, const SemValue
       target.flags &= ~kFlagAssigned;
       if (SemValue* symbol = symbols->FindSymbol(target.text)) symbol->flags = target.flags;
     }
+    assignedInRegion.insert(luaName);
     // A value that is none (a drawing) leaves the variable as it was.
     if (value.flags & kFlagNoValue)
-      result.text = value.text + "\n";
+      result.text = TakeMarks() + value.text + "\n";
     else
-      result.text = BarText(SemValue{luaName, target.flags}) + "=" + BarText(value) + "\n";
+      result.text = TakeMarks() + BarText(SemValue{luaName, target.flags}) + "=" + BarText(value) + "\n";
   } else if (!IsScalar(value.flags) && !IsSeries(value.flags)) {
     return false;
   } else if ((target.flags & kFlagAssigned) || IsSeries(target.flags)) {
@@ -229,7 +233,8 @@ bool TextBuilder::BuildArrayAssign(SemValue& result, const SemValue& name, const
   const uint16_t element = entry == elementKinds.end() ? 0 : entry->second;
   bool ok = true;
   if (PerBar()) {
-    result.text = BarText(SemValue{key, element}) + "=" + BarText(value) + "\n";
+    assignedInRegion.insert(LuaName(name.text));
+    result.text = TakeMarks() + BarText(SemValue{key, element}) + "=" + BarText(value) + "\n";
   } else if (!IsScalar(value.flags) && !IsSeries(value.flags)) {
     return false;
   } else if (IsScalar(element)) {
@@ -272,12 +277,20 @@ std::string TextBuilder::WrapBarLoop(const std::string& text) {
   pendingBlocks.clear();
   std::string drawings;
   drawings.swap(deferredDrawings);
-  return prefix + BuildForText("current", "0", "MAX_CYCLE-1", text) + drawings;
+  std::string placed = PlaceSeriesCalls(text, prefix);
+  return prefix + BuildForText("current", "0", "MAX_CYCLE-1", placed) + drawings;
 }
 
 bool TextBuilder::BuildWhile(SemValue& result, const SemValue& condition, const SemValue& body,
                              const Location& location) {
-  result.text = "while(" + ConditionText(condition) + ")do\n" + body.text + "\nend\n";
+  std::string test = ConditionText(condition);
+  std::string marks = TakeMarks();
+  // A condition with series calls computes them before every test.
+  if (marks.empty())
+    result.text = "while(" + test + ")do\n" + body.text + "\nend\n";
+  else
+    result.text =
+        "while true do\n" + marks + "if not (" + test + ") then break end\n" + body.text + "\nend\n";
   if (Outermost()) result.text = WrapBarLoop(result.text);
   AddLineRecord(result.text, location);
   return true;
@@ -285,7 +298,7 @@ bool TextBuilder::BuildWhile(SemValue& result, const SemValue& condition, const 
 
 bool TextBuilder::BuildIf(SemValue& result, const SemValue& condition, const SemValue& branches,
                           const Location& location) {
-  result.text = "if(" + ConditionText(condition) + ")" + branches.text + "\nend\n";
+  result.text = TakeMarks() + "if(" + ConditionText(condition) + ")" + branches.text + "\nend\n";
   if (Outermost()) result.text = WrapBarLoop(result.text);
   AddLineRecord(result.text, location);
   return true;
@@ -295,7 +308,9 @@ bool TextBuilder::BuildFor(SemValue& result, const SemValue& variable, const Sem
                            const SemValue& last, const SemValue& body, bool downto,
                            const Location& location) {
   // The loop runs once per bar, so a series bound is read at that bar.
-  result.text = BuildForText(LuaName(variable.text), BarText(first), BarText(last), body.text, downto);
+  assignedInRegion.insert(LuaName(variable.text));
+  result.text = TakeMarks() +
+                BuildForText(LuaName(variable.text), BarText(first), BarText(last), body.text, downto);
   if (Outermost()) result.text = WrapBarLoop(result.text);
   AddLineRecord(result.text, location);
   return true;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +40,23 @@ constexpr size_t kMaxScriptLocals = 120;
 // result block: LuaJIT gives an expression at most 250 registers, which a long
 // chain of nested calls would exceed.
 constexpr size_t kHoistBytes = 1000;
+
+// A value of per-bar code as the whole series would compute it: a leaf (a
+// variable, a price, a number) or an operator or call over other recipes.
+// Per-bar code gives a built-in that takes a series the whole series of such
+// a value, computed once before the loop over all bars when it reads nothing
+// that the loop assigns, else where it is used, as the series stands then.
+struct BarRecipe {
+  enum Kind { kLeaf, kOperator, kMinus, kPercent, kCall };
+  Kind kind = kLeaf;
+  std::string text;    // a leaf's whole-series text
+  uint16_t flags = 0;  // a leaf's flags
+  int op = 0;
+  const APIInfo* record = nullptr;
+  std::vector<std::shared_ptr<const BarRecipe>> operands;
+  std::set<std::string> reads;  // the Lua names it reads, and "current"
+  bool fromSeries = false;      // computed from a series somewhere
+};
 
 class TextBuilder {
  public:
@@ -111,6 +130,13 @@ class TextBuilder {
   const std::string& SlotText(Slot slot) const { return slots[slot]; }
   const std::vector<int>& RefLines() const { return refLines; }
   const std::string& Prologue() const { return prologue; }
+  // The marks of the series calls of the statement being built, to be put
+  // in front of it; emptied.
+  std::string TakeMarks() {
+    std::string marks;
+    marks.swap(pendingMarks);
+    return marks;
+  }
   // The calls written out for the statement being built; emptied.
   std::string TakeHoisted() {
     std::string calls;
@@ -123,11 +149,23 @@ class TextBuilder {
   int loopNesting = 0;
 
  private:
-  bool PerBar() const { return ifNesting + loopNesting > 0; }
+  bool PerBar() const { return !wholeSeries && ifNesting + loopNesting > 0; }
   bool Outermost() const {
     return (ifNesting == 2 && loopNesting == 0) || (ifNesting == 0 && loopNesting == 1);
   }
   const APIInfo* Lookup(const char* name);
+  // The recipe of `value`: its own, or a leaf of its text.
+  std::shared_ptr<const BarRecipe> RecipeOf(const SemValue& value) const;
+  std::shared_ptr<const BarRecipe> Node(BarRecipe::Kind kind, int op, const APIInfo* record,
+                                        const std::vector<const SemValue*>& operands) const;
+  // The whole-series value of a recipe, written as outside loops.
+  bool Materialize(const BarRecipe& recipe, SemValue& out, const Location& location);
+  // A call of per-bar code given the whole series of computed values.
+  bool BuildSeriesCall(SemValue& result, const APIInfo& record,
+                       const std::vector<const SemValue*>& arguments, const Location& location);
+  // Places the whole-series statements of the region's series calls: before
+  // the loop when they read nothing the loop assigns, else where they are used.
+  std::string PlaceSeriesCalls(const std::string& text, std::string& before);
   bool BuildDeferredDrawing(SemValue& result, const APIInfo& record,
                             const std::vector<const SemValue*>& arguments, const Location& location);
   bool CallHelper(std::string& text, const char* name, const std::vector<const SemValue*>& arguments,
@@ -138,6 +176,14 @@ class TextBuilder {
   std::string ConditionText(const SemValue& condition);
 
   std::string deferredDrawings;  // drawing calls made after the loop over all bars
+  bool wholeSeries = false;      // writing a recipe's whole-series text
+  struct SeriesCall {
+    std::string statement;
+    std::set<std::string> reads;
+  };
+  std::vector<SeriesCall> seriesCalls;     // of the region, by the number in their mark
+  std::string pendingMarks;                // marks of calls still to be placed before a statement
+  std::set<std::string> assignedInRegion;  // Lua names the region assigns
   bool usesTruth = false;
   bool usesDivision = false;
   std::vector<std::string> pendingBlocks;

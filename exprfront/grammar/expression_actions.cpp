@@ -108,7 +108,7 @@ bool SemanticActions::Operand(int operand, int& result, const Location& location
 bool SemanticActions::Paren(int operand, int& result, const Location& location) {
   const SemValue* value = ValueAt(operand);
   if (!value) return false;
-  SemValue built{"(" + value->text + ")", value->flags};
+  SemValue built{"(" + value->text + ")", value->flags, value->recipe};
   builder->AddLineRecord(built.text, location);
   Replace(1, built, result);
   return true;

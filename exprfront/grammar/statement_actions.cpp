@@ -57,7 +57,8 @@ bool SemanticActions::Modifier(int word, int code, int& result, const Location& 
 
 bool SemanticActions::SimpleStatement(int statement, int& result, const Location& location) {
   if (!ValueAt(statement)) statement = symbols->valuePool.Push(SemValue{});
-  return Compose(1, ValueAt(statement)->text + "\n", result, location);
+  // The series calls of a procedure's arguments come first.
+  return Compose(1, builder->TakeMarks() + ValueAt(statement)->text + "\n", result, location);
 }
 
 bool SemanticActions::BreakStatement(int& result, const Location& location) {

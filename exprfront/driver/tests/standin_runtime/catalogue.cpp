@@ -122,7 +122,7 @@ std::vector<APIInfo> MakeRecords() {
   records.push_back(Record("MAX", kResultBlock, kRuntime | 0x4E, sixteen));
   records.back().min_args = 2;
   records.back().max_args = -1;
-  for (const char* window : {"MA", "EMA", "REF", "HHV", "LLV"})
+  for (const char* window : {"MA", "EMA", "REF", "HHV", "LLV", "SUM", "COUNT"})
     records.push_back(Record(window, kResultBlock, 0x0E, {{"block", 4}, {"cycle", 4}}));
   records.push_back(Record("CROSS", kResultBlock, 0x0E, {{"left", 3}, {"right", 3}}));
   records.push_back(Record("IF", kResultBlock, 0x0E, {{"X_block", 3}, {"A_block", 3}, {"B_block", 3}}));
