@@ -97,13 +97,23 @@ bool TextBuilder::BuildSeriesCall(SemValue& result, const APIInfo& record,
                                   const Location& location) {
   std::shared_ptr<const BarRecipe> call = Node(BarRecipe::kCall, 0, &record, arguments);
   SemValue whole;
+  lastResultBlock.clear();
   wholeSeries = true;
   bool ok = Materialize(*call, whole, location);
   wholeSeries = false;
   if (!ok) return false;
   std::string name = "tmp_" + record.name + "BAR" + NumberText(seriesCallCounter.fetch_add(1));
+  std::string statement = name + " = " + whole.text + "\n";
+  if ((record.flags & kCallResult) && !lastResultBlock.empty()) {
+    // The call writes its result block, which is read whatever it returns.
+    name = lastResultBlock;
+    statement = whole.text + "\n";
+  } else if (IsSeries(whole.flags)) {
+    usesBlockHelper = true;
+    statement = name + " = " + std::string(kBlockHelper) + "(" + whole.text + ")\n";
+  }
   int number = static_cast<int>(seriesCalls.size());
-  seriesCalls.push_back({name + " = " + whole.text + "\n", call->reads});
+  seriesCalls.push_back({statement, call->reads});
   pendingMarks += kMark + NumberText(number) + kMark;
   // Read at the bar; as a value of another call it is the whole series.
   const bool block = IsSeries(whole.flags);
@@ -138,6 +148,11 @@ std::string TextBuilder::PlaceSeriesCalls(const std::string& text, std::string& 
       out += call.statement;
   }
   out.append(text, at, std::string::npos);
+  for (const std::string& name : keptInRegion) {
+    usesBlockHelper = true;
+    before += name + " = " + std::string(kBlockHelper) + "(" + name + ")\n";
+  }
+  keptInRegion.clear();
   seriesCalls.clear();
   assignedInRegion.clear();
   pendingMarks.clear();

@@ -201,6 +201,8 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
       prologue += luaName + " = " + text + "\n";
     }
     text = luaName;
+    // Null when there is no data: per-bar code reads a block of invalid values.
+    if (perBar && IsSeries(result.flags)) keptInRegion.insert(luaName);
   } else if (record.flags & kCallResult) {
     std::string name = "tmp_" + record.name + NumberText(resultBlockCounter.fetch_add(1));
     std::pair<std::string, bool> block = DeclareBlock(name);
@@ -209,10 +211,19 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
     size_t placeholder = text.find("$$");
     if (placeholder == std::string::npos) return false;
     text.replace(placeholder, 2, name);
+    lastResultBlock = name;
     if (!perBar && !wholeSeries && !(record.flags & kCallNewBlock) && text.size() > kHoistBytes) {
       hoisted += text + "\n";
       text = name;
+    } else if (perBar && IsSeries(result.flags)) {
+      // What the built-in returns may be null (in a registration pass, say):
+      // per-bar code reads the result block it made.
+      usesResultHelper = true;
+      text = std::string(kResultHelper) + "(" + text + ", " + name + ")";
     }
+  } else if (perBar && IsSeries(result.flags) && !(record.flags & kCallRuntime)) {
+    usesBlockHelper = true;
+    text = std::string(kBlockHelper) + "(" + text + ")";
   }
   // Per-bar code keeps how a call it makes at each bar would be made over the
   // whole series; a once-per-run value is a series as it stands.

@@ -29,6 +29,11 @@ constexpr uint16_t kFlagNoValue = 0x0040;
 // local functions that a script declares when it uses them.
 constexpr const char* kTruthHelper = "QOR_TRUE";
 constexpr const char* kDivisionHelper = "QOR_DIV";
+// Per-bar code never reads the block a built-in returns, which may be null: a
+// call with a result block gives that block, one that returns a new block gives
+// it or a block of invalid values.
+constexpr const char* kResultHelper = "QOR_RESULT";
+constexpr const char* kBlockHelper = "QOR_BLOCK";
 
 // Most locals a script declares; the variables beyond stay chunk globals, so
 // that a formula with many variables still loads (LuaJIT allows 200 locals,
@@ -177,6 +182,10 @@ class TextBuilder {
 
   std::string deferredDrawings;  // drawing calls made after the loop over all bars
   bool wholeSeries = false;      // writing a recipe's whole-series text
+  bool usesResultHelper = false;
+  bool usesBlockHelper = false;
+  std::string lastResultBlock;         // of the last call with a result block
+  std::set<std::string> keptInRegion;  // once-per-run blocks the region reads
   struct SeriesCall {
     std::string statement;
     std::set<std::string> reads;

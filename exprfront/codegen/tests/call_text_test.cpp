@@ -17,8 +17,8 @@ TEST(CallText, ArgumentsByParameterType) {
        "ffi.gc(qor_formula.AllocMemWithInit(-1, 3), qor_formula.FreeMem), 'T')"},
       // A series for a number parameter is read at the bar inside a loop.
       {"IF C > O THEN X := MIXED(1, C); Y: X;",
-       "V_X.data[current]=qor_formula.MIXED(__QOR_FENV, current, tmp_MIXED0, 1, "
-       "V_tmp_C.data[current], NULL, NULL).data[current]\n"},
+       "V_X.data[current]=QOR_RESULT(qor_formula.MIXED(__QOR_FENV, current, tmp_MIXED0, 1, "
+       "V_tmp_C.data[current], NULL, NULL), tmp_MIXED0).data[current]\n"},
       // Arguments beyond the parameters of a record without bounds are not
       // written.
       {"X: MIXED(1, 2, C, 'T', 7);",

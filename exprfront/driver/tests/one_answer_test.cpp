@@ -44,6 +44,13 @@ const Twin kTwins[] = {
     {"a number of the VARIABLE section given a series",
      "A: MA(C,20)+REF(C,1);",
      "基准:=MA(CLOSE,20); IF C>0 THEN X:=基准; B: X+REF(C,1);", 19},
+    // Built-ins that give no block leave invalid values, and no fault.
+    {"a window routine of the registration pass",
+     "A: IF(C>0, ALL(C,5), 1);",
+     "X:=0; IF C>0 THEN X:=ALL(C,5); IF C>0 THEN X:=ALL(C>O,3); B:X;"},
+    {"a built-in without data",
+     "A: IF(C>0, NODATA, 1);",
+     "X:=0; IF C>0 THEN X:=NODATA; B:X;"},
     {"COUNT of a computed comparison",
      "A: COUNT(C>O,5);",
      "X:=0; IF C>0 THEN X:=COUNT(C>O,5); B:X;", 4},

@@ -77,6 +77,12 @@ STANDIN_EXPORT MemBlock* DRAWTEXT(void* env, int current, const MemBlock* cond, 
 STANDIN_EXPORT void DRAWFLAG(void* env, int current, const MemBlock* cond, int drawkey) {
   Draw(env, current, cond, cond, drawkey);
 }
+// A window routine of the registration pass only: no block in a calculation
+// pass. And a built-in that has no data, so returns no new block.
+STANDIN_EXPORT MemBlock* ALL(void* env, int, MemBlock* result, const MemBlock*, const MemBlock*) {
+  return Env(env)->registration ? result : nullptr;
+}
+STANDIN_EXPORT MemBlock* NODATA(void*) { return nullptr; }
 // Every parameter type once: fills its result with n + x.
 STANDIN_EXPORT MemBlock* MIXED(void*, int current, MemBlock* result, int n, double x,
                                const MemBlock*, const char*) {
@@ -128,6 +134,8 @@ std::vector<APIInfo> MakeRecords() {
   records.push_back(Record("IF", kResultBlock, 0x0E, {{"X_block", 3}, {"A_block", 3}, {"B_block", 3}}));
   for (const char* bar : {"OPEN", "O", "HIGH", "H", "LOW", "L", "CLOSE", "C", "VOL", "V"})
     records.push_back(Record(bar, kResultBlock, 0x13, {}, true));
+  records.push_back(Record("ALL", kResultBlock, 0x0E, {{"block", 4}, {"cycle", 4}}));
+  records.push_back(Record("NODATA", kResultBlock, 0x12, {}));
   records.push_back(Record("REQDATA", exprfront::kResultDouble, 0x02, {}));
   records.push_back(Record("STKNAME", exprfront::kResultText, 0x02, {}));
   records.push_back(Record("STICKLINE", kResultBlock, 0x26,
