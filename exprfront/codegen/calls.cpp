@@ -90,9 +90,18 @@ bool TextBuilder::BuildDeferredDrawing(SemValue& result, const APIInfo& record,
   call += (written ? ", " : "") + NumberText(key);
   if (record.flags & kCallArgCount) call += ", " + NumberText(static_cast<int64_t>(arguments.size()));
   deferredDrawings += call + ")\n";
-  recording.insert(0, TakeMarks());
-  result.flags = kFlagNoValue;
-  AddLineRecord(recording, location);
+  // The records are kept before the statement that holds the call, which
+  // gives no value: as an operand it is the invalid value, as the whole
+  // series has none.
+  pendingMarks += recording;
+  recording.clear();
+  if (record.result_type == kResultNone) {
+    result.flags = kFlagNoValue;
+  } else {
+    result.text = "1.7976931348623157e308";
+    result.flags = kFlagNoValue | kFlagNumeric;
+  }
+  AddLineRecord(result.text, location);
   return true;
 }
 

@@ -195,7 +195,7 @@ bool TextBuilder::BuildAssign(SemValue& result, SemValue& target, const SemValue
     assignedInRegion.insert(luaName);
     // A value that is none (a drawing) leaves the variable as it was.
     if (value.flags & kFlagNoValue)
-      result.text = TakeMarks() + value.text + "\n";
+      result.text = TakeMarks();
     else
       result.text = TakeMarks() + BarText(SemValue{luaName, target.flags}) + "=" + BarText(value) + "\n";
   } else if (!IsScalar(value.flags) && !IsSeries(value.flags)) {

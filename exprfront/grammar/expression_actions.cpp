@@ -210,13 +210,19 @@ bool SemanticActions::QuoteCall(int quote, int& result, const Location& location
   return Failed(location, "BuildQuote");
 }
 
-bool SemanticActions::StringConcat(int left, int right, int& result, const Location&) {
+bool SemanticActions::StringConcat(int left, int right, int& result, const Location& location) {
   const SemValue* a = ValueAt(left);
   const SemValue* b = ValueAt(right);
   if (!a || !b) return false;
   SemValue built{a->text + ".." + b->text, a->flags};
-  if ((b->flags & kKindMask) == kKindSeries && builder->ifNesting + builder->loopNesting > 0)
+  if ((b->flags & kKindMask) == kKindSeries) {
+    // Outside loops a series has no one value to join to the text.
+    if (builder->ifNesting + builder->loopNesting == 0) {
+      Report(location, ErrorId::TypeMismatch);
+      return false;
+    }
     built.text += ".data[current]";
+  }
   Replace(2, built, result);
   return true;
 }
