@@ -196,6 +196,18 @@ TEST_F(CfgPathTest, InTheStoreFilesAreReadAndSavedThere) {
   ASSERT_TRUE(path.SaveSSXML(dom));
   EXPECT_NE(StoreRead(full_ + "cfg\\user\\skin\\colors.xml").find("v=\"config\""), std::string::npos);
 
+  // A document of a configuration reloads from the store with its content once.
+  auto element = std::make_shared<tagElementInfo>();
+  element->Set("path", "skin\\colors.xml");
+  element->Set("modifymode", "user");
+  CXmlConfig reloaded;
+  reloaded.SetElementInfo(element);
+  ASSERT_TRUE(CCfgPath(element).OpenXMLConfig(reloaded));
+  reloaded.Reload();
+  std::string text;
+  ASSERT_TRUE(reloaded.GetStrXML(text));
+  EXPECT_EQ(text, "<colors v=\"config\" />\n");
+
   // A mode's file is found in the store too.
   StoreWrite(full_ + "cfg\\system\\night\\skin\\colors.xml", "<colors/>");
   EXPECT_TRUE(path.IsConfigExitByMode("night"));
