@@ -80,6 +80,20 @@ TEST_F(CfgPathTest, TheUserCopyIsReadFirstAndSavesGoThere) {
   ASSERT_TRUE(path.SaveXMLConfig(config));
   EXPECT_EQ(Read("cfg/user/skin/colors.xml"), "<colors v=\"config\" />\n");
   EXPECT_EQ(Read("cfg/system/skin/colors.xml"), "<colors v=\"system\"/>");
+
+  // And the DOM document, through its own load and save.
+  qor_base::CXMLDOMDocument2 dom = qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, 23);
+  CCfgPath fonts("skin\\fonts");  // read and written in the system folder
+  EXPECT_FALSE(fonts.OpenSSXML(dom));
+  ASSERT_TRUE(path.OpenSSXML(dom));
+  EXPECT_EQ(dom.GetXml().str(), "<colors v=\"config\"/>\r\n");
+  dom.LoadXML("<colors v=\"dom\"/>");
+  ASSERT_TRUE(path.SaveSSXML(dom));
+  EXPECT_NE(Read("cfg/user/skin/colors.xml").find("<colors v=\"dom\"/>"), std::string::npos);
+  EXPECT_FALSE(Exists("cfg/user/skin/colors.xml.tmp"));
+  EXPECT_FALSE(Exists("cfg/user/skin/colors.xml.qorrnbak"));
+  qor_base::CXMLDOMDocument2 empty;  // its save raises nothing that leaves the call
+  EXPECT_FALSE(path.SaveSSXML(empty));
 }
 
 TEST_F(CfgPathTest, AFailedFinalMoveLeavesThePreviousContent) {

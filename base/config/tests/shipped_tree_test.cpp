@@ -28,9 +28,7 @@ void* ObjectInfo(const char* request) {
 
 class ShippedTreeTest : public ConfigTree {
  protected:
-  ShippedTreeTest() {
-    EXPECT_EQ(Shell(std::string("cp -r '") + QOR_RUNTIME_DIR + "/cfg' ."), 0);
-  }
+  ShippedTreeTest() { EXPECT_EQ(Shell(std::string("cp -r '") + QOR_RUNTIME_DIR + "/cfg' ."), 0); }
 };
 
 TEST_F(ShippedTreeTest, ConfigurationsOpenAndTheProfileStoreSavesForTheUser) {
@@ -44,15 +42,17 @@ TEST_F(ShippedTreeTest, ConfigurationsOpenAndTheProfileStoreSavesForTheUser) {
   EXPECT_EQ(system->SGetProfileInt("rbutton", "rbuttonpopmenu", 7), 0);
   EXPECT_EQ(system->SGetProfileInt("infoitem", "vertspacing", 7), 0);
   ASSERT_EQ(system->SWriteProfileInt("rbutton", "rbuttonpopmenu", 1), 1);
-  EXPECT_NE(Read("cfg/user/system/config.xml").find("<entry name=\"rbuttonpopmenu\" type=\"INT\">1</entry>"),
-            std::string::npos);
+  EXPECT_NE(
+      Read("cfg/user/system/config.xml").find("<entry name=\"rbuttonpopmenu\" type=\"INT\">1</entry>"),
+      std::string::npos);
   EXPECT_EQ(Read("cfg/system/system/config.xml").find(">1</entry>"), std::string::npos);
 }
 
 TEST_F(ShippedTreeTest, TheSampleRulesPickTheItemConfiguration) {
   CCfgHelp category;
   ASSERT_TRUE(CConfigManager::GetInstance()->GetConfig("categoryconfig\\config", category));
-  ASSERT_EQ(qor_base::InitCfgRules(("folder=" + category.GetCurrentPath() + "\\").c_str(), ObjectInfo), 0);
+  ASSERT_EQ(qor_base::InitCfgRules(("folder=" + category.GetCurrentPath() + "\\").c_str(), ObjectInfo),
+            0);
   const int infoitem = qor_base::CreateCfgCategory("infoitem", nullptr);
   // clang-format off
   struct Case { std::string name; const char* items; } cases[] = {
