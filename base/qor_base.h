@@ -77,10 +77,6 @@
 #include "base/config/xml_cfg_node.h"     // the node over TinyXML
 #include "base/config/xml_config.h"       // the document over TinyXML
 
-// XML load and save helpers.
-#include "base/xml/qor_xml_hlp.h"  // XML documents in the local file store
-#include "base/xml/ss_xml_doc.h"   // the newest DOM document, attribute readers
-
 // Hashes, ciphers and downloads.
 #include "base/crypto/crc32.h"     // CRC-32
 #include "base/crypto/crpty.h"     // AES-128-CBC, MD5, Base64
@@ -94,3 +90,25 @@
 #include "base/net/dm_kernel.h"     // kernel instances, commands and messages on them
 #include "base/net/dm_socket.h"     // TCP connections and listeners with the packet framing
 #include "base/net/dm_timer.h"      // repeating timers
+
+// The COM interface wrappers and the XML DOM's wrapper classes.
+#include "base/xml/class_factories.h"                   // one factory per DOM class id
+#include "base/xml/com_exception.h"                     // CComException
+#include "base/xml/dom_character_data.h"                // text, comment and CDATA wrappers
+#include "base/xml/dom_declaration.h"                   // processing instruction and DTD wrappers
+#include "base/xml/dom_document.h"                      // document wrappers
+#include "base/xml/dom_element.h"                       // element and attribute wrappers
+#include "base/xml/dom_forward.h"                       // the wrapper classes declared ahead
+#include "base/xml/dom_node.h"                          // the node members and the node wrapper
+#include "base/xml/dom_node_list.h"                     // node list, selection and attribute map wrappers
+#include "base/xml/dom_parse_error.h"                   // parse error and implementation wrappers
+#include "base/xml/http_request.h"                      // HTTP request wrappers
+#include "base/xml/interface_calling_wrapper.h"         // CInterfaceCallingWrapper
+#include "base/xml/interface_implementation_wrapper.h"  // bases for objects that implement COM
+#include "base/xml/msxml_wrappers.h"                    // every DOM wrapper and factory
+#include "base/xml/schema_collection.h"                 // schema collection wrappers
+#include "base/xml/xsl_template.h"                      // XSLT template and processor wrappers
+
+// XML load and save helpers.
+#include "base/xml/qor_xml_hlp.h"  // XML documents in the local file store
+#include "base/xml/ss_xml_doc.h"   // the newest DOM document, attribute readers
