@@ -34,9 +34,10 @@ CXmlCfgNode* CXmlConfig::_GetNodeFromMap(TiXmlElement* element) {
   return node;
 }
 
-TiXmlElement* CXmlConfig::ElementOf(CCfgNode* node) {
+TiXmlElement* CXmlConfig::ElementOf(CCfgNode* node) const {
+  // A node of another document is none of this one's.
   auto* xml = dynamic_cast<CXmlCfgNode*>(node);
-  return xml ? xml->Element() : nullptr;
+  return xml && xml->GetConfig() == this ? xml->Element() : nullptr;
 }
 
 void CXmlConfig::FreeNodes() {

@@ -104,8 +104,8 @@ class QOR_BASE_API CXmlConfig : public CConfig {
 
   // The one node of an element (made on first use); null for null.
   CXmlCfgNode* _GetNodeFromMap(TiXmlElement* element);
-  // The element of a node of this document; null for null.
-  static TiXmlElement* ElementOf(CCfgNode* node);
+  // The element of a node of this document; null for null or another's node.
+  TiXmlElement* ElementOf(CCfgNode* node) const;
   // Among the element and its following siblings, the first named `name`.
   static TiXmlElement* _FindNeedNode(TiXmlElement* element, const std::string& name);
   void FreeNodes();

@@ -82,6 +82,11 @@ TEST(XmlConfig, RemoveFreesTheSubtreeAndKeepsOtherNodes) {
   EXPECT_EQ(doc.FirstChild(doc.RootNode(), nullptr), c);
   EXPECT_EQ(Printed(doc), "<cfg>\n    <c />\n</cfg>\n");
   doc.Remove(nullptr);
+  CXmlConfig other;
+  other.LoadFromFile("<o><p/></o>");
+  doc.Remove(other.NodeFromPath("o\\p"));  // another document's node
+  EXPECT_EQ(doc.FirstChild(other.RootNode(), nullptr), nullptr);
+  EXPECT_NE(other.NodeFromPath("o\\p"), nullptr);
   doc.Remove(doc.RootNode());
   EXPECT_EQ(doc.RootNode(), nullptr);
   EXPECT_EQ(Printed(doc), "");
