@@ -82,14 +82,18 @@
 #include "platform/gdi/bitmaps.h"         // HBITMAP: 32-bit and monochrome bitmaps
 #include "platform/gdi/blit.h"            // PatBlt, BitBlt, StretchBlt, TransparentBlt
 #include "platform/gdi/bmp.h"             // reading bitmap files and packed DIBs
+#include "platform/gdi/call_log.h"        // the recording DC: a log of drawing calls
 #include "platform/gdi/colors.h"          // the system colours
 #include "platform/gdi/dc.h"              // device contexts, their modes and clipping
 #include "platform/gdi/draw.h"            // lines, shapes and pixels
+#include "platform/gdi/draw_text.h"       // DrawText and DrawTextEx
+#include "platform/gdi/font_table.h"      // the families that draw each face; the test face
 #include "platform/gdi/gdi_types.h"       // handles, COLORREF, records and constants
 #include "platform/gdi/image_list.h"      // image lists
 #include "platform/gdi/load_image.h"      // LoadImage and LoadBitmap
 #include "platform/gdi/objects.h"         // pens, brushes, fonts, regions, stock objects
 #include "platform/gdi/png.h"             // PNG through libpng
+#include "platform/gdi/text.h"            // text output, metrics and extents
 #include "platform/gdi/window_surface.h"  // window DCs and client bitmaps
 
 // MFC classes.
