@@ -93,7 +93,7 @@ const Case kFaces[] = {
 const int kEms[] = {12, 16, 21};
 const char16_t* const kLines[] = {
     u"Quick brown fox: 0123456789.45%",
-    u"浦发银行涨停，成交量放大 600000",
+    u"浦发银行涨停，成交量放大 600000 刏ɑ",
 };
 
 TEST(TextReferenceTest, TextOutMatchesFreeTypePixelForPixel) {
