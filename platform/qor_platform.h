@@ -31,6 +31,7 @@
 #include "platform/win/message_ids.h"    // message numbers and virtual keys
 #include "platform/win/message_queue.h"  // posting, sending, getting and waiting
 #include "platform/win/paint.h"          // invalid regions and painting
+#include "platform/win/rect.h"           // the rectangle functions
 #include "platform/win/timer.h"          // window and thread timers
 #include "platform/win/window.h"         // classes, windows, surfaces
 #include "platform/win/window_types.h"   // window handles, records and constants
@@ -97,6 +98,21 @@
 #include "platform/gdi/window_surface.h"  // window DCs and client bitmaps
 
 // MFC classes.
-#include "platform/mfc/app.h"        // CWinApp and AfxWinInit
-#include "platform/mfc/file.h"       // CFile
-#include "platform/mfc/file_find.h"  // CFileFind
+#include "platform/mfc/app.h"                 // CWinApp and AfxWinInit
+#include "platform/mfc/array.h"               // CArray, CDWordArray, CWordArray, CStringArray
+#include "platform/mfc/client_dc.h"           // CClientDC, CWindowDC, CPaintDC
+#include "platform/mfc/dc.h"                  // CDC: output and attribute handles
+#include "platform/mfc/exception.h"           // CException, COleException
+#include "platform/mfc/file.h"                // CFile
+#include "platform/mfc/file_find.h"           // CFileFind
+#include "platform/mfc/gdi_object.h"          // CPen, CBrush, CFont, CBitmap, CRgn
+#include "platform/mfc/geometry.h"            // CPoint, CSize, CRect
+#include "platform/mfc/image_list.h"          // CImageList
+#include "platform/mfc/menu.h"                // CMenu over the popup-menu hook
+#include "platform/mfc/message_box.h"         // AfxMessageBox
+#include "platform/mfc/module_state.h"        // the instance and resource modules
+#include "platform/mfc/object.h"              // CObject, run-time classes, CCmdTarget
+#include "platform/mfc/resource_exception.h"  // CResourceException
+#include "platform/mfc/string.h"              // CString (GBK bytes)
+#include "platform/mfc/win_thread.h"          // CWinThread, the thread's main window
+#include "platform/mfc/wnd.h"                 // CWnd: window objects and their handlers

@@ -170,9 +170,17 @@ void PlaceText(DcObject& dc, const FontMetrics& m, int x, int y, int width, int*
   }
 }
 
-void ExtTextOutCore(DcObject& dc, int x, int y, UINT options, const RECT* rect, std::u32string_view codes,
-                    const int* advances) {
+void ExtTextOutCore(DcObject& dc, int x, int y, UINT options, const RECT* given,
+                    std::u32string_view codes, const int* advances) {
   Target t = TargetOf(dc);
+  // The rectangle is taken with its corners in order.
+  RECT ordered{};
+  const RECT* rect = nullptr;
+  if (given) {
+    ordered = RECT{std::min(given->left, given->right), std::min(given->top, given->bottom),
+                   std::max(given->left, given->right), std::max(given->top, given->bottom)};
+    rect = &ordered;
+  }
   if ((options & ETO_OPAQUE) && rect) {
     RECT r = Intersect(*rect, t.clip);
     if (!IsEmpty(r)) PatRect(t, r, SolidPaint(DeviceColor(t.surface.mono, dc.bk_color)), 0xF0);
