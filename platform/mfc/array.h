@@ -87,8 +87,18 @@ class CArray : public CObject {
   std::vector<TYPE> data_;
 };
 
-class CDWordArray : public CArray<win::DWORD, win::DWORD> {};
-class CWordArray : public CArray<win::WORD, win::WORD> {};
-class CStringArray : public CArray<CString, const CString&> {};
+// Constructors of their own, so that a braced list never reads as one.
+class CDWordArray : public CArray<win::DWORD, win::DWORD> {
+ public:
+  CDWordArray() {}
+};
+class CWordArray : public CArray<win::WORD, win::WORD> {
+ public:
+  CWordArray() {}
+};
+class CStringArray : public CArray<CString, const CString&> {
+ public:
+  CStringArray() {}
+};
 
 }  // namespace mfc
