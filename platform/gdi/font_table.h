@@ -8,11 +8,14 @@
 // The test face (kTestFace) is no installed font: every character is a box
 // of its advance, the same on every machine, so that layout tests and their
 // pictures do not depend on the installed fonts. Its metrics, for an em of
-// e pixels (the LOGFONT height as GDI reads it, below): ascent e - e / 4,
+// e pixels (the LOGFONT height as text.h reads it): ascent e - e / 4,
 // descent e / 4, no leading; characters up to U+00FF advance e / 2 (at least
 // 1), all others e. A character is drawn as the outline of a box one pixel
 // narrower than its advance, from the top of the cell to its bottom; spaces
-// (U+0020, U+00A0, U+3000) and control characters draw nothing.
+// (U+0020, U+00A0, U+3000) and control characters draw nothing. A set
+// width makes half-width characters that wide and the others twice it; bold
+// widens every advance by one pixel and draws each box twice, one pixel
+// apart; italic draws the boxes upright.
 #pragma once
 
 #include <string>

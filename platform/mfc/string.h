@@ -54,7 +54,7 @@ class QOR_PLATFORM_API CString {
 
   // Searching, cutting and changing (string_ops.cpp), character by
   // character: a lead byte and its trail byte are one character, so a search
-  // for "\\" or "|" never matches a trail byte and casing leaves double-byte
+  // for "\" or "|" never matches a trail byte and casing leaves double-byte
   // characters alone. Positions and counts are bytes, as in MFC; a search
   // that finds nothing gives -1. Out-of-range positions are clamped.
   int Find(char c, int start = 0) const;
