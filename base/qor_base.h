@@ -6,7 +6,8 @@
 // Everything is in qor_base:: but the table type's plain C exports and the
 // time value types the system names globally (qor_time_t, PFloat, VFloat).
 // Failures are reported by return values and written to the log, never by
-// exceptions, except where a header names one (the SQLite wrapper). All text
+// exceptions, except where a header names one (the SQLite wrapper, the XML
+// DOM wrappers). All text
 // is GBK unless a name says UTF-8 or UTF-16. Each header below states its own
 // contract; headers named *_internal.h are the library's own.
 #pragma once
@@ -71,3 +72,21 @@
 #include "base/net/dm_kernel.h"     // kernel instances, commands and messages on them
 #include "base/net/dm_socket.h"     // TCP connections and listeners with the packet framing
 #include "base/net/dm_timer.h"      // repeating timers
+
+// The COM interface wrappers and the XML DOM's wrapper classes.
+#include "base/xml/class_factories.h"                   // one factory per DOM class id
+#include "base/xml/com_exception.h"                     // CComException
+#include "base/xml/dom_character_data.h"                // text, comment and CDATA wrappers
+#include "base/xml/dom_declaration.h"                   // processing instruction and DTD wrappers
+#include "base/xml/dom_document.h"                      // document wrappers
+#include "base/xml/dom_element.h"                       // element and attribute wrappers
+#include "base/xml/dom_forward.h"                       // the wrapper classes declared ahead
+#include "base/xml/dom_node.h"                          // the node members and the node wrapper
+#include "base/xml/dom_node_list.h"                     // node list, selection and attribute map wrappers
+#include "base/xml/dom_parse_error.h"                   // parse error and implementation wrappers
+#include "base/xml/http_request.h"                      // HTTP request wrappers
+#include "base/xml/interface_calling_wrapper.h"         // CInterfaceCallingWrapper
+#include "base/xml/interface_implementation_wrapper.h"  // bases for objects that implement COM
+#include "base/xml/msxml_wrappers.h"                    // every DOM wrapper and factory
+#include "base/xml/schema_collection.h"                 // schema collection wrappers
+#include "base/xml/xsl_template.h"                      // XSLT template and processor wrappers

@@ -3,8 +3,8 @@
 // table.
 //
 // Stand-ins of Win32 keep Win32's names and manners in win:: (a BOOL or what
-// Win32 returns, and the last error on failure); MFC and GDI classes are in
-// mfc:: and gdi::; what is our own invention (the handle table, the GBK
+// Win32 returns, and the last error on failure); MFC, GDI and COM names are
+// in mfc::, gdi:: and com::; what is our own invention (the handle table, the GBK
 // helpers, path conversion, whole-file reads, byte-order coding, the test
 // hooks and clock controls) is in qor_platform::; the SPDY framing that a
 // SPDY library would give is in spdy::. All text is GBK unless a
@@ -116,3 +116,17 @@
 #include "platform/mfc/string.h"              // CString (GBK bytes)
 #include "platform/mfc/win_thread.h"          // CWinThread, the thread's main window
 #include "platform/mfc/wnd.h"                 // CWnd: window objects and their handlers
+
+// COM and the XML DOM.
+#include "platform/com/bstr.h"            // BSTR
+#include "platform/com/class_registry.h"  // creation by class id and ProgID, the class registry
+#include "platform/com/com_error.h"       // _com_error
+#include "platform/com/dispatch.h"        // IDispatch
+#include "platform/com/guid.h"            // GUIDs
+#include "platform/com/msxml.h"           // the XML DOM's interfaces
+#include "platform/com/msxml_ids.h"       // the DOM's interface and class ids
+#include "platform/com/type_lib.h"        // type libraries (none registered)
+#include "platform/com/types.h"           // HRESULT and its codes
+#include "platform/com/unknown.h"         // IUnknown
+#include "platform/com/variant.h"         // VARIANT and its conversions
+#include "platform/com/variant_t.h"       // _variant_t

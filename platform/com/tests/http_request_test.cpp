@@ -66,10 +66,12 @@ class Server {
 Ptr<com::IServerXMLHTTPRequest2> NewRequest(const com::CLSID& clsid = com::CLSID_ServerXMLHTTP) {
   Ptr<com::IServerXMLHTTPRequest2> r;
   void* p = nullptr;
-  const com::IID& iid = com::IsEqualCLSID(clsid, com::CLSID_ServerXMLHTTP) ? com::IID_IServerXMLHTTPRequest2
-                                                                          : com::IID_IXMLHTTPRequest;
+  const com::IID& iid = com::IsEqualCLSID(clsid, com::CLSID_ServerXMLHTTP)
+                            ? com::IID_IServerXMLHTTPRequest2
+                            : com::IID_IXMLHTTPRequest;
   EXPECT_EQ(com::CoCreateInstance(clsid, nullptr, com::CLSCTX_ALL, iid, &p), com::S_OK);
-  *r.out() = static_cast<com::IServerXMLHTTPRequest2*>(p);  // only IXMLHTTPRequest members are used on XMLHTTP
+  *r.out() =
+      static_cast<com::IServerXMLHTTPRequest2*>(p);  // only IXMLHTTPRequest members are used on XMLHTTP
   return r;
 }
 
@@ -101,7 +103,9 @@ std::string Header(com::IXMLHTTPRequest* r, const char* name) {
 class HttpRequestTest : public qor_test::ScratchTest {
  protected:
   void SetUp() override { ASSERT_GT(server_.port(), 0); }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server_.port()) + path; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+  }
 
   Server server_{dir_, false};
 };
@@ -182,7 +186,8 @@ TEST_F(HttpRequestTest, BodiesMethodsAndCharsets) {
   Ptr<com::IDispatch> xml;
   ASSERT_EQ(r->get_responseXML(xml.out()), com::S_OK);
   Ptr<com::IXMLDOMDocument2> parsed;
-  ASSERT_EQ(xml->QueryInterface(com::IID_IXMLDOMDocument2, reinterpret_cast<void**>(parsed.out())), com::S_OK);
+  ASSERT_EQ(xml->QueryInterface(com::IID_IXMLDOMDocument2, reinterpret_cast<void**>(parsed.out())),
+            com::S_OK);
   EXPECT_EQ(Text(parsed.get()), u8"中");
 
   ASSERT_EQ(Open(r.get(), "GET", Url("/notxml")), com::S_OK);
@@ -229,7 +234,8 @@ TEST_F(HttpRequestTest, OnlyHttpAndHttpsSynchronousAndWellFormed) {
   EXPECT_EQ(Open(r.get(), "GET", "file:///etc/passwd"), com::INET_E_UNKNOWN_PROTOCOL);
   EXPECT_EQ(Open(r.get(), "GET", Url("/hello"), com::_variant_t(true)), com::E_NOTIMPL);
   Ptr<com::IServerXMLHTTPRequest2> client = NewRequest(com::CLSID_XMLHTTP);
-  EXPECT_EQ(Open(client.get(), "GET", Url("/hello"), com::MissingVariant()), com::E_NOTIMPL);  // async by default
+  EXPECT_EQ(Open(client.get(), "GET", Url("/hello"), com::MissingVariant()),
+            com::E_NOTIMPL);  // async by default
   EXPECT_EQ(Open(r.get(), "GE T", Url("/hello")), com::E_INVALIDARG);
   EXPECT_EQ(Open(r.get(), "GET", Url("/hello\r\nX: y")), com::E_INVALIDARG);
   EXPECT_EQ(r->send(com::MissingVariant()), com::E_UNEXPECTED);
@@ -289,13 +295,15 @@ TEST_F(HttpRequestTest, TimeoutsProxyAndStateChanges) {
   EXPECT_EQ(r->send(com::MissingVariant()), com::HRESULT_FROM_WIN32(12002));
 
   // A named proxy gets the request for another host.
-  ASSERT_EQ(r->setProxy(com::SXH_PROXY_SET_PROXY, com::_variant_t(("127.0.0.1:" + std::to_string(server_.port())).c_str()),
+  ASSERT_EQ(r->setProxy(com::SXH_PROXY_SET_PROXY,
+                        com::_variant_t(("127.0.0.1:" + std::to_string(server_.port())).c_str()),
                         com::MissingVariant()),
             com::S_OK);
   ASSERT_EQ(Open(r.get(), "GET", "http://quotes.example.invalid/hello"), com::S_OK);
   ASSERT_EQ(r->send(com::MissingVariant()), com::S_OK);
   EXPECT_NE(server_.Log().find("GET http://quotes.example.invalid/hello"), std::string::npos);
-  ASSERT_EQ(r->setProxy(com::SXH_PROXY_SET_DIRECT, com::MissingVariant(), com::MissingVariant()), com::S_OK);
+  ASSERT_EQ(r->setProxy(com::SXH_PROXY_SET_DIRECT, com::MissingVariant(), com::MissingVariant()),
+            com::S_OK);
 
   // The handler's default member is called at every change of state.
   struct Counter final : com::IDispatch {
@@ -310,8 +318,8 @@ TEST_F(HttpRequestTest, TimeoutsProxyAndStateChanges) {
     com::HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, com::UINT, com::LCID, com::DISPID*) override {
       return com::E_NOTIMPL;
     }
-    com::HRESULT Invoke(com::DISPID id, com::REFIID, com::LCID, com::WORD, com::DISPPARAMS*, com::VARIANT*,
-                        com::EXCEPINFO*, com::UINT*) override {
+    com::HRESULT Invoke(com::DISPID id, com::REFIID, com::LCID, com::WORD, com::DISPPARAMS*,
+                        com::VARIANT*, com::EXCEPINFO*, com::UINT*) override {
       if (id == com::DISPID_VALUE) ++calls;
       return com::S_OK;
     }
@@ -327,8 +335,9 @@ TEST_F(HttpRequestTest, TimeoutsProxyAndStateChanges) {
 }
 
 TEST_F(HttpRequestTest, HttpsChecksTheCertificateAndCannotBeToldNotTo) {
-  std::string make_cert = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + dir_ +
-                          "/key.pem -out " + dir_ + "/cert.pem >/dev/null 2>&1";
+  std::string make_cert =
+      "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + dir_ +
+      "/key.pem -out " + dir_ + "/cert.pem >/dev/null 2>&1";
   ASSERT_EQ(std::system(make_cert.c_str()), 0);
   Server tls(dir_, true);
   ASSERT_GT(tls.port(), 0);
@@ -338,8 +347,10 @@ TEST_F(HttpRequestTest, HttpsChecksTheCertificateAndCannotBeToldNotTo) {
             com::E_ACCESSDENIED);
   EXPECT_EQ(r->setOption(com::SXH_OPTION_IGNORE_SERVER_SSL_CERT_ERROR_FLAGS, com::_variant_t(int32_t{0})),
             com::S_OK);
-  EXPECT_EQ(r->setOption(com::SXH_OPTION_SELECT_CLIENT_SSL_CERT, com::_variant_t("My Cert")), com::E_NOTIMPL);
-  ASSERT_EQ(Open(r.get(), "GET", "https://127.0.0.1:" + std::to_string(tls.port()) + "/hello"), com::S_OK);
+  EXPECT_EQ(r->setOption(com::SXH_OPTION_SELECT_CLIENT_SSL_CERT, com::_variant_t("My Cert")),
+            com::E_NOTIMPL);
+  ASSERT_EQ(Open(r.get(), "GET", "https://127.0.0.1:" + std::to_string(tls.port()) + "/hello"),
+            com::S_OK);
   EXPECT_EQ(r->send(com::MissingVariant()), com::HRESULT_FROM_WIN32(12175));  // a self-signed certificate
   EXPECT_EQ(tls.Log().find("GET /hello"), std::string::npos);
 }

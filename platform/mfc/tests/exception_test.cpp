@@ -10,7 +10,8 @@
 namespace {
 
 struct Counted : mfc::CException {
-  explicit Counted(bool* gone, win::BOOL auto_delete = win::TRUE) : CException(auto_delete), gone_(gone) {}
+  explicit Counted(bool* gone, win::BOOL auto_delete = win::TRUE)
+      : CException(auto_delete), gone_(gone) {}
   ~Counted() override { *gone_ = true; }
   bool* gone_;
 };
