@@ -5,7 +5,8 @@
 #include "base/storage/qor_webp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto bitmap = qor_base::QorWebp::Decode(reinterpret_cast<const char*>(data), static_cast<int>(size));
+  auto bitmap =
+      qor_base::QorWebp::DecodePixels(reinterpret_cast<const char*>(data), static_cast<int>(size));
   if (!bitmap) return 0;
   if (bitmap->size() != static_cast<size_t>(bitmap->stride()) * bitmap->height()) abort();
   for (int y = 0; y < bitmap->height(); ++y)

@@ -31,6 +31,7 @@
 #include "platform/win/message_ids.h"    // message numbers and virtual keys
 #include "platform/win/message_queue.h"  // posting, sending, getting and waiting
 #include "platform/win/paint.h"          // invalid regions and painting
+#include "platform/win/rect.h"           // the rectangle functions
 #include "platform/win/timer.h"          // window and thread timers
 #include "platform/win/window.h"         // classes, windows, surfaces
 #include "platform/win/window_types.h"   // window handles, records and constants
@@ -84,22 +85,39 @@
 #include "platform/gdi/bitmaps.h"         // HBITMAP: 32-bit and monochrome bitmaps
 #include "platform/gdi/blit.h"            // PatBlt, BitBlt, StretchBlt, TransparentBlt
 #include "platform/gdi/bmp.h"             // reading bitmap files and packed DIBs
+#include "platform/gdi/call_log.h"        // the recording DC: a log of drawing calls
 #include "platform/gdi/colors.h"          // the system colours
 #include "platform/gdi/dc.h"              // device contexts, their modes and clipping
 #include "platform/gdi/draw.h"            // lines, shapes and pixels
+#include "platform/gdi/draw_text.h"       // DrawText and DrawTextEx
+#include "platform/gdi/font_table.h"      // the families that draw each face; the test face
 #include "platform/gdi/gdi_types.h"       // handles, COLORREF, records and constants
 #include "platform/gdi/image_list.h"      // image lists
 #include "platform/gdi/load_image.h"      // LoadImage and LoadBitmap
 #include "platform/gdi/objects.h"         // pens, brushes, fonts, regions, stock objects
 #include "platform/gdi/png.h"             // PNG through libpng
+#include "platform/gdi/text.h"            // text output, metrics and extents
 #include "platform/gdi/window_surface.h"  // window DCs and client bitmaps
 
 // MFC classes.
-#include "platform/mfc/app.h"        // CWinApp and AfxWinInit
-#include "platform/mfc/exception.h"  // CException and COleException
-#include "platform/mfc/file.h"       // CFile
-#include "platform/mfc/file_find.h"  // CFileFind
-#include "platform/mfc/string.h"     // CString
+#include "platform/mfc/app.h"                 // CWinApp and AfxWinInit
+#include "platform/mfc/array.h"               // CArray, CDWordArray, CWordArray, CStringArray
+#include "platform/mfc/client_dc.h"           // CClientDC, CWindowDC, CPaintDC
+#include "platform/mfc/dc.h"                  // CDC: output and attribute handles
+#include "platform/mfc/exception.h"           // CException, COleException
+#include "platform/mfc/file.h"                // CFile
+#include "platform/mfc/file_find.h"           // CFileFind
+#include "platform/mfc/gdi_object.h"          // CPen, CBrush, CFont, CBitmap, CRgn
+#include "platform/mfc/geometry.h"            // CPoint, CSize, CRect
+#include "platform/mfc/image_list.h"          // CImageList
+#include "platform/mfc/menu.h"                // CMenu over the popup-menu hook
+#include "platform/mfc/message_box.h"         // AfxMessageBox
+#include "platform/mfc/module_state.h"        // the instance and resource modules
+#include "platform/mfc/object.h"              // CObject, run-time classes, CCmdTarget
+#include "platform/mfc/resource_exception.h"  // CResourceException
+#include "platform/mfc/string.h"              // CString (GBK bytes)
+#include "platform/mfc/win_thread.h"          // CWinThread, the thread's main window
+#include "platform/mfc/wnd.h"                 // CWnd: window objects and their handlers
 
 // COM and the XML DOM.
 #include "platform/com/bstr.h"            // BSTR

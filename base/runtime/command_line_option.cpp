@@ -36,6 +36,13 @@ int CQorCommandLineOption::GetOption(const char* name, std::string& value) const
   return 1;
 }
 
+int CQorCommandLineOption::GetOption(const char* name, mfc::CString& value) const {
+  std::string text;
+  if (!GetOption(name, text)) return 0;
+  value = mfc::CString(std::move(text));
+  return 1;
+}
+
 int CQorCommandLineOption::AddOption(const char* name, const std::string& value) {
   options_[name ? name : ""] = value;
   return 1;

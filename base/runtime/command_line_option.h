@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/mfc/string.h"
 #include "qor_base_export.h"
 
 namespace qor_base {
@@ -21,7 +22,12 @@ class QOR_BASE_API CQorCommandLineOption {
   int HasOpiton(const char* name) const;
   // 1 and the value when the option is held; otherwise 0, value unchanged.
   int GetOption(const char* name, std::string& value) const;
+  int GetOption(const char* name, mfc::CString& value) const;
   int AddOption(const char* name, const std::string& value);
+  int AddOption(const char* name, const mfc::CString& value) { return AddOption(name, value.str()); }
+  int AddOption(const char* name, const char* value) {
+    return AddOption(name, std::string(value ? value : ""));
+  }
 
  private:
   std::unordered_map<std::string, std::string> options_;

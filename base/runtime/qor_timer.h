@@ -4,11 +4,16 @@
 // the thread that owns the timer windows only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 
 #include "platform/win/window_types.h"
 #include "qor_base_export.h"
+
+namespace mfc {
+class CWnd;
+}
 
 namespace qor_base {
 
@@ -34,6 +39,13 @@ class QOR_BASE_API QorTimer {
   // id, or 0 when the slot is running or there is no window. Without both
   // user and callback, or with an elapse of 0, nothing is called.
   unsigned int SetTimer(win::HWND wnd, void* user, void (*callback)(void*), unsigned int elapse);
+  // The same with a window object: the slot keeps the object, whose window
+  // (its m_hWnd when the timer starts or stops) carries the timer; an object
+  // without a window counts as a window, and starts nothing.
+  unsigned int SetTimer(mfc::CWnd* wnd, void* user, void (*callback)(void*), unsigned int elapse);
+  unsigned int SetTimer(std::nullptr_t, void* user, void (*callback)(void*), unsigned int elapse) {
+    return SetTimer(static_cast<win::HWND>(nullptr), user, callback, elapse);
+  }
   void KillTimer();
   unsigned int GetCurrentTimerID() const { return id_; }
 
@@ -53,13 +65,21 @@ class QOR_BASE_API QorTimer {
   static void InitTimerGovernor() { m_mTimer.clear(); }
   bool SetQorTimer(uint32_t id, unsigned int elapse);
   int StopTimer();
-  int RegisterWnd(win::HWND wnd);
+  int RegisterWnd(win::HWND wnd, mfc::CWnd* object);
+  unsigned int Start(win::HWND wnd, mfc::CWnd* object, void* user, void (*callback)(void*),
+                     unsigned int elapse);
+  // The kept window's handle: the window, or the kept object's window now.
+  win::HWND Handle() const;
 
   uint32_t id_;
   win::HWND window_;
+  mfc::CWnd* window_object_ = nullptr;
 };
 
-// The window every later start uses; null clears it.
+// The window every later start uses; null clears it. The object form keeps
+// the object and uses its window as it is at each start.
 QOR_BASE_API void SetTimerWnd(win::HWND wnd);
+QOR_BASE_API void SetTimerWnd(mfc::CWnd* wnd);
+inline void SetTimerWnd(std::nullptr_t) { SetTimerWnd(static_cast<win::HWND>(nullptr)); }
 
 }  // namespace qor_base

@@ -9,6 +9,7 @@
 
 #include "platform/file/file.h"
 #include "platform/file/read_whole_file.h"
+#include "platform/gdi/bitmaps.h"
 
 namespace qor_base {
 
@@ -67,7 +68,7 @@ bool QorWebp::Encode(const gdi::Bitmap* bitmap, const char* path) {
   return ok;
 }
 
-std::unique_ptr<gdi::Bitmap> QorWebp::Decode(const char* data, int size) {
+std::unique_ptr<gdi::Bitmap> QorWebp::DecodePixels(const char* data, int size) {
   if (!data || size <= 0) return nullptr;
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return nullptr;
@@ -98,14 +99,38 @@ std::unique_ptr<gdi::Bitmap> QorWebp::Decode(const char* data, int size) {
   return bitmap;
 }
 
-std::unique_ptr<gdi::Bitmap> QorWebp::Decode(const char* path) {
+std::unique_ptr<gdi::Bitmap> QorWebp::DecodePixels(const char* path) {
   if (!path || !*path) return nullptr;
   // The decoder takes at most INT_MAX bytes.
   std::string data;
   if (!qor_platform::ReadWholeFile(path, &data, 0x7fffffff) || data.empty()) return nullptr;
-  return Decode(data.data(), static_cast<int>(data.size()));
+  return DecodePixels(data.data(), static_cast<int>(data.size()));
 }
 
 void QorWebp::Free(const char* buffer) { delete[] buffer; }
+
+bool QorWebp::Encode(gdi::HBITMAP bitmap, char*& out, int& size) {
+  out = nullptr;
+  size = 0;
+  gdi::Bitmap pixels(0, 0);
+  if (!qor_platform::CopyBitmapPixels(bitmap, &pixels)) return false;
+  return Encode(&pixels, out, size);
+}
+
+bool QorWebp::Encode(gdi::HBITMAP bitmap, const char* path) {
+  gdi::Bitmap pixels(0, 0);
+  if (!qor_platform::CopyBitmapPixels(bitmap, &pixels)) return false;
+  return Encode(&pixels, path);
+}
+
+gdi::HBITMAP QorWebp::Decode(const char* data, int size) {
+  std::unique_ptr<gdi::Bitmap> pixels = DecodePixels(data, size);
+  return pixels ? qor_platform::CreateBitmapFromPixels(*pixels) : nullptr;
+}
+
+gdi::HBITMAP QorWebp::Decode(const char* path) {
+  std::unique_ptr<gdi::Bitmap> pixels = DecodePixels(path);
+  return pixels ? qor_platform::CreateBitmapFromPixels(*pixels) : nullptr;
+}
 
 }  // namespace qor_base

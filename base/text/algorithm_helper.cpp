@@ -16,7 +16,27 @@ int FindLast(const std::vector<T>& array, const T& value) {
   return -1;
 }
 
+template <typename Array, typename T>
+int FindLastIn(const Array& array, const T& value) {
+  for (int i = array.GetSize(); i-- > 0;) {
+    if (array[i] == value) return i;
+  }
+  return -1;
+}
+
 }  // namespace
+
+int AlgorithmHelper::FindDWord(const mfc::CDWordArray& array, win::DWORD value) {
+  return FindLastIn(array, value);
+}
+
+int AlgorithmHelper::FindWord(const mfc::CWordArray& array, win::WORD value) {
+  return FindLastIn(array, value);
+}
+
+int AlgorithmHelper::FindStringInArray(const mfc::CStringArray& array, const mfc::CString& text) {
+  return FindLastIn(array, text);
+}
 
 int AlgorithmHelper::FindDWord(const std::vector<uint32_t>& array, uint32_t value) { return FindLast(array, value); }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/array.h"
 #include "qor_base_export.h"
 
 namespace qor_base {
@@ -22,6 +23,9 @@ class QOR_BASE_API AlgorithmHelper {
   static int FindDWord(const std::vector<uint32_t>& array, uint32_t value);
   static int FindWord(const std::vector<uint16_t>& array, uint16_t value);
   static int FindStringInArray(const std::vector<std::string>& array, const std::string& text);
+  static int FindDWord(const mfc::CDWordArray& array, win::DWORD value);
+  static int FindWord(const mfc::CWordArray& array, win::WORD value);
+  static int FindStringInArray(const mfc::CStringArray& array, const mfc::CString& text);
   // The first position at or after offset that holds the character (a
   // double-byte character's trail byte does not count); the length when none.
   static int FindCharOrEnd(const std::string& text, char c, int offset);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "platform/gdi/call_log_internal.h"
 #include "platform/gdi/raster_internal.h"
 #include "platform/win/last_error.h"
 
@@ -50,6 +52,11 @@ bool MakeSource(DcObject& dst, DcObject& src, Source* out) {
   return true;
 }
 
+std::string Area(int x, int y, int w, int h) {
+  return "(" + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+         std::to_string(h) + ")";
+}
+
 BOOL Fail(DWORD error) {
   win::SetLastError(error);
   return FALSE;
@@ -88,9 +95,7 @@ void Generic(Target& t, const RECT& r, const Source* src, const Paint& paint, ui
   }
 }
 
-}  // namespace
-
-BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
+BOOL PatBltImpl(HDC handle, int x, int y, int width, int height, DWORD rop) {
   auto dc = FindDc(handle);
   if (!dc) return Fail(win::ERROR_INVALID_HANDLE);
   uint8_t code = RopCode(rop);
@@ -104,12 +109,12 @@ BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
   return TRUE;
 }
 
-BOOL BitBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
-            DWORD rop) {
+BOOL BitBltImpl(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
+                DWORD rop) {
   auto dst = FindDc(dst_handle);
   if (!dst) return Fail(win::ERROR_INVALID_HANDLE);
   uint8_t code = RopCode(rop);
-  if (!RopUsesSource(code)) return PatBlt(dst_handle, x, y, width, height, rop);
+  if (!RopUsesSource(code)) return PatBltImpl(dst_handle, x, y, width, height, rop);
   auto src_dc = FindDc(src_handle);
   if (!src_dc) return Fail(win::ERROR_INVALID_HANDLE);
   if (width <= 0 || height <= 0) return TRUE;
@@ -148,8 +153,6 @@ BOOL BitBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle,
   return TRUE;
 }
 
-namespace {
-
 // Source coordinates of each destination offset: nearest, the first source
 // pixel of a group when shrinking, mirrored on request; -1 outside.
 std::vector<int> Map(int size, int src_pos, int src_size, bool flip, int limit) {
@@ -163,14 +166,12 @@ std::vector<int> Map(int size, int src_pos, int src_size, bool flip, int limit) 
   return m;
 }
 
-}  // namespace
-
-BOOL StretchBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
-                int sw, int sh, DWORD rop) {
+BOOL StretchBltImpl(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
+                    int sw, int sh, DWORD rop) {
   auto dst = FindDc(dst_handle);
   if (!dst) return Fail(win::ERROR_INVALID_HANDLE);
   uint8_t code = RopCode(rop);
-  if (!RopUsesSource(code)) return PatBlt(dst_handle, x, y, width, height, rop);
+  if (!RopUsesSource(code)) return PatBltImpl(dst_handle, x, y, width, height, rop);
   auto src_dc = FindDc(src_handle);
   if (!src_dc) return Fail(win::ERROR_INVALID_HANDLE);
   bool flip_x = false, flip_y = false;
@@ -180,7 +181,7 @@ BOOL StretchBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_han
   Normalize(&sy, &sh, &flip_y);
   if (width == 0 || height == 0 || sw == 0 || sh == 0) return TRUE;
   if (width == sw && height == sh && !flip_x && !flip_y)
-    return BitBlt(dst_handle, x, y, width, height, src_handle, sx, sy, rop);
+    return BitBltImpl(dst_handle, x, y, width, height, src_handle, sx, sy, rop);
   Target t = TargetOf(*dst);
   Source src;
   if (!MakeSource(*dst, *src_dc, &src)) return TRUE;
@@ -208,12 +209,17 @@ BOOL StretchBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_han
   Generic(t, r, &src, paint, code, sx_of, sy_of);
   return TRUE;
 }
+}  // namespace
 
 BOOL TransparentBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
                     int sw, int sh, UINT transparent) {
   auto dst = FindDc(dst_handle);
   auto src_dc = FindDc(src_handle);
   if (!dst || !src_dc) return Fail(win::ERROR_INVALID_HANDLE);
+  if (dst->log) {
+    Log(*dst, "TransparentBlt " + Area(x, y, width, height), "src=" + Area(sx, sy, sw, sh),
+        "key=" + Hex(transparent), ClipState(*dst));
+  }
   if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return Fail(win::ERROR_INVALID_PARAMETER);
   Target t = TargetOf(*dst);
   Source src;
@@ -238,6 +244,35 @@ BOOL TransparentBlt(HDC dst_handle, int x, int y, int width, int height, HDC src
     }
   }
   return TRUE;
+}
+
+BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop) {
+  auto dc = FindDc(handle);
+  if (dc && dc->log) {
+    Log(*dc, "PatBlt " + Area(x, y, width, height), RopState(rop), BrushState(dc->brush.get()),
+        ColorState(*dc), ClipState(*dc));
+  }
+  return PatBltImpl(handle, x, y, width, height, rop);
+}
+
+BOOL BitBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
+            DWORD rop) {
+  auto dc = FindDc(dst_handle);
+  if (dc && dc->log) {
+    Log(*dc, "BitBlt " + Area(x, y, width, height), "src=" + PointText(sx, sy), RopState(rop),
+        ColorState(*dc), ClipState(*dc));
+  }
+  return BitBltImpl(dst_handle, x, y, width, height, src_handle, sx, sy, rop);
+}
+
+BOOL StretchBlt(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
+                int sw, int sh, DWORD rop) {
+  auto dc = FindDc(dst_handle);
+  if (dc && dc->log) {
+    Log(*dc, "StretchBlt " + Area(x, y, width, height), "src=" + Area(sx, sy, sw, sh), RopState(rop),
+        "mode=" + std::to_string(dc->stretch_mode), ColorState(*dc), ClipState(*dc));
+  }
+  return StretchBltImpl(dst_handle, x, y, width, height, src_handle, sx, sy, sw, sh, rop);
 }
 
 }  // namespace gdi

@@ -212,6 +212,8 @@ COLORREF GetNearestColor(HDC handle, COLORREF color) {
   return WordColor(mono, DeviceColor(mono, color));
 }
 
+int Escape(HDC handle, int, int, const char*, void*) { return Dc(handle) ? 0 : -1; }
+
 win::HWND WindowFromDC(HDC handle) {
   auto dc = Dc(handle);
   return dc ? dc->hwnd : nullptr;

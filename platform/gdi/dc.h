@@ -69,4 +69,9 @@ QOR_PLATFORM_API COLORREF GetNearestColor(HDC dc, COLORREF color);
 // The DC's window; null for a memory DC.
 QOR_PLATFORM_API win::HWND WindowFromDC(HDC dc);
 
+// Device escapes: none is supported. QUERYESCSUPPORT answers 0 for every
+// escape and every other escape gives 0; a stale DC gives -1.
+constexpr int QUERYESCSUPPORT = 8;
+QOR_PLATFORM_API int Escape(HDC dc, int escape, int count, const char* in, void* out);
+
 }  // namespace gdi

@@ -22,6 +22,7 @@ using win::BYTE;
 using win::DWORD;
 using win::FALSE;
 using win::LONG;
+using win::LPARAM;
 using win::POINT;
 using win::RECT;
 using win::SIZE;
@@ -98,6 +99,15 @@ struct LOGFONT {
   BYTE lfPitchAndFamily;
   char lfFaceName[LF_FACESIZE];  // GBK, ended with a zero
 };
+
+// LOGFONT fields.
+constexpr LONG FW_DONTCARE = 0, FW_THIN = 100, FW_LIGHT = 300, FW_NORMAL = 400, FW_MEDIUM = 500,
+               FW_SEMIBOLD = 600, FW_BOLD = 700, FW_HEAVY = 900;
+constexpr BYTE ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, GB2312_CHARSET = 134;
+constexpr BYTE DEFAULT_QUALITY = 0, DRAFT_QUALITY = 1, PROOF_QUALITY = 2, NONANTIALIASED_QUALITY = 3,
+               ANTIALIASED_QUALITY = 4, CLEARTYPE_QUALITY = 5, CLEARTYPE_NATURAL_QUALITY = 6;
+constexpr BYTE DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2, FF_DONTCARE = 0x00,
+               FF_ROMAN = 0x10, FF_SWISS = 0x20, FF_MODERN = 0x30, FF_SCRIPT = 0x40, FF_DECORATIVE = 0x50;
 
 // Stock objects (GetStockObject).
 constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,

@@ -1,6 +1,7 @@
 #include "platform/gdi/image_list.h"
 
 #include "platform/gdi/bitmaps.h"
+#include "platform/gdi/call_log_internal.h"
 #include "platform/gdi/raster_internal.h"
 #include "platform/win/last_error.h"
 
@@ -108,6 +109,10 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc_handle, int x, int y, UIN
   auto l = FindList(list);
   auto dc = FindDc(dc_handle);
   if (!l || !dc || index < 0 || index >= static_cast<int>(l->images.size())) return FALSE;
+  if (dc->log) {
+    Log(*dc, "ImageList_Draw " + std::to_string(index) + " " + PointText(x, y),
+        "style=" + std::to_string(style), ClipState(*dc));
+  }
   Target t = TargetOf(*dc);
   const Bitmap& image = l->images[static_cast<size_t>(index)];
   const std::vector<uint8_t>& mask = l->masks[static_cast<size_t>(index)];

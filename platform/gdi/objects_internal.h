@@ -9,9 +9,12 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/call_log.h"
+#include "platform/gdi/font_instance_internal.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/win/handle_table.h"
 
@@ -53,6 +56,16 @@ struct BrushObject : GdiObject {
 
 struct FontObject : GdiObject {
   LOGFONT font{};
+  // The font made ready for drawing, on first use (a font object never
+  // changes, and stock fonts are shared by every thread).
+  const std::shared_ptr<FontInstance>& Realized() {
+    std::call_once(realize_once_, [this] { realized_ = FontInstance::Realize(font); });
+    return realized_;
+  }
+
+ private:
+  std::once_flag realize_once_;
+  std::shared_ptr<FontInstance> realized_;
 };
 
 struct RegionObject : GdiObject {
@@ -87,6 +100,8 @@ struct DcObject : GdiObject {
   POINT brush_org{0, 0};
   int stretch_mode = BLACKONWHITE;
   int fill_mode = ALTERNATE;
+  // Where the DC records its drawing calls, or null.
+  std::shared_ptr<qor_platform::CallLog> log;
   // Whether the DC draws in one bit a pixel.
   bool mono() const { return bitmap && bitmap->mono; }
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/call_log_internal.h"
 #include "platform/gdi/draw.h"
 #include "platform/gdi/stroke_internal.h"
 
@@ -77,6 +78,7 @@ double AngleOf(double dx, double dy) {
 
 BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
   return WithTarget(handle, [&](DcObject& dc, Target& t) {
+    if (dc.log) LogShape(dc, "Rectangle " + RectText(RECT{left, top, right, bottom}));
     RECT r = Ordered(left, top, right, bottom);
     Paint brush = RealizeBrush(dc, dc.brush.get(), t.surface.mono);
     if (NullPen(dc)) {
@@ -101,6 +103,7 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
 
 BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
   return WithTarget(handle, [&](DcObject& dc, Target& t) {
+    if (dc.log) LogShape(dc, "Ellipse " + RectText(RECT{left, top, right, bottom}));
     RECT box = ShapeBox(dc, left, top, right, bottom);
     PaintRegion(dc, t, MaskOf(box, [&](int x, int y) { return InEllipse(box, x, y); }));
   });
@@ -108,6 +111,9 @@ BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
 
 BOOL RoundRect(HDC handle, int left, int top, int right, int bottom, int cw, int ch) {
   return WithTarget(handle, [&](DcObject& dc, Target& t) {
+    if (dc.log)
+      LogShape(dc, "RoundRect " + RectText(RECT{left, top, right, bottom}) +
+                       " corner=" + std::to_string(cw) + "x" + std::to_string(ch));
     RECT box = ShapeBox(dc, left, top, right, bottom);
     int w = std::min(std::abs(cw), static_cast<int>(box.right - box.left));
     int h = std::min(std::abs(ch), static_cast<int>(box.bottom - box.top));
@@ -117,6 +123,9 @@ BOOL RoundRect(HDC handle, int left, int top, int right, int bottom, int cw, int
 
 BOOL Pie(HDC handle, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
   return WithTarget(handle, [&](DcObject& dc, Target& t) {
+    if (dc.log)
+      LogShape(dc, "Pie " + RectText(RECT{left, top, right, bottom}) + " " + PointText(x1, y1) + "-" +
+                       PointText(x2, y2));
     RECT box = ShapeBox(dc, left, top, right, bottom);
     double cx = (box.left + box.right - 1) / 2.0, cy = (box.top + box.bottom - 1) / 2.0;
     double start = AngleOf(x1 - cx, y1 - cy);
@@ -135,6 +144,9 @@ BOOL Pie(HDC handle, int left, int top, int right, int bottom, int x1, int y1, i
 BOOL Polygon(HDC handle, const POINT* points, int count) {
   if (!points || count < 2) return FALSE;
   return WithTarget(handle, [&](DcObject& dc, Target& t) {
+    if (dc.log)
+      LogShape(dc, "Polygon " + PointsText(points, count) +
+                       (dc.fill_mode == WINDING ? " WINDING" : " ALTERNATE"));
     std::vector<POINT> path(points, points + count);
     Paint brush = RealizeBrush(dc, dc.brush.get(), t.surface.mono);
     if (!brush.null) {
@@ -179,6 +191,7 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush_handle) {
   auto brush = ResolveBrush(brush_handle);
   if (!rect || !brush) return FALSE;
   return WithTarget(handle, [&](DcObject& dc, Target& t) {
+    if (dc.log) LogFill(dc, "FillRect " + RectText(*rect), brush.get());
     PatRect(t, *rect, RealizeBrush(dc, brush.get(), t.surface.mono), 0xF0);
   });
 }
@@ -187,6 +200,7 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush_handle) {
   auto brush = ResolveBrush(brush_handle);
   if (!rect || !brush) return FALSE;
   return WithTarget(handle, [&](DcObject& dc, Target& t) {
+    if (dc.log) LogFill(dc, "FrameRect " + RectText(*rect), brush.get());
     const RECT& r = *rect;
     if (IsEmpty(r)) return;
     Paint p = RealizeBrush(dc, brush.get(), t.surface.mono);
@@ -199,12 +213,16 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush_handle) {
 
 BOOL InvertRect(HDC handle, const RECT* rect) {
   if (!rect) return FALSE;
-  return WithTarget(handle, [&](DcObject&, Target& t) { PatRect(t, *rect, Paint{}, 0x55); });
+  return WithTarget(handle, [&](DcObject& dc, Target& t) {
+    if (dc.log) Log(dc, "InvertRect " + RectText(*rect), ClipState(dc));
+    PatRect(t, *rect, Paint{}, 0x55);
+  });
 }
 
 COLORREF SetPixel(HDC handle, int x, int y, COLORREF color) {
   auto dc = FindDc(handle);
   if (!dc) return CLR_INVALID;
+  if (dc->log) Log(*dc, "SetPixel " + PointText(x, y), Hex(color), ClipState(*dc));
   Target t = TargetOf(*dc);
   if (!t.Contains(x, y)) return CLR_INVALID;
   uint32_t word = DeviceColor(t.surface.mono, color);

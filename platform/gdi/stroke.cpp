@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/gdi/call_log_internal.h"
 #include "platform/gdi/draw.h"
 #include "platform/gdi/stroke_internal.h"
 
@@ -190,6 +191,8 @@ using namespace detail;
 BOOL LineTo(HDC handle, int x, int y) {
   auto dc = FindDc(handle);
   if (!dc) return FALSE;
+  if (dc->log)
+    LogLine(*dc, "LineTo " + PointText(dc->position.x, dc->position.y) + "-" + PointText(x, y));
   Target t = TargetOf(*dc);
   StrokePath(*dc, t, {dc->position, POINT{x, y}}, false);
   dc->position = POINT{x, y};
@@ -199,6 +202,7 @@ BOOL LineTo(HDC handle, int x, int y) {
 BOOL Polyline(HDC handle, const POINT* points, int count) {
   auto dc = FindDc(handle);
   if (!dc || !points || count < 2) return FALSE;
+  if (dc->log) LogLine(*dc, "Polyline " + PointsText(points, count));
   Target t = TargetOf(*dc);
   StrokePath(*dc, t, std::vector<POINT>(points, points + count), false);
   return TRUE;

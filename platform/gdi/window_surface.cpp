@@ -18,6 +18,7 @@ struct GdiWindowSurface::Impl {
   int width = -1;    // -1 until the first resize tells the size
   int height = -1;
   std::shared_ptr<BitmapObject> bitmap;
+  std::shared_ptr<CallLog> log;  // given to every DC made
 
   static std::shared_ptr<BitmapObject> White(int w, int h) {
     auto b = std::make_shared<BitmapObject>(w, h, false);
@@ -64,6 +65,10 @@ gdi::HDC GdiWindowSurface::MakeDc(win::HWND hwnd, const win::RECT* clip) {
   auto dc = NewDc(DcObject::Kind::kWindow);
   dc->hwnd = hwnd;
   dc->bitmap = impl_->Current(hwnd);
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    dc->log = impl_->log;
+  }
   if (clip) {
     dc->has_paint_clip = true;
     dc->paint_clip = *clip;
@@ -78,6 +83,11 @@ win::HDC GdiWindowSurface::BeginPaint(win::HWND hwnd, const win::RECT& paint) {
 }
 
 void GdiWindowSurface::EndPaint(win::HWND hwnd, win::HDC dc) { gdi::ReleaseDC(hwnd, dc); }
+
+void GdiWindowSurface::SetCallLog(std::shared_ptr<CallLog> log) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->log = std::move(log);
+}
 
 gdi::Bitmap GdiWindowSurface::Snapshot() {
   std::shared_ptr<BitmapObject> b;
@@ -95,6 +105,13 @@ bool CopyWindowPixels(win::HWND hwnd, gdi::Bitmap* out) {
   gdi::HDC dc = surface->MakeDc(hwnd, nullptr);
   gdi::ReleaseDC(hwnd, dc);
   *out = surface->Snapshot();
+  return true;
+}
+
+bool SetWindowCallLog(win::HWND hwnd, std::shared_ptr<CallLog> log) {
+  auto surface = std::dynamic_pointer_cast<GdiWindowSurface>(GetWindowSurface(hwnd));
+  if (!surface) return false;
+  surface->SetCallLog(std::move(log));
   return true;
 }
 

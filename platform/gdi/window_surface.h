@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/call_log.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/win/window.h"
 #include "qor_platform_export.h"
@@ -40,6 +41,8 @@ class QOR_PLATFORM_API GdiWindowSurface : public WindowSurface {
   gdi::HDC MakeDc(win::HWND hwnd, const win::RECT* clip);
   // A copy of the client bitmap as it is now.
   gdi::Bitmap Snapshot();
+  // The log every DC made from now on records into (call_log.h).
+  void SetCallLog(std::shared_ptr<CallLog> log);
 
  private:
   struct Impl;

@@ -52,6 +52,47 @@ class QOR_PLATFORM_API CString {
   // ASCII letters of single-byte characters folded (trail bytes untouched).
   int CompareNoCase(const char* other) const;
 
+  // Searching, cutting and changing (string_ops.cpp), character by
+  // character: a lead byte and its trail byte are one character, so a search
+  // for "\" or "|" never matches a trail byte and casing leaves double-byte
+  // characters alone. Positions and counts are bytes, as in MFC; a search
+  // that finds nothing gives -1. Out-of-range positions are clamped.
+  int Find(char c, int start = 0) const;
+  int Find(const char* text, int start = 0) const;
+  int ReverseFind(char c) const;
+  int FindOneOf(const char* chars) const;
+  CString Left(int count) const;
+  CString Right(int count) const;
+  CString Mid(int first) const;
+  CString Mid(int first, int count) const;
+  // Without blanks (space, tab, CR, LF, VT, FF), the character or any of the
+  // characters, at both ends, the start or the end.
+  CString& Trim();
+  CString& Trim(char c);
+  CString& Trim(const char* chars);
+  CString& TrimLeft();
+  CString& TrimLeft(char c);
+  CString& TrimLeft(const char* chars);
+  CString& TrimRight();
+  CString& TrimRight(char c);
+  CString& TrimRight(const char* chars);
+  CString& MakeUpper();
+  CString& MakeLower();
+  // The number of replacements or removals.
+  int Replace(char from, char to);
+  int Replace(const char* from, const char* to);
+  int Remove(char c);
+  // The new length.
+  int Insert(int index, char c);
+  int Insert(int index, const char* text);
+  int Delete(int index, int count = 1);
+  // The byte at index, which must lie inside the text.
+  void SetAt(int index, char c) { text_[static_cast<size_t>(index)] = c; }
+  char operator[](int index) const { return GetAt(index); }
+  // printf formatting (GBK in, GBK out).
+  void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
  private:
   std::string text_;
 };

@@ -15,7 +15,8 @@ namespace win {
 // Popup menus.
 constexpr uint32_t MF_STRING = 0x0, MF_GRAYED = 0x1, MF_DISABLED = 0x2, MF_CHECKED = 0x8, MF_POPUP = 0x10,
                    MF_SEPARATOR = 0x800;
-constexpr uint32_t TPM_RETURNCMD = 0x100;
+constexpr uint32_t TPM_LEFTBUTTON = 0x0, TPM_RIGHTBUTTON = 0x2, TPM_LEFTALIGN = 0x0,
+                   TPM_RETURNCMD = 0x100;
 QOR_PLATFORM_API HMENU CreatePopupMenu();
 QOR_PLATFORM_API BOOL AppendMenu(HMENU menu, uint32_t flags, uintptr_t id, const char* text);
 QOR_PLATFORM_API BOOL DestroyMenu(HMENU menu);  // with its submenus

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/window_surface_internal.h"
+#include "platform/text/code_page.h"
 #include "platform/text/dbcs.h"
 
 #include "platform/win/handle_table.h"
@@ -180,6 +181,14 @@ using detail::FindWindowRecord;
 using detail::WindowLock;
 using detail::WindowRecord;
 
+namespace {
+// The calling thread's hook for its next window (HookNextWindow).
+std::function<void(HWND)>& NextWindowHook() {
+  thread_local std::function<void(HWND)> hook;
+  return hook;
+}
+}  // namespace
+
 HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   if (x == CW_USEDEFAULT) x = 0;
@@ -210,7 +219,7 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
   rec->style = style;
   rec->ex_style = ex_style;
   rec->rect = RECT{x, y, x + width, y + height};
-  rec->text = title ? title : "";
+  rec->text = qor_platform::GbkToUtf16(title ? title : "");
   rec->instance = instance;
   rec->extra.assign(static_cast<size_t>(rec->cls->wc.cbWndExtra), 0);
   rec->surface = qor_platform::MakeGdiWindowSurface();
@@ -241,6 +250,11 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
     }
     queue->windows.push_back(hwnd);
     rec->cls->windows++;
+  }
+  if (NextWindowHook()) {
+    std::function<void(HWND)> hook = std::move(NextWindowHook());
+    NextWindowHook() = nullptr;
+    hook(hwnd);
   }
   CREATESTRUCT cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title,
                   class_name, ex_style};
@@ -302,7 +316,7 @@ HWND GetParent(HWND hwnd) {
   auto rec = detail::LiveWindow(hwnd);
   if (!rec) return nullptr;
   std::lock_guard<std::mutex> lock(WindowLock());
-  if (rec->style & WS_CHILD) return rec->parent;
+  if (rec->parent) return rec->parent;
   return (rec->style & WS_POPUP) ? rec->owner : nullptr;
 }
 
@@ -349,6 +363,40 @@ BOOL IsChild(HWND parent, HWND hwnd) {
     rec = FindWindowRecord(rec->parent);
   }
   return FALSE;
+}
+
+HWND SetParent(HWND child, HWND parent) {
+  auto rec = detail::LiveWindow(child);
+  if (!rec) return nullptr;
+  if (parent && !IsWindow(parent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  HWND old;
+  bool visible;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    for (HWND up = parent; up;) {
+      if (up == child) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      auto p = FindWindowRecord(up);
+      up = p ? p->parent : nullptr;
+    }
+    old = rec->parent;
+    if (old) {
+      if (auto p = FindWindowRecord(old)) detail::EraseFrom(p->children, child);
+    }
+    rec->parent = parent;
+    if (parent) {
+      if (auto p = FindWindowRecord(parent)) p->children.push_back(child);
+    }
+    visible = detail::IsVisibleLocked(*rec);
+  }
+  if (visible) InvalidateRect(child, nullptr, TRUE);
+  SetLastError(ERROR_SUCCESS);
+  return old;
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* screen) {
@@ -549,11 +597,7 @@ int CopyOut(const std::string& text, char* buffer, int size) {
 }  // namespace
 
 BOOL SetWindowText(HWND hwnd, const char* text) {
-  auto rec = detail::LiveWindow(hwnd);
-  if (!rec) return FALSE;
-  std::lock_guard<std::mutex> lock(WindowLock());
-  rec->text = text ? text : "";
-  return TRUE;
+  return SetWindowTextW(hwnd, qor_platform::GbkToUtf16(text ? text : "").c_str());
 }
 
 int GetWindowText(HWND hwnd, char* buffer, int size) {
@@ -562,11 +606,46 @@ int GetWindowText(HWND hwnd, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
     return 0;
   }
-  std::lock_guard<std::mutex> lock(WindowLock());
-  return CopyOut(rec->text, buffer, size);
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(WindowLock());
+    text = qor_platform::Utf16ToGbk(rec->text);
+  }
+  return CopyOut(text, buffer, size);
 }
 
 int GetWindowTextLength(HWND hwnd) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  return static_cast<int>(qor_platform::Utf16ToGbk(rec->text).size());
+}
+
+BOOL SetWindowTextW(HWND hwnd, const char16_t* text) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!rec) return FALSE;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  rec->text = text ? text : u"";
+  return TRUE;
+}
+
+int GetWindowTextW(HWND hwnd, char16_t* buffer, int size) {
+  auto rec = detail::LiveWindow(hwnd);
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  int n = std::min(static_cast<int>(rec->text.size()), size - 1);
+  // Do not cut a surrogate pair in two.
+  if (n > 0 && n < static_cast<int>(rec->text.size()) && rec->text[n - 1] >= 0xD800 &&
+      rec->text[n - 1] < 0xDC00)
+    --n;
+  std::copy(rec->text.begin(), rec->text.begin() + n, buffer);
+  buffer[n] = 0;
+  return n;
+}
+
+int GetWindowTextLengthW(HWND hwnd) {
   auto rec = detail::LiveWindow(hwnd);
   if (!rec) return 0;
   std::lock_guard<std::mutex> lock(WindowLock());
@@ -715,6 +794,8 @@ bool SetWindowSurface(win::HWND hwnd, std::shared_ptr<WindowSurface> surface) {
   rec->surface = std::move(surface);
   return true;
 }
+
+void HookNextWindow(std::function<void(win::HWND)> hook) { win::NextWindowHook() = std::move(hook); }
 
 std::shared_ptr<WindowSurface> GetWindowSurface(win::HWND hwnd) {
   auto rec = FindWindowRecord(hwnd);

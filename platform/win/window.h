@@ -4,6 +4,7 @@
 // layer that attaches a surface to a window (WindowSurface).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,15 @@ QOR_PLATFORM_API BOOL IsWindow(HWND hwnd);
 QOR_PLATFORM_API DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
 
 QOR_PLATFORM_API HWND GetParent(HWND hwnd);  // the parent of a child, else the owner
+// Makes `parent` (null: the desktop) the window's parent: the window moves
+// to the top of the parent's children and keeps its position numbers, which
+// now count in the new parent's client area; a shown window is repainted. A
+// window without WS_CHILD takes the parent too, as on Windows, and keeps its
+// owner. Returns the previous parent: null with ERROR_SUCCESS for a window
+// that had none; null on failure, with ERROR_INVALID_WINDOW_HANDLE for a
+// dead window or parent and ERROR_INVALID_PARAMETER for a parent that is
+// the window or lies below it.
+QOR_PLATFORM_API HWND SetParent(HWND child, HWND parent);
 QOR_PLATFORM_API HWND GetAncestor(HWND hwnd, UINT flags);
 QOR_PLATFORM_API HWND GetWindow(HWND hwnd, UINT cmd);
 QOR_PLATFORM_API BOOL IsChild(HWND parent, HWND hwnd);
@@ -71,9 +81,16 @@ QOR_PLATFORM_API BOOL IsWindowVisible(HWND hwnd);
 QOR_PLATFORM_API BOOL EnableWindow(HWND hwnd, BOOL enable);
 QOR_PLATFORM_API BOOL IsWindowEnabled(HWND hwnd);
 
+// A window's text is kept in UTF-16, so that a text set in UTF-16 keeps
+// every character; the GBK forms convert (a character GBK lacks reads as
+// "?"). Lengths count bytes (GBK) or units (UTF-16); GetWindowText writes at
+// most size - 1 of them and a zero, never half a character.
 QOR_PLATFORM_API BOOL SetWindowText(HWND hwnd, const char* text);
 QOR_PLATFORM_API int GetWindowText(HWND hwnd, char* buffer, int size);
 QOR_PLATFORM_API int GetWindowTextLength(HWND hwnd);
+QOR_PLATFORM_API BOOL SetWindowTextW(HWND hwnd, const char16_t* text);
+QOR_PLATFORM_API int GetWindowTextW(HWND hwnd, char16_t* buffer, int size);
+QOR_PLATFORM_API int GetWindowTextLengthW(HWND hwnd);
 QOR_PLATFORM_API int GetClassName(HWND hwnd, char* buffer, int size);
 
 // GWLP_WNDPROC (subclassing), GWLP_USERDATA, GWLP_ID, GWL_STYLE, GWL_EXSTYLE,
@@ -107,5 +124,12 @@ class QOR_PLATFORM_API WindowSurface {
 };
 QOR_PLATFORM_API bool SetWindowSurface(win::HWND hwnd, std::shared_ptr<WindowSurface> surface);
 QOR_PLATFORM_API std::shared_ptr<WindowSurface> GetWindowSurface(win::HWND hwnd);
+
+// For a framework that ties its own objects to windows (mfc::CWnd): `hook`
+// is called once, with the next window the calling thread creates, after its
+// handle exists and before its first message (WM_NCCREATE), so that it can
+// subclass the window whatever its class's procedure. A later call replaces
+// a hook not yet used; an empty function clears it.
+QOR_PLATFORM_API void HookNextWindow(std::function<void(win::HWND)> hook);
 
 }  // namespace qor_platform

@@ -43,7 +43,7 @@ struct WindowRecord {
   HWND owner = nullptr;   // popups and overlapped windows
   std::vector<HWND> children;  // bottom of the z-order first
   RECT rect{};                 // in the parent's client area, or on the screen
-  std::string text;
+  std::u16string text;         // UTF-16, so that a text set in UTF-16 keeps every character
   LONG_PTR id = 0;
   LONG_PTR user_data = 0;
   HINSTANCE instance = nullptr;

@@ -86,6 +86,7 @@ constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;
 constexpr UINT CS_OWNDC = 0x0020;
 constexpr UINT CS_NOCLOSE = 0x0200;
+constexpr UINT CS_SAVEBITS = 0x0800;  // kept, no effect: there is no screen to save
 
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
@@ -106,6 +107,12 @@ constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
+// Extended window styles: kept and read back, with no effect of their own
+// here (there is no task bar and no screen to stack on).
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 // Window words.
 constexpr int GWLP_WNDPROC = -4;
@@ -135,6 +142,12 @@ constexpr UINT SWP_NOREDRAW = 0x0008;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
+// SetWindowPos's insert_after: the top and the bottom of the z-order among
+// the siblings; topmost windows are not told apart.
+inline HWND HWND_TOP() { return nullptr; }
+inline HWND HWND_BOTTOM() { return reinterpret_cast<HWND>(1); }
+inline HWND HWND_TOPMOST() { return reinterpret_cast<HWND>(static_cast<intptr_t>(-1)); }
+inline HWND HWND_NOTOPMOST() { return reinterpret_cast<HWND>(static_cast<intptr_t>(-2)); }
 
 // GetWindow and GetAncestor.
 constexpr UINT GW_HWNDFIRST = 0;

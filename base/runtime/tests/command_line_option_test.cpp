@@ -67,3 +67,22 @@ TEST(CommandLineOptionTest, AddOptionReplaces) {
   EXPECT_EQ(0, options.GetOption(nullptr, value));
   EXPECT_EQ(0, options.HasOpiton(nullptr));
 }
+
+// The CString forms store and answer as the std::string forms do.
+TEST(CommandLineOptionTest, CStringFormsAgreeWithTheStringForms) {
+  CQorCommandLineOption options;
+  EXPECT_EQ(1, options.AddOption("name", mfc::CString("浦发银行")));
+  mfc::CString value("unchanged");
+  EXPECT_EQ(1, options.GetOption("name", value));
+  EXPECT_EQ(value, "浦发银行");
+  std::string text;
+  EXPECT_EQ(1, options.GetOption("name", text));
+  EXPECT_EQ("浦发银行", text);
+  value = "unchanged";
+  EXPECT_EQ(0, options.GetOption("other", value));
+  EXPECT_EQ(value, "unchanged");
+  EXPECT_EQ(0, options.GetOption(nullptr, value));
+  EXPECT_EQ(1, options.AddOption("name", mfc::CString("")));
+  EXPECT_EQ(1, options.GetOption("name", value));
+  EXPECT_TRUE(value.IsEmpty());
+}

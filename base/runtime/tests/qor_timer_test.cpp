@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/mfc/wnd.h"
 #include "platform/win/clock.h"
 #include "platform/win/message_ids.h"
 #include "platform/win/message_queue.h"
@@ -165,4 +166,38 @@ TEST_F(QorTimerTest, KilledTimersCallNothing) {
   EXPECT_NE(0u, orphan.SetTimer(b_, &user, OnTick, 100));
   orphan.KillTimer();
   EXPECT_EQ(0u, orphan.GetCurrentTimerID());
+}
+
+// The window-object forms keep the object and use its window at each start.
+TEST_F(QorTimerTest, WindowObjectsCarryTimersAsTheirWindowsDo) {
+  int user = 0;
+  mfc::CWnd wnd_a;
+  ASSERT_TRUE(wnd_a.Attach(a_));
+  QorTimer t;
+  unsigned id = t.SetTimer(&wnd_a, &user, OnTick, 100);
+  EXPECT_EQ(10000u <= id, true);
+  EXPECT_EQ((Seen{{a_, id}}), Run(100));
+  EXPECT_EQ(0u, t.SetTimer(&wnd_a, &user, OnTick, 10));  // busy
+  t.KillTimer();
+  EXPECT_EQ(Seen{}, Run(100));
+
+  // A shared window object plays the shared window's part.
+  mfc::CWnd wnd_b;
+  ASSERT_TRUE(wnd_b.Attach(b_));
+  qor_base::SetTimerWnd(&wnd_b);
+  QorTimer shared;
+  unsigned id2 = shared.SetTimer(a_, &user, OnTick, 100);
+  EXPECT_EQ((Seen{{b_, id2}}), Run(100));
+  shared.KillTimer();
+  qor_base::SetTimerWnd(nullptr);
+
+  // An object without a window counts as a window: an id, no ticks.
+  mfc::CWnd empty;
+  QorTimer idle;
+  EXPECT_NE(0u, idle.SetTimer(&empty, &user, OnTick, 100));
+  EXPECT_EQ(Seen{}, Run(100));
+  idle.KillTimer();
+  EXPECT_EQ(0u, QorTimer().SetTimer(static_cast<mfc::CWnd*>(nullptr), &user, OnTick, 100));
+  wnd_a.Detach();
+  wnd_b.Detach();
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/objects.h"
 #include "platform/testing/scratch_test.h"
 
 using qor_base::QorWebp;
@@ -61,13 +63,51 @@ TEST_F(WebpTest, TwoByTwoRoundTripHasZeroFourthBytes) {
   ASSERT_GT(size, 12);
   EXPECT_EQ(0, std::string(data, 4).compare("RIFF"));
   EXPECT_EQ(0, std::string(data + 8, 4).compare("WEBP"));
-  auto back = QorWebp::Decode(data, size);
+  auto back = QorWebp::DecodePixels(data, size);
   QorWebp::Free(data);
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(2, back->width());
   EXPECT_EQ(2, back->height());
   EXPECT_EQ(8, back->stride());
   for (int i = 3; i < 16; i += 4) EXPECT_EQ(0, back->bits()[i]);
+}
+
+// The bitmap-handle forms give what the pixel forms give.
+TEST_F(WebpTest, BitmapHandlesRoundTripAsPixelsDo) {
+  gdi::Bitmap b(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) b.SetPixel(x, y, 0x102030u * static_cast<uint32_t>(x + 3 * y));
+  gdi::HBITMAP handle = qor_platform::CreateBitmapFromPixels(b);
+  ASSERT_NE(nullptr, handle);
+  char* from_handle = nullptr;
+  char* from_pixels = nullptr;
+  int n1 = 0, n2 = 0;
+  ASSERT_TRUE(QorWebp::Encode(handle, from_handle, n1));
+  ASSERT_TRUE(QorWebp::Encode(&b, from_pixels, n2));
+  EXPECT_EQ(std::string(from_handle, n1), std::string(from_pixels, n2));
+  gdi::HBITMAP back = QorWebp::Decode(from_handle, n1);
+  ASSERT_NE(nullptr, back);
+  gdi::Bitmap got(0, 0);
+  ASSERT_TRUE(qor_platform::CopyBitmapPixels(back, &got));
+  ExpectSame(got, *QorWebp::DecodePixels(from_pixels, n2));
+  QorWebp::Free(from_handle);
+  QorWebp::Free(from_pixels);
+  ASSERT_TRUE(QorWebp::Encode(handle, Path("h.webp").c_str()));
+  gdi::HBITMAP from_file = QorWebp::Decode(Path("h.webp").c_str());
+  ASSERT_NE(nullptr, from_file);
+  gdi::BITMAP info{};
+  gdi::GetObject(from_file, sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 3);
+  EXPECT_EQ(info.bmBitsPixel, 32);
+  gdi::DeleteObject(from_file);
+  gdi::DeleteObject(back);
+  gdi::DeleteObject(handle);
+  char* none = nullptr;
+  int n = 7;
+  EXPECT_FALSE(QorWebp::Encode(handle, none, n)) << "a deleted handle";
+  EXPECT_EQ(nullptr, none);
+  EXPECT_EQ(0, n);
+  EXPECT_EQ(nullptr, QorWebp::Decode("junk", 4));
 }
 
 TEST_F(WebpTest, OurFilesDecodeWithDwebpAsWithUs) {
@@ -78,7 +118,7 @@ TEST_F(WebpTest, OurFilesDecodeWithDwebpAsWithUs) {
   auto theirs = ReadPam("g.pam", &alpha);
   ASSERT_NE(nullptr, theirs);
   EXPECT_FALSE(alpha);  // the fourth byte was not encoded
-  auto ours = QorWebp::Decode(Path("g.webp").c_str());
+  auto ours = QorWebp::DecodePixels(Path("g.webp").c_str());
   ASSERT_NE(nullptr, ours);
   ExpectSame(*theirs, *ours);
   // Lossy, but close to the source.
@@ -100,22 +140,22 @@ TEST_F(WebpTest, CwebpFilesWithAlphaDecodeWithoutIt) {
   auto theirs = ReadPam("b.pam", &alpha);
   ASSERT_NE(nullptr, theirs);
   EXPECT_TRUE(alpha);
-  auto ours = QorWebp::Decode(Path("a.webp").c_str());
+  auto ours = QorWebp::DecodePixels(Path("a.webp").c_str());
   ASSERT_NE(nullptr, ours);
   ExpectSame(*theirs, *ours);
 }
 
 TEST_F(WebpTest, FailuresGiveNothing) {
   const char junk[] = "RIFF\x10\0\0\0WEBPVP8 garbage";
-  EXPECT_EQ(nullptr, QorWebp::Decode(junk, sizeof junk));
-  EXPECT_EQ(nullptr, QorWebp::Decode("plain", 5));
-  EXPECT_EQ(nullptr, QorWebp::Decode(static_cast<const char*>(nullptr), 5));
-  EXPECT_EQ(nullptr, QorWebp::Decode(junk, 0));
-  EXPECT_EQ(nullptr, QorWebp::Decode(""));
-  EXPECT_EQ(nullptr, QorWebp::Decode(static_cast<const char*>(nullptr)));
-  EXPECT_EQ(nullptr, QorWebp::Decode(Path("missing.webp").c_str()));
+  EXPECT_EQ(nullptr, QorWebp::DecodePixels(junk, sizeof junk));
+  EXPECT_EQ(nullptr, QorWebp::DecodePixels("plain", 5));
+  EXPECT_EQ(nullptr, QorWebp::DecodePixels(static_cast<const char*>(nullptr), 5));
+  EXPECT_EQ(nullptr, QorWebp::DecodePixels(junk, 0));
+  EXPECT_EQ(nullptr, QorWebp::DecodePixels(""));
+  EXPECT_EQ(nullptr, QorWebp::DecodePixels(static_cast<const char*>(nullptr)));
+  EXPECT_EQ(nullptr, QorWebp::DecodePixels(Path("missing.webp").c_str()));
   Write("junk.webp", "not webp");
-  EXPECT_EQ(nullptr, QorWebp::Decode(Path("junk.webp").c_str()));
+  EXPECT_EQ(nullptr, QorWebp::DecodePixels(Path("junk.webp").c_str()));
 
   gdi::Bitmap b = Gradient(4, 4);
   gdi::Bitmap empty(0, 0);

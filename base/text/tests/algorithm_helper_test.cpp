@@ -55,11 +55,24 @@ TEST(BSearchTest, AgreesWithTheStandardBoundsOnEveryCount) {
 
 TEST(AlgorithmHelperTest, FindLastAndFindCharOrEnd) {
   EXPECT_EQ(2, AlgorithmHelper::FindDWord({7, 8, 7, 9}, 7));
-  EXPECT_EQ(-1, AlgorithmHelper::FindDWord({}, 7));
+  EXPECT_EQ(-1, AlgorithmHelper::FindDWord(std::vector<uint32_t>{}, 7));
   EXPECT_EQ(1, AlgorithmHelper::FindWord({1, 65535, 2}, 65535));
   EXPECT_EQ(-1, AlgorithmHelper::FindWord({1, 2}, 3));
   EXPECT_EQ(2, AlgorithmHelper::FindStringInArray({"a", "B", "a"}, "a"));
   EXPECT_EQ(-1, AlgorithmHelper::FindStringInArray({"a", "B"}, "b"));
+  // The same over the framework's arrays.
+  mfc::CDWordArray dwords;
+  for (win::DWORD v : {7u, 8u, 7u, 9u}) dwords.Add(v);
+  EXPECT_EQ(2, AlgorithmHelper::FindDWord(dwords, 7));
+  EXPECT_EQ(-1, AlgorithmHelper::FindDWord(mfc::CDWordArray(), 7));
+  mfc::CWordArray words;
+  for (win::WORD v : {1, 65535, 2}) words.Add(v);
+  EXPECT_EQ(1, AlgorithmHelper::FindWord(words, 65535));
+  EXPECT_EQ(-1, AlgorithmHelper::FindWord(words, 3));
+  mfc::CStringArray strings;
+  for (const char* v : {"a", "B", "a"}) strings.Add(v);
+  EXPECT_EQ(2, AlgorithmHelper::FindStringInArray(strings, "a"));
+  EXPECT_EQ(-1, AlgorithmHelper::FindStringInArray(strings, "b"));
 
   struct Case {
     std::string text;
