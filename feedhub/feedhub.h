@@ -3,4 +3,5 @@
 // (*_internal.h). Text is GBK.
 #pragma once
 
-#include "feedhub/util/invalid_values.h"  // the feed's invalid values and their tests
+#include "feedhub/response/ds_response.h"  // the answer record and the callback type
+#include "feedhub/util/invalid_values.h"   // the feed's invalid values and their tests
