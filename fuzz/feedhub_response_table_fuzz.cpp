@@ -26,6 +26,20 @@ table_t* NextTable(const uint8_t*& data, size_t& size) {
   return t;
 }
 
+// A number-keyed table keeps its rows in key order and one index record per
+// row, position i for row i; queries and later merges rely on both.
+void CheckKeyOrder(const feedhub::CResponseTable& kept) {
+  if (!kept.has_number_index() || !kept.kept()) return;
+  const feedhub::NumberKeyIndex& index = *kept.number_index();
+  const int rows = table_rows(kept.kept());
+  if (index.count() != rows) std::abort();
+  for (int r = 0; r < rows; ++r) {
+    const int64_t key = feedhub::NumberKeyOfCell(kept.kept(), r, kept.key_column());
+    if (index.at(r).value != r || index.at(r).key != key) std::abort();
+    if (r > 0 && index.at(r - 1).key > key) std::abort();
+  }
+}
+
 std::shared_ptr<DSResponse> Response(table_t* t) {
   auto r = std::make_shared<DSResponse>();
   r->data = t;
@@ -47,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     feedhub::ExpansionRegistry registry;
     auto r = Response(first);
     if (kept->Init(r) && kept->Insert(&registry, r)) {
+      CheckKeyOrder(*kept);
       if (later) kept->Update(Response(later));
       later = nullptr;
+      CheckKeyOrder(*kept);
       feedhub::CRequestManager manager;
       std::string path;
       if (feedhub::ToPathForm(text.c_str(), path)) text = path;
