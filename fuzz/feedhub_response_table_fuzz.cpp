@@ -27,17 +27,25 @@ table_t* NextTable(const uint8_t*& data, size_t& size) {
 }
 
 // A number-keyed table keeps its rows in key order and one index record per
-// row, position i for row i; queries and later merges rely on both.
+// row, position i for row i; queries and later merges rely on both. Child
+// tables of nested cells keep them too.
 void CheckKeyOrder(const feedhub::CResponseTable& kept) {
-  if (!kept.has_number_index() || !kept.kept()) return;
-  const feedhub::NumberKeyIndex& index = *kept.number_index();
-  const int rows = table_rows(kept.kept());
-  if (index.count() != rows) std::abort();
-  for (int r = 0; r < rows; ++r) {
-    const int64_t key = feedhub::NumberKeyOfCell(kept.kept(), r, kept.key_column());
-    if (index.at(r).value != r || index.at(r).key != key) std::abort();
-    if (r > 0 && index.at(r - 1).key > key) std::abort();
+  const int rows = kept.kept() ? table_rows(kept.kept()) : 0;
+  if (kept.has_number_index()) {
+    const feedhub::NumberKeyIndex& index = *kept.number_index();
+    if (index.count() != rows) std::abort();
+    for (int r = 0; r < rows; ++r) {
+      const int64_t key = feedhub::NumberKeyOfCell(kept.kept(), r, kept.key_column());
+      if (index.at(r).value != r || index.at(r).key != key) std::abort();
+      if (r > 0 && index.at(r - 1).key > key) std::abort();
+    }
   }
+  const auto* nested = dynamic_cast<const feedhub::CNestedRespTable*>(&kept);
+  if (!nested) return;
+  for (int r = 0; r < rows; ++r)
+    for (size_t j = 0; j < nested->nested_columns().size(); ++j)
+      if (const feedhub::CResponseTable* child = nested->ChildOf(r, static_cast<int>(j)))
+        CheckKeyOrder(*child);
 }
 
 std::shared_ptr<DSResponse> Response(table_t* t) {
