@@ -1,6 +1,7 @@
 // Row copies of the kept table, and the key order of number-keyed tables.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -9,7 +10,23 @@
 namespace feedhub {
 
 namespace {
+
 constexpr int kTypeString = 7, kTypeTable = 8, kTypeBinary = 13;
+
+bool MarksNullCells(table_t* table) {
+  for (int r = 0; r < table_rows(table); ++r)
+    for (int c = 0; c < table_cols(table); ++c)
+      if (table_col_isnull(table, r, c)) return true;
+  return false;
+}
+
+// A row copy matches columns by name.
+bool NamesAreUnique(table_t* table) {
+  for (int c = 0; c < table_cols(table); ++c)
+    if (table_col_index(table, table_col_name(table, c)) != c) return false;
+  return true;
+}
+
 }  // namespace
 
 void CResponseTable::CopyCells(table_t* target, int row, table_t* source, int source_row) {
@@ -62,6 +79,14 @@ void CResponseTable::SortKeptRows() {
   std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
     return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
   });
+  if (MarksNullCells(kept_) && NamesAreUnique(kept_)) {
+    // The table's own row copy carries each row's null marks with it.
+    table_t* copy = table_clone(kept_);
+    if (!copy) throw std::bad_alloc();
+    for (int r = 0; r < rows; ++r) table_fill(kept_, r, copy, order[static_cast<size_t>(r)]);
+    table_destory(copy);
+    return;
+  }
   // The rows' bytes move, and with them the texts, blocks and tables their
   // cells own.
   const size_t width = static_cast<size_t>(table_width(kept_));

@@ -143,6 +143,34 @@ TEST(ResponseTable, NumberKeyedMerges) {
   }
 }
 
+TEST(ResponseTable, UnorderedRowsTakeTheirNullMarksAndTextsIntoKeyOrder) {
+  // Each row's text names its key; the cell of v in the row of key 1 is
+  // marked null.
+  auto make = [](const Keys& keys) {
+    table_t* t = table_create("k:i;v:i;s:s", static_cast<int>(keys.size()), "kline");
+    table_col_setkv_value(t, 0, 1, 1);
+    for (int r = 0; r < static_cast<int>(keys.size()); ++r) {
+      table_set_int(t, r, 0, keys[static_cast<size_t>(r)]);
+      table_set_str(t, r, 2, std::to_string(keys[static_cast<size_t>(r)]).c_str(), 1);
+      if (keys[static_cast<size_t>(r)] == 1) table_col_writenull(t, r, 1);
+    }
+    return t;
+  };
+  auto check = [](table_t* kept) {
+    EXPECT_EQ(Column(kept, 0), (Keys{1, 2, 3}));
+    EXPECT_EQ(Texts(kept, 2), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_TRUE(table_col_isnull(kept, 0, 1));
+    EXPECT_FALSE(table_col_isnull(kept, 1, 1));
+    EXPECT_FALSE(table_col_isnull(kept, 2, 1));
+  };
+  auto first = Kept(make({3, 1, 2}));
+  check(first->kept());
+  // A later table spanning everything kept takes its place, in key order too.
+  auto later = Kept(make({2, 3}));
+  EXPECT_TRUE(later->Update(Response(make({3, 1, 2}))));
+  check(later->kept());
+}
+
 TEST(ResponseTable, NumberKeyedMergesInsideNestedTables) {
   for (const NumberMerge& c : NumberMerges()) {
     auto nest = [](table_t* sub) {
