@@ -15,3 +15,8 @@
 #include "skin/style/color_table.h"  // ColorTable: the colours of a style's file
 #include "skin/style/font_table.h"   // FontTable: the fonts of a style's file
 #include "skin/style/image_manager.h"  // ImageManager: the bitmaps and image lists of a style
+
+// The style manager.
+#include "skin/style/qor_style_mgr.h"  // QorStyleMgr: the current style's entries by name
+#include "skin/style/style_data.h"     // StyleData: one loaded style
+#include "skin/style/style_list.h"     // StyleList, StyleInfo: the listed styles
