@@ -20,3 +20,7 @@
 #include "skin/style/qor_style_mgr.h"  // QorStyleMgr: the current style's entries by name
 #include "skin/style/style_data.h"     // StyleData: one loaded style
 #include "skin/style/style_list.h"     // StyleList, StyleInfo: the listed styles
+
+// Drawing.
+#include "skin/draw/memo_dc.h"       // CMemoDC: off-screen surfaces
+#include "skin/draw/qor_text_out.h"  // QorTextOut: UTF-8 text on a DC, UTF-8 captions
