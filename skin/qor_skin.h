@@ -24,3 +24,6 @@
 // Drawing.
 #include "skin/draw/memo_dc.h"       // CMemoDC: off-screen surfaces
 #include "skin/draw/qor_text_out.h"  // QorTextOut: UTF-8 text on a DC, UTF-8 captions
+
+// Translations.
+#include "skin/intl/qor_intl.h"  // QorIntl: the ".mox" language catalogue
