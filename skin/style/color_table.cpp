@@ -58,6 +58,7 @@ gdi::COLORREF ColorTable::ParseColor(const char* text) {
 }
 
 bool ColorTable::Load(const char* file) {
+  first_.clear();
   entries_.clear();
   TiXmlDocument doc;
   CCfgPath path(file, config_name_);
@@ -75,6 +76,8 @@ bool ColorTable::Load(const char* file) {
     if (name == kDefaultColorName) default_color_ = entry.value;
     entries_.push_back(std::move(entry));
   }
+  for (size_t i = 0; i < entries_.size(); ++i)
+    first_.emplace(std::string_view(entries_[i].name.GetString(), entries_[i].name.GetLength()), i);
   return true;
 }
 
@@ -114,9 +117,8 @@ bool ColorTable::Save(const char* file) const {
 }
 
 const ColorEntry* ColorTable::Find(const char* name) const {
-  for (const ColorEntry& entry : entries_)
-    if (entry.name == name) return &entry;
-  return nullptr;
+  auto it = first_.find(name ? std::string_view(name) : std::string_view());
+  return it == first_.end() ? nullptr : &entries_[it->second];
 }
 
 gdi::COLORREF ColorTable::GetColor(const char* name) const {
@@ -130,11 +132,8 @@ mfc::CString ColorTable::GetDescription(const char* name) const {
 }
 
 void ColorTable::SetColor(const char* name, gdi::COLORREF value) {
-  for (ColorEntry& entry : entries_)
-    if (entry.name == name) {
-      entry.value = value;
-      return;
-    }
+  if (const ColorEntry* entry = Find(name))
+    entries_[static_cast<size_t>(entry - entries_.data())].value = value;
 }
 
 }  // namespace qor_skin

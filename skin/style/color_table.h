@@ -17,6 +17,8 @@
 // Loads and saves report by their result only. For the UI thread.
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/gdi_types.h"
@@ -67,6 +69,9 @@ class QOR_SKIN_API ColorTable {
 
   mfc::CString config_name_;
   std::vector<ColorEntry> entries_;
+  // Each name's first entry; the views point into entries_, built once a
+  // load has filled it.
+  std::unordered_map<std::string_view, size_t> first_;
   gdi::COLORREF default_color_ = 0xFFFFFFFF;
 };
 

@@ -84,7 +84,7 @@ bool FontTable::Load(const char* file) {
   for (TiXmlElement* element = section->FirstChildElement(); element;
        element = element->NextSiblingElement()) {
     const char* name = element->Attribute("qorfontname");
-    if (!element->FirstAttribute() || !name || !*name || fonts_.count(name)) continue;
+    if (!element->FirstAttribute() || !name || !*name || fonts_.count(std::string_view(name))) continue;
     gdi::LOGFONT logfont = ReadLogFont(*element);
     auto font = std::make_unique<mfc::CFont>();
     if (!font->CreateFontIndirect(&logfont)) continue;
@@ -124,12 +124,12 @@ bool FontTable::Save(const char* file) const {
 }
 
 mfc::CFont* FontTable::GetFont(const char* name) const {
-  auto it = fonts_.find(name ? name : "");
+  auto it = fonts_.find(std::string_view(name ? name : ""));
   return it == fonts_.end() ? nullptr : it->second.font.get();
 }
 
 mfc::CString FontTable::GetDescription(const char* name) const {
-  auto it = fonts_.find(name ? name : "");
+  auto it = fonts_.find(std::string_view(name ? name : ""));
   return it == fonts_.end() ? mfc::CString() : it->second.description;
 }
 

@@ -16,9 +16,11 @@
 // thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/gdi_types.h"
@@ -65,7 +67,7 @@ class QOR_SKIN_API FontTable {
  private:
   mfc::CString config_name_;
   mfc::CString path_;
-  std::map<std::string, FontEntry> fonts_;
+  std::map<std::string, FontEntry, std::less<>> fonts_;  // byte order
 };
 
 }  // namespace qor_skin
