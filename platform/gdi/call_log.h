@@ -5,8 +5,8 @@
 // drawing line carries what it used.
 //
 // Lines are UTF-8 and read, for example (one line each):
-//   TextOut (10,20) "浦发银行" font="宋体" -12 w400 color=#000000 bk=OPAQUE #FFFFFF
-//       align=LEFT|TOP clip=(0,0,200,100)
+//   TextOut (10,20) at=(10,20) "浦发银行" font="宋体" -12 w400 color=#000000
+//       bk=OPAQUE #FFFFFF align=LEFT|TOP clip=(0,0,200,100)
 //   LineTo (0,0)-(10,5) pen=SOLID 1 #FF0000 rop2=COPYPEN color=#000000
 //       bk=OPAQUE #FFFFFF clip=(0,0,200,100)
 //   BitBlt (0,0 8x8) src=(4,0) rop=SRCCOPY color=#000000 bk=OPAQUE #FFFFFF
@@ -14,9 +14,11 @@
 // Text is given as UTF-8; the font by its face name as the LOGFONT gives it,
 // its lfHeight and weight, with "italic", "underline" and "strikeout" where
 // set; colours as #RRGGBB; rectangles as (left,top,right,bottom); the clip as
-// the area the call may touch. DrawText and TabbedTextOut add one line for
-// each piece of text they draw ("  line (x,y) "text""), so a log shows where
-// every line went.
+// the area the call may touch. TextOut and ExtTextOut give, after the point
+// they were called with, the top left of the cell the text took ("at=") once
+// the alignment and the current position are applied. DrawText and
+// TabbedTextOut add one line for each piece of text they draw
+// ("  line (x,y) "text""), so a log shows where every line went.
 //
 // A log may be shared by several DCs and filled from several threads.
 #pragma once

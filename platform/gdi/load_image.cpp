@@ -9,6 +9,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/raster_internal.h"
+#include "platform/text/code_page.h"
 #include "platform/win/debug_output.h"
 #include "platform/win/last_error.h"
 #include "platform/win/resource.h"
@@ -94,6 +95,23 @@ HBITMAP LoadBitmap(win::HINSTANCE module, const char* name) {
     return nullptr;
   }
   return FromResource(module, name, 0, 0, 0);
+}
+
+HBITMAP LoadBitmapW(win::HINSTANCE module, const char16_t* name) {
+  if (!name) {
+    win::SetLastError(win::ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (win::IS_INTRESOURCE(name))
+    return FromResource(module, win::MAKEINTRESOURCE(reinterpret_cast<uintptr_t>(name)), 0, 0, 0);
+  std::u16string_view text(name);
+  std::string gbk = qor_platform::Utf16ToGbk(text);
+  // Registered names are GBK: one that does not convert back matches none.
+  if (qor_platform::GbkToUtf16(gbk) != text) {
+    win::SetLastError(win::ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return FromResource(module, gbk.c_str(), 0, 0, 0);
 }
 
 }  // namespace gdi

@@ -25,5 +25,8 @@ QOR_PLATFORM_API HGDIOBJ LoadImage(win::HINSTANCE module, const char* name, UINT
                                    UINT flags);
 // The module's bitmap resource `name` (a MAKEINTRESOURCE number or a text).
 QOR_PLATFORM_API HBITMAP LoadBitmap(win::HINSTANCE module, const char* name);
+// The same with a MAKEINTRESOURCEW number or a UTF-16 text; a text without a
+// GBK form names no resource.
+QOR_PLATFORM_API HBITMAP LoadBitmapW(win::HINSTANCE module, const char16_t* name);
 
 }  // namespace gdi

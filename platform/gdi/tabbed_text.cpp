@@ -73,11 +73,8 @@ LONG Tabbed(HDC handle, int x, int y, const Char* text, int count, int tab_count
     Log(*dc, "TabbedTextOut " + PointText(x, y), Quoted(codes.codes),
         stops + "] origin=" + std::to_string(origin), TextState(*dc));
     // Each piece between tabs, where it lands.
-    DcObject probe;
-    probe.text_align = dc->text_align;
-    probe.position = dc->position;
-    int left = 0, top = 0;
-    PlaceText(probe, m, x, y, width, &left, &top);
+    Placement p = PlaceText(*dc, m, x, y, width);
+    int left = p.left, top = p.top;
     std::u32string_view all(codes.codes);
     size_t start = 0;
     int start_x = left, px = left;

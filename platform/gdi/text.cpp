@@ -95,30 +95,36 @@ BOOL Extent(HDC handle, const Char* text, int count, SIZE* size) {
 }
 
 template <typename Char>
-BOOL Output(const char* name, HDC handle, int x, int y, UINT options, const RECT* rect, const Char* text,
+BOOL Output(bool extended, HDC handle, int x, int y, UINT options, const RECT* rect, const Char* text,
             int64_t count, const int* dx) {
   auto dc = Dc(handle);
   if (!dc) return FALSE;
-  if (count < 0 || (count > 0 && !text)) return Invalid();
+  if (count < 0 || count > INT32_MAX || (count > 0 && !text)) return Invalid();
+  const char* name = extended ? "ExtTextOut" : "TextOut";
   CodeText codes = Codes(text, static_cast<size_t>(count));
   std::vector<int> advances;
   if (dx) advances = SumAdvances(codes, dx);
-  if (dc->log) {
-    std::string call = std::string(name) + " " + PointText(x, y);
-    if (std::string(name) == "ExtTextOut") {
-      std::string opts = (options & ETO_OPAQUE) ? "OPAQUE" : "";
-      if (options & ETO_CLIPPED) opts += opts.empty() ? "CLIPPED" : "|CLIPPED";
-      call += " opts=" + (opts.empty() ? std::string("0") : opts);
-      if (rect) call += " rect=" + RectText(*rect);
-      if (dx) {
-        call += " dx=[";
-        for (size_t i = 0; i < advances.size(); ++i) call += (i ? "," : "") + std::to_string(advances[i]);
-        call += "]";
-      }
-    }
-    Log(*dc, call, Quoted(codes.codes), TextState(*dc));
+  if (!dc->log) {
+    ExtTextOutCore(*dc, x, y, options, rect, codes.codes, dx ? advances.data() : nullptr);
+    return TRUE;
   }
-  ExtTextOutCore(*dc, x, y, options, rect, codes.codes, dx ? advances.data() : nullptr);
+  std::string state = TextState(*dc);  // as the call finds it
+  Placement placed{};
+  ExtTextOutCore(*dc, x, y, options, rect, codes.codes, dx ? advances.data() : nullptr, &placed);
+  std::string call =
+      std::string(name) + " " + PointText(x, y) + " at=" + PointText(placed.left, placed.top);
+  if (extended) {
+    std::string opts = (options & ETO_OPAQUE) ? "OPAQUE" : "";
+    if (options & ETO_CLIPPED) opts += opts.empty() ? "CLIPPED" : "|CLIPPED";
+    call += " opts=" + (opts.empty() ? std::string("0") : opts);
+    if (rect) call += " rect=" + RectText(*rect);
+    if (dx) {
+      call += " dx=[";
+      for (size_t i = 0; i < advances.size(); ++i) call += (i ? "," : "") + std::to_string(advances[i]);
+      call += "]";
+    }
+  }
+  Log(*dc, call, Quoted(codes.codes), state);
   return TRUE;
 }
 
@@ -157,19 +163,19 @@ BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, SIZE* size) 
 }
 
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
-  return Output("TextOut", dc, x, y, 0, nullptr, text, count, nullptr);
+  return Output(false, dc, x, y, 0, nullptr, text, count, nullptr);
 }
 BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count) {
-  return Output("TextOut", dc, x, y, 0, nullptr, text, count, nullptr);
+  return Output(false, dc, x, y, 0, nullptr, text, count, nullptr);
 }
 
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                 const int* dx) {
-  return Output("ExtTextOut", dc, x, y, options, rect, text, count, dx);
+  return Output(true, dc, x, y, options, rect, text, count, dx);
 }
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count,
                  const int* dx) {
-  return Output("ExtTextOut", dc, x, y, options, rect, text, count, dx);
+  return Output(true, dc, x, y, options, rect, text, count, dx);
 }
 
 }  // namespace gdi

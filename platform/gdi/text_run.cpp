@@ -144,34 +144,28 @@ void PaintRun(DcObject& dc, Target& t, const RECT& clip, FontInstance& font, con
   }
 }
 
-void PlaceText(DcObject& dc, const FontMetrics& m, int x, int y, int width, int* left, int* top) {
+Placement PlaceText(const DcObject& dc, const FontMetrics& m, int x, int y, int width) {
   UINT align = dc.text_align;
+  Placement p{0, 0, dc.position};
   if (align & TA_UPDATECP) {
     x = dc.position.x;
     y = dc.position.y;
   }
-  if ((align & TA_CENTER) == TA_CENTER) {
-    *left = x - width / 2;
-  } else if (align & TA_RIGHT) {
-    *left = x - width;
-  } else {
-    *left = x;
-  }
+  bool center = (align & TA_CENTER) == TA_CENTER, right = !center && (align & TA_RIGHT);
+  p.left = center ? x - width / 2 : right ? x - width : x;
   if ((align & TA_BASELINE) == TA_BASELINE) {
-    *top = y - m.ascent;
+    p.top = y - m.ascent;
   } else if (align & TA_BOTTOM) {
-    *top = y - m.height;
+    p.top = y - m.height;
   } else {
-    *top = y;
+    p.top = y;
   }
-  if (align & TA_UPDATECP) {
-    if ((align & TA_CENTER) == TA_CENTER) return;
-    dc.position.x = (align & TA_RIGHT) ? x - width : x + width;
-  }
+  if ((align & TA_UPDATECP) && !center) p.position.x = right ? x - width : x + width;
+  return p;
 }
 
 void ExtTextOutCore(DcObject& dc, int x, int y, UINT options, const RECT* given,
-                    std::u32string_view codes, const int* advances) {
+                    std::u32string_view codes, const int* advances, Placement* placed) {
   Target t = TargetOf(dc);
   // The rectangle is taken with its corners in order.
   RECT ordered{};
@@ -187,12 +181,13 @@ void ExtTextOutCore(DcObject& dc, int x, int y, UINT options, const RECT* given,
   }
   FontInstance& font = *dc.font->Realized();
   Run run = Shape(font, codes, advances);
-  int left = 0, top = 0;
-  PlaceText(dc, font.metrics(), x, y, run.width, &left, &top);
+  Placement p = PlaceText(dc, font.metrics(), x, y, run.width);
+  dc.position = p.position;
+  if (placed) *placed = p;
   if (codes.empty()) return;
   RECT clip = t.clip;
   if ((options & ETO_CLIPPED) && rect) clip = Intersect(clip, *rect);
-  PaintRun(dc, t, clip, font, run, left, top, dc.bk_mode == OPAQUE);
+  PaintRun(dc, t, clip, font, run, p.left, p.top, dc.bk_mode == OPAQUE);
 }
 
 }  // namespace detail

@@ -51,13 +51,20 @@ void PaintUnderline(DcObject& dc, Target& t, const RECT& clip, const FontMetrics
                     int top);
 
 // Where a text of that width goes by the DC's alignment (text.h): the left
-// end and the cell's top. With TA_UPDATECP it starts at the current position,
-// which moves past the text.
-void PlaceText(DcObject& dc, const FontMetrics& m, int x, int y, int width, int* left, int* top);
+// end, the cell's top, and where the current position moves (with
+// TA_UPDATECP the text starts at the current position and x and y are not
+// used).
+struct Placement {
+  int left;
+  int top;
+  POINT position;
+};
+Placement PlaceText(const DcObject& dc, const FontMetrics& m, int x, int y, int width);
 
-// ExtTextOut on characters: options, rectangle and advances as there.
+// ExtTextOut on characters: options, rectangle and advances as there. With
+// `placed` it also tells where the text went.
 void ExtTextOutCore(DcObject& dc, int x, int y, UINT options, const RECT* rect, std::u32string_view codes,
-                    const int* advances);
+                    const int* advances, Placement* placed = nullptr);
 
 }  // namespace detail
 }  // namespace gdi

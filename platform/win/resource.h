@@ -18,6 +18,13 @@ using HGLOBAL = void*;
 
 inline const char* MAKEINTRESOURCE(uintptr_t id) { return reinterpret_cast<const char*>(id & 0xFFFF); }
 inline bool IS_INTRESOURCE(const char* name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
+// The UTF-16 forms, for the W look-ups.
+inline const char16_t* MAKEINTRESOURCEW(uintptr_t id) {
+  return reinterpret_cast<const char16_t*>(id & 0xFFFF);
+}
+inline bool IS_INTRESOURCE(const char16_t* name) {
+  return (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
+}
 inline const char* RT_BITMAP() { return MAKEINTRESOURCE(2); }
 inline const char* RT_DIALOG() { return MAKEINTRESOURCE(5); }
 

@@ -38,6 +38,12 @@ void DrawSmallScene(HDC dc) {
   RECT box{60, 30, 90, 45};
   const int dx[] = {10, 12};
   ExtTextOutW(dc, 60, 30, ETO_OPAQUE | ETO_CLIPPED, &box, u"ab", 2, dx);
+  // From the current position, which the log shows as where the text went.
+  MoveToEx(dc, 2, 40, nullptr);
+  SetTextAlign(dc, TA_UPDATECP);
+  TextOut(dc, 0, 0, "a", 1);
+  TextOutW(dc, 0, 0, u"银", 1);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
   IntersectClipRect(dc, 0, 0, 80, 60);
   RECT para{0, 30, 40, 60};
   SetBkMode(dc, TRANSPARENT);
@@ -65,10 +71,14 @@ TEST(CallLogTest, RecordsEveryDrawingCallWithItsState) {
       "clip=(0,0,100,60)\n"
       "Rectangle (10,10,30,30) pen=SOLID 1 #FF0000 brush=HATCHED 5 #0000FF rop2=COPYPEN color=#000000 "
       "bk=TRANSPARENT #FFFFFF clip=(0,0,100,60)\n"
-      u8"TextOut (50,20) \"浦发\" font=\"Qor Test\" -12 w400 color=#0000FF bk=TRANSPARENT #FFFFFF "
-      "align=CENTER|BASELINE clip=(0,0,100,60)\n"
-      "ExtTextOut (60,30) opts=OPAQUE|CLIPPED rect=(60,30,90,45) dx=[10,12] \"ab\" font=\"Qor Test\" -12 "
-      "w400 color=#0000FF bk=OPAQUE #00FF00 align=LEFT|TOP clip=(0,0,100,60)\n"
+      u8"TextOut (50,20) at=(38,11) \"浦发\" font=\"Qor Test\" -12 w400 color=#0000FF "
+      "bk=TRANSPARENT #FFFFFF align=CENTER|BASELINE clip=(0,0,100,60)\n"
+      "ExtTextOut (60,30) at=(60,30) opts=OPAQUE|CLIPPED rect=(60,30,90,45) dx=[10,12] \"ab\" "
+      "font=\"Qor Test\" -12 w400 color=#0000FF bk=OPAQUE #00FF00 align=LEFT|TOP clip=(0,0,100,60)\n"
+      "TextOut (0,0) at=(2,40) \"a\" font=\"Qor Test\" -12 w400 color=#0000FF bk=OPAQUE #00FF00 "
+      "align=LEFT|TOP|UPDATECP clip=(0,0,100,60)\n"
+      u8"TextOut (0,0) at=(8,40) \"银\" font=\"Qor Test\" -12 w400 color=#0000FF bk=OPAQUE #00FF00 "
+      "align=LEFT|TOP|UPDATECP clip=(0,0,100,60)\n"
       "DrawText rect=(0,30,40,60) fmt=CENTER|WORDBREAK \"one two\" font=\"Qor Test\" -12 w400 "
       "color=#0000FF bk=TRANSPARENT #00FF00 align=LEFT|TOP clip=(0,0,80,60)\n"
       "  line (11,30) \"one\"\n"

@@ -230,6 +230,17 @@ TEST_F(GdiFiles, BitmapResourcesComeFromTheModuleRegistry) {
   EXPECT_EQ(LoadBitmap(module, win::MAKEINTRESOURCE(312)), nullptr);
   EXPECT_EQ(win::GetLastError(), win::ERROR_RESOURCE_NAME_NOT_FOUND);
   EXPECT_EQ(LoadBitmap(nullptr, win::MAKEINTRESOURCE(311)), nullptr) << "another module's";
+  // The UTF-16 form finds numbers and names alike; a name with no GBK form
+  // finds nothing, not the resource its replacement characters would name.
+  ASSERT_TRUE(qor_platform::AddResource(module, win::RT_BITMAP(), "图?", dib));
+  for (const char16_t* name : {win::MAKEINTRESOURCEW(311), static_cast<const char16_t*>(u"图?")}) {
+    HBITMAP w = LoadBitmapW(module, name);
+    EXPECT_NE(w, nullptr);
+    DeleteObject(w);
+  }
+  EXPECT_EQ(LoadBitmapW(module, u"图\U0001F600"), nullptr);
+  EXPECT_EQ(win::GetLastError(), win::ERROR_RESOURCE_NAME_NOT_FOUND);
+  EXPECT_EQ(LoadBitmapW(module, nullptr), nullptr);
   win::HRSRC dialog = win::FindResource(module, "styledlg", win::RT_DIALOG());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(win::SizeofResource(module, dialog), 8u);
