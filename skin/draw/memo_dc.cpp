@@ -16,10 +16,11 @@ QOR_IMPLEMENT_DYNAMIC(CMemoDC, CDC)
 
 namespace {
 
-// A bitmap resource found by MFC's search; null when it does not load.
+// A bitmap resource found by MFC's search, through the UTF-16 call; null
+// when it does not load.
 gdi::HBITMAP LoadResourceBitmap(win::UINT id) {
-  const char* name = win::MAKEINTRESOURCE(id);
-  return gdi::LoadBitmap(mfc::AfxFindResourceHandle(name, win::RT_BITMAP()), name);
+  win::HINSTANCE module = mfc::AfxFindResourceHandle(win::MAKEINTRESOURCE(id), win::RT_BITMAP());
+  return gdi::LoadBitmapW(module, win::MAKEINTRESOURCEW(id));
 }
 
 }  // namespace
