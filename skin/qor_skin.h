@@ -12,8 +12,8 @@
 #pragma once
 
 // Style files.
-#include "skin/style/color_table.h"  // ColorTable: the colours of a style's file
-#include "skin/style/font_table.h"   // FontTable: the fonts of a style's file
+#include "skin/style/color_table.h"    // ColorTable: the colours of a style's file
+#include "skin/style/font_table.h"     // FontTable: the fonts of a style's file
 #include "skin/style/image_manager.h"  // ImageManager: the bitmaps and image lists of a style
 
 // The style manager.
