@@ -58,6 +58,19 @@ void SetNumber(TiXmlElement& element, const char* name, long value) {
 FontTable::FontTable() = default;
 FontTable::~FontTable() = default;
 
+bool FontTable::Insert(const std::string& name, FontEntry entry) {
+  auto [it, inserted] = fonts_.emplace(name, std::move(entry));
+  if (inserted) index_.emplace(std::string_view(it->first), &it->second);
+  return inserted;
+}
+
+void FontTable::Erase(const std::string& name) {
+  auto it = fonts_.find(name);
+  if (it == fonts_.end()) return;
+  index_.erase(std::string_view(it->first));
+  fonts_.erase(it);
+}
+
 gdi::LOGFONT FontTable::ReadLogFont(const TiXmlElement& element) {
   gdi::LOGFONT font = DefaultLogFont();
   if (const char* face = element.Attribute("facename")) CopyFaceName(face, font.lfFaceName);
@@ -77,6 +90,7 @@ bool FontTable::Load(const char* file) {
   TiXmlDocument doc;
   CCfgPath path(file, config_name_);
   if (!path.OpenTinyXML(doc, TIXML_ENCODING_UNKNOWN)) return false;
+  index_.clear();
   fonts_.clear();
   path_ = file;
   TiXmlElement* section = FirstChildNamed(doc.RootElement(), "fonts");
@@ -88,9 +102,10 @@ bool FontTable::Load(const char* file) {
     gdi::LOGFONT logfont = ReadLogFont(*element);
     auto font = std::make_unique<mfc::CFont>();
     if (!font->CreateFontIndirect(&logfont)) continue;
-    FontEntry& entry = fonts_[name];
+    FontEntry entry;
     entry.font = std::move(font);
     entry.description = AttributeText(element, "des");
+    Insert(name, std::move(entry));
   }
   return true;
 }
@@ -124,13 +139,13 @@ bool FontTable::Save(const char* file) const {
 }
 
 mfc::CFont* FontTable::GetFont(const char* name) const {
-  auto it = fonts_.find(std::string_view(name ? name : ""));
-  return it == fonts_.end() ? nullptr : it->second.font.get();
+  auto it = index_.find(std::string_view(name ? name : ""));
+  return it == index_.end() ? nullptr : it->second->font.get();
 }
 
 mfc::CString FontTable::GetDescription(const char* name) const {
-  auto it = fonts_.find(std::string_view(name ? name : ""));
-  return it == fonts_.end() ? mfc::CString() : it->second.description;
+  auto it = index_.find(std::string_view(name ? name : ""));
+  return it == index_.end() ? mfc::CString() : it->second->description;
 }
 
 std::vector<mfc::CString> FontTable::GetNames() const {
@@ -141,20 +156,16 @@ std::vector<mfc::CString> FontTable::GetNames() const {
 
 bool FontTable::ReplaceFont(const char* name, const mfc::CFont* font, const char* description) {
   if (!name || !font) return false;
-  mfc::CString kept;
-  auto it = fonts_.find(name);
-  if (it != fonts_.end()) {
-    kept = it->second.description;
-    fonts_.erase(it);
-  }
+  mfc::CString kept = GetDescription(name);
+  Erase(name);
   gdi::LOGFONT lf{};
   if (!font->GetLogFont(&lf)) return false;
   auto copy = std::make_unique<mfc::CFont>();
   if (!copy->CreateFontIndirect(&lf)) return false;
-  FontEntry& entry = fonts_[name];
+  FontEntry entry;
   entry.font = std::move(copy);
   entry.description = description && *description ? mfc::CString(description) : kept;
-  return true;
+  return Insert(name, std::move(entry));
 }
 
 }  // namespace qor_skin

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/gdi_types.h"
@@ -67,7 +68,13 @@ class QOR_SKIN_API FontTable {
  private:
   mfc::CString config_name_;
   mfc::CString path_;
+  // Inserts under a free name; false when it is taken.
+  bool Insert(const std::string& name, FontEntry entry);
+  void Erase(const std::string& name);
+
   std::map<std::string, FontEntry, std::less<>> fonts_;  // byte order
+  // The same fonts by hash: the views point at the map's keys, which stay put.
+  std::unordered_map<std::string_view, const FontEntry*> index_;
 };
 
 }  // namespace qor_skin
