@@ -1,0 +1,4 @@
+qor_fuzz_target(mox_reader SOURCES mox_reader_fuzz.cpp LINK qor_skin_obj qor_base qor_platform)
+# Colour-and-font and image-list files. Linked with libqor_base.so, whose
+# module folder QOR_MODULE_DIR gives.
+qor_fuzz_target(style_files SOURCES style_files_fuzz.cpp LINK qor_skin_obj qor_base qor_platform tinyxml)

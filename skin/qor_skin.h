@@ -1,0 +1,29 @@
+// libqor_skin.so: the look of every control and plug-in view. Styles give
+// colours, fonts and images by name (the style manager over colour-and-font
+// files and image lists), off-screen surfaces take the drawing, UTF-8 text
+// goes out through the UTF-16 calls, and ".mox" catalogues translate the
+// user-facing texts.
+//
+// Everything runs on the UI thread unless a header says otherwise; only the
+// singletons' creation is locked. Failures are reported by return values
+// (the off-screen surface throws CResourceException where its header says).
+// Style files and names are GBK; catalogue texts and text output are UTF-8.
+// Headers named *_internal.h are the library's own.
+#pragma once
+
+// Style files.
+#include "skin/style/color_table.h"    // ColorTable: the colours of a style's file
+#include "skin/style/font_table.h"     // FontTable: the fonts of a style's file
+#include "skin/style/image_manager.h"  // ImageManager: the bitmaps and image lists of a style
+
+// The style manager.
+#include "skin/style/qor_style_mgr.h"  // QorStyleMgr: the current style's entries by name
+#include "skin/style/style_data.h"     // StyleData: one loaded style
+#include "skin/style/style_list.h"     // StyleList, StyleInfo: the listed styles
+
+// Drawing.
+#include "skin/draw/memo_dc.h"       // CMemoDC: off-screen surfaces
+#include "skin/draw/qor_text_out.h"  // QorTextOut: UTF-8 text on a DC, UTF-8 captions
+
+// Translations.
+#include "skin/intl/qor_intl.h"  // QorIntl: the ".mox" language catalogue
