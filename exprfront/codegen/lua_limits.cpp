@@ -207,70 +207,81 @@ Measures Measure(const std::string& script, Constants* distinct) {
     return after;
   };
 
+  auto name = [&](const char* at) {
+    const char* after = at + 1;
+    while (IsNameChar(*after)) ++after;
+    const Keyword keyword = KeywordOf(std::string_view(at, static_cast<size_t>(after - at)));
+    if (keyword == Keyword::kNone) {
+      addString(at, after);
+      if (local) {
+        ++blocks.back().slots;
+        ++slots;
+        local = false;
+        measure();
+      }
+      operand = true;
+      unary = 0;
+      return after;
+    }
+    local = keyword == Keyword::kLocal;
+    operand = keyword == Keyword::kValue;
+    switch (keyword) {
+      case Keyword::kNot:
+        ++unary;
+        measure();
+        break;
+      case Keyword::kFor: loopHeader = true; break;
+      case Keyword::kDo:
+      case Keyword::kOpen: {
+        // A numeric loop holds its three control slots and its variable.
+        int held = keyword == Keyword::kDo && loopHeader ? 4 : 0;
+        loopHeader = false;
+        blocks.push_back({held});
+        ++blockCount;
+        slots += held;
+        measure();
+        break;
+      }
+      case Keyword::kClose:
+        if (blockCount > 1) {
+          slots -= blocks.back().slots;
+          blocks.pop_back();
+          --blockCount;
+        }
+        break;
+      case Keyword::kElse:
+      case Keyword::kElseif:
+        if (blockCount > 1) {
+          slots -= blocks.back().slots;
+          blocks.back().slots = 0;
+        }
+        if (keyword == Keyword::kElseif && blockCount > 1) {
+          blocks.pop_back();
+          --blockCount;
+        }
+        break;
+      default: break;
+    }
+    return after;
+  };
+
   const char* at = begin;
   while (at < end) {
     const char c = *at;
-    switch (StartOf(c)) {
-      case kBlank: ++at; continue;
-      case kName: {
-        const char* after = at + 1;
-        while (IsNameChar(*after)) ++after;
-        const Keyword keyword = KeywordOf(std::string_view(at, static_cast<size_t>(after - at)));
-        if (keyword == Keyword::kNone) {
-          addString(at, after);
-          at = after;
-          if (local) {
-            ++blocks.back().slots;
-            ++slots;
-            local = false;
-            measure();
-          }
-          operand = true;
-          unary = 0;
-          continue;
-        }
-        at = after;
-        local = keyword == Keyword::kLocal;
-        operand = keyword == Keyword::kValue;
-        switch (keyword) {
-          case Keyword::kNot:
-            ++unary;
-            measure();
-            break;
-          case Keyword::kFor: loopHeader = true; break;
-          case Keyword::kDo:
-          case Keyword::kOpen: {
-            // A numeric loop holds its three control slots and its variable.
-            int held = keyword == Keyword::kDo && loopHeader ? 4 : 0;
-            loopHeader = false;
-            blocks.push_back({held});
-            ++blockCount;
-            slots += held;
-            measure();
-            break;
-          }
-          case Keyword::kClose:
-            if (blockCount > 1) {
-              slots -= blocks.back().slots;
-              blocks.pop_back();
-              --blockCount;
-            }
-            break;
-          case Keyword::kElse:
-          case Keyword::kElseif:
-            if (blockCount > 1) {
-              slots -= blocks.back().slots;
-              blocks.back().slots = 0;
-            }
-            if (keyword == Keyword::kElseif && blockCount > 1) {
-              blocks.pop_back();
-              --blockCount;
-            }
-            break;
-          default: break;
-        }
-        continue;
-      }
+    const Start start = StartOf(c);
+    // Names and the blanks between them are most of a script: they are told
+    // apart before the switch over the rest, whose jump is harder to foresee.
+    if (start == kBlank) {
+      ++at;
+      continue;
+    }
+    if (start == kName) {
+      at = name(at);
+      continue;
+    }
+    switch (start) {
+      case kBlank:
+      case kName: break;
       case kDigit: at = number(at); continue;
       case kMinus:
         if (at[1] == '-') {
@@ -369,6 +380,8 @@ bool ScriptFitsLuaJit(const std::string& script) {
   if (measures.strings <= kMaxConstants && measures.numbers <= kMaxConstants) return true;
   // Only a script with that many constants has them told apart.
   Constants distinct;
+  distinct.strings.reserve(measures.strings);
+  distinct.numbers.reserve(measures.numbers);
   measures = Measure(script, &distinct);
   return measures.strings <= kMaxConstants && measures.numbers <= kMaxConstants;
 }
