@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace exprfront {
@@ -142,8 +141,47 @@ struct Block {
 
 // The constants of a script told apart, for a script with so many that the
 // count alone does not show it within the limit.
+// Texts told apart in a table of open addressing: every name of such a
+// script is looked up, and the texts stay in the script they point into.
+class DistinctTexts {
+ public:
+  void Insert(std::string_view text) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    if (Place(slots_, text)) ++count_;
+  }
+  size_t Count() const { return count_; }
+
+ private:
+  static size_t Hash(std::string_view text) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+  }
+  // False when `slots` holds the text already. Tokens are never empty: an
+  // empty slot is one without data.
+  static bool Place(std::vector<std::string_view>& slots, std::string_view text) {
+    const size_t mask = slots.size() - 1;
+    for (size_t at = Hash(text) & mask;; at = (at + 1) & mask) {
+      if (slots[at].data() == nullptr) {
+        slots[at] = text;
+        return true;
+      }
+      if (slots[at] == text) return false;
+    }
+  }
+  void Grow() {
+    std::vector<std::string_view> larger(slots_.empty() ? 1024 : 2 * slots_.size());
+    for (std::string_view text : slots_)
+      if (text.data() != nullptr) Place(larger, text);
+    slots_.swap(larger);
+  }
+
+  std::vector<std::string_view> slots_;
+  size_t count_ = 0;
+};
+
 struct Constants {
-  std::unordered_set<std::string_view> strings, numbers;
+  DistinctTexts strings, numbers;
 };
 
 struct Measures {
@@ -160,13 +198,13 @@ Measures Measure(const std::string& script, Constants* distinct) {
   Measures measures;
   auto addString = [&](const char* begin, const char* end) {
     if (distinct)
-      distinct->strings.emplace(begin, static_cast<size_t>(end - begin));
+      distinct->strings.Insert(std::string_view(begin, static_cast<size_t>(end - begin)));
     else
       ++measures.strings;
   };
   auto addNumber = [&](const char* begin, const char* end) {
     if (distinct)
-      distinct->numbers.emplace(begin, static_cast<size_t>(end - begin));
+      distinct->numbers.Insert(std::string_view(begin, static_cast<size_t>(end - begin)));
     else
       ++measures.numbers;
   };
@@ -366,8 +404,8 @@ Measures Measure(const std::string& script, Constants* distinct) {
     ++at;
   }
   if (distinct) {
-    measures.strings = distinct->strings.size();
-    measures.numbers = distinct->numbers.size();
+    measures.strings = distinct->strings.Count();
+    measures.numbers = distinct->numbers.Count();
   }
   return measures;
 }
@@ -380,8 +418,6 @@ bool ScriptFitsLuaJit(const std::string& script) {
   if (measures.strings <= kMaxConstants && measures.numbers <= kMaxConstants) return true;
   // Only a script with that many constants has them told apart.
   Constants distinct;
-  distinct.strings.reserve(measures.strings);
-  distinct.numbers.reserve(measures.numbers);
   measures = Measure(script, &distinct);
   return measures.strings <= kMaxConstants && measures.numbers <= kMaxConstants;
 }
