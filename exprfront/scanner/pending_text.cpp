@@ -1,5 +1,7 @@
 #include "exprfront/scanner/pending_text_internal.h"
 
+#include <algorithm>
+
 #include "platform/text/dbcs.h"
 
 namespace exprfront {
@@ -77,13 +79,25 @@ bool PendingText::OpenFrom(size_t index, char quote) const {
 }
 
 void PendingText::PushText(const std::string& text) {
-  chars_.resize(size_ + text.size());
-  facts_.resize(size_ + text.size());
-  for (size_t i = text.size(); i > 0; --i) {
-    chars_[size_] = text[i - 1];
-    facts_[size_] = FactsAt(size_);
-    ++size_;
+  const size_t from = size_;
+  chars_.resize(from + text.size());
+  facts_.resize(from + text.size());
+  std::reverse_copy(text.begin(), text.end(), chars_.begin() + static_cast<std::ptrdiff_t>(from));
+  // FactsAt through plain pointers: stores of facts may alias the vectors'
+  // own members, which would be read again for every byte.
+  const char* const chars = chars_.data();
+  uint8_t* const facts = facts_.data();
+  for (size_t index = from; index < chars_.size(); ++index) {
+    const uint8_t rule = kByteRules.of[static_cast<unsigned char>(chars[index])];
+    const uint8_t below = index >= 1 ? facts[index - 1] : static_cast<uint8_t>(kSingleOpen | kDoubleOpen);
+    if (rule == kTakesFacts)
+      facts[index] = below;
+    else if (rule == kAddsLower)
+      facts[index] = static_cast<uint8_t>(below | kLower);
+    else
+      facts[index] = WorkedOutFactsAt(index);
   }
+  size_ = chars_.size();
 }
 
 uint8_t PendingText::FactsAt(size_t index) const {
@@ -94,6 +108,10 @@ uint8_t PendingText::FactsAt(size_t index) const {
         index >= 1 ? facts_[index - 1] : static_cast<uint8_t>(kSingleOpen | kDoubleOpen);
     return rule == kAddsLower ? static_cast<uint8_t>(below | kLower) : below;
   }
+  return WorkedOutFactsAt(index);
+}
+
+uint8_t PendingText::WorkedOutFactsAt(size_t index) const {
   uint8_t facts = 0;
   if (OpenFrom(index, '\'')) facts |= kSingleOpen;
   if (OpenFrom(index, '"')) facts |= kDoubleOpen;

@@ -65,6 +65,8 @@ class PendingText {
   // Push of a character the text above size_ does not hold.
   void PushChanged(char c);
   uint8_t FactsAt(size_t index) const;
+  // FactsAt for a byte some rule names.
+  uint8_t WorkedOutFactsAt(size_t index) const;
   bool OpenFrom(size_t index, char quote) const;
   uint8_t Below(size_t index, size_t count) const;
   // The character `count` places after index, or -1 past the end.
