@@ -1,8 +1,8 @@
 #include "exprfront/codegen/lua_limits_internal.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace exprfront {
@@ -17,17 +17,99 @@ constexpr int kMaxSlots = 235;
 // Levels an expression may add inside one bracket through operator priorities.
 constexpr int kPriorityLevels = 10;
 
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+// What a byte starts, looked up once per byte: the script is read whole for
+// every translation, so the main loop dispatches on this alone.
+enum Start : uint8_t {
+  kOperator,  // any byte no other entry names
+  kBlank,
+  kName,
+  kDigit,
+  kMinus,   // "-", or a comment
+  kSquare,  // "[", or a long string
+  kQuote,
+  kDot,  // ".", or a number
+  kOpenBracket,
+  kCloseBracket,
+  kComma,
+};
+
+struct Starts {
+  constexpr Starts() : of(), name() {
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = kName;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = kName;
+    of[static_cast<int>('_')] = kName;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+    for (char c : {' ', '\t', '\n', '\r'}) of[static_cast<int>(c)] = kBlank;
+    of[static_cast<int>('-')] = kMinus;
+    of[static_cast<int>('[')] = kSquare;
+    of[static_cast<int>('\'')] = kQuote;
+    of[static_cast<int>('"')] = kQuote;
+    of[static_cast<int>('.')] = kDot;
+    of[static_cast<int>('(')] = kOpenBracket;
+    of[static_cast<int>('{')] = kOpenBracket;
+    of[static_cast<int>(')')] = kCloseBracket;
+    of[static_cast<int>(']')] = kCloseBracket;
+    of[static_cast<int>('}')] = kCloseBracket;
+    of[static_cast<int>(',')] = kComma;
+    for (int c = 0; c < 256; ++c) name[c] = of[c] == kName || of[c] == kDigit;
+  }
+  uint8_t of[256];
+  bool name[256];  // a byte of a name after its first
+};
+constexpr Starts kStarts;
+
+Start StartOf(char c) { return static_cast<Start>(kStarts.of[static_cast<unsigned char>(c)]); }
+bool IsNameChar(char c) { return kStarts.name[static_cast<unsigned char>(c)]; }
+bool IsNumberChar(char c) { return IsNameChar(c) || c == '.'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsKeyword(std::string_view word) {
-  static const char* const kKeywords[] = {
-      "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
-      "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
-  for (const char* keyword : kKeywords)
-    if (word == keyword) return true;
-  return false;
+// The keywords the measures act on; every other keyword is kOther.
+enum class Keyword {
+  kNone,
+  kOther,
+  kLocal,
+  kValue,  // true, false, nil
+  kNot,
+  kFor,
+  kDo,
+  kOpen,   // then, repeat, function
+  kClose,  // end, until
+  kElse,
+  kElseif,
+};
+
+Keyword KeywordOf(std::string_view word) {
+  if (word.size() < 2 || word.size() > 8) return Keyword::kNone;
+  auto either = [&](bool keyword, Keyword kind) { return keyword ? kind : Keyword::kNone; };
+  switch (word[0]) {
+    case 'a': return either(word == "and", Keyword::kOther);
+    case 'b': return either(word == "break", Keyword::kOther);
+    case 'd': return either(word == "do", Keyword::kDo);
+    case 'e':
+      if (word == "end") return Keyword::kClose;
+      if (word == "else") return Keyword::kElse;
+      return either(word == "elseif", Keyword::kElseif);
+    case 'f':
+      if (word == "for") return Keyword::kFor;
+      if (word == "false") return Keyword::kValue;
+      return either(word == "function", Keyword::kOpen);
+    case 'g': return either(word == "goto", Keyword::kOther);
+    case 'i': return either(word == "if" || word == "in", Keyword::kOther);
+    case 'l': return either(word == "local", Keyword::kLocal);
+    case 'n':
+      if (word == "not") return Keyword::kNot;
+      return either(word == "nil", Keyword::kValue);
+    case 'o': return either(word == "or", Keyword::kOther);
+    case 'r':
+      if (word == "return") return Keyword::kOther;
+      return either(word == "repeat", Keyword::kOpen);
+    case 't':
+      if (word == "then") return Keyword::kOpen;
+      return either(word == "true", Keyword::kValue);
+    case 'u': return either(word == "until", Keyword::kClose);
+    case 'w': return either(word == "while", Keyword::kOther);
+    default: return Keyword::kNone;
+  }
 }
 
 // The length of the long bracket opening at `at` ("[[", "[=[" ...), or 0.
@@ -57,156 +139,287 @@ struct Block {
   int slots;  // locals and loop slots of the block
 };
 
-}  // namespace
+// The constants of a script told apart, for a script with so many that the
+// count alone does not show it within the limit.
+// Texts told apart in a table of open addressing: every name of such a
+// script is looked up, and the texts stay in the script they point into.
+class DistinctTexts {
+ public:
+  void Insert(std::string_view text) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    if (Place(slots_, text)) ++count_;
+  }
+  size_t Count() const { return count_; }
 
-bool ScriptFitsLuaJit(const std::string& script) {
-  std::string_view text(script);
-  std::unordered_set<std::string_view> strings, numbers;
+ private:
+  static size_t Hash(std::string_view text) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+  }
+  // False when `slots` holds the text already. Tokens are never empty: an
+  // empty slot is one without data.
+  static bool Place(std::vector<std::string_view>& slots, std::string_view text) {
+    const size_t mask = slots.size() - 1;
+    for (size_t at = Hash(text) & mask;; at = (at + 1) & mask) {
+      if (slots[at].data() == nullptr) {
+        slots[at] = text;
+        return true;
+      }
+      if (slots[at] == text) return false;
+    }
+  }
+  void Grow() {
+    std::vector<std::string_view> larger(slots_.empty() ? 1024 : 2 * slots_.size());
+    for (std::string_view text : slots_)
+      if (text.data() != nullptr) Place(larger, text);
+    slots_.swap(larger);
+  }
+
+  std::vector<std::string_view> slots_;
+  size_t count_ = 0;
+};
+
+struct Constants {
+  DistinctTexts strings, numbers;
+};
+
+struct Measures {
+  size_t strings = 0;  // string constants: counted, or told apart
+  size_t numbers = 0;  // number constants: counted, or told apart
+  int levels = 0;      // most syntax levels
+  int slots = 0;       // most slots
+};
+
+// The measures of `script`; with `distinct` the constants are told apart in
+// it. The most levels and slots are taken after each token that adds to them:
+// between two such tokens they only fall.
+Measures Measure(const std::string& script, Constants* distinct) {
+  Measures measures;
+  auto addString = [&](const char* begin, const char* end) {
+    if (distinct)
+      distinct->strings.Insert(std::string_view(begin, static_cast<size_t>(end - begin)));
+    else
+      ++measures.strings;
+  };
+  auto addNumber = [&](const char* begin, const char* end) {
+    if (distinct)
+      distinct->numbers.Insert(std::string_view(begin, static_cast<size_t>(end - begin)));
+    else
+      ++measures.numbers;
+  };
   std::vector<Bracket> brackets;
   std::vector<Block> blocks{{0}};
+  int blockCount = 1;       // blocks.size()
   int slots = 0;            // held by open blocks and brackets
   int unary = 0;            // unary operators in a row before an operand
   bool operand = false;     // the last token ends an operand
   bool loopHeader = false;  // between "for" and its "do"
   bool local = false;       // the last keyword was "local"
   int bracketLevels = 0;    // of the open brackets
-  int levels = 0, maxLevels = 0, maxSlots = 0;
   auto measure = [&]() {
-    levels = static_cast<int>(blocks.size()) + bracketLevels + unary + kPriorityLevels;
-    if (levels > maxLevels) maxLevels = levels;
-    if (slots > maxSlots) maxSlots = slots;
+    int levels = blockCount + bracketLevels + unary + kPriorityLevels;
+    if (levels > measures.levels) measures.levels = levels;
+    if (slots > measures.slots) measures.slots = slots;
+  };
+  auto openBracket = [&](char c) {
+    local = false;
+    bool call = c == '(' && operand;
+    brackets.push_back({call ? 2 : 1, 1 + unary, call});
+    slots += call ? 2 : 1;
+    bracketLevels += 1 + unary;
+    operand = false;
+    unary = 0;
+    measure();
+  };
+  const std::string_view text(script);
+  const char* const begin = script.data();
+  // The string's closing NUL byte ends every name and number.
+  const char* const end = begin + script.size();
+  auto number = [&](const char* at) {
+    const char* after = at + 1;
+    while (IsNumberChar(*after)) ++after;
+    addNumber(at, after);
+    operand = true;
+    unary = 0;
+    return after;
   };
 
-  size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-      size_t level = 0;
-      if (size_t open = LongBracket(text, i + 2, level)) {
-        i = LongBracketEnd(text, i + 2 + open, level);
-      } else {
-        size_t end = text.find('\n', i);
-        i = end == std::string_view::npos ? text.size() : end;
-      }
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      ++i;
-      continue;
-    }
-    size_t level = 0;
-    if (size_t open = LongBracket(text, i, level)) {
-      size_t end = LongBracketEnd(text, i + open, level);
-      strings.insert(text.substr(i, end - i));
-      i = end;
-      operand = true;
-      continue;
-    }
-    if (c == '\'' || c == '"') {
-      size_t j = i + 1;
-      while (j < text.size() && text[j] != c) j += text[j] == '\\' ? 2 : 1;
-      j = j < text.size() ? j + 1 : text.size();
-      strings.insert(text.substr(i, j - i));
-      i = j;
-      operand = true;
-      measure();
-      unary = 0;
-      continue;
-    }
-    if (IsDigit(c) || (c == '.' && i + 1 < text.size() && IsDigit(text[i + 1]))) {
-      size_t j = i;
-      while (j < text.size() && (IsNameChar(text[j]) || text[j] == '.')) ++j;
-      numbers.insert(text.substr(i, j - i));
-      i = j;
-      operand = true;
-      measure();
-      unary = 0;
-      continue;
-    }
-    if (IsNameStart(c)) {
-      size_t j = i;
-      while (j < text.size() && IsNameChar(text[j])) ++j;
-      std::string_view word = text.substr(i, j - i);
-      i = j;
-      if (!IsKeyword(word)) {
-        strings.insert(word);
-        if (local) {
-          ++blocks.back().slots;
-          ++slots;
-          local = false;
-        }
-        operand = true;
+  auto name = [&](const char* at) {
+    const char* after = at + 1;
+    while (IsNameChar(*after)) ++after;
+    const Keyword keyword = KeywordOf(std::string_view(at, static_cast<size_t>(after - at)));
+    if (keyword == Keyword::kNone) {
+      addString(at, after);
+      if (local) {
+        ++blocks.back().slots;
+        ++slots;
+        local = false;
         measure();
-        unary = 0;
-        continue;
       }
-      local = word == "local";
-      operand = word == "true" || word == "false" || word == "nil";
-      if (word == "not") {
+      operand = true;
+      unary = 0;
+      return after;
+    }
+    local = keyword == Keyword::kLocal;
+    operand = keyword == Keyword::kValue;
+    switch (keyword) {
+      case Keyword::kNot:
         ++unary;
-      } else if (word == "for") {
-        loopHeader = true;
-      } else if (word == "do" || word == "then" || word == "repeat" || word == "function") {
+        measure();
+        break;
+      case Keyword::kFor: loopHeader = true; break;
+      case Keyword::kDo:
+      case Keyword::kOpen: {
         // A numeric loop holds its three control slots and its variable.
-        int held = word == "do" && loopHeader ? 4 : 0;
+        int held = keyword == Keyword::kDo && loopHeader ? 4 : 0;
         loopHeader = false;
         blocks.push_back({held});
+        ++blockCount;
         slots += held;
-      } else if (word == "end" || word == "until") {
-        if (blocks.size() > 1) {
+        measure();
+        break;
+      }
+      case Keyword::kClose:
+        if (blockCount > 1) {
           slots -= blocks.back().slots;
           blocks.pop_back();
+          --blockCount;
         }
-      } else if (word == "else" || word == "elseif") {
-        if (blocks.size() > 1) {
+        break;
+      case Keyword::kElse:
+      case Keyword::kElseif:
+        if (blockCount > 1) {
           slots -= blocks.back().slots;
           blocks.back().slots = 0;
         }
-        if (word == "elseif" && blocks.size() > 1) blocks.pop_back();
-      }
-      measure();
+        if (keyword == Keyword::kElseif && blockCount > 1) {
+          blocks.pop_back();
+          --blockCount;
+        }
+        break;
+      default: break;
+    }
+    return after;
+  };
+
+  const char* at = begin;
+  while (at < end) {
+    const char c = *at;
+    const Start start = StartOf(c);
+    // Names and the blanks between them are most of a script: they are told
+    // apart before the switch over the rest, whose jump is harder to foresee.
+    if (start == kBlank) {
+      ++at;
       continue;
     }
+    if (start == kName) {
+      at = name(at);
+      continue;
+    }
+    switch (start) {
+      case kBlank:
+      case kName: break;
+      case kDigit: at = number(at); continue;
+      case kMinus:
+        if (at[1] == '-') {
+          size_t level = 0;
+          const size_t i = static_cast<size_t>(at - begin);
+          if (size_t open = LongBracket(text, i + 2, level)) {
+            at = begin + LongBracketEnd(text, i + 2 + open, level);
+          } else {
+            const void* feed = std::memchr(at, '\n', static_cast<size_t>(end - at));
+            at = feed ? static_cast<const char*>(feed) : end;
+          }
+          continue;
+        }
+        local = false;
+        if (!operand) {
+          ++unary;
+          measure();
+        }
+        operand = false;
+        ++at;
+        continue;
+      case kSquare: {
+        size_t level = 0;
+        const size_t i = static_cast<size_t>(at - begin);
+        if (size_t open = LongBracket(text, i, level)) {
+          const char* after = begin + LongBracketEnd(text, i + open, level);
+          addString(at, after);
+          at = after;
+          operand = true;
+          continue;
+        }
+        openBracket(c);
+        ++at;
+        continue;
+      }
+      case kQuote: {
+        size_t j = static_cast<size_t>(at - begin) + 1;
+        while (j < text.size() && text[j] != c) j += text[j] == '\\' ? 2 : 1;
+        const char* after = j < text.size() ? begin + j + 1 : end;
+        addString(at, after);
+        at = after;
+        operand = true;
+        unary = 0;
+        continue;
+      }
+      case kDot:
+        if (IsDigit(at[1])) {
+          at = number(at);
+          continue;
+        }
+        break;
+      case kOpenBracket:
+        openBracket(c);
+        ++at;
+        continue;
+      case kCloseBracket:
+        local = false;
+        if (!brackets.empty()) {
+          slots -= brackets.back().slots;
+          bracketLevels -= brackets.back().levels;
+          brackets.pop_back();
+        }
+        operand = true;
+        ++at;
+        continue;
+      case kComma:
+        local = false;
+        if (!brackets.empty() && brackets.back().call) {
+          ++brackets.back().slots;
+          ++slots;
+          measure();
+        }
+        operand = false;
+        unary = 0;
+        ++at;
+        continue;
+      case kOperator: break;
+    }
+    // Any other byte: an operator that ends an operand.
     local = false;
-    if (c == '(' || c == '[' || c == '{') {
-      bool call = c == '(' && operand;
-      brackets.push_back({call ? 2 : 1, 1 + unary, call});
-      slots += call ? 2 : 1;
-      bracketLevels += 1 + unary;
-      operand = false;
-      unary = 0;
-      measure();
-      ++i;
-      continue;
-    }
-    if (c == ')' || c == ']' || c == '}') {
-      if (!brackets.empty()) {
-        slots -= brackets.back().slots;
-        bracketLevels -= brackets.back().levels;
-        brackets.pop_back();
-      }
-      operand = true;
-      ++i;
-      continue;
-    }
-    if (c == ',') {
-      if (!brackets.empty() && brackets.back().call) {
-        ++brackets.back().slots;
-        ++slots;
-      }
-      operand = false;
-      unary = 0;
-      measure();
-      ++i;
-      continue;
-    }
-    if (c == '-' && !operand) ++unary;
     operand = false;
-    measure();
-    ++i;
+    ++at;
   }
-  return strings.size() <= kMaxConstants && numbers.size() <= kMaxConstants && maxLevels <= kMaxLevels &&
-         maxSlots <= kMaxSlots;
+  if (distinct) {
+    measures.strings = distinct->strings.Count();
+    measures.numbers = distinct->numbers.Count();
+  }
+  return measures;
+}
+
+}  // namespace
+
+bool ScriptFitsLuaJit(const std::string& script) {
+  Measures measures = Measure(script, nullptr);
+  if (measures.levels > kMaxLevels || measures.slots > kMaxSlots) return false;
+  if (measures.strings <= kMaxConstants && measures.numbers <= kMaxConstants) return true;
+  // Only a script with that many constants has them told apart.
+  Constants distinct;
+  measures = Measure(script, &distinct);
+  return measures.strings <= kMaxConstants && measures.numbers <= kMaxConstants;
 }
 
 }  // namespace exprfront

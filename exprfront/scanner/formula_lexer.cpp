@@ -29,7 +29,7 @@ FormulaLexer::FormulaLexer(SourceCode* source, IErrorOutput* errors, IAPIQuery* 
   std::string text;
   for (char c = source->NextChar(); static_cast<unsigned char>(c) != 0xFF; c = source->NextChar())
     text += c;
-  for (size_t i = text.size(); i > 0; --i) pendingText.Push(text[i - 1]);
+  pendingText.PushText(text);
 }
 
 FormulaLexer::~FormulaLexer() = default;
@@ -76,9 +76,7 @@ int FormulaLexer::TakeInput(char* buffer, int maxSize) {
       return 1 + macros->ReadExpansionRun(buffer + 1, maxSize - 1);
     }
   }
-  int count = 0;
-  while (count < maxSize && !pendingText.Empty()) buffer[count++] = pendingText.Pop();
-  return count;
+  return static_cast<int>(pendingText.Take(buffer, maxSize > 0 ? static_cast<size_t>(maxSize) : 0));
 }
 
 int FormulaLexer::ReadChar() {
@@ -94,12 +92,11 @@ void FormulaLexer::GiveBack(char c) {
 }
 
 void FormulaLexer::Restore(const char* begin, const char* end) {
-  std::string text(begin, end);
-  std::replace(text.begin(), text.end(), kFlexNul, '\0');
+  auto plain = [](char c) { return c == kFlexNul ? '\0' : c; };
   if (macros->HasExpansion()) {
-    for (size_t i = text.size(); i > 0; --i) macros->RestoreExpansionChar(text[i - 1]);
+    for (const char* at = end; at != begin; --at) macros->RestoreExpansionChar(plain(at[-1]));
   } else {
-    for (size_t i = text.size(); i > 0; --i) pendingText.Push(text[i - 1]);
+    for (const char* at = end; at != begin; --at) pendingText.Push(plain(at[-1]));
   }
 }
 

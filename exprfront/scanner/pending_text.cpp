@@ -1,5 +1,7 @@
 #include "exprfront/scanner/pending_text_internal.h"
 
+#include <algorithm>
+
 #include "platform/text/dbcs.h"
 
 namespace exprfront {
@@ -10,18 +12,31 @@ bool IsLead(unsigned char c) { return win::IsDBCSLeadByte(c); }
 bool IsTrail(unsigned char c) { return qor_platform::IsGbkTrailByte(c); }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// How the facts of a byte follow from those of the text after it: most bytes
+// are named by no rule of literals or of the IF look-ahead and take them as
+// they are (a lower-case letter adds itself), the rest are worked out.
+enum ByteRule : uint8_t { kWorkedOut, kTakesFacts, kAddsLower };
+
+struct ByteRules {
+  constexpr ByteRules() : of() {
+    for (int c = 0; c < 256; ++c) of[c] = c >= 0x81 && c <= 0xFE ? kWorkedOut : kTakesFacts;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = kAddsLower;
+    for (char c : {'\'', '"', '\n', '\\', ';', '\0', 'T', 't'})
+      of[static_cast<unsigned char>(c)] = kWorkedOut;
+  }
+  uint8_t of[256];
+};
+constexpr ByteRules kByteRules;
+
 }  // namespace
 
-void PendingText::Push(char c) {
+void PendingText::PushChanged(char c) {
+  // What was taken no longer lies on the text below it.
+  chars_.resize(size_);
+  facts_.resize(size_);
   chars_.push_back(c);
-  facts_.push_back(FactsAt(chars_.size() - 1));
-}
-
-char PendingText::Pop() {
-  char c = chars_.back();
-  chars_.pop_back();
-  facts_.pop_back();
-  return c;
+  facts_.push_back(FactsAt(size_));
+  ++size_;
 }
 
 int PendingText::After(size_t index, size_t count) const {
@@ -63,7 +78,40 @@ bool PendingText::OpenFrom(size_t index, char quote) const {
   return openAfter(1);
 }
 
+void PendingText::PushText(const std::string& text) {
+  const size_t from = size_;
+  chars_.resize(from + text.size());
+  facts_.resize(from + text.size());
+  std::reverse_copy(text.begin(), text.end(), chars_.begin() + static_cast<std::ptrdiff_t>(from));
+  // FactsAt through plain pointers: stores of facts may alias the vectors'
+  // own members, which would be read again for every byte.
+  const char* const chars = chars_.data();
+  uint8_t* const facts = facts_.data();
+  for (size_t index = from; index < chars_.size(); ++index) {
+    const uint8_t rule = kByteRules.of[static_cast<unsigned char>(chars[index])];
+    const uint8_t below = index >= 1 ? facts[index - 1] : static_cast<uint8_t>(kSingleOpen | kDoubleOpen);
+    if (rule == kTakesFacts)
+      facts[index] = below;
+    else if (rule == kAddsLower)
+      facts[index] = static_cast<uint8_t>(below | kLower);
+    else
+      facts[index] = WorkedOutFactsAt(index);
+  }
+  size_ = chars_.size();
+}
+
 uint8_t PendingText::FactsAt(size_t index) const {
+  const uint8_t rule = kByteRules.of[static_cast<unsigned char>(chars_[index])];
+  if (rule != kWorkedOut) {
+    // Past the end every literal is open, and no statement has begun.
+    const uint8_t below =
+        index >= 1 ? facts_[index - 1] : static_cast<uint8_t>(kSingleOpen | kDoubleOpen);
+    return rule == kAddsLower ? static_cast<uint8_t>(below | kLower) : below;
+  }
+  return WorkedOutFactsAt(index);
+}
+
+uint8_t PendingText::WorkedOutFactsAt(size_t index) const {
   uint8_t facts = 0;
   if (OpenFrom(index, '\'')) facts |= kSingleOpen;
   if (OpenFrom(index, '"')) facts |= kDoubleOpen;
@@ -86,15 +134,18 @@ uint8_t PendingText::FactsAt(size_t index) const {
 }
 
 bool PendingText::LiteralUnclosed(char quote) const {
-  if (chars_.empty()) return true;
-  return (facts_.back() & (quote == '\'' ? kSingleOpen : kDoubleOpen)) != 0;
+  if (size_ == 0) return true;
+  return (facts_[size_ - 1] & (quote == '\'' ? kSingleOpen : kDoubleOpen)) != 0;
 }
 
-bool PendingText::ThenBeforeStatementEnd() const { return !chars_.empty() && (facts_.back() & kThen); }
+bool PendingText::ThenBeforeStatementEnd() const { return size_ != 0 && (facts_[size_ - 1] & kThen); }
 
 void PendingText::UpperToStatementEnd() {
-  if (chars_.empty() || !(facts_.back() & (kLower | kNulEnd))) return;
-  size_t at = chars_.size() - 1;
+  if (size_ == 0 || !(facts_[size_ - 1] & (kLower | kNulEnd))) return;
+  // The characters taken lie on the text this changes: their facts go.
+  chars_.resize(size_);
+  facts_.resize(size_);
+  size_t at = size_ - 1;
   bool nul = false;
   for (;;) {
     const char c = chars_[at];
@@ -117,6 +168,7 @@ void PendingText::UpperToStatementEnd() {
   if (nul) {
     chars_.erase(chars_.begin() + static_cast<std::ptrdiff_t>(at));
     facts_.erase(facts_.begin() + static_cast<std::ptrdiff_t>(at));
+    --size_;
   }
   for (size_t index = at; index < chars_.size(); ++index) facts_[index] = FactsAt(index);
 }
