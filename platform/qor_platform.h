@@ -50,6 +50,7 @@
 #include "platform/win/resource.h"      // each module's bitmap and dialog resources
 #include "platform/win/settings.h"      // the settings file standing in for the registry
 #include "platform/win/socket_options.h"  // socket options of the network kernel
+#include "platform/net/listener_owner.h"  // who owns the listener a loopback connection reaches
 
 // Text.
 #include "platform/text/code_page.h"  // code pages 936, UTF-8 and UTF-16
