@@ -46,6 +46,7 @@
 #include "platform/win/console.h"       // the console and its colours
 #include "platform/win/debug_output.h"  // debugger output and its capture
 #include "platform/win/module.h"        // program and library folders, loading libraries
+#include "platform/win/process.h"       // the calling process
 #include "platform/win/profile.h"       // private-profile ".ini" files
 #include "platform/win/resource.h"      // each module's bitmap and dialog resources
 #include "platform/win/settings.h"      // the settings file standing in for the registry

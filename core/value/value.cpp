@@ -113,6 +113,31 @@ Value& Value::operator=(const Value& other) {
   return *this;
 }
 
+Value& Value::operator=(Value&& other) noexcept {
+  if (&other == this) return *this;
+  for (const Value* p = &other; p->type_ == kReference && p->payload_.ref; p = p->payload_.ref) {
+    if (p->payload_.ref == this) return *this;
+  }
+  if (type_ == kReference && payload_.ref) {
+    *payload_.ref = std::move(other);
+    return *this;
+  }
+  if (other.type_ == kReference) {
+    // The data belongs to the referenced Value: copied, not taken.
+    TakeDataOf(*other.Target());
+    return *this;
+  }
+  ReleaseMatrix();
+  type_ = other.type_;
+  payload_ = other.payload_;
+  mark_ = kNull;
+  if (other.type_ == kString) text_ = std::move(other.text_);
+  other.type_ = kNull;
+  other.payload_ = Payload{};
+  other.mark_ = kNull;
+  return *this;
+}
+
 Value& Value::operator=(const std::string& text) { return *this = text.c_str(); }
 
 Value& Value::operator=(const char* text) {

@@ -94,6 +94,9 @@ class QOR_CORE_API Value {
   // gives a full sub-matrix as the copy does, any other kind its payload; the
   // text of this Value stays unless the source is a string.
   Value& operator=(const Value& other);
+  // As the copy assignment, but a source that holds its data itself hands it
+  // over (a matrix without a new sub-matrix) and is left null.
+  Value& operator=(Value&& other) noexcept;
   // These release an owned matrix, replace a reference Value itself and keep
   // the text (but for the string forms).
   Value& operator=(const std::string& text);
