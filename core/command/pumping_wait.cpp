@@ -5,6 +5,7 @@
 #include "core/value/matrix.h"
 #include "platform/win/clock.h"
 #include "platform/win/last_error.h"
+#include "platform/win/message_ids.h"
 #include "platform/win/message_queue.h"
 
 namespace cmd_system {

@@ -35,6 +35,7 @@ namespace obj_system {
 class ObjectManager;
 class TemplateManager;
 struct Obj_Template_Info;
+void RemoveFromTree(IQorObject* object);
 }  // namespace obj_system
 
 namespace cmd_system {
@@ -67,6 +68,7 @@ class QOR_CORE_API ProxyRegister {
   friend class obj_system::ObjectManager;
   friend class obj_system::TemplateManager;
   friend class CmdScheduler;
+  friend void obj_system::RemoveFromTree(IQorObject* object);
 
   bool RegisterToMain();
   bool RegisterObjTemplate();
