@@ -39,8 +39,9 @@ class TestObject : public obj_system::QorBaseObject {
   const obj_system::Func_Map* GetCommandMap() override;
 
   // The methods.
+  // Records "Echo:<text of its first parameter>".
   void Echo(int count, qor_value::Value* params, qor_value::Value* result) {
-    Note("Echo");
+    Note(std::string("Echo:") + (count > 0 && params[0].IsStr() ? params[0].Str() : ""));
     *result = count > 0 ? params[0] : qor_value::Value("echo");
   }
   void Add(int, qor_value::Value* params, qor_value::Value* result) {
