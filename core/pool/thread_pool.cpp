@@ -57,12 +57,25 @@ struct ThreadPool::Shared {
   std::mutex threads_mutex;
   std::map<win::DWORD, std::unique_ptr<win::Thread>> threads;
 
-  void StartThread(const std::shared_ptr<Shared>& self, bool watch) {
+  // A worker counts from here, so that workers started together never pass
+  // the limit; false when the limit is reached or no thread can be made.
+  bool StartWorker(const std::shared_ptr<Shared>& self, int32_t cap) {
+    int32_t count = workers.load();
+    do {
+      if (count >= cap) return false;
+    } while (!workers.compare_exchange_weak(count, count + 1));
+    if (StartThread(self, false)) return true;
+    workers.fetch_sub(1);
+    return false;
+  }
+
+  bool StartThread(const std::shared_ptr<Shared>& self, bool watch) {
     std::lock_guard<std::mutex> hold(threads_mutex);
     auto thread = std::make_unique<win::Thread>();
     // Held while the thread is entered in the set, which it leaves under the same lock.
-    bool started = thread->Start([self, watch] { return watch ? self->Watch() : self->Work(self); });
+    const bool started = thread->Start([self, watch] { return watch ? self->Watch() : self->Work(self); });
     if (started) threads[thread->Id()] = std::move(thread);
+    return started;
   }
 
   void RemoveThread() {
@@ -90,7 +103,6 @@ struct ThreadPool::Shared {
   }
 
   uint32_t Work(const std::shared_ptr<Shared>& self) {
-    workers.fetch_add(1);
     win::CompletionPacket packet;
     while (GetThreadRequest(&packet)) {
       const int32_t still_waiting = waiting.fetch_sub(1) - 1;
@@ -99,7 +111,7 @@ struct ThreadPool::Shared {
         delete item;  // queued before the stop: never run
         continue;
       }
-      if (workers.load() < limit.load() && still_waiting > 0) StartThread(self, false);
+      if (still_waiting > 0) StartWorker(self, limit.load());
       item->procedure(item->argument);
       delete item;
       // Beyond the base count a worker leaves after its item; one at a time.
@@ -180,7 +192,7 @@ ThreadPool* ThreadPool::GetInstance() { return g_pool.Get(); }
 int ThreadPool::Init() {
   if (shared_->started) return 1;
   shared_->started = true;
-  for (int32_t i = 0; i < shared_->base; ++i) shared_->StartThread(shared_, false);
+  for (int32_t i = 0; i < shared_->base; ++i) shared_->StartWorker(shared_, shared_->base);
   shared_->stopped = false;
   shared_->StartThread(shared_, true);
   return 1;
