@@ -24,12 +24,12 @@
 #include "core/value/value.h"          // the variant of every parameter and result
 
 // Objects and the object tree.
-#include "core/object/func_info.h"        // method tables and their handlers
-#include "core/object/object_manager.h"   // the object tree by path and id
-#include "core/object/qor_base_object.h"  // the base that dispatches named methods
-#include "core/object/qor_com.h"          // the COM-like base of reference-counted objects
-#include "core/object/qor_object.h"       // IQorObject and IQorCommand
-#include "core/object/template_manager.h" // object templates and the built-in commands
+#include "core/object/func_info.h"         // method tables and their handlers
+#include "core/object/object_manager.h"    // the object tree by path and id
+#include "core/object/qor_base_object.h"   // the base that dispatches named methods
+#include "core/object/qor_com.h"           // the COM-like base of reference-counted objects
+#include "core/object/qor_object.h"        // IQorObject and IQorCommand
+#include "core/object/template_manager.h"  // object templates and the built-in commands
 
 // Commands.
 #include "core/command/cmd_invoke_proxy.h"  // sending and posting commands
@@ -37,12 +37,12 @@
 #include "core/command/qor_command.h"       // a command and its targets
 
 // The command centre.
-#include "core/link/ipc_socket.h"             // the link to the command centre
-#include "core/message/messages.h"            // the records of the messages
-#include "core/message/struct_serializer.h"   // records and Values as tables
-#include "core/message/table_serializer.h"    // lists of tables in one buffer
-#include "core/proxy/cp_api.h"                // the plain C command functions
-#include "core/proxy/proxy_register.h"        // registration with the centre
+#include "core/link/ipc_socket.h"            // the link to the command centre
+#include "core/message/messages.h"           // the records of the messages
+#include "core/message/struct_serializer.h"  // records and Values as tables
+#include "core/message/table_serializer.h"   // lists of tables in one buffer
+#include "core/proxy/cp_api.h"               // the plain C command functions
+#include "core/proxy/proxy_register.h"       // registration with the centre
 
 // Work.
 #include "core/pool/thread_pool.h"  // the thread pool on a completion port

@@ -52,6 +52,8 @@
 #include "platform/win/settings.h"      // the settings file standing in for the registry
 #include "platform/win/socket_options.h"  // socket options of the network kernel
 #include "platform/win/user_name.h"       // the name of the user the process runs as
+
+// The network.
 #include "platform/net/listener_owner.h"  // who owns the listener a loopback connection reaches
 
 // Text.

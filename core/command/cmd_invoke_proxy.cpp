@@ -76,7 +76,8 @@ bool CmdInvokeProxy::SendCommand(IQorObject* target, const char* func_name,
   return ok;
 }
 
-bool CmdInvokeProxy::SendCommand(QorCommand* command, qor_value::Value* result, unsigned long timeout_ms) {
+bool CmdInvokeProxy::SendCommand(QorCommand* command, qor_value::Value* result,
+                                 unsigned long timeout_ms) {
   if (!command) return false;
   bool ok;
   if (command->GetAppName()[0] != '\0') {

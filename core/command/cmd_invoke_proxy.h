@@ -37,8 +37,9 @@ class QOR_CORE_API CmdInvokeProxy {
   bool SendCommand(const char* app_name, const char* path, const char* func_name,
                    const std::vector<qor_value::Value*>* params, qor_value::Value* result,
                    unsigned long timeout_ms);
-  bool SendCommand(IQorObject* target, const char* func_name, const std::vector<qor_value::Value*>* params,
-                   qor_value::Value* result, unsigned long timeout_ms);
+  bool SendCommand(IQorObject* target, const char* func_name,
+                   const std::vector<qor_value::Value*>* params, qor_value::Value* result,
+                   unsigned long timeout_ms);
   // The command stays the caller's (the scheduler takes its own reference).
   bool SendCommand(QorCommand* command, qor_value::Value* result, unsigned long timeout_ms);
 
@@ -46,7 +47,8 @@ class QOR_CORE_API CmdInvokeProxy {
   bool PostCommand(QorCommand* command);
   bool PostCommand(const char* app_name, const char* path, const char* func_name,
                    const std::vector<qor_value::Value*>* params);
-  bool PostCommand(IQorObject* target, const char* func_name, const std::vector<qor_value::Value*>* params);
+  bool PostCommand(IQorObject* target, const char* func_name,
+                   const std::vector<qor_value::Value*>* params);
 
   // Every later send and post fails at once; queued commands stay queued.
   void Cancel() { cancelled_ = true; }

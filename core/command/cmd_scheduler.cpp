@@ -33,8 +33,13 @@ uint32_t Now() { return win::GetTickCount(); }
 
 }  // namespace
 
-CmdScheduler::COMMAND_DATA::COMMAND_DATA(QorCommand* c, Priority p, uint32_t t, qor_value::Value* r, bool waited)
-    : command(c), priority(p), transaction(t), result(r), event(waited ? new win::Event(true, false) : nullptr),
+CmdScheduler::COMMAND_DATA::COMMAND_DATA(QorCommand* c, Priority p, uint32_t t, qor_value::Value* r,
+                                         bool waited)
+    : command(c),
+      priority(p),
+      transaction(t),
+      result(r),
+      event(waited ? new win::Event(true, false) : nullptr),
       tick(Now()) {
   if (command) command->AddRef();
 }
@@ -43,7 +48,9 @@ CmdScheduler::COMMAND_DATA::~COMMAND_DATA() {
   if (command) command->Release();
 }
 
-CmdScheduler::CmdScheduler() { IPCSocket::GetInstance()->Register(core_message::kCommand, &OnIPCommandRecv, this); }
+CmdScheduler::CmdScheduler() {
+  IPCSocket::GetInstance()->Register(core_message::kCommand, &OnIPCommandRecv, this);
+}
 
 CmdScheduler::~CmdScheduler() {
   try {
@@ -199,7 +206,8 @@ void CmdScheduler::Reorder(uint32_t now) {
       free.push_back(*it);
     }
   }
-  std::stable_sort(free.begin(), free.end(), [](const Entry& a, const Entry& b) { return a->priority < b->priority; });
+  std::stable_sort(free.begin(), free.end(),
+                   [](const Entry& a, const Entry& b) { return a->priority < b->priority; });
   for (size_t i = 0; i < places.size(); ++i) *places[i] = free[i];
   last_reorder_ = now;
 }
@@ -243,7 +251,8 @@ bool CmdScheduler::Dispatch(const Entry& entry) {
 
 void CmdScheduler::DispatchLocal(const Entry& entry) {
   if (!win::PostMessage(window_, message_, 0, 0)) {
-    QOR_CORE_LOG(kError, "命令调度：调用命令失败，无法投递消息，错误码= %d", static_cast<int>(win::GetLastError()));
+    QOR_CORE_LOG(kError, "命令调度：调用命令失败，无法投递消息，错误码= %d",
+                 static_cast<int>(win::GetLastError()));
     if (entry->event) {
       entry->state = kFailed;
       entry->event->Set();
@@ -269,7 +278,8 @@ void CmdScheduler::DispatchRemote(const Entry& entry) {
   entry->tick = Now();
   if (ProxyRegister::GetInstance()->SendCommand(entry->command, entry->correlation, waited)) return;
   if (waited) remote_.erase(entry->correlation);
-  QOR_CORE_LOG(kError, "命令调度：调用命令失败，无法发送远程命令，错误码= %d", static_cast<int>(win::GetLastError()));
+  QOR_CORE_LOG(kError, "命令调度：调用命令失败，无法发送远程命令，错误码= %d",
+               static_cast<int>(win::GetLastError()));
   if (waited) {
     // The caller still waits (the state lock is held): its Value may be written.
     if (entry->result) *entry->result = 2;

@@ -63,13 +63,13 @@ class QOR_CORE_API CmdScheduler {
 
     QorCommand* command;  // one reference, or null
     Priority priority;
-    uint32_t transaction;           // 0 for none
-    qor_value::Value* result;       // a waiting caller's
+    uint32_t transaction;               // 0 for none
+    qor_value::Value* result;           // a waiting caller's
     std::unique_ptr<win::Event> event;  // a waiting caller's (manual reset), else null
-    uint32_t tick;                  // when queued, aged or dispatched
-    State state = kQueued;          // under the state lock once queued
-    uint64_t correlation = 0;       // the remote reply's id, for a waited-for remote entry
-    qor_value::Value answer;        // what the command left, handed to the caller
+    uint32_t tick;                      // when queued, aged or dispatched
+    State state = kQueued;              // under the state lock once queued
+    uint64_t correlation = 0;           // the remote reply's id, for a waited-for remote entry
+    qor_value::Value answer;            // what the command left, handed to the caller
   };
 
   static CmdScheduler* GetInstance();
@@ -109,7 +109,8 @@ class QOR_CORE_API CmdScheduler {
   CmdScheduler();
 
   static bool OnIPCommandRecv(int type, const char* data, unsigned int length, void* user);
-  void RunRemoteRequest(const core_message::MSG_HEADER& header, core_message::MSG_CMD_INVOKE_REQUEST& request);
+  void RunRemoteRequest(const core_message::MSG_HEADER& header,
+                        core_message::MSG_CMD_INVOKE_REQUEST& request);
 
   bool Queue(const Entry& entry);
   bool WaitForEntry(const Entry& entry, uint32_t timeout_ms);

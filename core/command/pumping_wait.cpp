@@ -29,8 +29,9 @@ bool PumpingWait(win::Event* event, uint32_t timeout_ms) {
       slice = std::min<win::DWORD>(kSliceMs, timeout_ms - elapsed);
     }
     win::Event* const events[] = {event};
-    const win::DWORD r = quit ? win::WaitForSingleObject(event, slice)
-                              : win::MsgWaitForMultipleObjects(1, events, win::FALSE, slice, win::QS_ALLINPUT);
+    const win::DWORD r =
+        quit ? win::WaitForSingleObject(event, slice)
+             : win::MsgWaitForMultipleObjects(1, events, win::FALSE, slice, win::QS_ALLINPUT);
     if (r == win::WAIT_OBJECT_0) {
       signalled = true;
       break;

@@ -28,7 +28,8 @@ QorCommand::QorCommand(const char* app_name, const char* path, const char* func_
   Resolve();
 }
 
-QorCommand::QorCommand(IQorObject* target, const char* func_name) : qor_com::CUnknown("QorCommand", nullptr) {
+QorCommand::QorCommand(IQorObject* target, const char* func_name)
+    : qor_com::CUnknown("QorCommand", nullptr) {
   request_.ver = 1;
   request_.app_name = "@";
   request_.func_name = func_name ? func_name : "";
@@ -43,7 +44,9 @@ QorCommand::QorCommand(IQorObject* target, const char* func_name) : qor_com::CUn
 
 QorCommand::~QorCommand() = default;
 
-com::HRESULT QorCommand::QueryInterface(com::REFIID iid, void** out) { return GetOwner()->QueryInterface(iid, out); }
+com::HRESULT QorCommand::QueryInterface(com::REFIID iid, void** out) {
+  return GetOwner()->QueryInterface(iid, out);
+}
 com::ULONG QorCommand::AddRef() { return GetOwner()->AddRef(); }
 com::ULONG QorCommand::Release() { return GetOwner()->Release(); }
 
@@ -77,7 +80,8 @@ void QorCommand::Resolve() {
     kind_ = kSeveral;
     return;
   }
-  kind_ = !parent.empty() && obj_system::ObjectManager::GetInsByPath(parent.c_str()) ? kNothingToDo : kUnresolved;
+  kind_ = !parent.empty() && obj_system::ObjectManager::GetInsByPath(parent.c_str()) ? kNothingToDo
+                                                                                     : kUnresolved;
 }
 
 bool QorCommand::Invoke(qor_value::Value* result) {
@@ -93,14 +97,15 @@ bool QorCommand::Invoke(qor_value::Value* result) {
   bool ok = false;
   switch (kind_) {
     case kSingle:
-      ok = obj_system::InvokeRegistered(targets_.front(), this, builtin ? nullptr : result, builtin, origin,
-                                        &refused);
+      ok = obj_system::InvokeRegistered(targets_.front(), this, builtin ? nullptr : result, builtin,
+                                        origin, &refused);
       break;
     case kSeveral: {
       std::vector<qor_value::Value> answers;
       for (IQorObject* target : targets_) {
         qor_value::Value answer;
-        if (obj_system::InvokeRegistered(target, this, builtin ? nullptr : &answer, builtin, origin, &refused)) {
+        if (obj_system::InvokeRegistered(target, this, builtin ? nullptr : &answer, builtin, origin,
+                                         &refused)) {
           ok = true;
           if (!builtin) answers.push_back(std::move(answer));
         }

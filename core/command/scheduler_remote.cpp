@@ -21,7 +21,8 @@ bool CmdScheduler::OnIPCommandRecv(int, const char* data, unsigned int length, v
   auto* self = static_cast<CmdScheduler*>(user);
   core_message::TableSerializer list;
   std::vector<table_t*> tables;
-  if (length > 0x7FFFFFFFu || !list.Dec(data, static_cast<int>(length), tables) || tables.size() < 2) return true;
+  if (length > 0x7FFFFFFFu || !list.Dec(data, static_cast<int>(length), tables) || tables.size() < 2)
+    return true;
   core_message::MSG_HEADER header;
   if (!core_message::StructSerializer::DecHeader(tables[0], header)) {
     QOR_CORE_LOG(kError, "命令调度：解析远程命令头失败！");

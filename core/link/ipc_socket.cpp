@@ -69,7 +69,8 @@ bool IPCSocket::ConnectLocked() {
   unsigned short port = 0;
   if (!_GetSocketInfo(&host, &port)) return false;
   port_ = port;
-  socket_ = qor_base::DMSocketConnect(kernel_, host, port, &_OnAutoSocketRead, &_OnAutoSocketStatus, this);
+  socket_ =
+      qor_base::DMSocketConnect(kernel_, host, port, &_OnAutoSocketRead, &_OnAutoSocketStatus, this);
   return socket_ != kNoSocket;
 }
 
@@ -165,7 +166,8 @@ bool IPCSocket::PeerIsOurs(unsigned short port) {
 
 void IPCSocket::ReconnectLater() {
   if (!auto_reconnect_ || closing_) return;
-  if (closing_event_.Wait(static_cast<win::DWORD>(reconnect_delay_ms_.load())) == win::WAIT_OBJECT_0) return;
+  if (closing_event_.Wait(static_cast<win::DWORD>(reconnect_delay_ms_.load())) == win::WAIT_OBJECT_0)
+    return;
   Connect();
 }
 
@@ -173,7 +175,8 @@ void IPCSocket::_OnAutoSocketStatus(unsigned int sock, SOCKET_STATUS status, voi
   if (user) static_cast<IPCSocket*>(user)->OnStatus(sock, status);
 }
 
-void IPCSocket::_OnAutoSocketRead(unsigned int sock, int type, const char* data, unsigned int length, void* user) {
+void IPCSocket::_OnAutoSocketRead(unsigned int sock, int type, const char* data, unsigned int length,
+                                  void* user) {
   if (user) static_cast<IPCSocket*>(user)->OnRead(sock, type, data, length);
 }
 

@@ -84,7 +84,8 @@ class QOR_CORE_API IPCSocket {
   bool _GetSocketInfo(const char** host, unsigned short* port);
   uint32_t GetReadErrorCount() const { return read_errors_.load(); }
   uint32_t GetSendErrorCount() const { return send_errors_.load(); }
-  static void _OnAutoSocketRead(unsigned int sock, int type, const char* data, unsigned int length, void* user);
+  static void _OnAutoSocketRead(unsigned int sock, int type, const char* data, unsigned int length,
+                                void* user);
   static void _OnAutoSocketStatus(unsigned int sock, SOCKET_STATUS status, void* user);
 
  private:

@@ -21,7 +21,9 @@ class Row {
  public:
   Row(table_t* table, int row) : table_(table), row_(row), columns_(table_cols(table)) {}
   bool Has(int c) const { return c < columns_; }
-  int32_t Int(int c, int32_t fallback = 0) const { return Has(c) ? table_get_int(table_, row_, c) : fallback; }
+  int32_t Int(int c, int32_t fallback = 0) const {
+    return Has(c) ? table_get_int(table_, row_, c) : fallback;
+  }
   uint32_t UInt(int c) const { return Has(c) ? table_get_uint(table_, row_, c) : 0; }
   uint64_t UInt64(int c) const { return Has(c) ? table_get_uint64(table_, row_, c) : 0; }
   std::string Text(int c) const {
@@ -53,12 +55,13 @@ void WriteFunction(table_t* t, int row, const Fun_Info_Table& f) {
 
 }  // namespace
 
-const char* const StructSerializer::param_list_k[8] = {"void",   "int",    "float",  "const char*",
-                                                        "indicator", "matrix", "qorobj", "std::string"};
+const char* const StructSerializer::param_list_k[8] = {"void",      "int",    "float",  "const char*",
+                                                       "indicator", "matrix", "qorobj", "std::string"};
 
 table_t* StructSerializer::EncHeader(const MSG_HEADER& h) {
-  table_t* t = table_create("src_id:I;src_ins_id:I;dst_id:I;dst_ins_id:I;trans_id:I;trans_ss:I;sub_type:i;flag:Q", 1,
-                            "MSG_HEADER");
+  table_t* t =
+      table_create("src_id:I;src_ins_id:I;dst_id:I;dst_ins_id:I;trans_id:I;trans_ss:I;sub_type:i;flag:Q",
+                   1, "MSG_HEADER");
   if (!t) return nullptr;
   table_set_uint(t, 0, 0, h.src_id);
   table_set_uint(t, 0, 1, h.src_ins_id);
@@ -144,7 +147,8 @@ table_t* StructSerializer::EncCmdInvokeReplyInfo(const MSG_CMD_INVOKE_REPLY& m) 
   return t;
 }
 
-bool StructSerializer::DecCmdInvokeReplyInfo(table_t* table, MSG_CMD_INVOKE_REPLY& m, IndicatorFactory factory) {
+bool StructSerializer::DecCmdInvokeReplyInfo(table_t* table, MSG_CMD_INVOKE_REPLY& m,
+                                             IndicatorFactory factory) {
   if (!table) return false;
   Row r(table, 0);
   if (!UnSerializeValue(r.Table(0), m.value, factory)) m.value = qor_value::Value();
@@ -229,7 +233,8 @@ table_t* StructSerializer::EncObjTemplateInfo(const std::vector<Obj_Template_Inf
   return t;
 }
 
-bool StructSerializer::DecObjTemplateInfo(table_t* table, std::vector<Obj_Template_Info_Table>& templates) {
+bool StructSerializer::DecObjTemplateInfo(table_t* table,
+                                          std::vector<Obj_Template_Info_Table>& templates) {
   if (!table) return false;
   for (int row = 0, rows = table_rows(table); row < rows; ++row) {
     Row r(table, row);

@@ -65,7 +65,8 @@ class QOR_CORE_API StructSerializer {
   // Into value (replaced); false when the table does not hold one Value.
   static bool UnSerializeValue(table_t* table, qor_value::Value& value, IndicatorFactory factory);
   // Appends in row order, stopping at the first that does not decode.
-  static bool UnSerializeValues(table_t* table, std::vector<qor_value::Value>& values, IndicatorFactory factory);
+  static bool UnSerializeValues(table_t* table, std::vector<qor_value::Value>& values,
+                                IndicatorFactory factory);
   static int UnSerializeValuesCount(table_t* table);
 
   // "void", "int", "float", "const char*", "indicator", "matrix", "qorobj",

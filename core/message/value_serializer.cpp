@@ -84,7 +84,8 @@ TablePtr Encode(const qor_value::Value& value) {
         for (uint32_t c = 0; c < columns; ++c) {
           TablePtr cell = Encode(m.GetAt(r, c));
           if (!cell) return nullptr;
-          table_set_table_raw(t.get(), 0, static_cast<int>(3 + uint64_t{r} * columns + c), cell.release());
+          table_set_table_raw(t.get(), 0, static_cast<int>(3 + uint64_t{r} * columns + c),
+                              cell.release());
         }
       }
       return t;
@@ -171,7 +172,8 @@ bool StructSerializer::SerializeValues(const std::vector<qor_value::Value>& valu
   return true;
 }
 
-bool StructSerializer::UnSerializeValue(table_t* table, qor_value::Value& value, IndicatorFactory factory) {
+bool StructSerializer::UnSerializeValue(table_t* table, qor_value::Value& value,
+                                        IndicatorFactory factory) {
   try {
     return Decode(table, value, factory);
   } catch (const cmd_system::RuntimeError& e) {

@@ -107,7 +107,8 @@ void ObjectManager::SetAppName(const char* name) {
     r.app_name_ = name;
   }
   const std::string base = BaseName(name);
-  if (!base.empty()) qor_core::LogHelper::AttachFileAppender(qor_core::ModuleLog(), base.c_str(), kAppLogLimit);
+  if (!base.empty())
+    qor_core::LogHelper::AttachFileAppender(qor_core::ModuleLog(), base.c_str(), kAppLogLimit);
   QOR_CORE_LOG(kMessage, "对象管理器：设置App名称为：%s", name);
 }
 

@@ -46,7 +46,8 @@ int Collect(Registry& r, ObjectManager* manager, const char* filter, std::vector
   return count;
 }
 
-std::unique_ptr<core_message::Obj_Ins_Info> Node(uint32_t id, const char* template_name, const std::string& path) {
+std::unique_ptr<core_message::Obj_Ins_Info> Node(uint32_t id, const char* template_name,
+                                                 const std::string& path) {
   auto node = std::make_unique<core_message::Obj_Ins_Info>();
   node->ver = 1;
   node->ins_id = id;
@@ -125,7 +126,8 @@ int ObjectManager::EnumAllNodeInfo(IQorObject* start, core_message::Obj_Ins_Info
   if (start) {
     auto it = r.ins_assocobjmgrs_maps.find(start);
     const bool registered = it != r.ins_assocobjmgrs_maps.end();
-    root = Node(registered ? it->second.id : 0, start->GetTemplateName(), registered ? it->second.path : "");
+    root =
+        Node(registered ? it->second.id : 0, start->GetTemplateName(), registered ? it->second.path : "");
     manager = registered ? it->second.sub : nullptr;
   } else {
     root = Node(0, "ObjectManager", path_);

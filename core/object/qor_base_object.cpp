@@ -36,10 +36,16 @@ void QorBaseObject::SetTemplateName(const char* name) {
 
 const char* QorBaseObject::GetTemplateName() { return template_name_.c_str(); }
 
-const Func_Info* QorBaseObject::GetInvokeEntry(const char* name) { return FindFuncEntry(GetInvokeMap(), name); }
+const Func_Info* QorBaseObject::GetInvokeEntry(const char* name) {
+  return FindFuncEntry(GetInvokeMap(), name);
+}
 const Func_Info* QorBaseObject::GetInvokeEntry(uint32_t id) { return FindFuncEntry(GetInvokeMap(), id); }
-const Func_Info* QorBaseObject::GetCommandEntry(const char* name) { return FindFuncEntry(GetCommandMap(), name); }
-const Func_Info* QorBaseObject::GetCommandEntry(uint32_t id) { return FindFuncEntry(GetCommandMap(), id); }
+const Func_Info* QorBaseObject::GetCommandEntry(const char* name) {
+  return FindFuncEntry(GetCommandMap(), name);
+}
+const Func_Info* QorBaseObject::GetCommandEntry(uint32_t id) {
+  return FindFuncEntry(GetCommandMap(), id);
+}
 
 bool QorBaseObject::Invoke(IQorCommand* command, qor_value::Value* result) {
   qor_value::Value scratch;

@@ -44,7 +44,9 @@ bool TemplateManager::Add(const Obj_Template_Info* templates, int count) {
   return true;
 }
 
-bool TemplateManager::Find(const Obj_Template_Info* info) { return info && FindLocked(info->name) != nullptr; }
+bool TemplateManager::Find(const Obj_Template_Info* info) {
+  return info && FindLocked(info->name) != nullptr;
+}
 
 const Obj_Template_Info* TemplateManager::FindLocked(const char* name) {
   if (!name) return nullptr;
@@ -119,7 +121,9 @@ const char* TemplateManager::GetNameByID(const char* template_name, int id) {
   return nullptr;
 }
 
-bool TemplateManager::Find(const char* template_name, int id) { return GetNameByID(template_name, id) != nullptr; }
+bool TemplateManager::Find(const char* template_name, int id) {
+  return GetNameByID(template_name, id) != nullptr;
+}
 
 bool TemplateManager::Find(const char* template_name, const char* name) {
   int count = 0;

@@ -73,7 +73,8 @@ struct ThreadPool::Shared {
     std::lock_guard<std::mutex> hold(threads_mutex);
     auto thread = std::make_unique<win::Thread>();
     // Held while the thread is entered in the set, which it leaves under the same lock.
-    const bool started = thread->Start([self, watch] { return watch ? self->Watch() : self->Work(self); });
+    const bool started =
+        thread->Start([self, watch] { return watch ? self->Watch() : self->Work(self); });
     if (started) threads[thread->Id()] = std::move(thread);
     return started;
   }

@@ -48,8 +48,8 @@ int CP_BeginProxy(win::HWND window) {
 
 void CP_EndProxy() { cmd_system::ProxyRegister::GetInstance()->EndProxy(); }
 
-int CP_PostCommand(const char* app_name, const char* path, const char* func_name, const CP_VALUE* parameters,
-                   int count) {
+int CP_PostCommand(const char* app_name, const char* path, const char* func_name,
+                   const CP_VALUE* parameters, int count) {
   std::vector<qor_value::Value> values;
   if (!ToValues(parameters, count, &values)) return 1;
   std::vector<qor_value::Value*> params = Pointers(values);
@@ -58,8 +58,8 @@ int CP_PostCommand(const char* app_name, const char* path, const char* func_name
   return proxy.PostCommand(app_name, path, func_name, &params) ? 0 : 1;
 }
 
-int CP_SendCommand(const char* app_name, const char* path, const char* func_name, const CP_VALUE* parameters,
-                   int count, CP_VALUE* result) {
+int CP_SendCommand(const char* app_name, const char* path, const char* func_name,
+                   const CP_VALUE* parameters, int count, CP_VALUE* result) {
   std::vector<qor_value::Value> values;
   if (!ToValues(parameters, count, &values)) return 1;
   std::vector<qor_value::Value*> params = Pointers(values);

@@ -134,7 +134,8 @@ bool ProxyRegister::RemoveIPCStatusListener(IPCSocket::StatusListener listener) 
   return IPCSocket::GetInstance()->RemoveStatusListener(listener);
 }
 
-bool ProxyRegister::SendRecord(int type, table_t* record, int32_t sub_type, uint32_t trans_ss, uint64_t flag) {
+bool ProxyRegister::SendRecord(int type, table_t* record, int32_t sub_type, uint32_t trans_ss,
+                               uint64_t flag) {
   if (!record) return false;
   core_message::MSG_HEADER header;
   header.sub_type = sub_type;
@@ -165,14 +166,17 @@ bool ProxyRegister::RegisterObjTemplate() {
   obj_system::TemplateManager* templates = obj_system::TemplateManager::GetInstance();
   std::vector<core_message::Obj_Template_Info_Table> records;
   for (int i = 0, n = templates->GetCount(); i < n; ++i) {
-    if (const obj_system::Obj_Template_Info* info = templates->GetInfo(i)) records.push_back(TemplateRecord(*info));
+    if (const obj_system::Obj_Template_Info* info = templates->GetInfo(i))
+      records.push_back(TemplateRecord(*info));
   }
-  return SendRecord(core_message::kTemplates, core_message::StructSerializer::EncObjTemplateInfo(records));
+  return SendRecord(core_message::kTemplates,
+                    core_message::StructSerializer::EncObjTemplateInfo(records));
 }
 
 void ProxyRegister::AddObjTemplate(const obj_system::Obj_Template_Info* info) {
   if (!info) return;
-  SendRecord(core_message::kTemplates, core_message::StructSerializer::EncObjTemplateInfo({TemplateRecord(*info)}));
+  SendRecord(core_message::kTemplates,
+             core_message::StructSerializer::EncObjTemplateInfo({TemplateRecord(*info)}));
 }
 
 void ProxyRegister::RemoveObjTemplate(const obj_system::Obj_Template_Info*) {}
@@ -205,8 +209,8 @@ void ProxyRegister::RemoveObjInsFromTreeView(uint32_t id) {
 bool ProxyRegister::SendCommand(QorCommand* command, uint64_t id, bool wait) {
   if (!command) return false;
   table_t* record = core_message::StructSerializer::EncCmdInvokeRequestInfo(command->GetRequest());
-  return SendRecord(core_message::kCommand, record, core_message::kInvokeRequest, wait ? 0 : core_message::kNoReply,
-                    id);
+  return SendRecord(core_message::kCommand, record, core_message::kInvokeRequest,
+                    wait ? 0 : core_message::kNoReply, id);
 }
 
 void ProxyRegister::EndProcess() {
@@ -255,7 +259,8 @@ bool ProxyRegister::OnProxySocketRead(int, const char*, unsigned int, void* user
   return true;
 }
 
-bool ProxyRegister::OnProxySocketReadEndProcess(int type, const char* data, unsigned int length, void* user) {
+bool ProxyRegister::OnProxySocketReadEndProcess(int type, const char* data, unsigned int length,
+                                                void* user) {
   if (type != core_message::kEndProcess) return false;
   auto* self = static_cast<ProxyRegister*>(user);
   // The decimal text of a token, nothing else.
@@ -267,7 +272,8 @@ bool ProxyRegister::OnProxySocketReadEndProcess(int type, const char* data, unsi
   }
   const qor_platform::HandleId pending = self->handshake_;
   if (pending == 0 || token != pending) return true;
-  if (auto event = qor_platform::HandleTable::Instance().Get<win::Event>(pending, qor_platform::HandleKind::kEvent)) {
+  if (auto event = qor_platform::HandleTable::Instance().Get<win::Event>(
+          pending, qor_platform::HandleKind::kEvent)) {
     event->Set();
   }
   return true;

@@ -12,9 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <jsoncpp/json/json.h>
 #include <chrono>
 #include <functional>
-#include <jsoncpp/json/json.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,8 +42,8 @@ class CentreSim {
   explicit CentreSim(std::vector<std::string> options = {}) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
-    std::vector<std::string> args = {QOR_NODE, std::string(QOR_SOURCE_DIR) + "/sim/command-centre/server.js",
-                                     "--exit-with-stdin"};
+    std::vector<std::string> args = {
+        QOR_NODE, std::string(QOR_SOURCE_DIR) + "/sim/command-centre/server.js", "--exit-with-stdin"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -90,7 +90,8 @@ class CentreSim {
     Json::StreamWriterBuilder w;
     w["indentation"] = "";
     const std::string line = Json::writeString(w, request) + "\n";
-    if (write(control_fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return Json::Value();
+    if (write(control_fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+      return Json::Value();
     return ReadLine(control_fd_, 60000);
   }
   Json::Value Call(const char* command) {
@@ -138,9 +139,9 @@ class CentreSim {
         pending_.erase(0, nl + 1);
         break;
       }
-      const int left =
-          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                               .count());
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+              .count());
       pollfd p{fd, POLLIN, 0};
       if (left <= 0 || poll(&p, 1, left) <= 0) return Json::Value();
       char buffer[65536];

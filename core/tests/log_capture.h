@@ -40,8 +40,9 @@ class LogCapture {
   // How many lines hold the text.
   int Count(const std::string& text) {
     std::lock_guard<std::mutex> lock(Mutex());
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                          [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
+      return l.find(text) != std::string::npos;
+    }));
   }
   bool Has(const std::string& text) { return Count(text) > 0; }
   void Clear() {

@@ -131,7 +131,8 @@ inline const obj_system::Func_Map* TestObject::GetInvokeMap() {
 }
 
 inline const obj_system::Func_Map* TestObject::GetCommandMap() {
-  static const obj_system::Func_Map map{0, g_test_commands, static_cast<int32_t>(std::size(g_test_commands))};
+  static const obj_system::Func_Map map{0, g_test_commands,
+                                        static_cast<int32_t>(std::size(g_test_commands))};
   return &map;
 }
 

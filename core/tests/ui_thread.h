@@ -30,8 +30,8 @@ class UiThread {
       wc.lpfnWndProc = &Proc;
       wc.lpszClassName = "qor_test_cmd_window";
       win::RegisterClass(&wc);
-      window_ = win::CreateWindowEx(0, "qor_test_cmd_window", "default_cmd_window", 0, 0, 0, 0, 0, nullptr, 0,
-                                    nullptr, nullptr);
+      window_ = win::CreateWindowEx(0, "qor_test_cmd_window", "default_cmd_window", 0, 0, 0, 0, 0,
+                                    nullptr, 0, nullptr, nullptr);
       ready.Set();
       win::MSG m;
       while (win::GetMessage(&m, nullptr, 0, 0) > 0) win::DispatchMessage(&m);

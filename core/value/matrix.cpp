@@ -121,7 +121,9 @@ uint32_t Matrix::ColumnNum() const {
 
 uint32_t Matrix::ParentRow(uint32_t row) const { return Rows(*data_.ref).Map(row); }
 uint32_t Matrix::ParentColumn(uint32_t column) const { return Columns(*data_.ref).Map(column); }
-std::vector<uint32_t> Matrix::LocalRowsOf(uint32_t parent_row) const { return Rows(*data_.ref).Find(parent_row); }
+std::vector<uint32_t> Matrix::LocalRowsOf(uint32_t parent_row) const {
+  return Rows(*data_.ref).Find(parent_row);
+}
 std::vector<uint32_t> Matrix::LocalColumnsOf(uint32_t parent_column) const {
   return Columns(*data_.ref).Find(parent_column);
 }
@@ -144,8 +146,8 @@ Value Matrix::GetAt(uint32_t row, uint32_t column) const {
 Value Matrix::GetAt(uint32_t row, const std::string& column) const {
   switch (kind_) {
     case MT_Table:
-      return GetAt(row, static_cast<uint32_t>(data_.table ? table_col_index(data_.table, column.c_str())
-                                                          : -1));
+      return GetAt(
+          row, static_cast<uint32_t>(data_.table ? table_col_index(data_.table, column.c_str()) : -1));
     case MT_Ref: return GetAt(row, LocalColumnOf(column.c_str()));
     default: MatrixFail("矩阵不支持的类型");
   }
@@ -164,8 +166,7 @@ void Matrix::SetAt(uint32_t row, uint32_t column, const Value& value) {
 void Matrix::SetAt(uint32_t row, const std::string& column, const Value& value) {
   switch (kind_) {
     case MT_Table:
-      SetAt(row,
-            static_cast<uint32_t>(data_.table ? table_col_index(data_.table, column.c_str()) : -1),
+      SetAt(row, static_cast<uint32_t>(data_.table ? table_col_index(data_.table, column.c_str()) : -1),
             value);
       break;
     case MT_Ref: SetAt(row, LocalColumnOf(column.c_str()), value); break;
@@ -176,7 +177,8 @@ void Matrix::SetAt(uint32_t row, const std::string& column, const Value& value) 
 table_t* Matrix::GetTable() const { return kind_ == MT_Table ? data_.table : nullptr; }
 
 const Matrix* Matrix::GetTopMatrix(const Matrix* matrix) {
-  while (matrix && matrix->kind_ == MT_Ref && matrix->data_.ref->parent) matrix = matrix->data_.ref->parent;
+  while (matrix && matrix->kind_ == MT_Ref && matrix->data_.ref->parent)
+    matrix = matrix->data_.ref->parent;
   return matrix;
 }
 
@@ -205,8 +207,9 @@ uint32_t Matrix::ColumnLocalToRoot(uint32_t column) const {
 bool Matrix::IsFullRef() const {
   if (kind_ != MT_Ref || !data_.ref->parent) return false;
   const Matrix* parent = data_.ref->parent;
-  return RowNum() == parent->RowNum() && ColumnNum() == parent->ColumnNum() && data_.ref->own_cells.empty() &&
-         Rows(*data_.ref).IsIdentity() && Columns(*data_.ref).IsIdentity();
+  return RowNum() == parent->RowNum() && ColumnNum() == parent->ColumnNum() &&
+         data_.ref->own_cells.empty() && Rows(*data_.ref).IsIdentity() &&
+         Columns(*data_.ref).IsIdentity();
 }
 
 }  // namespace qor_value

@@ -93,7 +93,8 @@ class QOR_CORE_API Matrix {
   // or a step that runs away from last, is refused. Column names are looked
   // up in the root table.
   Matrix* CreateSubMatrix(const std::vector<uint32_t>& rows, const std::vector<uint32_t>& columns);
-  Matrix* CreateSubMatrix(uint32_t first_row, uint32_t first_column, uint32_t last_row, uint32_t last_column);
+  Matrix* CreateSubMatrix(uint32_t first_row, uint32_t first_column, uint32_t last_row,
+                          uint32_t last_column);
   Matrix* CreateSubMatrix(const Range& rows, const Range& columns);
   Matrix* CreateSubMatrix(const Range& rows, const std::vector<uint32_t>& columns);
   Matrix* CreateSubMatrix(const std::vector<uint32_t>& rows, const Range& columns);

@@ -43,7 +43,8 @@ void WriteFixedText(table_t* table, int row, int column, const char* text) {
 
 std::string TimeText(uint64_t word) {
   char buffer[64] = {};
-  if (!qor_time_t::FormatTimeToString(qor_time_t(word), "%Y-%m-%d %H:%M:%S %06u", buffer, sizeof buffer, 0)) {
+  if (!qor_time_t::FormatTimeToString(qor_time_t(word), "%Y-%m-%d %H:%M:%S %06u", buffer, sizeof buffer,
+                                      0)) {
     Unsupported();
   }
   return buffer;
@@ -160,7 +161,8 @@ void CopyTableCell(table_t* target, uint32_t target_row, uint32_t target_column,
     case kText: table_set_str(target, tr, tc, table_get_str(source, sr, sc), 1); break;
     case kTable: table_set_table(target, tr, tc, table_get_table(source, sr, sc), 1); break;
     case kBinary:
-      table_set_binary(target, tr, tc, table_get_binary_len(source, sr, sc), table_get_binary(source, sr, sc), 1);
+      table_set_binary(target, tr, tc, table_get_binary_len(source, sr, sc),
+                       table_get_binary(source, sr, sc), 1);
       break;
     default: {
       const int size = table_col_size(source, sc);

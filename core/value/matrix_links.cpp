@@ -156,7 +156,8 @@ void Matrix::OnDestroyParent() {
     // A dense matrix of the values shown, own cells over them.
     const uint32_t rows = RowNum();
     const uint32_t columns = ColumnNum();
-    auto dense = std::make_unique<Dense>(Dense{rows, columns, std::vector<Value>(size_t{rows} * columns)});
+    auto dense =
+        std::make_unique<Dense>(Dense{rows, columns, std::vector<Value>(size_t{rows} * columns)});
     for (uint32_t r = 0; r < rows; ++r) {
       for (uint32_t c = 0; c < columns; ++c) {
         const uint32_t pr = ParentRow(r);

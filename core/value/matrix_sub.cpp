@@ -36,8 +36,8 @@ void Matrix::CheckList(const std::vector<uint32_t>& list, uint32_t count) const 
     if (i >= count) MatrixFail("矩阵的RANGE越界");
 }
 
-Matrix::RefData* Matrix::NewRef(const Range* rows, const std::vector<uint32_t>* row_list, const Range* columns,
-                                const std::vector<uint32_t>* column_list) {
+Matrix::RefData* Matrix::NewRef(const Range* rows, const std::vector<uint32_t>* row_list,
+                                const Range* columns, const std::vector<uint32_t>* column_list) {
   auto ref = std::make_unique<RefData>();
   if (row_list) {
     CheckList(*row_list, RowNum());
@@ -89,7 +89,8 @@ Matrix* Matrix::CreateSubMatrix(const Range& rows, const std::vector<std::string
   return CreateSubMatrix(rows, indexes);
 }
 
-Matrix* Matrix::CreateSubMatrix(const std::vector<uint32_t>& rows, const std::vector<std::string>& columns) {
+Matrix* Matrix::CreateSubMatrix(const std::vector<uint32_t>& rows,
+                                const std::vector<std::string>& columns) {
   const std::vector<uint32_t> indexes = NamesToIndexes(columns);
   return CreateSubMatrix(rows, indexes);
 }
@@ -128,7 +129,8 @@ uint32_t Matrix::LocalColumnOf(const char* name) const {
   uint32_t index = static_cast<uint32_t>(root_index);
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     const RefData& r = *(*it)->data_.ref;
-    std::vector<uint32_t> local = Selection{r.columns_are_list, r.column_list, r.column_range}.Find(index);
+    std::vector<uint32_t> local =
+        Selection{r.columns_are_list, r.column_list, r.column_range}.Find(index);
     if (local.empty()) return kNoIndex;
     index = local.front();
   }

@@ -212,8 +212,8 @@ bool Value::ToString() const {
   char buffer[300] = {};
   switch (type_) {
     case kQorTime:
-      if (!qor_time_t::FormatTimeToString(qor_time_t(payload_.word), kTimeTextFormat, buffer, sizeof buffer,
-                                          0)) {
+      if (!qor_time_t::FormatTimeToString(qor_time_t(payload_.word), kTimeTextFormat, buffer,
+                                          sizeof buffer, 0)) {
         return false;
       }
       break;
@@ -263,7 +263,8 @@ bool Value::ToQorTimeT() const {
 
 bool Value::CheckStatus() const {
   if (mark_ == kInt && type_ == kInt) return std::atoll(text_.c_str()) == payload_.i;
-  if (mark_ == kFloat && type_ == kFloat) return std::fabs(std::atof(text_.c_str()) - payload_.f) < 0.0001;
+  if (mark_ == kFloat && type_ == kFloat)
+    return std::fabs(std::atof(text_.c_str()) - payload_.f) < 0.0001;
   return true;
 }
 

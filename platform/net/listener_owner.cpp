@@ -21,7 +21,10 @@ bool ParseHex(std::string_view text, uint64_t* out) {
   if (text.empty() || text.size() > 16) return false;
   uint64_t v = 0;
   for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                   : -1;
     if (d < 0) return false;
     v = v << 4 | static_cast<uint64_t>(d);
   }
@@ -103,7 +106,8 @@ void ParseLoopbackListenerOwners(std::string_view table, bool ipv6, uint16_t por
     uint64_t local_port = 0;
     uint32_t uid = 0;
     if (!ParseAddress(f[1].substr(0, colon), address_bytes, address) ||
-        !ParseHex(f[1].substr(colon + 1), &local_port) || local_port != port || !ParseDecimal(f[7], &uid)) {
+        !ParseHex(f[1].substr(colon + 1), &local_port) || local_port != port ||
+        !ParseDecimal(f[7], &uid)) {
       continue;
     }
     if (TakesLoopback(address, ipv6)) owners->push_back(uid);

@@ -97,8 +97,8 @@ std::vector<Value*> Params(std::vector<Value>& values) {
 class SchedulerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &target_,
-                                                                  "target"));
+    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr),
+                                                                  &target_, "target"));
   }
   void TearDown() override {
     if (running_) Drain();
@@ -152,7 +152,8 @@ TEST_F(SchedulerTest, TheUiThreadsSynchronousCommandRunsBeforeEverythingQueued) 
   ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0], "Seen");
   EXPECT_EQ(calls[1], "Echo:a");
-  for (win::DWORD t : target_.Threads()) EXPECT_EQ(t, Ui()->id()) << "every local command runs on the UI thread";
+  for (win::DWORD t : target_.Threads())
+    EXPECT_EQ(t, Ui()->id()) << "every local command runs on the UI thread";
 }
 
 TEST_F(SchedulerTest, AWorkerThatGivesUpLeavesOneAndTheCommandNeverRuns) {
@@ -234,9 +235,11 @@ TEST_F(SchedulerTest, AWaitingEntryRisesAPriorityEveryOneAndAHalfSeconds) {
   command->Release();
   EXPECT_EQ(SchedulerTestAccess::Priorities(Scheduler()), std::vector<int>{0});
   qor_platform::OffsetClock(qor_platform::ClockKind::kTick, 1600);
-  EXPECT_TRUE(Eventually([] { return SchedulerTestAccess::Priorities(Scheduler()) == std::vector<int>{1}; }));
+  EXPECT_TRUE(
+      Eventually([] { return SchedulerTestAccess::Priorities(Scheduler()) == std::vector<int>{1}; }));
   qor_platform::OffsetClock(qor_platform::ClockKind::kTick, 1600);
-  EXPECT_TRUE(Eventually([] { return SchedulerTestAccess::Priorities(Scheduler()) == std::vector<int>{2}; }));
+  EXPECT_TRUE(
+      Eventually([] { return SchedulerTestAccess::Priorities(Scheduler()) == std::vector<int>{2}; }));
   qor_platform::OffsetClock(qor_platform::ClockKind::kTick, 1600);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(SchedulerTestAccess::Priorities(Scheduler()), std::vector<int>{2}) << "2 is the highest";

@@ -65,7 +65,8 @@ TEST(TableSerializer, ListsOfTablesInOneBuffer) {
   TablePtr holes(table_create("subtable:t", 2, "TableSerializer"));
   std::vector<char> bytes(static_cast<size_t>(table_size(holes.get())));
   table_tobuff(holes.get(), bytes.data());
-  EXPECT_FALSE(unpacker.Dec(bytes.data(), static_cast<int>(bytes.size()), more)) << "a row without a table";
+  EXPECT_FALSE(unpacker.Dec(bytes.data(), static_cast<int>(bytes.size()), more))
+      << "a row without a table";
 }
 
 TEST(StructSerializer, RecordsHaveTheirSchemasAndDecodeByPosition) {
@@ -127,7 +128,8 @@ TEST(StructSerializer, CommandRequestsAndReplies) {
   bare.path_name = "root\\view";
   bare.func_name = "OnInvoke_Draw";
   TablePtr t(StructSerializer::EncCmdInvokeRequestInfo(bare));
-  EXPECT_EQ(ColumnNames(t.get()), (std::vector<std::string>{"ver", "app_name", "path_name", "func_name"}));
+  EXPECT_EQ(ColumnNames(t.get()),
+            (std::vector<std::string>{"ver", "app_name", "path_name", "func_name"}));
   EXPECT_STREQ(table_name(t.get()), "cmd info");
 
   core_message::MSG_CMD_INVOKE_REQUEST with = bare;
@@ -248,11 +250,13 @@ TEST(StructSerializer, ValuesTravelByKind) {
   Value target(5);
   EXPECT_EQ(RoundTrip(Value(&target)).Int(), 5) << "a reference travels as its Value";
   CountingIndicator indicator(3);
-  Value ind_back = RoundTrip(Value(static_cast<const qor_value::IIndicator*>(&indicator)), &MakeIndicator);
+  Value ind_back =
+      RoundTrip(Value(static_cast<const qor_value::IIndicator*>(&indicator)), &MakeIndicator);
   ASSERT_TRUE(ind_back.IsIndicator());
   EXPECT_EQ(ind_back.Indicator()->GetId(), 3u);
   table_t* no_factory = nullptr;
-  ASSERT_TRUE(StructSerializer::SerializeValue(Value(static_cast<const qor_value::IIndicator*>(&indicator)), &no_factory));
+  ASSERT_TRUE(StructSerializer::SerializeValue(
+      Value(static_cast<const qor_value::IIndicator*>(&indicator)), &no_factory));
   Value v;
   EXPECT_FALSE(StructSerializer::UnSerializeValue(no_factory, v, nullptr));
   table_destory(no_factory);
@@ -321,16 +325,16 @@ TEST(StructSerializer, AnIntBeyondThirtyTwoBitsIsRefusedNotCut) {
 // The worked example of docs/formats/command-centre.md: the removal of object 5.
 TEST(StructSerializer, TheRemovalOfObjectFiveByteForByte) {
   const std::string want =
-    "01000000b3010000410000000a0000007375627461626c653a740f0000005461626c6553657269616c697a6572000000"
-    "000000000000000000000000000000000002000000e500000001000000e5000000bd000000530000007372635f69643a"
-    "493b7372635f696e735f69643a493b6473745f69643a493b6473745f696e735f69643a493b7472616e735f69643a493b"
-    "7472616e735f73733a493b7375625f747970653a693b666c61673a510a0000004d53475f484541444552000000000000"
-    "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-    "000000000000000000000000000000000000000000000100000000000000000000000000000000000000000000000000"
-    "000000000000000000000000000081000000010000008100000070000000240000007665723a633b696e735f69643a49"
-    "3b6f626a5f6e616d653a733b696e735f6e616d653a730c0000006f626a20696e7320696e666f00000000000000000000"
-    "000000000000000000000000000000000000000000000000000000000000000000000100000001050000000000000000"
-    "000000";
+      "01000000b3010000410000000a0000007375627461626c653a740f0000005461626c6553657269616c697a6572000000"
+      "000000000000000000000000000000000002000000e500000001000000e5000000bd000000530000007372635f69643a"
+      "493b7372635f696e735f69643a493b6473745f69643a493b6473745f696e735f69643a493b7472616e735f69643a493b"
+      "7472616e735f73733a493b7375625f747970653a693b666c61673a510a0000004d53475f484541444552000000000000"
+      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      "000000000000000000000000000000000000000000000100000000000000000000000000000000000000000000000000"
+      "000000000000000000000000000081000000010000008100000070000000240000007665723a633b696e735f69643a49"
+      "3b6f626a5f6e616d653a733b696e735f6e616d653a730c0000006f626a20696e7320696e666f00000000000000000000"
+      "000000000000000000000000000000000000000000000000000000000000000000000100000001050000000000000000"
+      "000000";
   core_message::MSG_HEADER header;
   core_message::Obj_Ins_Info node;
   node.ins_id = 5;

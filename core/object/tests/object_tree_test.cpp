@@ -48,7 +48,8 @@ TEST(TemplateManager, RegistrationStopsAtAKnownNameAndFillsInBuiltins) {
   EXPECT_STREQ(g_no_name_commands[0].name, "SwitchStock");
   EXPECT_STREQ(g_no_name_commands[0].param_names, "stockinfo");
   EXPECT_STREQ(g_no_name_commands[0].document, "切换股票");
-  EXPECT_EQ(std::string(g_no_name_commands[0].params), std::string(1, static_cast<char>(qor_value::kString)));
+  EXPECT_EQ(std::string(g_no_name_commands[0].params),
+            std::string(1, static_cast<char>(qor_value::kString)));
   EXPECT_STREQ(g_no_name_commands[1].name, "OnCommand_Own") << "other entries stay";
 
   EXPECT_EQ(TemplateManager::GetCmdIDByName("update"), 0);
@@ -117,7 +118,8 @@ TEST(ObjectTree, QueriesAndRemoval) {
 
   std::vector<IQorObject*> all;
   m->GetSubNodes(&root, all, true);
-  EXPECT_EQ(all, (std::vector<IQorObject*>{&grand, &child1, &child2})) << "descendants before their parent";
+  EXPECT_EQ(all, (std::vector<IQorObject*>{&grand, &child1, &child2}))
+      << "descendants before their parent";
   std::vector<IQorObject*> direct;
   m->GetSubNodes(&root, direct, false);
   EXPECT_EQ(direct, (std::vector<IQorObject*>{&child1, &child2}));

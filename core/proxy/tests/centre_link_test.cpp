@@ -41,8 +41,8 @@ using qor_core_test::TestObject;
 using qor_core_test::UiThread;
 using qor_value::Value;
 
-Json::Value Command(const char* path, const char* func, Json::Value params = Json::Value(Json::arrayValue),
-                    bool wait = true) {
+Json::Value Command(const char* path, const char* func,
+                    Json::Value params = Json::Value(Json::arrayValue), bool wait = true) {
   Json::Value c;
   c["cmd"] = "command";
   c["path"] = path;
@@ -80,7 +80,8 @@ class CentreLinkTest : public qor_test::ScratchTest {
     qor_core_test::RegisterTestTemplates();
     ui_ = std::make_unique<UiThread>();
     ObjectManager::GetInstance()->SetMgrPath("npdemo");
-    ASSERT_TRUE(ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &target_, "target"));
+    ASSERT_TRUE(
+        ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &target_, "target"));
   }
   void TearDown() override {
     ui_->Run([] { ProxyRegister::GetInstance()->EndProxy(); });
@@ -89,15 +90,19 @@ class CentreLinkTest : public qor_test::ScratchTest {
     unsetenv("QOR_EXE_DIR");
   }
   void WritePort(uint16_t port) {
-    Write("cfg/system/listenports.ini", "[LISTENPORTS]\r\ncommand_center=" + std::to_string(port) + "\r\n");
+    Write("cfg/system/listenports.ini",
+          "[LISTENPORTS]\r\ncommand_center=" + std::to_string(port) + "\r\n");
   }
-  bool Begin() { return ProxyRegister::GetInstance()->BeginProxy(ObjectManager::GetInstance(), ui_->window()); }
+  bool Begin() {
+    return ProxyRegister::GetInstance()->BeginProxy(ObjectManager::GetInstance(), ui_->window());
+  }
   // Waits until the last process that connected has sent all three registration messages.
   bool Registered(CentreSim& centre, int connections = 1) {
     return centre.WaitFor([&] {
       if (centre.Connections() < static_cast<unsigned>(connections)) return false;
       Json::Value c = centre.Client();
-      return c["registrations"].asInt() >= 1 && c["templateMessages"].asInt() >= 1 && c["treeMessages"].asInt() >= 1;
+      return c["registrations"].asInt() >= 1 && c["templateMessages"].asInt() >= 1 &&
+             c["treeMessages"].asInt() >= 1;
     });
   }
 
@@ -405,8 +410,8 @@ TEST_F(CentreLinkTest, WhatTheCentreSendsMalformedIsDropped) {
     const char* base64;
   };
   // A type without a handler, and command messages that are no table lists.
-  for (const Raw& r : {Raw{7, "AAAA"}, Raw{4, ""}, Raw{4, "bm90IGEgdGFibGU="}, Raw{8, "OTk5OTk5OTk5OTk5OTk5OTk5OTk="},
-                       Raw{3, "eHl6"}}) {
+  for (const Raw& r : {Raw{7, "AAAA"}, Raw{4, ""}, Raw{4, "bm90IGEgdGFibGU="},
+                       Raw{8, "OTk5OTk5OTk5OTk5OTk5OTk5OTk="}, Raw{3, "eHl6"}}) {
     Json::Value raw;
     raw["cmd"] = "raw";
     raw["type"] = r.type;
@@ -425,7 +430,8 @@ TEST_F(CentreLinkTest, WhatTheCentreSendsMalformedIsDropped) {
                 line.find("命令调度：收到远程消息，子类型=1") != std::string::npos)
         << line;
   }
-  EXPECT_FALSE(IPCSocket::GetInstance()->Register(4, nullptr, nullptr)) << "the scheduler's handler stays";
+  EXPECT_FALSE(IPCSocket::GetInstance()->Register(4, nullptr, nullptr))
+      << "the scheduler's handler stays";
 }
 
 TEST_F(CentreLinkTest, AMissingPortFailsTheConnect) {
@@ -508,7 +514,8 @@ TEST_F(CentreLinkTest, TheCFunctions) {
   EXPECT_EQ(result.type, 0);
   EXPECT_EQ(result.value.text, nullptr);
   CP_FreeValue(nullptr);
-  EXPECT_EQ((std::vector<std::string>{"Echo:posted", "Echo:posted"}), target_.Calls()) << "nothing of the refused";
+  EXPECT_EQ((std::vector<std::string>{"Echo:posted", "Echo:posted"}), target_.Calls())
+      << "nothing of the refused";
 
   CP_VALUE numbers[2] = {{1, {}}, {2, {}}};
   numbers[0].value.i = 5000000000LL;

@@ -145,7 +145,9 @@ TEST(MatrixTable, ColumnNamesThroughSubMatrices) {
   EXPECT_EQ(Thrown([&] { sub->GetAt(0, std::string("nope")); }), "矩阵中查无此列:nope");
   EXPECT_EQ(Thrown([&] { sub->GetAt(0, std::string("ab")); }), "矩阵越界") << "not selected";
   EXPECT_EQ(Thrown([&] { sub->ColumnNameToIndex("ab"); }), "矩阵中查无此列:ab");
-  EXPECT_EQ(Thrown([&] { delete m.CreateSubMatrix(Range{0, 1, kEnd}, std::vector<std::string>{"x"}); }),
+  EXPECT_EQ(Thrown([&] {
+              delete m.CreateSubMatrix(Range{0, 1, kEnd}, std::vector<std::string>{"x"});
+            }),
             "矩阵中查无此列:x");
   std::unique_ptr<Matrix> deeper(sub->CreateSubMatrix(Range{1, 1, 1}, std::vector<uint32_t>{1}));
   EXPECT_EQ(deeper->ColumnLocalToRoot(0), 1u);
@@ -182,7 +184,8 @@ TEST(MatrixTable, CloneTableKeepsWholeDeclarationsAndOwnCells) {
 
 TEST(MatrixTable, ASubMatrixOutlivesItsTable) {
   auto owner = std::make_unique<Matrix>(FiveColumns().release(), true);
-  std::unique_ptr<Matrix> sub(owner->CreateSubMatrix(std::vector<uint32_t>{1}, std::vector<uint32_t>{0, 4}));
+  std::unique_ptr<Matrix> sub(
+      owner->CreateSubMatrix(std::vector<uint32_t>{1}, std::vector<uint32_t>{0, 4}));
   sub->SetAt(0, 0, Value(-5));
   std::unique_ptr<Matrix> full(owner->CreateSubMatrix(Range{0, 1, kEnd}, Range{0, 1, kEnd}));
   owner.reset();

@@ -82,16 +82,21 @@ TEST(Matrix, RangesAndListsAreCheckedAgainstTheCounts) {
                         Case{{1, -1, 3}, "矩阵的RANGE越界"}}) {
     EXPECT_EQ(Thrown([&] { delete m->CreateSubMatrix(c.rows, Range{0, 1, kEnd}); }), c.message);
   }
-  EXPECT_EQ(Thrown([&] { delete m->CreateSubMatrix(std::vector<uint32_t>{0, 5}, std::vector<uint32_t>{0}); }),
+  EXPECT_EQ(Thrown([&] {
+              delete m->CreateSubMatrix(std::vector<uint32_t>{0, 5}, std::vector<uint32_t>{0});
+            }),
             "矩阵的RANGE越界");
-  EXPECT_EQ(Thrown([&] { delete m->CreateSubMatrix(std::vector<uint32_t>{0}, std::vector<uint32_t>{2}); }),
-            "矩阵的RANGE越界");
+  EXPECT_EQ(
+      Thrown([&] { delete m->CreateSubMatrix(std::vector<uint32_t>{0}, std::vector<uint32_t>{2}); }),
+      "矩阵的RANGE越界");
 
   Matrix empty(0u, 2u);
   std::unique_ptr<Matrix> none(empty.CreateSubMatrix(Range{0, 1, kEnd}, Range{0, 1, kEnd}));
   EXPECT_EQ(none->RowNum(), 0u);
   EXPECT_EQ(none->ColumnNum(), 2u);
-  EXPECT_EQ(Thrown([&] { delete empty.CreateSubMatrix(Range{1, 1, kEnd}, Range{0, 1, kEnd}); }),
+  EXPECT_EQ(Thrown([&] {
+              delete empty.CreateSubMatrix(Range{1, 1, kEnd}, Range{0, 1, kEnd});
+            }),
             "矩阵的RANGE越界");
   // The ends are not checked against the count: the parent refuses the cell later.
   std::unique_ptr<Matrix> beyond(m->CreateSubMatrix(Range{3, 1, 6}, Range{0, 1, 0}));
@@ -108,12 +113,14 @@ TEST(Matrix, SubMatricesAndParentsDoNotSeeEachOthersWrites) {
   EXPECT_EQ(sub->GetAt(1, 0).Int(), 11);
   EXPECT_EQ(sub->GetAt(2, 1).Int(), 22) << "never written: the parent's value";
   // A grandchild of the sub-matrix keeps what it saw too.
-  std::unique_ptr<Matrix> grand(sub->CreateSubMatrix(std::vector<uint32_t>{2, 0}, std::vector<uint32_t>{1}));
+  std::unique_ptr<Matrix> grand(
+      sub->CreateSubMatrix(std::vector<uint32_t>{2, 0}, std::vector<uint32_t>{1}));
   m->SetAt(2, 2, Value(-3));
   EXPECT_EQ(grand->GetAt(0, 0).Int(), 22);
   EXPECT_EQ(sub->GetAt(2, 1).Int(), 22);
   // A list that names a parent row twice keeps the old value in both places.
-  std::unique_ptr<Matrix> twice(m->CreateSubMatrix(std::vector<uint32_t>{0, 0}, std::vector<uint32_t>{0}));
+  std::unique_ptr<Matrix> twice(
+      m->CreateSubMatrix(std::vector<uint32_t>{0, 0}, std::vector<uint32_t>{0}));
   m->SetAt(0, 0, Value(-4));
   EXPECT_EQ(Column(*twice, 0), (std::vector<int64_t>{0, 0}));
 }
@@ -153,7 +160,8 @@ TEST(Matrix, FullReferencesInheritTheirParent) {
 TEST(Matrix, DestroyingTheMiddleComposesTheSelections) {
   auto root = Numbered(10, 1);
   std::unique_ptr<Matrix> middle(root->CreateSubMatrix(Range{1, 1, 9}, Range{0, 1, kEnd}));
-  std::unique_ptr<Matrix> child(middle->CreateSubMatrix(std::vector<uint32_t>{0, 2, 4}, std::vector<uint32_t>{0}));
+  std::unique_ptr<Matrix> child(
+      middle->CreateSubMatrix(std::vector<uint32_t>{0, 2, 4}, std::vector<uint32_t>{0}));
   EXPECT_EQ(child->RowLocalToRoot(2), 5u);
   EXPECT_EQ(child->ColumnLocalToRoot(0), 0u);
   EXPECT_EQ(child->RowLocalToRoot(3), Matrix::kNoIndex);
