@@ -47,11 +47,15 @@
 #include "platform/win/console.h"       // the console and its colours
 #include "platform/win/debug_output.h"  // debugger output and its capture
 #include "platform/win/module.h"        // program and library folders, loading libraries
+#include "platform/win/process.h"       // the calling process
 #include "platform/win/profile.h"       // private-profile ".ini" files
 #include "platform/win/resource.h"      // each module's bitmap and dialog resources
 #include "platform/win/settings.h"      // the settings file standing in for the registry
 #include "platform/win/socket_options.h"  // socket options of the network kernel
 #include "platform/win/user_name.h"       // the name of the user the process runs as
+
+// The network.
+#include "platform/net/listener_owner.h"  // who owns the listener a loopback connection reaches
 
 // Text.
 #include "platform/text/code_page.h"  // code pages 936, UTF-8 and UTF-16

@@ -38,6 +38,7 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::kFont: return "font";
     case HandleKind::kRegion: return "region";
     case HandleKind::kImageList: return "image list";
+    case HandleKind::kEvent: return "event";
   }
   return "unknown";
 }

@@ -29,6 +29,8 @@ enum class HandleKind : uint16_t {
   kFont,
   kRegion,
   kImageList,
+  // Events whose id travels as a token to another process and back.
+  kEvent,
 };
 
 QOR_PLATFORM_API const char* HandleKindName(HandleKind kind);

@@ -1,0 +1,117 @@
+#include "core/command/cmd_invoke_proxy.h"
+
+#include "core/command/cmd_scheduler.h"
+
+namespace cmd_system {
+
+namespace {
+
+constexpr CmdScheduler::Priority kPriority = CmdScheduler::kNormal;
+
+// A result left null (directly or through its references) by a failed send.
+void MarkSendFailed(qor_value::Value* result) {
+  if (result && result->IsNull()) *result = 0;
+}
+
+}  // namespace
+
+CmdInvokeProxy::CmdInvokeProxy(IQorObject* source) : source_(source) {}
+
+CmdInvokeProxy::~CmdInvokeProxy() {
+  if (transaction_ == 0) return;
+  CmdScheduler::GetInstance()->EndTransaction(transaction_, 0);
+  transaction_ = 0;
+}
+
+uint32_t CmdInvokeProxy::Transaction() {
+  if (transaction_ == 0) transaction_ = CmdScheduler::GetInstance()->BeginTransaction();
+  return transaction_;
+}
+
+QorCommand* CmdInvokeProxy::MakeCommand(const char* app_name, const char* path, const char* func_name,
+                                        const std::vector<qor_value::Value*>* params) {
+  auto* command = new QorCommand(app_name, path, func_name);
+  command->AddRef();
+  command->SetLockObj(source_);
+  if (params) {
+    for (const qor_value::Value* p : *params)
+      if (p) command->AddParam(*p);
+  }
+  return command;
+}
+
+QorCommand* CmdInvokeProxy::MakeLocalCommand(IQorObject* target, const char* func_name,
+                                             const std::vector<qor_value::Value*>* params) {
+  auto* command = new QorCommand(target, func_name);
+  command->AddRef();
+  command->SetLockObj(source_);
+  if (params) {
+    for (const qor_value::Value* p : *params)
+      if (p) command->AddParam(*p);
+  }
+  return command;
+}
+
+void CmdInvokeProxy::ReleaseCommand(QorCommand* command) {
+  if (command) command->Release();
+}
+
+bool CmdInvokeProxy::SendCommand(const char* app_name, const char* path, const char* func_name,
+                                 const std::vector<qor_value::Value*>* params, qor_value::Value* result,
+                                 unsigned long timeout_ms) {
+  if (cancelled_) return false;
+  QorCommand* command = MakeCommand(app_name, path, func_name, params);
+  const bool ok = SendCommand(command, result, timeout_ms);
+  ReleaseCommand(command);
+  return ok;
+}
+
+bool CmdInvokeProxy::SendCommand(IQorObject* target, const char* func_name,
+                                 const std::vector<qor_value::Value*>* params, qor_value::Value* result,
+                                 unsigned long timeout_ms) {
+  if (cancelled_) return false;
+  QorCommand* command = MakeLocalCommand(target, func_name, params);
+  const bool ok = SendCommand(command, result, timeout_ms);
+  ReleaseCommand(command);
+  return ok;
+}
+
+bool CmdInvokeProxy::SendCommand(QorCommand* command, qor_value::Value* result,
+                                 unsigned long timeout_ms) {
+  if (!command) return false;
+  bool ok;
+  if (command->GetAppName()[0] != '\0') {
+    if (cancelled_) return false;
+    ok = CmdScheduler::GetInstance()->InvokeSyncCommand(command, result, Transaction(),
+                                                        static_cast<uint32_t>(timeout_ms), kPriority);
+  } else {
+    ok = PostCommand(command);
+  }
+  if (!ok) MarkSendFailed(result);
+  return ok;
+}
+
+bool CmdInvokeProxy::PostCommand(QorCommand* command) {
+  if (cancelled_ || !command) return false;
+  return CmdScheduler::GetInstance()->InvokeAsyncCommand(command, Transaction(), kPriority);
+}
+
+bool CmdInvokeProxy::PostCommand(const char* app_name, const char* path, const char* func_name,
+                                 const std::vector<qor_value::Value*>* params) {
+  if (cancelled_) return false;
+  QorCommand* command = MakeCommand(app_name, path, func_name, params);
+  const bool ok = PostCommand(command);
+  ReleaseCommand(command);
+  return ok;
+}
+
+bool CmdInvokeProxy::PostCommand(IQorObject* target, const char* func_name,
+                                 const std::vector<qor_value::Value*>* params) {
+  if (cancelled_) return false;
+  QorCommand* command = MakeLocalCommand(target, func_name, params);
+  const bool ok = PostCommand(command);
+  ReleaseCommand(command);
+  return ok;
+}
+
+}  // namespace cmd_system

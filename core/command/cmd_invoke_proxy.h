@@ -1,0 +1,69 @@
+// cmd_system::CmdInvokeProxy, the front end through which views, scripts,
+// the calculation centre and the C API send a command and wait for its
+// result, or post it. One proxy is one transaction of the scheduler: its
+// source object (may be null) becomes the lock object of every command it
+// makes, and its destructor ends the transaction, releasing the locks at
+// once. Every command of a proxy is queued at priority 1.
+//
+// Results a caller may find as an int in its result Value: 0 the send
+// failed and nothing else was written, 1 the wait timed out, 2 a remote
+// command could not be sent, 5 no such method, 6 the command could not be
+// run, 7 a wrong parameter count. Sending never throws. A proxy belongs to
+// one thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/command/qor_command.h"
+#include "core/object/qor_object.h"
+#include "core/value/value.h"
+#include "qor_core_export.h"
+
+namespace cmd_system {
+
+class QOR_CORE_API CmdInvokeProxy {
+ public:
+  static constexpr unsigned long kInfinite = 0xFFFFFFFFul;
+
+  explicit CmdInvokeProxy(IQorObject* source);
+  ~CmdInvokeProxy();
+  CmdInvokeProxy(const CmdInvokeProxy&) = delete;
+  CmdInvokeProxy& operator=(const CmdInvokeProxy&) = delete;
+
+  // Waits up to timeout_ms (kInfinite: no limit) for the command to run;
+  // its result goes to *result. A command with an empty application name is
+  // posted instead and its result not written. Null parameters are skipped.
+  bool SendCommand(const char* app_name, const char* path, const char* func_name,
+                   const std::vector<qor_value::Value*>* params, qor_value::Value* result,
+                   unsigned long timeout_ms);
+  bool SendCommand(IQorObject* target, const char* func_name,
+                   const std::vector<qor_value::Value*>* params, qor_value::Value* result,
+                   unsigned long timeout_ms);
+  // The command stays the caller's (the scheduler takes its own reference).
+  bool SendCommand(QorCommand* command, qor_value::Value* result, unsigned long timeout_ms);
+
+  // Queues without waiting; true when queued.
+  bool PostCommand(QorCommand* command);
+  bool PostCommand(const char* app_name, const char* path, const char* func_name,
+                   const std::vector<qor_value::Value*>* params);
+  bool PostCommand(IQorObject* target, const char* func_name,
+                   const std::vector<qor_value::Value*>* params);
+
+  // Every later send and post fails at once; queued commands stay queued.
+  void Cancel() { cancelled_ = true; }
+
+ private:
+  QorCommand* MakeCommand(const char* app_name, const char* path, const char* func_name,
+                          const std::vector<qor_value::Value*>* params);
+  QorCommand* MakeLocalCommand(IQorObject* target, const char* func_name,
+                               const std::vector<qor_value::Value*>* params);
+  static void ReleaseCommand(QorCommand* command);
+  uint32_t Transaction();
+
+  uint32_t transaction_ = 0;
+  IQorObject* source_;
+  bool cancelled_ = false;
+};
+
+}  // namespace cmd_system

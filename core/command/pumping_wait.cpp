@@ -1,0 +1,69 @@
+#include <algorithm>
+
+#include "core/command/scheduler_internal.h"
+#include "core/runtime/module_log.h"
+#include "core/value/matrix.h"
+#include "platform/win/clock.h"
+#include "platform/win/last_error.h"
+#include "platform/win/message_ids.h"
+#include "platform/win/message_queue.h"
+
+namespace cmd_system {
+
+namespace {
+
+constexpr win::DWORD kSliceMs = 100;
+
+}  // namespace
+
+bool PumpingWait(win::Event* event, uint32_t timeout_ms) {
+  const win::DWORD start = win::GetTickCount();
+  bool quit = false;
+  win::WPARAM quit_code = 0;
+  bool signalled = false;
+  for (;;) {
+    win::DWORD slice = win::INFINITE;
+    if (timeout_ms != win::INFINITE) {
+      const win::DWORD elapsed = win::GetTickCount() - start;
+      if (elapsed >= timeout_ms) break;
+      slice = std::min<win::DWORD>(kSliceMs, timeout_ms - elapsed);
+    }
+    win::Event* const events[] = {event};
+    const win::DWORD r =
+        quit ? win::WaitForSingleObject(event, slice)
+             : win::MsgWaitForMultipleObjects(1, events, win::FALSE, slice, win::QS_ALLINPUT);
+    if (r == win::WAIT_OBJECT_0) {
+      signalled = true;
+      break;
+    }
+    if (r == win::WAIT_OBJECT_0 + 1) {
+      win::MSG msg;
+      while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+        if (msg.message == win::WM_QUIT) {
+          // Left for the loop outside; the wait goes on without pumping.
+          quit = true;
+          quit_code = msg.wParam;
+          break;
+        }
+        win::TranslateMessage(&msg);
+        win::DispatchMessage(&msg);
+      }
+      continue;
+    }
+    if (r == win::WAIT_TIMEOUT) continue;
+    QOR_CORE_LOG(kWarning, "命令调度：同步信号错误，返回=%d,错误码=%d", static_cast<int>(r),
+                 static_cast<int>(win::GetLastError()));
+    break;
+  }
+  if (quit) win::PostQuitMessage(static_cast<int>(quit_code));
+  return signalled;
+}
+
+qor_value::Value Detached(const qor_value::Value& value) {
+  if (!value.IsMatrix()) return value;
+  qor_value::Value copy;
+  if (qor_value::Matrix* m = value.Matrix().Clone()) copy.ToMatrix(m);
+  return copy;
+}
+
+}  // namespace cmd_system

@@ -1,0 +1,80 @@
+// cmd_system::QorCommand, the one implementation of IQorCommand: an
+// application name, an object path (or a target object), a function name and
+// parameter Values. Its targets are resolved in the object tree when it is
+// made; the scheduler later runs it on them (Invoke), on the UI thread.
+//
+// Application names: "@" and the process's own name (ObjectManager::
+// GetAppName, compared byte for byte) mean this process; any other name, the
+// empty one included, another process reached through the command centre.
+//
+// A command lives while referenced (qor_com::CUnknown); its maker takes the
+// first reference. Targets are not referenced: they are called only while
+// still registered. One thread uses a command at a time; the scheduler hands
+// commands between threads with their references.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/message/messages.h"
+#include "core/object/qor_com.h"
+#include "core/object/qor_object.h"
+#include "qor_core_export.h"
+
+namespace cmd_system {
+
+class CmdScheduler;
+class ProxyRegister;
+
+class QOR_CORE_API QorCommand : public qor_com::CUnknown, public IQorCommand {
+ public:
+  enum Kind : int32_t { kUnresolved = 0, kSingle = 1, kSeveral = 2, kNothingToDo = 3, kRemote = 4 };
+
+  // Null texts become "". Resolves the targets: the object registered under
+  // exactly the path; else, at any depth under the path's parent (the whole
+  // tree for none), the objects whose template name is the path's last
+  // segment ("*": all); else nothing to do when the parent is registered.
+  QorCommand(const char* app_name, const char* path, const char* func_name);
+  // For one object ("@", no path); a null target addresses every object ("*").
+  QorCommand(IQorObject* target, const char* func_name);
+  ~QorCommand() override;
+
+  // IUnknown, through the owner: only IID_IUnknown is answered.
+  com::HRESULT QueryInterface(com::REFIID iid, void** out) override;
+  com::ULONG AddRef() override;
+  com::ULONG Release() override;
+
+  const char* GetAppName() override;
+  const char* GetPath() override;
+  const char* GetFuncName() override;
+  int GetParams(qor_value::Value** first) override;
+
+  void AddParam(const qor_value::Value& value);
+  const std::vector<IQorObject*>& GetQorObjs() const { return targets_; }
+  Kind GetKind() const { return kind_; }
+  void SetLockObj(IQorObject* object) { lock_object_ = object; }
+  IQorObject* GetLockObj() const { return lock_object_; }
+
+ private:
+  friend class CmdScheduler;
+  friend class ProxyRegister;
+  friend struct CommandTestAccess;
+
+  bool IsLocal() const { return kind_ != kRemote; }
+  const core_message::MSG_CMD_INVOKE_REQUEST& GetRequest() const { return request_; }
+  // Marks a request of the command centre: methods marked in-process only
+  // are refused (result 6, logged).
+  void SetFromCommandCentre() { from_centre_ = true; }
+  // Runs the command on its targets; the result starts as the int 6. Several
+  // targets leave their successful results in an n-by-1 matrix.
+  bool Invoke(qor_value::Value* result);
+  void Resolve();
+
+  core_message::MSG_CMD_INVOKE_REQUEST request_;
+  std::vector<IQorObject*> targets_;
+  Kind kind_ = kUnresolved;
+  IQorObject* lock_object_ = nullptr;
+  bool from_centre_ = false;
+};
+
+}  // namespace cmd_system

@@ -1,0 +1,22 @@
+// What the scheduler's files share.
+#pragma once
+
+#include <cstdint>
+
+#include "core/value/value.h"
+#include "platform/win/event.h"
+
+namespace cmd_system {
+
+// The UI thread's wait: for the event or for any message to the thread,
+// dispatching every message that arrives, in slices of 100 ms for a finite
+// time-out (win::INFINITE never gives up). A WM_QUIT met on the way is posted
+// again once the wait ends. True when the event came; a failed wait is
+// logged and gives false.
+bool PumpingWait(win::Event* event, uint32_t timeout_ms);
+
+// A copy of the Value that shares no matrix cells with it (a matrix is copied
+// whole), for a Value handed to another thread.
+qor_value::Value Detached(const qor_value::Value& value);
+
+}  // namespace cmd_system

@@ -1,0 +1,54 @@
+// The registry behind obj_system::ObjectManager: the process-wide maps of
+// the object tree and the lock that guards them and every manager's child
+// list. Made on first use and never destroyed, so that objects destroyed at
+// exit can still leave the tree.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/runtime/critical_section.h"
+#include "core/object/object_manager.h"
+
+namespace obj_system {
+
+struct ObjectRecord {
+  ObjectManager* sub = nullptr;    // holds the object's children; null until the first
+  ObjectManager* owner = nullptr;  // holds the object
+  uint32_t id = 0;
+  std::string path;
+};
+
+struct Registry {
+  qor_base::CriticalSection cs_ins_map_;
+  std::map<uint32_t, IQorObject*> id_ins_maps_;
+  std::map<std::string, IQorObject*> path_ins_maps_;  // byte-wise order
+  std::map<IQorObject*, ObjectRecord> ins_assocobjmgrs_maps;
+  uint32_t ins_id_count_ = 0;
+  std::string app_name_;
+};
+
+Registry& TheRegistry();
+
+// DelNode without the process-wide manager, for objects that leave the tree
+// as they are destroyed (also at exit).
+void RemoveFromTree(IQorObject* object);
+
+// The child list of a manager (under cs_ins_map_).
+struct ManagerAccess {
+  static std::vector<IQorObject*>& Children(ObjectManager* m) { return m->children_; }
+  static ObjectManager* New() { return new ObjectManager(); }
+  static void Clean(ObjectManager* m) { m->Clean(); }
+};
+
+enum class CallOrigin { kInProcess, kCommandCentre };
+
+// Invoke (or, with commands, DoCommand) on a registered object under the
+// lock. A method marked kFuncInProcessOnly is not run for the command
+// centre: *refused becomes true and the result is false.
+bool InvokeRegistered(IQorObject* object, IQorCommand* command, qor_value::Value* result, bool commands,
+                      CallOrigin origin, bool* refused);
+
+}  // namespace obj_system
