@@ -108,12 +108,13 @@ typedef void (*easyspdy_posted_fn)(easyspdy_session* session, void* a, void* b);
 QOR_BASE_API easyspdy_headers* easyspdy_headers_new(void);
 QOR_BASE_API void easyspdy_headers_del(easyspdy_headers* headers);
 // Appends copies; -1 for a null argument.
-QOR_BASE_API int easyspdy_headers_add_header(easyspdy_headers* headers, const char* name, const char* value);
+QOR_BASE_API int easyspdy_headers_add_header(easyspdy_headers* headers, const char* name,
+                                             const char* value);
 QOR_BASE_API int easyspdy_headers_get_size(const easyspdy_headers* headers);
 // The pair at the 0-based index, valid while the list is unchanged; -1 for
 // an index out of range (the out pointers untouched).
-QOR_BASE_API int easyspdy_headers_get_header(const easyspdy_headers* headers, int index, const char** name,
-                                             const char** value);
+QOR_BASE_API int easyspdy_headers_get_header(const easyspdy_headers* headers, int index,
+                                             const char** name, const char** value);
 // The value of the last pair whose name equals name exactly: 0, or -1 with
 // *value untouched when there is none.
 QOR_BASE_API int easyspdy_headers_find_header(const easyspdy_headers* headers, const char* name,
@@ -169,8 +170,8 @@ QOR_BASE_API int easyspdy_session_post_event(easyspdy_session* session, easyspdy
 QOR_BASE_API int easyspdy_send_stream(easyspdy_session* session, easyspdy_stream* stream);
 // The new stream's id goes to *new_id (when not null); the framer's result.
 QOR_BASE_API int easyspdy_send_syn_stream_frame(easyspdy_session* session, int* new_id, uint8_t flags,
-                                                int assoc_id, uint8_t pri, const easyspdy_headers* headers,
-                                                void* stream_user_data);
+                                                int assoc_id, uint8_t pri,
+                                                const easyspdy_headers* headers, void* stream_user_data);
 QOR_BASE_API int easyspdy_send_syn_reply_frame(easyspdy_session* session, uint8_t flags, int stream_id,
                                                const easyspdy_headers* headers);
 QOR_BASE_API int easyspdy_send_headers_frame(easyspdy_session* session, uint8_t flags, int stream_id,
@@ -182,7 +183,8 @@ QOR_BASE_API int easyspdy_send_data_frame(easyspdy_session* session, uint8_t fla
 // assoc_id, with its priority and headers, FIN on the SYN_STREAM when the
 // body is empty, else the body as DATA with FIN (the first failing result
 // or 0); end: an empty DATA frame with FIN on the stream.
-QOR_BASE_API int easyspdy_begin_push(easyspdy_session* session, int stream_id, const easyspdy_headers* headers);
+QOR_BASE_API int easyspdy_begin_push(easyspdy_session* session, int stream_id,
+                                     const easyspdy_headers* headers);
 QOR_BASE_API int easyspdy_push_stream(easyspdy_session* session, easyspdy_stream* stream);
 QOR_BASE_API int easyspdy_end_push(easyspdy_session* session, int stream_id);
 
@@ -198,8 +200,8 @@ QOR_BASE_API int easyspdy_client_stop(easyspdy_client* client);
 // Queues a connect to the dotted IPv4 address on the client's thread; its
 // outcome comes to on_connected or on_connect_failed. options null: version
 // 3 over plain TCP. -1 (nothing queued) when the client is not started.
-QOR_BASE_API int easyspdy_client_connect(easyspdy_client* client, const char* address, unsigned short port,
-                                         const easyspdy_connect_options* options,
+QOR_BASE_API int easyspdy_client_connect(easyspdy_client* client, const char* address,
+                                         unsigned short port, const easyspdy_connect_options* options,
                                          const easyspdy_connect_callbacks* callbacks, void* user);
 
 // Servers. worker_count null or below 1: one worker.

@@ -58,7 +58,9 @@ int easyspdy_stream_set_id(easyspdy_stream* stream, int id) { return stream->id 
 int easyspdy_stream_get_assoc_id(const easyspdy_stream* stream) { return stream->assoc_id; }
 int easyspdy_stream_set_assoc_id(easyspdy_stream* stream, int id) { return stream->assoc_id = id; }
 uint8_t easyspdy_stream_get_flags(const easyspdy_stream* stream) { return stream->flags; }
-uint8_t easyspdy_stream_set_flags(easyspdy_stream* stream, uint8_t flags) { return stream->flags = flags; }
+uint8_t easyspdy_stream_set_flags(easyspdy_stream* stream, uint8_t flags) {
+  return stream->flags = flags;
+}
 uint8_t easyspdy_stream_get_pri(const easyspdy_stream* stream) { return stream->pri; }
 uint8_t easyspdy_stream_set_pri(easyspdy_stream* stream, uint8_t pri) { return stream->pri = pri; }
 const char* easyspdy_stream_get_data(const easyspdy_stream* stream) { return stream->data.data(); }

@@ -46,8 +46,9 @@ SSL* NewSpdyTlsSession(QorLog* log, const ConnectRequest& request) {
     SSL_free(ssl);
     return nullptr;
   }
-  SSL_CTX_set_next_proto_select_cb(SSL_get_SSL_CTX(ssl), &SelectNextProtocol,
-                                   reinterpret_cast<void*>(static_cast<uintptr_t>(request.record.version)));
+  SSL_CTX_set_next_proto_select_cb(
+      SSL_get_SSL_CTX(ssl), &SelectNextProtocol,
+      reinterpret_cast<void*>(static_cast<uintptr_t>(request.record.version)));
   return ssl;
 }
 
@@ -59,8 +60,8 @@ bool AgreedOnVersion(bufferevent* bev, uint16_t version) {
   unsigned int length = 0;
   SSL_get0_alpn_selected(ssl, &name, &length);
   if (length == 0) SSL_get0_next_proto_negotiated(ssl, &name, &length);
-  return length > 0 && std::string_view(reinterpret_cast<const char*>(name), length) ==
-                           spdy::ProtocolName(version);
+  return length > 0 &&
+         std::string_view(reinterpret_cast<const char*>(name), length) == spdy::ProtocolName(version);
 }
 
 void LogTlsFailure(QorLog* log, bufferevent* bev) {
@@ -223,7 +224,8 @@ CQorSpdyClient::~CQorSpdyClient() { Stop(); }
 void CQorSpdyClient::OnConnectFailed(Connection*, ConnectRequest* request, int why, int error) {
   const ConnectRecord& record = request->record;
   if (record.callbacks.on_connect_failed)
-    record.callbacks.on_connect_failed(static_cast<easyspdy_client*>(this), nullptr, why, error, record.user);
+    record.callbacks.on_connect_failed(static_cast<easyspdy_client*>(this), nullptr, why, error,
+                                       record.user);
 }
 
 void CQorSpdyClient::OnConnected(Connection* conn, ConnectRequest* request) {

@@ -44,9 +44,10 @@ bool CNetServer::StartThreads(uint16_t version, const char* address, unsigned sh
   }
   auto listen_thread = std::make_unique<CListenThread>(log_, this);
   if (!listen_thread->SetUp()) return false;
-  listener_ = evconnlistener_new_bind(listen_thread->base(), &OnListenerAccept, static_cast<CListenHandler*>(this),
-                                      LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE | LEV_OPT_THREADSAFE, kBacklog,
-                                      reinterpret_cast<sockaddr*>(&at), sizeof at);
+  listener_ = evconnlistener_new_bind(listen_thread->base(), &OnListenerAccept,
+                                      static_cast<CListenHandler*>(this),
+                                      LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE | LEV_OPT_THREADSAFE,
+                                      kBacklog, reinterpret_cast<sockaddr*>(&at), sizeof at);
   if (!listener_) {
     log_->OutputA(LogFormat(QorLog::kError), "spdy: cannot listen on %s:%d", address, port);
     return false;
@@ -140,7 +141,10 @@ void CNetServer::OnSessionEvent(Connection*, easyspdy_session*, short) {}
 
 CQorSpdySer::CQorSpdySer(int version, const easyspdy_server_callbacks* callbacks, int worker_count,
                          void* user)
-    : CSpdySessionContainer(true), version_(version), worker_count_(std::max(1, worker_count)), user_(user) {
+    : CSpdySessionContainer(true),
+      version_(version),
+      worker_count_(std::max(1, worker_count)),
+      user_(user) {
   if (callbacks) callbacks_ = *callbacks;
 }
 
@@ -150,7 +154,8 @@ CQorSpdySer::~CQorSpdySer() {
 }
 
 void CQorSpdySer::Report(int code) {
-  if (callbacks_.on_server_status) callbacks_.on_server_status(static_cast<easyspdy_server*>(this), code, user_);
+  if (callbacks_.on_server_status)
+    callbacks_.on_server_status(static_cast<easyspdy_server*>(this), code, user_);
 }
 
 int CQorSpdySer::Start(const char* address, unsigned short port) {
@@ -176,10 +181,10 @@ int CQorSpdySer::Stop() {
 }
 
 void CQorSpdySer::OnNewConnection(Connection* conn) {
-  easyspdy_session* session =
-      callbacks_.on_session
-          ? MakeSession(conn, this, static_cast<easyspdy_server*>(this), static_cast<uint16_t>(version_), log_)
-          : nullptr;
+  easyspdy_session* session = callbacks_.on_session
+                                  ? MakeSession(conn, this, static_cast<easyspdy_server*>(this),
+                                                static_cast<uint16_t>(version_), log_)
+                                  : nullptr;
   if (!session) {
     CloseConnection(conn);
     delete conn;

@@ -54,11 +54,13 @@ class Hold {
 };
 
 void ReportError(easyspdy_session* session, int32_t stream_id, int error) {
-  if (session->callbacks.on_error) session->callbacks.on_error(session, stream_id, error, session->user_data);
+  if (session->callbacks.on_error)
+    session->callbacks.on_error(session, stream_id, error, session->user_data);
 }
 
 void Complete(easyspdy_session* session, std::unique_ptr<easyspdy_stream> stream) {
-  if (session->callbacks.on_stream) session->callbacks.on_stream(session, stream.get(), session->user_data);
+  if (session->callbacks.on_stream)
+    session->callbacks.on_stream(session, stream.get(), session->user_data);
 }
 
 std::unique_ptr<easyspdy_stream> NewRecord(const spdy::ControlFrame& frame) {
@@ -67,7 +69,8 @@ std::unique_ptr<easyspdy_stream> NewRecord(const spdy::ControlFrame& frame) {
   stream->assoc_id = frame.assoc_stream_id;
   stream->flags = frame.flags;
   stream->pri = frame.priority;
-  for (const spdy::NameValue& pair : frame.headers) stream->headers.pairs.emplace_back(pair.name, pair.value);
+  for (const spdy::NameValue& pair : frame.headers)
+    stream->headers.pairs.emplace_back(pair.name, pair.value);
   return stream;
 }
 
@@ -336,16 +339,18 @@ extern "C" {
 void easyspdy_session_del(easyspdy_session* session) {
   if (!session) return;
   session->container->Remove(session);
+  // From another thread, the free waits for what runs on the session's.
+  qor_base::CWorkThread* thread = session->conn ? session->conn->thread : nullptr;
+  if (thread && !thread->IsEventThread() &&
+      thread->Post([](int, void* ptr) { qor_base::FreeSession(static_cast<easyspdy_session*>(ptr)); }, 0,
+                   session) == 0)
+    return;
+  // On its thread, or with the thread gone: inside a callback of the
+  // session, it goes when the callback returns.
   if (session->busy > 0) {
     session->doomed = true;
     return;
   }
-  // From another thread, the free waits for what runs on the session's.
-  qor_base::CWorkThread* thread = session->conn ? session->conn->thread : nullptr;
-  if (thread && session->conn->bev && !thread->IsEventThread() &&
-      thread->Post([](int, void* ptr) { qor_base::FreeSession(static_cast<easyspdy_session*>(ptr)); }, 0,
-                   session) == 0)
-    return;
   qor_base::FreeSession(session);
 }
 
@@ -357,11 +362,13 @@ void easyspdy_session_set_user_data(easyspdy_session* session, void* user_data) 
 
 void* easyspdy_session_get_user_data(const easyspdy_session* session) { return session->user_data; }
 
-void easyspdy_session_set_callbacks(easyspdy_session* session, const easyspdy_session_callbacks* callbacks) {
+void easyspdy_session_set_callbacks(easyspdy_session* session,
+                                    const easyspdy_session_callbacks* callbacks) {
   if (callbacks) session->callbacks = *callbacks;
 }
 
-void easyspdy_session_get_callbacks(const easyspdy_session* session, easyspdy_session_callbacks* callbacks) {
+void easyspdy_session_get_callbacks(const easyspdy_session* session,
+                                    easyspdy_session_callbacks* callbacks) {
   if (callbacks) *callbacks = session->callbacks;
 }
 
@@ -395,23 +402,27 @@ int easyspdy_send_stream(easyspdy_session* session, easyspdy_stream* stream) {
   const uint8_t first_flags = empty ? spdy::kFlagFin : spdy::kFlagNone;
   int32_t id = stream->id;
   if (session->server) {
-    if (Submitted(session, id, session->framer->SubmitSynReply(first_flags, id, ToFramer(&stream->headers))) < 0)
+    if (Submitted(session, id,
+                  session->framer->SubmitSynReply(first_flags, id, ToFramer(&stream->headers))) < 0)
       return 0;
   } else {
-    id = Submitted(session, 0,
-                   session->framer->SubmitSynStream(first_flags, 0, stream->pri, ToFramer(&stream->headers)));
+    id = Submitted(
+        session, 0,
+        session->framer->SubmitSynStream(first_flags, 0, stream->pri, ToFramer(&stream->headers)));
     if (id < 0) return 0;
     stream->id = id;
   }
   if (!empty)
-    Submitted(session, id, session->framer->SubmitData(spdy::kFlagFin, id, stream->data.data(), stream->data.size()));
+    Submitted(session, id,
+              session->framer->SubmitData(spdy::kFlagFin, id, stream->data.data(), stream->data.size()));
   return 0;
 }
 
 int easyspdy_send_syn_stream_frame(easyspdy_session* session, int* new_id, uint8_t flags, int assoc_id,
                                    uint8_t pri, const easyspdy_headers* headers, void* stream_user_data) {
-  int32_t id = Submitted(session, assoc_id,
-                         session->framer->SubmitSynStream(flags, assoc_id, pri, ToFramer(headers), stream_user_data));
+  int32_t id = Submitted(
+      session, assoc_id,
+      session->framer->SubmitSynStream(flags, assoc_id, pri, ToFramer(headers), stream_user_data));
   if (id < 0) return id;
   if (new_id) *new_id = id;
   return 0;
@@ -419,15 +430,18 @@ int easyspdy_send_syn_stream_frame(easyspdy_session* session, int* new_id, uint8
 
 int easyspdy_send_syn_reply_frame(easyspdy_session* session, uint8_t flags, int stream_id,
                                   const easyspdy_headers* headers) {
-  return Submitted(session, stream_id, session->framer->SubmitSynReply(flags, stream_id, ToFramer(headers)));
+  return Submitted(session, stream_id,
+                   session->framer->SubmitSynReply(flags, stream_id, ToFramer(headers)));
 }
 
 int easyspdy_send_headers_frame(easyspdy_session* session, uint8_t flags, int stream_id,
                                 const easyspdy_headers* headers) {
-  return Submitted(session, stream_id, session->framer->SubmitHeaders(flags, stream_id, ToFramer(headers)));
+  return Submitted(session, stream_id,
+                   session->framer->SubmitHeaders(flags, stream_id, ToFramer(headers)));
 }
 
-int easyspdy_send_data_frame(easyspdy_session* session, uint8_t flags, int stream_id, const char* data, int n) {
+int easyspdy_send_data_frame(easyspdy_session* session, uint8_t flags, int stream_id, const char* data,
+                             int n) {
   if (n < 0 || (n > 0 && !data)) return Submitted(session, stream_id, spdy::kErrInvalidArgument);
   return Submitted(session, stream_id,
                    session->framer->SubmitData(flags, stream_id, data, static_cast<size_t>(n)));
@@ -442,13 +456,15 @@ int easyspdy_push_stream(easyspdy_session* session, easyspdy_stream* stream) {
   if (!session->server) return -1;
   Hold hold(session);
   const bool empty = stream->data.empty();
-  int32_t id = Submitted(session, stream->assoc_id,
-                         session->framer->SubmitSynStream(empty ? spdy::kFlagFin : spdy::kFlagNone, stream->assoc_id,
-                                                          stream->pri, ToFramer(&stream->headers)));
+  int32_t id = Submitted(
+      session, stream->assoc_id,
+      session->framer->SubmitSynStream(empty ? spdy::kFlagFin : spdy::kFlagNone, stream->assoc_id,
+                                       stream->pri, ToFramer(&stream->headers)));
   if (id < 0) return id;
   if (empty) return 0;
-  int result = Submitted(session, id,
-                         session->framer->SubmitData(spdy::kFlagFin, id, stream->data.data(), stream->data.size()));
+  int result = Submitted(
+      session, id,
+      session->framer->SubmitData(spdy::kFlagFin, id, stream->data.data(), stream->data.size()));
   return result < 0 ? result : 0;
 }
 

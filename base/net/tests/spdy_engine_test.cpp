@@ -36,49 +36,8 @@ struct ServerDel {
 using ClientPtr = std::unique_ptr<easyspdy_client, ClientDel>;
 using ServerPtr = std::unique_ptr<easyspdy_server, ServerDel>;
 
-unsigned short PortOf(easyspdy_server* server) { return static_cast<qor_base::CQorSpdySer*>(server)->port(); }
-
-// The server answers by the request's path: "/empty" a reply with FIN,
-// "/parts" a reply then DATA of 10 and of 20 bytes, "/push" a reply, a
-// pushed stream and the end, "/close" deletes the session; anything else
-// gets its own body back with "echo:" before it.
-void Answer(easyspdy_session* session, easyspdy_stream* request, int version) {
-  spdy_test::Stream seen;
-  easyspdy_headers* got = easyspdy_stream_get_headers(request);
-  const char* path = "";
-  easyspdy_headers_find_header(got, version == 2 ? "url" : ":path", &path);
-  const std::string route = path;
-  const int id = easyspdy_stream_get_id(request);
-  easyspdy_headers* reply = NewHeaders(spdy_test::ReplyHeaders(version));
-  if (route == "/close") {
-    easyspdy_session_del(session);
-  } else if (route == "/parts") {
-    EXPECT_EQ(easyspdy_send_syn_reply_frame(session, 0, id, reply), 0);
-    EXPECT_EQ(easyspdy_send_data_frame(session, 0, id, "0123456789", 10), 0);
-    EXPECT_EQ(easyspdy_send_data_frame(session, 1, id, "abcdefghijklmnopqrst", 20), 0);
-  } else if (route == "/push") {
-    EXPECT_EQ(easyspdy_begin_push(session, id, reply), 0);
-    easyspdy_stream* pushed = easyspdy_stream_new();
-    easyspdy_stream_set_assoc_id(pushed, id);
-    easyspdy_headers* ph = NewHeaders(spdy_test::PushHeaders(version, "/pushed"));
-    easyspdy_stream_set_headers(pushed, ph);
-    easyspdy_headers_del(ph);
-    easyspdy_stream_add_data(pushed, "pushed body", 11);
-    EXPECT_EQ(easyspdy_push_stream(session, pushed), 0);
-    easyspdy_stream_del(pushed);
-    EXPECT_EQ(easyspdy_end_push(session, id), 0);
-  } else {
-    easyspdy_stream* answer = easyspdy_stream_new();
-    easyspdy_stream_set_id(answer, id);
-    easyspdy_stream_set_headers(answer, reply);
-    if (route != "/empty") {
-      easyspdy_stream_add_data(answer, "echo:", 5);
-      easyspdy_stream_add_data(answer, easyspdy_stream_get_data(request), easyspdy_stream_get_data_size(request));
-    }
-    EXPECT_EQ(easyspdy_send_stream(session, answer), 0);
-    easyspdy_stream_del(answer);
-  }
-  easyspdy_headers_del(reply);
+unsigned short PortOf(easyspdy_server* server) {
+  return static_cast<qor_base::CQorSpdySer*>(server)->port();
 }
 
 class SpdyEngineTest : public ::testing::TestWithParam<int> {
@@ -86,7 +45,9 @@ class SpdyEngineTest : public ::testing::TestWithParam<int> {
   int version() const { return GetParam(); }
 
   void StartServer(const int* workers = nullptr) {
-    server_events_.handler = [this](easyspdy_session* s, easyspdy_stream* r) { Answer(s, r, version()); };
+    server_events_.handler = [this](easyspdy_session* s, easyspdy_stream* r) {
+      spdy_test::Answer(s, r, version());
+    };
     easyspdy_server_callbacks sc = server_events_.ServerCallbacks();
     server_.reset(easyspdy_server_new(version(), &sc, workers, &server_events_));
     ASSERT_EQ(easyspdy_server_start(server_.get(), "127.0.0.1", 0), 0);
@@ -99,8 +60,8 @@ class SpdyEngineTest : public ::testing::TestWithParam<int> {
     easyspdy_connect_options options{static_cast<uint16_t>(version()), 0};
     easyspdy_connect_callbacks cc = events.ConnectCallbacks();
     const size_t before = events.Get(&Recorder::sessions).size();
-    EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", port ? port : PortOf(server_.get()), &options,
-                                      &cc, &events),
+    EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", port ? port : PortOf(server_.get()),
+                                      &options, &cc, &events),
               0);
     if (!events.WaitSessions(before + 1)) return nullptr;
     return events.Get(&Recorder::sessions).back();
@@ -215,7 +176,8 @@ TEST_P(SpdyEngineTest, ConnectionsGoToTheWorkerWithTheFewest) {
     for (int i = 0; i < 3; ++i) {
       ASSERT_NE(Connect(client_events_), nullptr);
       ASSERT_TRUE(server_events_.WaitSessions(static_cast<size_t>(i) + 1));
-      landed.push_back(qor_base::CNetServer::WorkerIndex(server_events_.Get(&Recorder::sessions).back()->conn));
+      landed.push_back(
+          qor_base::CNetServer::WorkerIndex(server_events_.Get(&Recorder::sessions).back()->conn));
     }
     EXPECT_EQ(landed, c.expected);
   }
@@ -269,8 +231,8 @@ TEST_P(SpdyEngineTest, AnEventPostedBeforeTheSessionIsDeletedDoesNotRun) {
     ASSERT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate.entered; }));
   }
   ASSERT_EQ(easyspdy_session_post_event(
-                session, [](easyspdy_session*, void* a, void*) { ++*static_cast<std::atomic<int>*>(a); }, &ran,
-                nullptr),
+                session, [](easyspdy_session*, void* a, void*) { ++*static_cast<std::atomic<int>*>(a); },
+                &ran, nullptr),
             0);
   easyspdy_session_del(session);
   client_events_.sessions.clear();
@@ -299,17 +261,18 @@ TEST_P(SpdyEngineTest, ConnectsThatFailReachOnConnectFailed) {
   const unsigned short closed = ntohs(at.sin_port);
   easyspdy_connect_callbacks cc = client_events_.ConnectCallbacks();
   easyspdy_connect_options v9{9, 0};
-  EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", closed, nullptr, &cc, &client_events_), 0);
+  EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", closed, nullptr, &cc, &client_events_),
+            0);
   EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.300", 80, nullptr, &cc, &client_events_), 0);
-  EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", PortOf(server_.get()), &v9, &cc, &client_events_),
+  EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", PortOf(server_.get()), &v9, &cc,
+                                    &client_events_),
             0);
   ASSERT_TRUE(client_events_.Wait([](Recorder& r) { return r.connect_failures.size() == 3; }));
   std::vector<std::pair<int, int>> failures = client_events_.Get(&Recorder::connect_failures);
   std::sort(failures.begin(), failures.end());
-  EXPECT_EQ(failures, (std::vector<std::pair<int, int>>{
-                          {EASYSPDY_CONNECT_BAD_ARGUMENT, 0},
-                          {EASYSPDY_CONNECT_BAD_ARGUMENT, 0},
-                          {EASYSPDY_CONNECT_REFUSED, ECONNREFUSED}}));
+  EXPECT_EQ(failures, (std::vector<std::pair<int, int>>{{EASYSPDY_CONNECT_BAD_ARGUMENT, 0},
+                                                        {EASYSPDY_CONNECT_BAD_ARGUMENT, 0},
+                                                        {EASYSPDY_CONNECT_REFUSED, ECONNREFUSED}}));
   EXPECT_TRUE(client_events_.Get(&Recorder::sessions).empty());
 }
 
@@ -380,7 +343,8 @@ class RawPeer {
     callbacks.on_ctrl_recv = [](spdy::Session*, const spdy::ControlFrame& frame, void* user) {
       if (frame.type == spdy::kSynStream) static_cast<RawPeer*>(user)->request_id_ = frame.stream_id;
     };
-    session_ = spdy::Session::Create(spdy::Side::kServer, static_cast<uint16_t>(version), callbacks, this);
+    session_ =
+        spdy::Session::Create(spdy::Side::kServer, static_cast<uint16_t>(version), callbacks, this);
     return fd_ >= 0 && session_;
   }
 
@@ -422,7 +386,9 @@ TEST_P(SpdyEngineTest, ABurstOfFramesInOneWriteIsAllRead) {
   RawPeer peer;
   easyspdy_connect_options options{static_cast<uint16_t>(version()), 0};
   easyspdy_connect_callbacks cc = client_events_.ConnectCallbacks();
-  ASSERT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", peer.port(), &options, &cc, &client_events_), 0);
+  ASSERT_EQ(
+      easyspdy_client_connect(client_.get(), "127.0.0.1", peer.port(), &options, &cc, &client_events_),
+      0);
   ASSERT_TRUE(peer.Accept(version()));
   ASSERT_TRUE(client_events_.WaitSessions(1));
   easyspdy_session* session = client_events_.Get(&Recorder::sessions)[0];
@@ -450,7 +416,9 @@ TEST_P(SpdyEngineTest, FramingOutOfStepEndsTheSessionThroughOnError) {
   RawPeer peer;
   easyspdy_connect_options options{static_cast<uint16_t>(version()), 0};
   easyspdy_connect_callbacks cc = client_events_.ConnectCallbacks();
-  ASSERT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", peer.port(), &options, &cc, &client_events_), 0);
+  ASSERT_EQ(
+      easyspdy_client_connect(client_.get(), "127.0.0.1", peer.port(), &options, &cc, &client_events_),
+      0);
   ASSERT_TRUE(peer.Accept(version()));
   ASSERT_TRUE(client_events_.WaitSessions(1));
   easyspdy_session* session = client_events_.Get(&Recorder::sessions)[0];

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/net/easyspdy.h"
 
 namespace spdy_test {
@@ -41,18 +43,29 @@ inline easyspdy_headers* NewHeaders(const Pairs& pairs) {
 
 inline Pairs RequestHeaders(int version, const std::string& path, const std::string& method = "POST") {
   if (version == 2)
-    return {{"method", method}, {"url", path}, {"version", "HTTP/1.1"}, {"host", "127.0.0.1"}, {"scheme", "https"}};
-  return {{":method", method}, {":path", path}, {":version", "HTTP/1.1"}, {":host", "127.0.0.1"}, {":scheme", "https"}};
+    return {{"method", method},
+            {"url", path},
+            {"version", "HTTP/1.1"},
+            {"host", "127.0.0.1"},
+            {"scheme", "https"}};
+  return {{":method", method},
+          {":path", path},
+          {":version", "HTTP/1.1"},
+          {":host", "127.0.0.1"},
+          {":scheme", "https"}};
 }
 
 inline Pairs ReplyHeaders(int version, const std::string& status = "200") {
-  if (version == 2) return {{"status", status}, {"version", "HTTP/1.1"}};
-  return {{":status", status}, {":version", "HTTP/1.1"}};
+  if (version == 2) return {{"status", status}, {"version", "HTTP/1.1"}, {"x-reply", "qor"}};
+  return {{":status", status}, {":version", "HTTP/1.1"}, {"x-reply", "qor"}};
 }
 
 inline Pairs PushHeaders(int version, const std::string& path) {
-  if (version == 2) return {{"url", "https://127.0.0.1" + path}, {"status", "200"}, {"version", "HTTP/1.1"}};
-  return {{":scheme", "https"}, {":host", "127.0.0.1"}, {":path", path}, {":status", "200"}, {":version", "HTTP/1.1"}};
+  if (version == 2)
+    return {{"method", "GET"}, {"url", path},           {"host", "127.0.0.1"}, {"scheme", "https"},
+            {"status", "200"}, {"version", "HTTP/1.1"}, {"x-push", "1"}};
+  return {{":method", "GET"}, {":path", path},          {":host", "127.0.0.1"}, {":scheme", "https"},
+          {":status", "200"}, {":version", "HTTP/1.1"}, {"x-push", "1"}};
 }
 
 // Records what the callbacks report. Sessions it is given (connected or
@@ -140,7 +153,8 @@ class Recorder {
       easyspdy_headers_get_header(h, i, &name, &value);
       s.headers.emplace_back(name, value);
     }
-    s.body.assign(easyspdy_stream_get_data(stream), static_cast<size_t>(easyspdy_stream_get_data_size(stream)));
+    s.body.assign(easyspdy_stream_get_data(stream),
+                  static_cast<size_t>(easyspdy_stream_get_data_size(stream)));
     s.data_size = easyspdy_stream_get_data_size(stream);
     if (r->handler) r->handler(session, stream);
     r->Change([&] { r->streams.push_back(s); });
@@ -167,6 +181,49 @@ class Recorder {
   std::mutex mutex_;
   std::condition_variable changed_;
 };
+
+// The server answers by the request's path: "/empty" a reply with FIN,
+// "/parts" a reply then DATA of 10 and of 20 bytes, "/push" a reply, a
+// pushed stream and the end, "/close" deletes the session; anything else
+// gets its own body back with "echo:" before it.
+inline void Answer(easyspdy_session* session, easyspdy_stream* request, int version) {
+  easyspdy_headers* got = easyspdy_stream_get_headers(request);
+  const char* path = "";
+  easyspdy_headers_find_header(got, version == 2 ? "url" : ":path", &path);
+  const std::string route = path;
+  const int id = easyspdy_stream_get_id(request);
+  easyspdy_headers* reply = NewHeaders(spdy_test::ReplyHeaders(version));
+  if (route == "/close") {
+    easyspdy_session_del(session);
+  } else if (route == "/parts") {
+    EXPECT_EQ(easyspdy_send_syn_reply_frame(session, 0, id, reply), 0);
+    EXPECT_EQ(easyspdy_send_data_frame(session, 0, id, "0123456789", 10), 0);
+    EXPECT_EQ(easyspdy_send_data_frame(session, 1, id, "abcdefghijklmnopqrst", 20), 0);
+  } else if (route == "/push") {
+    EXPECT_EQ(easyspdy_begin_push(session, id, reply), 0);
+    easyspdy_stream* pushed = easyspdy_stream_new();
+    easyspdy_stream_set_assoc_id(pushed, id);
+    easyspdy_headers* ph = NewHeaders(spdy_test::PushHeaders(version, "/pushed"));
+    easyspdy_stream_set_headers(pushed, ph);
+    easyspdy_headers_del(ph);
+    easyspdy_stream_add_data(pushed, "pushed body", 11);
+    EXPECT_EQ(easyspdy_push_stream(session, pushed), 0);
+    easyspdy_stream_del(pushed);
+    EXPECT_EQ(easyspdy_end_push(session, id), 0);
+  } else {
+    easyspdy_stream* answer = easyspdy_stream_new();
+    easyspdy_stream_set_id(answer, id);
+    easyspdy_stream_set_headers(answer, reply);
+    if (route != "/empty") {
+      easyspdy_stream_add_data(answer, "echo:", 5);
+      easyspdy_stream_add_data(answer, easyspdy_stream_get_data(request),
+                               easyspdy_stream_get_data_size(request));
+    }
+    EXPECT_EQ(easyspdy_send_stream(session, answer), 0);
+    easyspdy_stream_del(answer);
+  }
+  easyspdy_headers_del(reply);
+}
 
 // Runs fn on the session's event thread and waits for it.
 inline void OnThread(easyspdy_session* session, std::function<void(easyspdy_session*)> fn) {
