@@ -100,7 +100,7 @@ class CListenThread : public CEventThread {
 
 // One connection on a worker thread: its bufferevent (closing the socket,
 // and for TLS freeing the session and context, when freed) and its session
-// once there is one.
+// once there is one. Once its thread has stopped, bev and thread are null.
 struct Connection {
   CWorkThread* thread = nullptr;
   bufferevent* bev = nullptr;

@@ -19,6 +19,9 @@ namespace {
 
 std::atomic<uint64_t> g_next_serial{1};
 
+// The most one read or write call of a connection moves.
+constexpr size_t kMostPerCall = 1u << 20;
+
 void OnBevRead(bufferevent*, void* ctx) {
   auto* conn = static_cast<Connection*>(ctx);
   conn->thread->handler()->OnRead(conn);
@@ -226,6 +229,11 @@ Connection* NewConnection(CWorkThread* thread, int fd, ssl_st* tls) {
   conn->bev = bev;
   conn->fd = fd;
   bufferevent_setcb(bev, &OnBevRead, &OnBevWrite, &OnBevEvent, conn);
+  // As the kernel's connections: libevent's 16 KB per call splits a large
+  // body into writes smaller than a loopback segment, each of which Nagle's
+  // algorithm then holds for the peer's delayed ACK.
+  bufferevent_set_max_single_read(bev, kMostPerCall);
+  bufferevent_set_max_single_write(bev, kMostPerCall);
   bufferevent_enable(bev, EV_READ | EV_WRITE);
   ++thread->connections();
   return conn;
@@ -261,6 +269,8 @@ void CSpdySessionContainer::CloseConnectionsOn(CWorkThread* thread) {
     easyspdy_session* session = entry.second;
     if (session->conn->thread != thread) continue;
     CloseConnection(session->conn);
+    // The thread goes: the session is freed where it is deleted.
+    session->conn->thread = nullptr;
     session->over = true;
   }
 }
@@ -381,7 +391,7 @@ void easyspdy_session_get_options(const easyspdy_session* session, easyspdy_sess
 }
 
 int easyspdy_session_post_event(easyspdy_session* session, easyspdy_posted_fn fn, void* a, void* b) {
-  if (!session || !fn || !session->conn) return -1;
+  if (!session || !fn || !session->conn || !session->conn->thread) return -1;
   auto* item = new qor_base::PostedEvent{session->container, session->fd, session->serial, fn, a, b};
   int result = session->conn->thread->Post(
       [](int, void* ptr) {

@@ -298,6 +298,25 @@ TEST_P(SpdyEngineTest, EitherSideSeesTheOtherEndTheSession) {
   server_events_.sessions.assign(left.begin() + 1, left.end());
 }
 
+TEST_P(SpdyEngineTest, SessionsOutliveTheirStoppedClient) {
+  StartServer();
+  easyspdy_session* session = Connect(client_events_);
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(server_events_.WaitSessions(1));
+  ASSERT_EQ(easyspdy_client_stop(client_.get()), 0);
+  // Its connection is closed; the record stays the caller's to delete.
+  ASSERT_TRUE(server_events_.Wait([](Recorder& r) { return !r.session_events.empty(); }));
+  EXPECT_EQ(easyspdy_session_post_event(
+                session, [](easyspdy_session*, void*, void*) {}, nullptr, nullptr),
+            -1);
+  easyspdy_session_del(session);
+  client_events_.sessions.clear();
+  // A server stopped under its sessions the same.
+  ASSERT_EQ(easyspdy_server_stop(server_.get()), 0);
+  for (easyspdy_session* s : server_events_.Get(&Recorder::sessions)) easyspdy_session_del(s);
+  server_events_.sessions.clear();
+}
+
 // --- against a raw peer ---------------------------------------------------------
 
 // A DATA frame: 31-bit stream id, flags, 24-bit length, big-endian.
