@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/log/qor_log.h"
 #include "base/net/spdy_engine_internal.h"
@@ -97,22 +98,27 @@ int CNetClient::Start() {
 }
 
 int CNetClient::Stop() {
-  std::lock_guard<std::mutex> lock(start_lock_);
-  if (!started_) return -1;
-  StopAndFree(thread_, [this](CWorkThread* thread) { CloseOn(thread); });
-  started_ = false;
+  {
+    std::lock_guard<std::mutex> lock(start_lock_);
+    if (!started_) return -1;
+    StopAndFree(thread_, [this](CWorkThread* thread) { CloseOn(thread); });
+    started_ = false;
+  }
+  // Outside the lock: a callback may connect again.
+  std::vector<std::unique_ptr<ConnectRequest>> refused = std::move(refused_);
+  refused_.clear();
+  for (auto& request : refused) OnConnectFailed(nullptr, request.get(), EASYSPDY_CONNECT_STOPPED, 0);
   return 0;
 }
 
 void CNetClient::CloseOn(CWorkThread*) {
-  // The thread has ended: pending connects are refused here.
-  auto pending = std::move(pending_);
-  pending_.clear();
-  for (auto& entry : pending) {
+  // The thread has ended: pending connects are refused when Stop returns.
+  for (auto& entry : pending_) {
     CloseConnection(entry.first);
     delete entry.first;
-    OnConnectFailed(nullptr, entry.second.get(), EASYSPDY_CONNECT_STOPPED, 0);
+    refused_.push_back(std::move(entry.second));
   }
+  pending_.clear();
 }
 
 int CNetClient::Connect(std::unique_ptr<ConnectRequest> request) {
@@ -127,7 +133,7 @@ void CNetClient::OnPosted(CWorkThread* thread, int kind, void* payload) {
   if (kind != kConnectKind) return;
   std::unique_ptr<ConnectRequest> request(static_cast<ConnectRequest*>(payload));
   if (!thread->running()) {
-    OnConnectFailed(nullptr, request.get(), EASYSPDY_CONNECT_STOPPED, 0);
+    refused_.push_back(std::move(request));
     return;
   }
   StartConnect(thread, std::move(request));

@@ -207,6 +207,8 @@ class CNetClient : public CWorkHandler {
   std::unique_ptr<CWorkThread> thread_;
   bool started_ = false;
   std::map<Connection*, std::unique_ptr<ConnectRequest>> pending_;  // the thread's
+  // Connects the stopping thread gave up, reported when Stop returns.
+  std::vector<std::unique_ptr<ConnectRequest>> refused_;
 };
 
 class CQorSpdyClient : public CNetClient, public CSpdySessionContainer {

@@ -276,6 +276,34 @@ TEST_P(SpdyEngineTest, ConnectsThatFailReachOnConnectFailed) {
   EXPECT_TRUE(client_events_.Get(&Recorder::sessions).empty());
 }
 
+TEST_P(SpdyEngineTest, StoppingTheClientRefusesItsPendingConnects) {
+  client_.reset(easyspdy_client_new());
+  ASSERT_EQ(easyspdy_client_start(client_.get()), 0);
+  struct Refusal {
+    easyspdy_client* client;
+    std::atomic<int> calls{0};
+    std::atomic<int> why{0};
+    std::atomic<int> again{1};
+  } refusal;
+  refusal.client = client_.get();
+  easyspdy_connect_callbacks cc{};
+  cc.on_connect_failed = [](easyspdy_client* client, easyspdy_session*, int why, int, void* user) {
+    auto* r = static_cast<Refusal*>(user);
+    r->why = why;
+    // Connecting again from the callback neither blocks nor is queued.
+    r->again = easyspdy_client_connect(client, "127.0.0.1", 1, nullptr, nullptr, nullptr);
+    ++r->calls;
+  };
+  // An address of the documentation range: the connect stays pending, or
+  // fails at once where there is no route.
+  ASSERT_EQ(easyspdy_client_connect(client_.get(), "192.0.2.1", 9, nullptr, &cc, &refusal), 0);
+  ASSERT_EQ(easyspdy_client_stop(client_.get()), 0);
+  EXPECT_EQ(refusal.calls.load(), 1);
+  EXPECT_TRUE(refusal.why == EASYSPDY_CONNECT_STOPPED || refusal.why == EASYSPDY_CONNECT_REFUSED)
+      << refusal.why;
+  EXPECT_EQ(refusal.again.load(), -1);
+}
+
 TEST_P(SpdyEngineTest, EitherSideSeesTheOtherEndTheSession) {
   StartServer();
   easyspdy_session* first = Connect(client_events_);

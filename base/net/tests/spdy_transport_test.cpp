@@ -147,6 +147,16 @@ TEST_P(SpdyTransportTest, TlsThatAgreesOnNoneOrAnotherProtocolFailsTheConnect) {
   EXPECT_TRUE(events_.Get(&Recorder::sessions).empty());
 }
 
+TEST_P(SpdyTransportTest, AServerCertificateOfAnUntrustedIssuerFailsTheConnect) {
+  ASSERT_TRUE(ServeTls());
+  // The system's anchors do not hold the test's CA.
+  unsetenv("QOR_TLS_CA_FILE");
+  ConnectTls(GetParam());
+  ASSERT_TRUE(events_.Wait([](Recorder& r) { return !r.connect_failures.empty(); }));
+  EXPECT_EQ(events_.Get(&Recorder::connect_failures)[0].first, EASYSPDY_CONNECT_REFUSED);
+  EXPECT_TRUE(events_.Get(&Recorder::sessions).empty());
+}
+
 TEST_P(SpdyTransportTest, ItsClientTalksToOurServerOverTcp) {
   const int v = GetParam();
   Recorder server_events;
