@@ -1,19 +1,23 @@
 // Messages of 1 KB and 64 KB through one npm ws echo server on loopback (a
-// Node process of its own), one at a time, the sender waiting for each echo
-// before it sends the next; 32 round trips make one measured batch, timed
-// by whoever runs them and reported as manual time:
+// Node process of its own), one at a time: each next message goes out from
+// the handler of the echo before it, and 32 round trips make one measured
+// batch, timed by whoever runs them and reported as manual time:
 // - qor: our websocket client on a kernel instance in thread mode: masked
-//   frames, echoes delivered on the delivery thread, which wakes the sender;
-// - ws_npm (peer): the ws client in another Node process, timing the batch
-//   with its own clock and reporting it;
+//   binary frames, each next one sent from the data callback on the
+//   delivery thread, which wakes the benchmark's thread after the last echo;
+// - ws_npm (peer): the ws client in another Node process, sending each next
+//   message from its message handler, timing the batch with its own clock
+//   and reporting it;
 // - tcp_packets (floor): the same payloads as the kernel's 13-byte-head
 //   packets from a kernel instance to a TCP echo in the same Node process,
-//   which shows what the websocket framing and masking cost.
+//   sent as qor sends, which shows what the websocket framing and masking
+//   cost.
 // MB/s counts the payload bytes sent.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,21 +54,24 @@ Servers& EchoServers() {
   return servers;
 }
 
-// Where the echo wakes the sender.
-class Arrival {
+// One connection's batches: the first message from the benchmark's thread,
+// every next one from the data callback once the echo has come; the thread
+// waits for the last echo.
+class Batch {
  public:
-  void Expect() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    arrived_ = false;
-  }
-  void Signal() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    arrived_ = true;
-    cv_.notify_one();
-  }
-  void Wait() {
+  using Send = std::function<bool(const std::string&)>;
+
+  // false when a send failed or the echoes stopped coming.
+  bool Run(const std::string& payload, int count) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      payload_ = &payload;
+      left_ = count;
+      done_ = false;
+    }
+    if (!send_(payload)) return false;
     std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [this] { return arrived_; });
+    return cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; }) && !failed_;
   }
   void WaitConnected() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -74,36 +81,58 @@ class Arrival {
     std::lock_guard<std::mutex> lock(mutex_);
     return connected_;
   }
+  void set_send(Send send) { send_ = std::move(send); }
 
   static void Data(unsigned int, int, const char*, unsigned int, void* self) {
-    static_cast<Arrival*>(self)->Signal();
+    static_cast<Batch*>(self)->Echo();
   }
   static void Status(unsigned int, SOCKET_STATUS status, void* self) {
-    auto* a = static_cast<Arrival*>(self);
-    std::lock_guard<std::mutex> lock(a->mutex_);
-    if (status == SOCKET_CONNECTED) a->connected_ = true;
-    a->cv_.notify_one();
+    auto* batch = static_cast<Batch*>(self);
+    std::lock_guard<std::mutex> lock(batch->mutex_);
+    if (status == SOCKET_CONNECTED) batch->connected_ = true;
+    batch->cv_.notify_one();
   }
 
  private:
+  void Echo() {
+    const std::string* next = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (done_) return;
+      if (--left_ > 0) {
+        next = payload_;
+      } else {
+        done_ = true;
+        cv_.notify_one();
+      }
+    }
+    if (next && !send_(*next)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failed_ = done_ = true;
+      cv_.notify_one();
+    }
+  }
+
+  Send send_;
   std::mutex mutex_;
   std::condition_variable cv_;
-  bool arrived_ = false;
+  const std::string* payload_ = nullptr;
+  int left_ = 0;
+  bool done_ = false;
+  bool failed_ = false;
   bool connected_ = false;
 };
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// One kernel connection, as websocket or as framed TCP.
-template <typename Send>
-void RunKernel(benchmark::State& state, Arrival& arrival, Send&& send) {
+// The batches of one kernel connection, as websocket or as framed TCP.
+void RunKernel(benchmark::State& state, Batch& batch) {
   const std::string payload(static_cast<size_t>(state.range(0)), 'p');
   for (auto _ : state) {
     Clock::time_point t0 = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      arrival.Expect();
-      send(payload);
-      arrival.Wait();
+    if (!batch.Run(payload, kBatch)) {
+      state.SkipWithError("the echoes stopped");
+      break;
     }
     state.SetIterationTime(Seconds(Clock::now() - t0));
   }
@@ -114,16 +143,19 @@ void EchoQor(benchmark::State& state) {
   Servers& servers = EchoServers();
   if (!servers.ok) return state.SkipWithError("no echo server");
   void* kernel = qor_base::DMInitKernel(nullptr, 0);
-  Arrival arrival;
+  Batch batch;
   qor_base::CONN_INFO info;
   info.path = "/echo";
-  unsigned int sock = qor_base::DMWebsocketConnect(kernel, "127.0.0.1", static_cast<unsigned short>(servers.ws_port),
-                                                   info, &Arrival::Data, &Arrival::Status, &arrival, nullptr);
-  arrival.WaitConnected();
-  if (arrival.connected()) {
-    RunKernel(state, arrival, [&](const std::string& payload) {
-      qor_base::DMWebsocketSend(kernel, sock, payload.data(), static_cast<unsigned int>(payload.size()));
-    });
+  unsigned int sock =
+      qor_base::DMWebsocketConnect(kernel, "127.0.0.1", static_cast<unsigned short>(servers.ws_port),
+                                   info, &Batch::Data, &Batch::Status, &batch, nullptr);
+  batch.set_send([kernel, sock](const std::string& payload) {
+    return qor_base::DMWebsocketSend(kernel, sock, payload.data(),
+                                     static_cast<unsigned int>(payload.size()));
+  });
+  batch.WaitConnected();
+  if (batch.connected()) {
+    RunKernel(state, batch);
   } else {
     state.SkipWithError("no websocket connection");
   }
@@ -135,14 +167,16 @@ void EchoTcpPackets(benchmark::State& state) {
   Servers& servers = EchoServers();
   if (!servers.ok) return state.SkipWithError("no echo server");
   void* kernel = qor_base::DMInitKernel(nullptr, 0);
-  Arrival arrival;
-  unsigned int sock = qor_base::DMSocketConnect(kernel, "127.0.0.1", static_cast<unsigned short>(servers.tcp_port),
-                                                &Arrival::Data, &Arrival::Status, &arrival);
-  arrival.WaitConnected();
-  if (arrival.connected()) {
-    RunKernel(state, arrival, [&](const std::string& payload) {
-      qor_base::DMSend(kernel, sock, 4, payload.data(), static_cast<unsigned int>(payload.size()));
-    });
+  Batch batch;
+  unsigned int sock =
+      qor_base::DMSocketConnect(kernel, "127.0.0.1", static_cast<unsigned short>(servers.tcp_port),
+                                &Batch::Data, &Batch::Status, &batch);
+  batch.set_send([kernel, sock](const std::string& payload) {
+    return qor_base::DMSend(kernel, sock, 4, payload.data(), static_cast<unsigned int>(payload.size()));
+  });
+  batch.WaitConnected();
+  if (batch.connected()) {
+    RunKernel(state, batch);
   } else {
     state.SkipWithError("no TCP connection");
   }

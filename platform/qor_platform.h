@@ -50,6 +50,7 @@
 #include "platform/win/resource.h"      // each module's bitmap and dialog resources
 #include "platform/win/settings.h"      // the settings file standing in for the registry
 #include "platform/win/socket_options.h"  // socket options of the network kernel
+#include "platform/win/user_name.h"       // the name of the user the process runs as
 
 // Text.
 #include "platform/text/code_page.h"  // code pages 936, UTF-8 and UTF-16
@@ -64,6 +65,7 @@
 #include "platform/file/file_view.h"        // read-only views of open files
 #include "platform/file/native_path.h"      // system names to Linux paths and back
 #include "platform/file/read_whole_file.h"  // one whole file into memory
+#include "platform/file/stdio_file.h"       // C streams over files of the file layer
 #include "platform/file/wildcard.h"         // file-name patterns
 #include "platform/file/write_all.h"        // every byte to a descriptor
 

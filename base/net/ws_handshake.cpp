@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/crypto/crpty.h"
@@ -76,8 +77,10 @@ Handshake Refuse(std::string* why, const char* reason) {
 }  // namespace
 
 std::string NewWebsocketKey() {
-  unsigned char drawn[kKeyCharacters];
-  RAND_bytes(drawn, sizeof drawn);
+  // The key is a nonce, no secret: should the random source fail, zeros
+  // still make a valid one.
+  unsigned char drawn[kKeyCharacters] = {};
+  if (RAND_bytes(drawn, sizeof drawn) != 1) std::fill(drawn, drawn + kKeyCharacters, 0);
   unsigned char key[kKeyCharacters];
   for (int i = 0; i < kKeyCharacters; ++i)
     key[i] = static_cast<unsigned char>(kKeyAlphabet[drawn[i] & 63]);
