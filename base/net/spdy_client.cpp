@@ -266,7 +266,12 @@ extern "C" {
 
 easyspdy_client* easyspdy_client_new(void) { return new easyspdy_client; }
 
-void easyspdy_client_del(easyspdy_client* client) { delete client; }
+void easyspdy_client_del(easyspdy_client* client) {
+  if (!client) return;
+  // The thread ends before the object's destructors begin.
+  client->Stop();
+  delete client;
+}
 
 int easyspdy_client_start(easyspdy_client* client) { return client->Start(); }
 

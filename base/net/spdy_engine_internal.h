@@ -271,6 +271,8 @@ class CQorSpdySer : public CNetServer, public CSpdySessionContainer {
 
   int Start(const char* address, unsigned short port);
   int Stop();
+  // Stops without a report (deleting the server).
+  void Halt();
 
   void OnNewConnection(Connection* conn) override;
   void OnData(Connection* conn, easyspdy_session* session) override;

@@ -148,7 +148,9 @@ CQorSpdySer::CQorSpdySer(int version, const easyspdy_server_callbacks* callbacks
   if (callbacks) callbacks_ = *callbacks;
 }
 
-CQorSpdySer::~CQorSpdySer() {
+CQorSpdySer::~CQorSpdySer() { Halt(); }
+
+void CQorSpdySer::Halt() {
   std::lock_guard<std::mutex> lock(start_lock_);
   StopThreads();
 }
@@ -210,7 +212,12 @@ easyspdy_server* easyspdy_server_new(int version, const easyspdy_server_callback
   return new easyspdy_server(version, callbacks, worker_count ? *worker_count : 1, user);
 }
 
-void easyspdy_server_del(easyspdy_server* server) { delete server; }
+void easyspdy_server_del(easyspdy_server* server) {
+  if (!server) return;
+  // The threads end before the object's destructors begin.
+  server->Halt();
+  delete server;
+}
 
 int easyspdy_server_start(easyspdy_server* server, const char* address, unsigned short port) {
   return server->Start(address, port);

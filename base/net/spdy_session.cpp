@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "base/log/qor_log.h"
 #include "base/net/spdy_engine_internal.h"
@@ -264,10 +265,15 @@ easyspdy_session* CSpdySessionContainer::Find(int fd, uint64_t serial) {
 }
 
 void CSpdySessionContainer::CloseConnectionsOn(CWorkThread* thread) {
-  std::lock_guard<std::mutex> lock(lock_);
-  for (auto& entry : sessions_) {
-    easyspdy_session* session = entry.second;
-    if (session->conn->thread != thread) continue;
+  std::vector<easyspdy_session*> carried;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (auto& entry : sessions_)
+      if (entry.second->conn->thread == thread) carried.push_back(entry.second);
+  }
+  // Outside the lock: freeing a bufferevent takes its own lock, under which
+  // its callbacks enter sessions here.
+  for (easyspdy_session* session : carried) {
     CloseConnection(session->conn);
     // The thread goes: the session is freed where it is deleted.
     session->conn->thread = nullptr;
