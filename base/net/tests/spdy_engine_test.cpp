@@ -111,6 +111,7 @@ TEST_P(SpdyEngineTest, RepliesCompleteAsOneStreamWhateverFramesTheyCameIn) {
   } cases[] = {
       {"/empty", "", ""},
       {"/parts", "x", "0123456789abcdefghijklmnopqrst"},
+      {"/headers", "", "tail"},
       {"/echo", "hello", "echo:hello"},
       {"/echo", big, "echo:" + big},
   };
@@ -128,8 +129,13 @@ TEST_P(SpdyEngineTest, RepliesCompleteAsOneStreamWhateverFramesTheyCameIn) {
     EXPECT_TRUE(got.flags & 1);
   }
   // The server saw each request whole, with its body.
-  ASSERT_TRUE(server_events_.WaitStreams(4));
-  EXPECT_EQ(server_events_.Get(&Recorder::streams)[3].data_size, static_cast<int>(big.size()));
+  // The HEADERS frame's headers follow the reply's; the later value is found.
+  const spdy_test::Stream with_headers = client_events_.Get(&Recorder::streams)[2];
+  EXPECT_EQ(with_headers.Header("x-later"), "1");
+  EXPECT_EQ(with_headers.Header("x-reply"), "again");
+  EXPECT_EQ(with_headers.headers.size(), spdy_test::ReplyHeaders(version()).size() + 2);
+  ASSERT_TRUE(server_events_.WaitStreams(5));
+  EXPECT_EQ(server_events_.Get(&Recorder::streams)[4].data_size, static_cast<int>(big.size()));
   EXPECT_TRUE(client_events_.Get(&Recorder::errors).empty());
   EXPECT_TRUE(server_events_.Get(&Recorder::errors).empty());
 }

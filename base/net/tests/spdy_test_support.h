@@ -183,7 +183,8 @@ class Recorder {
 };
 
 // The server answers by the request's path: "/empty" a reply with FIN,
-// "/parts" a reply then DATA of 10 and of 20 bytes, "/push" a reply, a
+// "/parts" a reply then DATA of 10 and of 20 bytes, "/headers" a reply,
+// HEADERS and DATA "tail", "/push" a reply, a
 // pushed stream and the end, "/close" deletes the session; anything else
 // gets its own body back with "echo:" before it.
 inline void Answer(easyspdy_session* session, easyspdy_stream* request, int version) {
@@ -199,6 +200,13 @@ inline void Answer(easyspdy_session* session, easyspdy_stream* request, int vers
     EXPECT_EQ(easyspdy_send_syn_reply_frame(session, 0, id, reply), 0);
     EXPECT_EQ(easyspdy_send_data_frame(session, 0, id, "0123456789", 10), 0);
     EXPECT_EQ(easyspdy_send_data_frame(session, 1, id, "abcdefghijklmnopqrst", 20), 0);
+  } else if (route == "/headers") {
+    // More headers after the reply, the body behind them.
+    EXPECT_EQ(easyspdy_send_syn_reply_frame(session, 0, id, reply), 0);
+    easyspdy_headers* more = NewHeaders({{"x-later", "1"}, {"x-reply", "again"}});
+    EXPECT_EQ(easyspdy_send_headers_frame(session, 0, id, more), 0);
+    easyspdy_headers_del(more);
+    EXPECT_EQ(easyspdy_send_data_frame(session, 1, id, "tail", 4), 0);
   } else if (route == "/push") {
     EXPECT_EQ(easyspdy_begin_push(session, id, reply), 0);
     easyspdy_stream* pushed = easyspdy_stream_new();
