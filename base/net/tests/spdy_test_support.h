@@ -121,12 +121,11 @@ class Recorder {
   std::vector<int> statuses;
 
  private:
+  // Notifies under the lock: a waiter may free the recorder once it wakes.
   template <typename Fn>
   void Change(Fn fn) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      fn();
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    fn();
     changed_.notify_all();
   }
   void Adopt(easyspdy_session* session) {
