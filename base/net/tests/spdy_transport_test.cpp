@@ -2,7 +2,8 @@
 // Node's own net and tls: our client with its server over TLS, the protocol
 // agreed through ALPN, on both versions, and refused when TLS agrees on none
 // or another; its client with our server over plain TCP. Streams carry
-// headers and bodies in several DATA frames, and the servers push.
+// headers and bodies in several DATA frames, and the servers push. NPN
+// against openssl s_server, which still speaks it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -145,6 +146,38 @@ TEST_P(SpdyTransportTest, TlsThatAgreesOnNoneOrAnotherProtocolFailsTheConnect) {
       EXPECT_TRUE(why == EASYSPDY_CONNECT_NO_PROTOCOL || why == EASYSPDY_CONNECT_REFUSED) << why;
   }
   EXPECT_TRUE(events_.Get(&Recorder::sessions).empty());
+}
+
+// NPN alone, as openssl s_server speaks it (TLS 1.2: TLS 1.3 has no NPN).
+TEST_P(SpdyTransportTest, NpnAloneAgreesOnTheVersionOrOnNothing) {
+  const int v = GetParam();
+  const std::string same = "spdy/" + std::to_string(v);
+  const std::string other = v == 2 ? "spdy/3" : "spdy/2";
+  for (const std::string& offered : {same, other}) {
+    SCOPED_TRACE(offered);
+    PeerProcess server;
+    ASSERT_TRUE(server.Start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-tls1_2", "-cert",
+                              scratch_->Path("good.pem"), "-key", scratch_->Path("good.key"),
+                              "-nextprotoneg", offered, "-naccept", "1"}));
+    std::string line;
+    ASSERT_TRUE(server.WaitLine("ACCEPT ", &line));
+    const unsigned short port = static_cast<unsigned short>(std::stoi(line.substr(line.rfind(':') + 1)));
+    Recorder events;
+    easyspdy_connect_options options{static_cast<uint16_t>(v), 1};
+    easyspdy_connect_callbacks cc = events.ConnectCallbacks();
+    ASSERT_EQ(easyspdy_client_connect(client_, "127.0.0.1", port, &options, &cc, &events), 0);
+    ASSERT_TRUE(
+        events.Wait([](Recorder& r) { return !r.sessions.empty() || !r.connect_failures.empty(); }));
+    if (offered == same) {
+      EXPECT_EQ(events.Get(&Recorder::sessions).size(), 1u);
+    } else {
+      // Our selection declines, which OpenSSL makes a failed handshake.
+      ASSERT_EQ(events.Get(&Recorder::connect_failures).size(), 1u);
+      EXPECT_EQ(events.Get(&Recorder::connect_failures)[0].first, EASYSPDY_CONNECT_REFUSED);
+      EXPECT_TRUE(events.Get(&Recorder::sessions).empty());
+    }
+    for (easyspdy_session* s : events.Get(&Recorder::sessions)) easyspdy_session_del(s);
+  }
 }
 
 TEST_P(SpdyTransportTest, AServerCertificateOfAnUntrustedIssuerFailsTheConnect) {
