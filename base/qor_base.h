@@ -91,6 +91,7 @@
 #include "base/net/dm_socket.h"     // TCP connections and listeners with the packet framing
 #include "base/net/dm_timer.h"      // repeating timers
 #include "base/net/dm_websocket.h"  // websocket clients and servers, over TCP or TLS
+#include "base/net/easyspdy.h"      // SPDY clients and servers (C interface)
 
 // The COM interface wrappers and the XML DOM's wrapper classes.
 #include "base/xml/class_factories.h"                   // one factory per DOM class id
