@@ -1,0 +1,47 @@
+// What every built-in shares: its catalogue record and registration routine.
+//
+// The catalogue (catalogue.cpp) builds each record at load as the static
+// initialiser of a built-in does: the name, the library "qor_formula", empty
+// lists, both argument counts -1 and the prototype writer; then it calls the
+// built-in's registration routine, which fills in the rest (FinishRecord) and
+// hands the record to the FormulaManager. Families list their built-ins as
+// BuiltinEntry tables, in the order of their exports.
+//
+// A built-in that returns a block of its own carries kCallNewBlock and never
+// returns a borrowed block; where generated code may index its result, that
+// result is a block of the run's slot count holding invalid values, never null.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "formula/runtime/formula_manager.h"
+
+namespace qor_formula {
+
+// Filled in by a built-in's registration routine; RegInfo's result.
+using Registration = bool (*)(FormulaAPIInfo& record);
+
+struct BuiltinEntry {
+  const char* name;
+  exprfront::PrototypeWriter writer;
+  Registration registration;
+};
+
+// The rest of a record, in the order registration routines fill it: the
+// description, the flags and result kind, the parameters, the data
+// dependencies, the argument counts (the parameter count unless set), then
+// RegInfo.
+bool FinishRecord(FormulaAPIInfo& record, const char* description, uint32_t flags, int32_t result_kind,
+                  std::initializer_list<exprfront::APIParam> params,
+                  std::initializer_list<exprfront::APIDependency> dependencies = {});
+
+// "<result> <name>(<types>);", the text a prototype writer appends.
+void AppendPrototype(std::string& out, const char* result, const std::string& name, const char* types);
+
+// Builds and registers the records of the entries, in order.
+void RegisterFamily(const BuiltinEntry* entries, size_t count);
+
+}  // namespace qor_formula
