@@ -7,3 +7,17 @@ qor_benchmark(exprfront
           ${QOR_EXPRFRONT_STANDIN}/memory_functions.cpp ${QOR_EXPRFRONT_STANDIN}/operator_functions.cpp
           ${QOR_EXPRFRONT_STANDIN}/window_functions.cpp ${QOR_EXPRFRONT_STANDIN}/catalogue.cpp
   LINK exprfront_obj qor_platform PkgConfig::LUAJIT)
+# Hostile formulas at three sizes, with the growth of their cost.
+qor_benchmark(exprfront_growth
+  SOURCES exprfront_growth_bench.cpp
+          ${QOR_EXPRFRONT_STANDIN}/memory_functions.cpp ${QOR_EXPRFRONT_STANDIN}/operator_functions.cpp
+          ${QOR_EXPRFRONT_STANDIN}/window_functions.cpp ${QOR_EXPRFRONT_STANDIN}/catalogue.cpp
+  LINK exprfront_obj qor_platform)
+# A per-bar formula against its whole-series twin, run by LuaJIT.
+qor_benchmark(exprfront_per_bar
+  SOURCES exprfront_per_bar_bench.cpp
+          ${QOR_EXPRFRONT_STANDIN}/memory_functions.cpp ${QOR_EXPRFRONT_STANDIN}/operator_functions.cpp
+          ${QOR_EXPRFRONT_STANDIN}/window_functions.cpp ${QOR_EXPRFRONT_STANDIN}/catalogue.cpp
+  LINK exprfront_obj qor_platform PkgConfig::LUAJIT)
+target_include_directories(bench_exprfront_per_bar PRIVATE ${CMAKE_SOURCE_DIR}/exprfront/driver/tests)
+set_target_properties(bench_exprfront_per_bar PROPERTIES ENABLE_EXPORTS ON)

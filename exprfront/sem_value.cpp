@@ -7,10 +7,15 @@ int SemValuePool::Push(const std::string& text, uint16_t flags) {
   SemValue& record = *records[used];
   record.text = text;
   record.flags = flags;
+  record.recipe.reset();
   return static_cast<int>(used++);
 }
 
-int SemValuePool::Push(const SemValue& value) { return Push(value.text, value.flags); }
+int SemValuePool::Push(const SemValue& value) {
+  int index = Push(value.text, value.flags);
+  records[static_cast<size_t>(index)]->recipe = value.recipe;
+  return index;
+}
 
 void SemValuePool::Pop() {
   if (used > 0) --used;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace exprfront {
@@ -20,9 +21,18 @@ constexpr uint16_t kFlagParameter = 0x2000;  // supplied by the translator's cal
 constexpr uint16_t kFlagAssigned = 0x4000;   // first defined by ":="
 constexpr uint16_t kFlagOutput = 0x8000;
 
+// How a value that per-bar code computes would be computed over the whole
+// series; the code writer defines it.
+struct BarRecipe;
+
 struct SemValue {
+  SemValue() = default;
+  SemValue(std::string text, uint16_t flags, std::shared_ptr<const BarRecipe> recipe = nullptr)
+      : text(std::move(text)), flags(flags), recipe(std::move(recipe)) {}
+
   std::string text;  // a symbol's name, or the Lua text of a value
   uint16_t flags = 0;
+  std::shared_ptr<const BarRecipe> recipe;  // for values of per-bar code, else null
 };
 
 // Records addressed by index. A popped record stays allocated and is reused

@@ -6,6 +6,51 @@
 
 #include "base/table/table.h"
 
+namespace {
+
+bool SameColumn(table_t* a, int ca, table_t* b, int cb) {
+  return std::string(table_col_name(a, ca)) == table_col_name(b, cb) &&
+         table_col_type(a, ca) == table_col_type(b, cb) && table_col_size(a, ca) == table_col_size(b, cb);
+}
+
+// Group and join write the names of the source into their results: each
+// result is refused or has exactly the columns asked for, names as they stand.
+void CheckQueriesKeepNames(table_t* t) {
+  const char* first = table_col_name(t, 0);
+  if (table_t* g = table_group(t, first)) {
+    if (table_cols(g) != table_cols(t) + 1) std::abort();
+    for (int c = 0; c < table_cols(t); ++c) {
+      if (std::string(table_col_name(g, c)) != table_col_name(t, c)) std::abort();
+      int type = table_col_index(t, first) == c ? table_col_type(t, c) : 6;
+      if (table_col_type(g, c) != type) std::abort();
+    }
+    table_destory(g);
+  }
+  // A left table of the first column alone takes every other one from the join.
+  table_t* left = table_create(nullptr, 1, "");
+  if (std::string(first).find(',') == std::string::npos) {
+    table_destory(left);
+    left = table_select(t, first, 0, 1);
+  }
+  if (!left || table_cols(left) != 1) {
+    table_destory(left);
+    return;
+  }
+  if (table_t* j = table_join(left, t, first)) {
+    int k = 1;
+    for (int c = 0; c < table_cols(t); ++c) {
+      if (std::string(table_col_name(t, c)) == first) continue;
+      if (k >= table_cols(j) || !SameColumn(j, k, t, c)) std::abort();
+      ++k;
+    }
+    if (k != table_cols(j) || !SameColumn(j, 0, left, 0)) std::abort();
+    table_destory(j);
+  }
+  table_destory(left);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every distinct text stays pooled until cleaned; no table is left from the last input.
   table_clean_schema_pool();
@@ -39,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (b != again) std::abort();
   table_destory(table_select(t, names.c_str(), 0, 3));
   table_destory(table_sort(t, 1, 0));
+  if (table_cols(t) > 0) CheckQueriesKeepNames(t);
   if (table_cols(t) > 0) table_move_colsname(t, table_col_name(t, 0), "renamed");
   table_destory(back);
   table_destory(t);

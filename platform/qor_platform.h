@@ -3,9 +3,9 @@
 // table.
 //
 // Stand-ins of Win32 keep Win32's names and manners in win:: (a BOOL or what
-// Win32 returns, and the last error on failure); MFC and GDI classes are in
-// mfc:: and gdi::; what is our own invention (the handle table, the GBK
-// helpers, path conversion, whole-file reads, byte-order coding, the test
+// Win32 returns, and the last error on failure); MFC, GDI and COM names are
+// in mfc::, gdi:: and com::; what is our own invention (the handle table, the
+// GBK helpers, path conversion, whole-file reads, byte-order coding, the test
 // hooks and clock controls) is in qor_platform::; the SPDY framing that a
 // SPDY library would give is in spdy::. All text is GBK unless a
 // name says UTF-8 or UTF-16. Each header below states its own contract;
@@ -51,6 +51,7 @@
 #include "platform/win/resource.h"      // each module's bitmap and dialog resources
 #include "platform/win/settings.h"      // the settings file standing in for the registry
 #include "platform/win/socket_options.h"  // socket options of the network kernel
+#include "platform/win/user_name.h"       // the name of the user the process runs as
 #include "platform/net/listener_owner.h"  // who owns the listener a loopback connection reaches
 
 // Text.
@@ -66,6 +67,7 @@
 #include "platform/file/file_view.h"        // read-only views of open files
 #include "platform/file/native_path.h"      // system names to Linux paths and back
 #include "platform/file/read_whole_file.h"  // one whole file into memory
+#include "platform/file/stdio_file.h"       // C streams over files of the file layer
 #include "platform/file/wildcard.h"         // file-name patterns
 #include "platform/file/write_all.h"        // every byte to a descriptor
 
@@ -96,5 +98,21 @@
 
 // MFC classes.
 #include "platform/mfc/app.h"        // CWinApp and AfxWinInit
+#include "platform/mfc/exception.h"  // CException and COleException
 #include "platform/mfc/file.h"       // CFile
 #include "platform/mfc/file_find.h"  // CFileFind
+#include "platform/mfc/string.h"     // CString
+
+// COM and the XML DOM.
+#include "platform/com/bstr.h"            // BSTR
+#include "platform/com/class_registry.h"  // creation by class id and ProgID, the class registry
+#include "platform/com/com_error.h"       // _com_error
+#include "platform/com/dispatch.h"        // IDispatch
+#include "platform/com/guid.h"            // GUIDs
+#include "platform/com/msxml.h"           // the XML DOM's interfaces
+#include "platform/com/msxml_ids.h"       // the DOM's interface and class ids
+#include "platform/com/type_lib.h"        // type libraries (none registered)
+#include "platform/com/types.h"           // HRESULT and its codes
+#include "platform/com/unknown.h"         // IUnknown
+#include "platform/com/variant.h"         // VARIANT and its conversions
+#include "platform/com/variant_t.h"       // _variant_t

@@ -101,7 +101,11 @@ bool DirHelper::CopyDir(const char* source, const char* target, bool fail_if_exi
   if (!Entries(from, entries)) return true;
   for (const auto& e : entries) {
     std::string src = fs::Join(from, e.name), dst = fs::Join(to, e.name);
-    if (e.directory) {
+    if (e.directory && (e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT)) {
+      // A link to a folder is not followed (one back up the tree would never
+      // end); what it names is not part of this tree.
+      continue;
+    } else if (e.directory) {
       if (!IsDirValid(dst.c_str()) && !fs::MakeFolder(dst)) return false;
       if (!CopyDir(src.c_str(), dst.c_str(), fail_if_exists, skip_empty)) return false;
     } else if (skip_empty && e.size == 0) {

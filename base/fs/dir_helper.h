@@ -23,6 +23,8 @@ class QOR_BASE_API DirHelper {
   // Creates the folder and its missing parents; only absolute paths
   // (a drive letter, or one leading separator) are taken.
   static bool CreateDir(const char* path);
+  // Tree operations never follow a link to a folder: CopyDir leaves it out,
+  // MoveDir moves the link, DeleteDir deletes the link.
   static bool CopyDir(const char* source, const char* target, bool fail_if_exists, bool skip_empty);
   static bool MoveDir(const char* source, const char* target, bool no_replace);
   static bool DeleteDir(const char* path);

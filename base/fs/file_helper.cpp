@@ -55,7 +55,9 @@ bool ExtensionMatches(const std::string& filter_ext, const std::string& name) {
   return dot != std::string::npos && name.compare(dot, std::string::npos, filter_ext) == 0;
 }
 
-// Files of the folder that the test selects, subfolders searched where they are met.
+// Files of the folder that the test selects, subfolders searched where they
+// are met. A link to a folder is not entered: the walk stays in the tree, and
+// a link back up it ends.
 template <typename Select>
 void WalkFiles(const std::string& folder, bool recurse, const Select& select,
                std::vector<std::string>& files) {
@@ -65,7 +67,9 @@ void WalkFiles(const std::string& folder, bool recurse, const Select& select,
     if (e.name == "." || e.name == "..") continue;
     std::string full = fs::Join(folder, e.name);
     if (e.directory) {
-      if (recurse) WalkFiles(full, recurse, select, files);
+      if (recurse && !(e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WalkFiles(full, recurse, select, files);
+      }
     } else if (select(e.name)) {
       files.push_back(full);
     }

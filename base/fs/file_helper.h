@@ -53,6 +53,8 @@ class QOR_BASE_API FileHelper {
   // The file version of a Windows executable's version resource.
   static uint32_t GetEXEVersion(const char* path, unsigned long version[4]);
 
+  // With `recurse`, subfolders are searched where they are met; a link to a
+  // folder is not entered (DeleteFiles too).
   static void GetDirFiles(const char* folder, const char* filter, bool recurse,
                           std::vector<std::string>& files);
   static void GetSelectedFiles(const char* folder, const char* file, bool recurse,

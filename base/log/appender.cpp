@@ -51,6 +51,32 @@ void Appender::Release() {
   }
 }
 
+bool Appender::TakeHandout() {
+  int32_t n = count_.load(std::memory_order_acquire);
+  while (n > 0) {
+    if (count_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) {
+      handouts_.fetch_add(1, std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Appender::TakeHandoutOfNew() {
+  count_.fetch_add(1, std::memory_order_relaxed);
+  handouts_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Appender::DropHandout() {
+  int32_t n = handouts_.load(std::memory_order_relaxed);
+  while (n > 0) {
+    if (handouts_.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+      Release();
+      return;
+    }
+  }
+}
+
 std::string Appender::BinType() const { return data_ ? data_->Get("bintype") : std::string(); }
 
 bool Appender::AppendBinAsText(const unsigned char* data, unsigned long len) {

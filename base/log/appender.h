@@ -56,6 +56,16 @@ class QOR_BASE_API Appender {
   // With one holder left: Close, then delete; otherwise one count less.
   void Release();
 
+  // A factory that hands out an appender others may hold (the file
+  // appender's registry) takes a count for its caller, so that the appender
+  // outlives every other holder until the caller attaches it. TakeHandout
+  // takes it only while the appender has a holder (false: its last holder is
+  // closing it); TakeHandoutOfNew takes it on one just made. The caller's
+  // attach takes its own count, then drops one handed-out count.
+  bool TakeHandout();
+  void TakeHandoutOfNew();
+  void DropHandout();
+
   // "bintype" of the settings record, empty without one.
   std::string BinType() const;
   // Writes a byte block the way "bintype" says, through AppendA and AppendW;
@@ -66,6 +76,7 @@ class QOR_BASE_API Appender {
   // Changed under the lock of whichever category attaches or releases: an
   // appender shared by categories of several loggers sees several locks.
   std::atomic<int32_t> count_{0};
+  std::atomic<int32_t> handouts_{0};  // counts taken for callers not attached yet
   int32_t level_ = 0;
   bool above_ = false;
   AppDataPtr data_;
@@ -127,7 +138,10 @@ class QOR_BASE_API FileAppender : public Appender {
 
   // One appender per full file path: a path already written by an appender
   // gives that appender. A file that another process holds gives the next
-  // free "<base>_001<ext>" .. "<base>_019<ext>".
+  // free "<base>_001<ext>" .. "<base>_019<ext>". The appender comes with a
+  // count held for the caller, which the caller's first AttachAppender takes
+  // over: another holder's last Release meanwhile cannot delete it. One that
+  // is never attached stays open.
   static Appender* CreateAppender(const char* name, int level, bool above, const char* path,
                                   uint64_t limit);
 

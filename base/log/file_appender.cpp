@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "base/fs/file_helper.h"
 #include "base/fs/native_file_internal.h"
@@ -74,8 +75,8 @@ Appender* FileAppender::CreateAppender(const char* name, int level, bool above, 
   std::string folder, base, ext;
   SplitPath(full, folder, base, ext);
   Registry& registry = Registry::Get();
-  std::lock_guard<std::mutex> lock(registry.Lock());
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  std::unique_lock<std::mutex> lock(registry.Lock());
+  for (int attempt = 0; attempt < 20;) {
     std::string candidate = folder + base;
     if (attempt > 0) {
       char suffix[8];
@@ -83,17 +84,27 @@ Appender* FileAppender::CreateAppender(const char* name, int level, bool above, 
       candidate += suffix;
     }
     candidate += ext;
-    if (FileAppender* existing = registry.Find(candidate)) return existing;
+    if (FileAppender* existing = registry.Find(candidate)) {
+      if (existing->TakeHandout()) return existing;
+      // Its last holder is closing it; once it has left the registry its file
+      // is closed, and the same path is free for a new appender.
+      lock.unlock();
+      std::this_thread::yield();
+      lock.lock();
+      continue;
+    }
     FileAppender* a = new FileAppender;
     if (a->Init(candidate.c_str())) {
       a->SetLimitedSize(limit);
       a->SetName(name);
       a->SetLevel(level);
       a->SetAboveLevel(above);
+      a->TakeHandoutOfNew();
       registry.Add(candidate, a);
       return a;
     }
     delete a;
+    ++attempt;
   }
   return nullptr;
 }
@@ -180,14 +191,16 @@ void FileAppender::Write(const unsigned char* data, unsigned long len) {
 }
 
 void FileAppender::Close() {
+  // The file first: a factory that finds this appender closing waits until it
+  // has left the registry, and then opens the same path again.
+  if (cs_) {
+    win::CriticalSectionLock lock(*cs_);
+    CloseFile();
+  }
   {
     Registry& registry = Registry::Get();
     std::lock_guard<std::mutex> lock(registry.Lock());
     registry.Remove(path_, this);
-  }
-  if (cs_) {
-    win::CriticalSectionLock lock(*cs_);
-    CloseFile();
   }
   delete cs_;
   cs_ = nullptr;

@@ -280,10 +280,15 @@ void Category::SetParameter(const char* name, const char* value) {
 void Category::AttachAppender(Appender* appender) {
   if (!appender) return;
   win::CriticalSectionLock lock(cs_);
+  // The count a factory held for its caller goes once this category holds one.
   for (Appender* a : appenders_)
-    if (a == appender) return;
+    if (a == appender) {
+      appender->DropHandout();
+      return;
+    }
   appender->addref();
   appenders_.push_back(appender);
+  appender->DropHandout();
 }
 
 Appender* Category::FindAppender(const char* name) {

@@ -47,6 +47,36 @@ bool CQorFileSystem::Rename(const char* old_name, const char* new_name) {
   return ok;
 }
 
+bool CQorFileSystem::Replace(const char* old_name, const char* new_name) {
+  if (!old_name || !new_name || std::string_view(old_name) == new_name) return false;
+  AutoLock hold(lock_);
+  FileInfoRecord info, replaced;
+  if (!GetInfo(old_name, &info)) return false;
+  const bool exists = GetInfo(new_name, &replaced);
+  int32_t new_handle = -1, old_handle = -1;
+  bool ok = Register(new_handle, new_name, kExclusive) && Register(old_handle, old_name, kExclusive);
+  if (ok) {
+    leveldb::WriteBatch batch;
+    if (exists)
+      for (uint32_t n = info.block_count + 1; n <= replaced.block_count; ++n)
+        DeleteRecord(&batch, kDataBlockKind, n, new_name);
+    std::string block;
+    for (uint32_t n = 1; ok && n <= info.block_count; ++n) {
+      ok = GetRecord(kDataBlockKind, n, old_name, &block);
+      if (ok) PutRecord(&batch, kDataBlockKind, n, new_name, block);
+    }
+    if (ok) {
+      DeleteRecord(&batch, kFileInfoKind, 0, old_name);
+      PutRecord(&batch, kFileInfoKind, 0, new_name, EncodeFileInfo(info));
+      for (uint32_t n = 1; n <= info.block_count; ++n) DeleteRecord(&batch, kDataBlockKind, n, old_name);
+      ok = Commit(&batch, "存储数据失败;");
+    }
+  }
+  if (new_handle != -1) Unregister(new_handle);
+  if (old_handle != -1) Unregister(old_handle);
+  return ok;
+}
+
 bool CQorFileSystem::ListFolder(const char* prefix, std::vector<std::string>& names) {
   names.clear();
   if (!prefix) return false;

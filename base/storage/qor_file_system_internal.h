@@ -68,6 +68,10 @@ class CQorFileSystem {
   // Fails when the new name exists or either file has a handle open; times
   // and length go with the file.
   bool Rename(const char* old_name, const char* new_name);
+  // The file `old_name` takes the place of `new_name`, which is removed
+  // when it exists; fails when `old_name` is missing, the two are one name,
+  // or either has a handle open.
+  bool Replace(const char* old_name, const char* new_name);
   // Fails when the file has a handle open.
   bool Remove(const char* name);
   // Every store name that begins with the prefix, in byte order; false when none.

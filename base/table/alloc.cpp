@@ -13,10 +13,10 @@ namespace {
 table_alloc_fn g_alloc = nullptr;
 table_free_fn g_free = nullptr;
 
-// Null when a hook has no memory to give.
+// Null when the hook, or the plain heap, has no memory to give.
 void* HookAlloc(size_t bytes) {
   if (g_alloc) return g_alloc(bytes);
-  return new unsigned char[bytes];
+  return new (std::nothrow) unsigned char[bytes];
 }
 
 char* CopyInto(char* s, const char* text, size_t n) {
@@ -29,7 +29,8 @@ char* CopyInto(char* s, const char* text, size_t n) {
 
 void* TableAlloc(size_t bytes) {
   void* block = HookAlloc(bytes);
-  // A hook without the memory fails as the plain heap does.
+  // Inside the table code running out of memory is an exception, which the
+  // exports turn into their failure values (guard_internal.h).
   if (!block) throw std::bad_alloc();
   return block;
 }

@@ -6,7 +6,8 @@
 
 namespace qor_base {
 
-// Throws std::bad_alloc when the hook (or the plain heap) has no memory.
+// Throws std::bad_alloc when the hook (or the plain heap) has no memory; no
+// export lets it out (guard_internal.h).
 void* TableAlloc(size_t bytes);
 void TableFree(void* block);
 // A NUL-terminated copy of n bytes through the hook.

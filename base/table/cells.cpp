@@ -6,8 +6,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/table/alloc_internal.h"
+#include "base/table/guard_internal.h"
 #include "base/table/table_data_internal.h"
 
 using namespace qor_base;
@@ -49,8 +52,9 @@ uint8_t* PointerCell(table_t* table, int row, int col, uint32_t type) {
 }
 
 // Text cells read through a terminated copy: a full fixed text cell has no NUL.
+// Without the memory for it the text reads as empty.
 std::string TextCopy(table_t* table, int row, int col) {
-  return std::string(CellText(*TableData::Of(table), row, col));
+  return Guarded(std::string(), [&] { return std::string(CellText(*TableData::Of(table), row, col)); });
 }
 
 const double kDefaultDouble = [] {
@@ -92,6 +96,26 @@ T ReadAs(table_t* table, int row, int col) {
 size_t IntWidth(table_t* table, int col, uint32_t byte_type, uint32_t short_type) {
   uint32_t type = TableData::Of(table)->column(col).type;
   return type == byte_type ? 1 : type == short_type ? 2 : 4;
+}
+
+// Whether `target` is `table` or one of the tables nested in it, at any depth.
+// Tables nest without cycles, so the walk ends; shared ones are walked once.
+bool Contains(table_t* table, const TableData* target) {
+  std::vector<const TableData*> pending{TableData::Of(table)};
+  std::unordered_set<const TableData*> seen;
+  while (!pending.empty()) {
+    const TableData* t = pending.back();
+    pending.pop_back();
+    if (t == target) return true;
+    if (!seen.insert(t).second) continue;
+    for (int c : t->schema().pointer_cols()) {
+      if (t->column(c).type != kColTable) continue;
+      for (int r = 0; r < t->rows(); ++r) {
+        if (table_t* sub = LoadPtr<table_t>(t->Cell(r, c))) pending.push_back(TableData::Of(sub));
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -268,7 +292,11 @@ void table_set_time(table_t* table, int row, int col, uint32_t seconds, int32_t 
 void table_set_str(table_t* table, int row, int col, const char* text, int free_previous) {
   uint8_t* cell = PointerCell(table, row, col, kColString);
   if (!cell) return;
-  char* copy = text ? TableStrCopy(text, std::strlen(text)) : nullptr;
+  char* copy = nullptr;
+  if (text) {
+    copy = Guarded<char*>(nullptr, [&] { return TableStrCopy(text, std::strlen(text)); });
+    if (!copy) return;
+  }
   if (free_previous) {
     TableData::ReplaceString(cell, copy);
   } else {
@@ -289,7 +317,8 @@ void table_set_str_raw(table_t* table, int row, int col, char* text) {
 table_t* table_set_table(table_t* table, int row, int col, table_t* sub, int release_previous) {
   uint8_t* cell = PointerCell(table, row, col, kColTable);
   if (!cell) return nullptr;
-  table_t* copy = sub ? TableData::Of(sub)->Clone() : nullptr;
+  table_t* copy = nullptr;
+  if (sub && !(copy = table_clone(sub))) return nullptr;
   if (release_previous) {
     TableData::ReplaceTable(cell, copy);
   } else {
@@ -305,6 +334,9 @@ void table_set_table_raw(table_t* table, int row, int col, table_t* sub) {
     TableData::Release(sub);
     return;
   }
+  // A table inside itself would make every walk over it endless: the store
+  // is refused, and the reference stays the caller's.
+  if (sub && Guarded(true, [&] { return Contains(sub, TableData::Of(table)); })) return;
   TableData::ReplaceTable(cell, sub);
 }
 
@@ -313,7 +345,8 @@ void table_set_binary(table_t* table, int row, int col, int length, const void* 
   uint8_t* cell = PointerCell(table, row, col, kColBinary);
   if (!cell) return;
   uint32_t n = length > 0 && bytes ? static_cast<uint32_t>(length) : 0;
-  uint8_t* block = MakeBinary(bytes, n);
+  uint8_t* block = Guarded<uint8_t*>(nullptr, [&] { return MakeBinary(bytes, n); });
+  if (!block) return;
   if (free_previous) {
     TableData::ReplaceBinary(cell, block);
   } else {
@@ -333,7 +366,7 @@ void table_set_buff(table_t* table, int row, int col, const void* bytes, int len
 
 void table_col_writenull(table_t* table, int row, int col) {
   TableData* t = TableData::Of(table);
-  if (t->InRange(row, col)) t->MarkNull(row, col);
+  if (t->InRange(row, col)) Guarded([&] { t->MarkNull(row, col); });
 }
 
 }  // extern "C"

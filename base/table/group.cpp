@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "base/table/alloc_internal.h"
+#include "base/table/guard_internal.h"
 #include "base/table/query_util_internal.h"
+#include "base/table/schema_pool_internal.h"
+#include "base/table/schema_writer_internal.h"
 
 using namespace qor_base;
 
@@ -36,37 +39,31 @@ void Stats(table_t* table, int col, const std::vector<int>& rows, double out[5])
   out[4] = lo;
 }
 
-// Names are written as they stand; one that quotes or splits the text would
-// move the cells this fills, so the result is checked before it is filled.
-bool GroupLayoutOk(const TableData& src, const TableData& dst, int key) {
-  if (dst.cols() != src.cols() + 1 || dst.column(src.cols()).type != kColTable) return false;
-  for (int c = 0; c < src.cols(); ++c) {
-    const TableColumn& want = src.column(c);
-    const TableColumn& got = dst.column(c);
-    if (c == key ? (got.type != want.type || got.size != want.size)
-                 : (got.type != kColDouble || got.size != 5 * sizeof(double))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-extern "C" table_t* table_group(table_t* table, const char* key) {
-  if (!table || !key) return nullptr;
+table_t* Group(table_t* table, const char* key) {
   TableData* src = TableData::Of(table);
   int k = src->schema().IndexOf(key);
   if (k < 0) return nullptr;
   uint32_t key_type = src->column(k).type;
   if (key_type == kColTable || key_type == kColBinary) return nullptr;
 
-  std::string schema;
+  SchemaWriter writer;
+  std::vector<WantedColumn> want;
   for (int c = 0; c < src->cols(); ++c) {
-    schema += c == k ? ColumnDecl(src->column(c)) : DeclName(src->column(c).name) + ":5d";
-    schema += ';';
+    const TableColumn& col = src->column(c);
+    if (c == k) {
+      writer.AddColumn(col.name, col.type, col.count);
+      want.push_back({col.name, col.type, col.size});
+    } else {
+      writer.AddColumn(col.name, kColDouble, 5);
+      want.push_back({col.name, kColDouble, 5 * sizeof(double)});
+    }
+    writer.Separate();
   }
-  schema += "_ROWS_:t";
+  writer.AddPlain("_ROWS_:t");
+  want.push_back({"_ROWS_", kColTable, sizeof(table_t*)});
+  if (!writer.ok()) return nullptr;
+  const TableSchema* schema = TableSchemaPool::Get(writer.text());
+  if (!HasColumns(*schema, want, -1, 0)) return nullptr;
 
   // Groups in order of first appearance; each row joins the group of its key.
   std::unordered_map<std::string_view, size_t> group_of;
@@ -77,10 +74,10 @@ extern "C" table_t* table_group(table_t* table, const char* key) {
     groups[it.first->second].push_back(r);
   }
 
+  if (!QueryMayMake(*schema, static_cast<int>(groups.size()))) return nullptr;
   TablePtr result(TableData::Create(schema, static_cast<int>(groups.size()), ""));
   if (!result) return nullptr;
   TableData* dst = result->body;
-  if (!GroupLayoutOk(*src, *dst, k)) return nullptr;
   const TableColumn& key_col = src->column(k);
   for (size_t g = 0; g < groups.size(); ++g) {
     int row = static_cast<int>(g);
@@ -104,4 +101,11 @@ extern "C" table_t* table_group(table_t* table, const char* key) {
     StorePtr(dst->Cell(row, src->cols()), MakeRowIndex(rows));
   }
   return result.release();
+}
+
+}  // namespace
+
+extern "C" table_t* table_group(table_t* table, const char* key) {
+  if (!table || !key) return nullptr;
+  return Guarded<table_t*>(nullptr, [&] { return Group(table, key); });
 }

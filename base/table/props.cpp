@@ -1,6 +1,7 @@
 #include "base/table/props_internal.h"
 
 #include <cstring>
+#include <memory>
 
 namespace qor_base {
 
@@ -24,8 +25,10 @@ TablePropBlock::~TablePropBlock() {
 bool TablePropBlock::SetText(const char* key, size_t key_len, const char* value, size_t value_len) {
   for (Text& t : texts) {
     if (!t.key) {
-      t.key = CopyText(key, key_len);
+      // Both copies before either is kept: a slot never has a key without its value.
+      std::unique_ptr<char[]> k(CopyText(key, key_len));
       t.value = CopyText(value, value_len);
+      t.key = k.release();
       return true;
     }
     if (std::strlen(t.key) == key_len && std::memcmp(t.key, key, key_len) == 0) {
@@ -96,8 +99,9 @@ void TablePropBlock::CopyFrom(const TablePropBlock& other) {
     delete[] texts[i].value;
     texts[i] = Text();
     if (other.texts[i].key) {
-      texts[i].key = CopyText(other.texts[i].key, std::strlen(other.texts[i].key));
+      std::unique_ptr<char[]> k(CopyText(other.texts[i].key, std::strlen(other.texts[i].key)));
       texts[i].value = CopyText(other.texts[i].value, std::strlen(other.texts[i].value));
+      texts[i].key = k.release();
     }
     ints[i] = other.ints[i];
   }

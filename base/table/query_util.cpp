@@ -4,7 +4,6 @@
 #include <cstring>
 #include <numeric>
 
-
 namespace qor_base {
 
 std::vector<std::string_view> SplitList(std::string_view text, char sep) {
@@ -21,16 +20,9 @@ std::vector<std::string_view> SplitList(std::string_view text, char sep) {
   }
 }
 
-std::string DeclName(const std::string& name) {
-  // A name holding ';' would split the piece: it keeps its quotes.
-  return name.find(';') == std::string::npos ? name : "'" + name + "'";
-}
-
-std::string ColumnDecl(const TableColumn& col) {
-  std::string s = DeclName(col.name) + ':';
-  if (col.count >= 2) s += std::to_string(col.count);
-  s += kTypeLetters[col.type];
-  return s;
+bool QueryMayMake(const TableSchema& schema, int rows) {
+  return schema.valid() && schema.width() <= kMaxResultRowWidth &&
+         static_cast<uint64_t>(rows > 0 ? rows : 0) * schema.width() <= kMaxResultCellBytes;
 }
 
 std::string_view KeyOf(const TableData& t, int row, int col) {

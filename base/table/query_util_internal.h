@@ -10,14 +10,17 @@
 
 namespace qor_base {
 
+// A query makes no row wider than this: widths come from the names and
+// counts of its sources, which a peer may have chosen, not from cells paid for.
+constexpr uint32_t kMaxResultRowWidth = 1u << 24;
+// Nor more cell bytes in all than a table can report (table_pod_size is an int).
+constexpr uint64_t kMaxResultCellBytes = 0x7FFFFFFF;
+
+// Whether a query may make `rows` rows of the schema.
+bool QueryMayMake(const TableSchema& schema, int rows);
+
 // Splits at each separator, without trimming; an empty text gives one empty item.
 std::vector<std::string_view> SplitList(std::string_view text, char sep);
-
-// A column name as a schema piece writes it (quoted when it holds ';').
-std::string DeclName(const std::string& name);
-
-// A column as a schema piece: its name, ':', its count when 2 or more, its type letter.
-std::string ColumnDecl(const TableColumn& col);
 
 // The bytes that decide key equality: the text of a text cell, the length and
 // bytes of a binary block, else the cell's bytes (a shorter cell equals a longer

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/table/guard_internal.h"
 #include "base/table/query_util_internal.h"
 #include "base/table/schema_pool_internal.h"
 
@@ -24,10 +25,7 @@ bool SameLayout(const TableSchema& a, const TableSchema& b) {
   return true;
 }
 
-}  // namespace
-
-extern "C" table_t* table_move_colsname(table_t* table, const char* old_names, const char* new_names) {
-  if (!table || !old_names || !new_names) return nullptr;
+table_t* MoveNames(table_t* table, const char* old_names, const char* new_names) {
   TableData* t = TableData::Of(table);
   std::vector<std::string_view> olds = SplitList(old_names, ',');
   std::vector<std::string_view> news = SplitList(new_names, ',');
@@ -63,4 +61,11 @@ extern "C" table_t* table_move_colsname(table_t* table, const char* old_names, c
   if (!SameLayout(t->schema(), *schema)) return nullptr;
   t->set_schema(schema);
   return table;
+}
+
+}  // namespace
+
+extern "C" table_t* table_move_colsname(table_t* table, const char* old_names, const char* new_names) {
+  if (!table || !old_names || !new_names) return nullptr;
+  return Guarded<table_t*>(nullptr, [&] { return MoveNames(table, old_names, new_names); });
 }

@@ -6,6 +6,7 @@
 
 #include "base/runtime/critical_section.h"
 #include "base/runtime/lazy_singleton.h"
+#include "base/table/guard_internal.h"
 #include "base/table/table.h"
 
 namespace qor_base {
@@ -76,4 +77,7 @@ void TableSchemaPool::Clean() {
 
 }  // namespace qor_base
 
-extern "C" void table_clean_schema_pool(void) { qor_base::TableSchemaPool::Clean(); }
+extern "C" void table_clean_schema_pool(void) {
+  // Only the pool's first use can fail, and then there is nothing to clean.
+  qor_base::Guarded([] { qor_base::TableSchemaPool::Clean(); });
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/table/guard_internal.h"
 #include "base/table/query_util_internal.h"
 
 using namespace qor_base;
@@ -120,19 +121,21 @@ extern "C" {
 table_t* table_sort(table_t* table, int kind, int col) {
   if (!table || kind < kText || kind > kDouble) return nullptr;
   if (col < 0 || col >= TableData::Of(table)->cols()) return nullptr;
-  return MakeRowIndex(Order(table, kind, col));
+  return Guarded<table_t*>(nullptr, [&] { return MakeRowIndex(Order(table, kind, col)); });
 }
 
 table_t* table_filter(table_t* table, int kind, const table_cond_t* cond) {
   if (!table || kind < kText || kind > kDouble || !cond || !cond->col || !cond->value) return nullptr;
   TableData* t = TableData::Of(table);
-  int col = t->schema().IndexOf(cond->col);
-  if (col < 0) return nullptr;
-  std::vector<int> rows;
-  for (int r = 0; r < t->rows(); ++r) {
-    if (Matches(table, kind, r, col, cond->value)) rows.push_back(r);
-  }
-  return MakeRowIndex(rows);
+  return Guarded<table_t*>(nullptr, [&]() -> table_t* {
+    int col = t->schema().IndexOf(cond->col);
+    if (col < 0) return nullptr;
+    std::vector<int> rows;
+    for (int r = 0; r < t->rows(); ++r) {
+      if (Matches(table, kind, r, col, cond->value)) rows.push_back(r);
+    }
+    return MakeRowIndex(rows);
+  });
 }
 
 }  // extern "C"

@@ -20,11 +20,14 @@
 // Failures: the handle passed first must be a valid table (only table_destory
 // accepts null). Nothing reports an error code: reads out of range give 0,
 // 0.0 or null, writes out of range change nothing, and an export that makes a
-// table gives null when its input cannot make one. When memory runs out,
-// table_frombuff, table_strnew and table_strdup give null; the other exports
-// that allocate raise std::bad_alloc after freeing what they had made, and
-// leave their arguments as they were (a table_fill or a query's row copy may
-// leave the target row partly copied).
+// table gives null when its input cannot make one. No export lets an
+// exception out. When memory runs out an export frees what it had made and
+// gives its failure value: a null table or pointer (table_set_table among
+// them), -1 from table_append, table_fill, table_update and table_col_index,
+// false from table_tidy and the property sets, 0 from table_size and
+// table_row_size, the casts' defaults; the exports without a result change
+// nothing. Only a table_fill, table_update or a query's row copy may leave a
+// target row partly copied.
 #pragma once
 
 #include <stddef.h>
@@ -124,7 +127,9 @@ QOR_BASE_API bool table_col_isnull(table_t* table, int row, int col);
 // the caller keeps its own table); with the free/release flag 0 the previous
 // copy is overwritten, not freed. table_set_str_raw and table_set_table_raw
 // hand the cell the caller's block or one reference of the caller's table; a
-// cell that cannot take it frees or releases it.
+// cell that cannot take it frees or releases it. A table is never stored
+// inside itself, directly or through its nested tables: such a raw store
+// changes nothing, and the reference stays the caller's.
 QOR_BASE_API void table_set_int(table_t* table, int row, int col, int value);
 QOR_BASE_API void table_set_short(table_t* table, int row, int col, int value);
 QOR_BASE_API void table_set_uint(table_t* table, int row, int col, unsigned int value);
@@ -165,8 +170,10 @@ QOR_BASE_API bool table_col_getkv_value(table_t* table, int col, int key, int* v
 // table_tobuff writes into the caller's buffer; table_tobuff_extra writes
 // that many plus the extra text's length. table_frombuff gives a new table, or
 // null when the bytes do not hold one or memory runs out; it never reads past
-// length. table_row_frombuff trusts its caller: the bytes must be a row that
-// table_row_tobuff wrote for a table of the same schema.
+// length. table_row_frombuff has no length and trusts its caller: the bytes
+// must be a row that table_row_tobuff wrote for a table of the same schema in
+// this process. It must never receive bytes from a peer or a file; readers of
+// outside bytes use the bounded reader (ReadRow in buffer_internal.h).
 QOR_BASE_API int table_size(table_t* table);
 QOR_BASE_API int table_size_extra(table_t* table);
 QOR_BASE_API void table_tobuff(table_t* table, void* buffer);
@@ -179,8 +186,12 @@ QOR_BASE_API void table_row_frombuff(table_t* table, int row, const void* buffer
 
 // Queries: each query that makes a table gives a new one, or null when it
 // cannot run (a missing key column or right table, mismatched key types, a
-// comparison kind outside 0 to 4, rename lists that do not match); a selection
-// of names none of which is a column still gives a table, with no columns.
+// comparison kind outside 0 to 4, rename lists that do not match, a column name
+// that no schema text can hold, a result row wider than 16 MiB or cells of more
+// than 2 GiB in all); a selection of names none of which is a column still
+// gives a table, with no columns. Names holding what the schema text gives
+// meaning to are written so that they parse back to themselves (in quotes, or
+// after an empty prefix "=").
 // table_sort and table_filter give tables of row indexes. table_update copies
 // matching rows into target and returns the source's key column index (-1
 // when the source lacks it). table_move_colsname renames in place: it returns

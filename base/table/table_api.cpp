@@ -1,8 +1,10 @@
 // Exports for the life, shape, rows and properties of a table.
 #include <cstring>
 
+#include "base/table/guard_internal.h"
 #include "base/table/table_data_internal.h"
 
+using qor_base::Guarded;
 using qor_base::TableData;
 using qor_base::TablePropBlock;
 
@@ -30,10 +32,13 @@ bool ColumnOk(table_t* table, int col) { return col >= 0 && col < TableData::Of(
 extern "C" {
 
 table_t* table_create(const char* schema, int rows, const char* name) {
-  return TableData::Create(Or(schema), rows, Or(name));
+  return Guarded<table_t*>(nullptr, [&] { return TableData::Create(Or(schema), rows, Or(name)); });
 }
 
-table_t* table_clone(table_t* table) { return table ? TableData::Of(table)->Clone() : nullptr; }
+table_t* table_clone(table_t* table) {
+  if (!table) return nullptr;
+  return Guarded<table_t*>(nullptr, [&] { return TableData::Of(table)->Clone(); });
+}
 
 void table_assign(table_t* table) {
   if (table) TableData::Of(table)->AddRef();
@@ -55,7 +60,8 @@ const char* table_schema(table_t* table) { return TableData::Of(table)->schema()
 const char* table_name(table_t* table) { return TableData::Of(table)->name().c_str(); }
 
 int table_col_index(table_t* table, const char* name) {
-  return name ? TableData::Of(table)->schema().IndexOf(name) : -1;
+  if (!name) return -1;
+  return Guarded(-1, [&] { return TableData::Of(table)->schema().IndexOf(name); });
 }
 
 int table_col_type(table_t* table, int col) {
@@ -73,10 +79,16 @@ const char* table_col_name(table_t* table, int col) {
 int table_pkcol(table_t* table) { return TableData::Of(table)->schema().key_col(); }
 int table_pkorder(table_t* table) { return TableData::Of(table)->schema().key_order(); }
 
-int table_append(table_t* table) { return TableData::Of(table)->Append(); }
-void table_insert(table_t* table, int pos, int count) { TableData::Of(table)->Insert(pos, count); }
+int table_append(table_t* table) {
+  return Guarded(-1, [&] { return TableData::Of(table)->Append(); });
+}
+void table_insert(table_t* table, int pos, int count) {
+  Guarded([&] { TableData::Of(table)->Insert(pos, count); });
+}
 void table_delete(table_t* table, int pos, int count) { TableData::Of(table)->Delete(pos, count); }
-bool table_tidy(table_t* table) { return TableData::Of(table)->Tidy(); }
+bool table_tidy(table_t* table) {
+  return Guarded(false, [&] { return TableData::Of(table)->Tidy(); });
+}
 bool table_is_tidy(table_t* table) { return TableData::Of(table)->IsTidy(); }
 
 int table_fill(table_t* target, int target_row, table_t* source, int source_row) {
@@ -85,11 +97,11 @@ int table_fill(table_t* target, int target_row, table_t* source, int source_row)
   if (target_row < 0 || target_row >= t->rows() || source_row < 0 || source_row >= s->rows()) {
     return s->cols();
   }
-  return qor_base::CopyRowByName(t, target_row, *s, source_row);
+  return Guarded(-1, [&] { return qor_base::CopyRowByName(t, target_row, *s, source_row); });
 }
 
 bool table_setkv_string(table_t* table, const char* key, const char* value) {
-  return TableData::Of(table)->Props(0)->SetText(key, value);
+  return Guarded(false, [&] { return TableData::Of(table)->Props(0)->SetText(key, value); });
 }
 
 bool table_getkv_string(table_t* table, const char* key, char* dest, int size) {
@@ -101,7 +113,8 @@ int table_kv_string_len(table_t* table, const char* key) {
 }
 
 bool table_col_setkv_string(table_t* table, int col, const char* key, const char* value) {
-  return ColumnOk(table, col) && TableData::Of(table)->Props(col + 1)->SetText(key, value);
+  return ColumnOk(table, col) &&
+         Guarded(false, [&] { return TableData::Of(table)->Props(col + 1)->SetText(key, value); });
 }
 
 bool table_col_getkv_string(table_t* table, int col, const char* key, char* dest, int size) {
@@ -113,7 +126,7 @@ int table_col_kv_string_len(table_t* table, int col, const char* key) {
 }
 
 bool table_setkv_value(table_t* table, int key, int value) {
-  return TableData::Of(table)->Props(0)->SetInt(key, value);
+  return Guarded(false, [&] { return TableData::Of(table)->Props(0)->SetInt(key, value); });
 }
 
 bool table_getkv_value(table_t* table, int key, int* value) {
@@ -122,7 +135,8 @@ bool table_getkv_value(table_t* table, int key, int* value) {
 }
 
 bool table_col_setkv_value(table_t* table, int col, int key, int value) {
-  return ColumnOk(table, col) && TableData::Of(table)->Props(col + 1)->SetInt(key, value);
+  return ColumnOk(table, col) &&
+         Guarded(false, [&] { return TableData::Of(table)->Props(col + 1)->SetInt(key, value); });
 }
 
 bool table_col_getkv_value(table_t* table, int col, int key, int* value) {

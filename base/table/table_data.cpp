@@ -106,6 +106,9 @@ uint8_t* TableData::NewOwnRow() {
 
 int TableData::Append() {
   ListRows();
+  // Room first, so that nothing can fail once the row is made.
+  rows_.reserve(rows_.size() + 1);
+  if (NullsInUse()) nulls_.reserve(nulls_.size() + static_cast<size_t>(cols()));
   rows_.push_back(TableRow{NewOwnRow(), 1});
   ++own_rows_;
   if (NullsInUse()) nulls_.resize(nulls_.size() + static_cast<size_t>(cols()), false);
@@ -117,6 +120,9 @@ void TableData::Insert(int pos, int count) {
   pos = std::clamp(pos, 0, rows());
   ListRows();
   std::vector<TableRow> fresh(static_cast<size_t>(count));
+  if (NullsInUse()) {
+    nulls_.reserve(nulls_.size() + static_cast<size_t>(count) * static_cast<size_t>(cols()));
+  }
   try {
     for (TableRow& row : fresh) row = TableRow{NewOwnRow(), 1};
     rows_.insert(rows_.begin() + pos, fresh.begin(), fresh.end());

@@ -1,7 +1,7 @@
 #include "base/xml/class_factories.h"
 
-#include "base/xml/dom_parse_error.h"
 #include "base/xml/dom_node_list.h"
+#include "base/xml/dom_parse_error.h"
 
 namespace qor_base {
 
@@ -32,7 +32,8 @@ const com::CLSID CDOMDocumentClass::m_ClsId = com::CLSID_DOMDocument;
 CXMLDOMDocument2 CDOMDocumentClass::CreateXMLDOMDocument2(com::IUnknown* outer, com::DWORD context) {
   return Create<CXMLDOMDocument2>(m_ClsId, outer, context);
 }
-com::XMLDOMDocumentEvents* CDOMDocumentClass::CreateXMLDOMDocumentEvents(com::IUnknown* outer, com::DWORD context) {
+com::XMLDOMDocumentEvents* CDOMDocumentClass::CreateXMLDOMDocumentEvents(com::IUnknown* outer,
+                                                                         com::DWORD context) {
   return CreateRaw<com::XMLDOMDocumentEvents>(m_ClsId, outer, context);
 }
 
@@ -40,7 +41,8 @@ const com::CLSID CDOMDocument26Class::m_ClsId = com::CLSID_DOMDocument26;
 CXMLDOMDocument2 CDOMDocument26Class::CreateXMLDOMDocument2(com::IUnknown* outer, com::DWORD context) {
   return Create<CXMLDOMDocument2>(m_ClsId, outer, context);
 }
-com::XMLDOMDocumentEvents* CDOMDocument26Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer, com::DWORD context) {
+com::XMLDOMDocumentEvents* CDOMDocument26Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer,
+                                                                           com::DWORD context) {
   return CreateRaw<com::XMLDOMDocumentEvents>(m_ClsId, outer, context);
 }
 
@@ -48,7 +50,8 @@ const com::CLSID CDOMDocument30Class::m_ClsId = com::CLSID_DOMDocument30;
 CXMLDOMDocument2 CDOMDocument30Class::CreateXMLDOMDocument2(com::IUnknown* outer, com::DWORD context) {
   return Create<CXMLDOMDocument2>(m_ClsId, outer, context);
 }
-com::XMLDOMDocumentEvents* CDOMDocument30Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer, com::DWORD context) {
+com::XMLDOMDocumentEvents* CDOMDocument30Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer,
+                                                                           com::DWORD context) {
   return CreateRaw<com::XMLDOMDocumentEvents>(m_ClsId, outer, context);
 }
 
@@ -56,7 +59,8 @@ const com::CLSID CDOMDocument40Class::m_ClsId = com::CLSID_DOMDocument40;
 CXMLDOMDocument2 CDOMDocument40Class::CreateXMLDOMDocument2(com::IUnknown* outer, com::DWORD context) {
   return Create<CXMLDOMDocument2>(m_ClsId, outer, context);
 }
-com::XMLDOMDocumentEvents* CDOMDocument40Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer, com::DWORD context) {
+com::XMLDOMDocumentEvents* CDOMDocument40Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer,
+                                                                           com::DWORD context) {
   return CreateRaw<com::XMLDOMDocumentEvents>(m_ClsId, outer, context);
 }
 
@@ -64,59 +68,72 @@ const com::CLSID CDOMDocument60Class::m_ClsId = com::CLSID_DOMDocument60;
 CXMLDOMDocument2 CDOMDocument60Class::CreateXMLDOMDocument2(com::IUnknown* outer, com::DWORD context) {
   return Create<CXMLDOMDocument2>(m_ClsId, outer, context);
 }
-com::XMLDOMDocumentEvents* CDOMDocument60Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer, com::DWORD context) {
+com::XMLDOMDocumentEvents* CDOMDocument60Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer,
+                                                                           com::DWORD context) {
   return CreateRaw<com::XMLDOMDocumentEvents>(m_ClsId, outer, context);
 }
 
 const com::CLSID CFreeThreadedDOMDocumentClass::m_ClsId = com::CLSID_FreeThreadedDOMDocument;
-CXMLDOMDocument2 CFreeThreadedDOMDocumentClass::CreateXMLDOMDocument2(com::IUnknown* outer, com::DWORD context) {
+CXMLDOMDocument2 CFreeThreadedDOMDocumentClass::CreateXMLDOMDocument2(com::IUnknown* outer,
+                                                                      com::DWORD context) {
   return Create<CXMLDOMDocument2>(m_ClsId, outer, context);
 }
-com::XMLDOMDocumentEvents* CFreeThreadedDOMDocumentClass::CreateXMLDOMDocumentEvents(com::IUnknown* outer, com::DWORD context) {
+com::XMLDOMDocumentEvents* CFreeThreadedDOMDocumentClass::CreateXMLDOMDocumentEvents(com::IUnknown* outer,
+                                                                                     com::DWORD context) {
   return CreateRaw<com::XMLDOMDocumentEvents>(m_ClsId, outer, context);
 }
 
 const com::CLSID CFreeThreadedDOMDocument26Class::m_ClsId = com::CLSID_FreeThreadedDOMDocument26;
-CXMLDOMDocument2 CFreeThreadedDOMDocument26Class::CreateXMLDOMDocument2(com::IUnknown* outer, com::DWORD context) {
+CXMLDOMDocument2 CFreeThreadedDOMDocument26Class::CreateXMLDOMDocument2(com::IUnknown* outer,
+                                                                        com::DWORD context) {
   return Create<CXMLDOMDocument2>(m_ClsId, outer, context);
 }
-com::XMLDOMDocumentEvents* CFreeThreadedDOMDocument26Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer, com::DWORD context) {
+com::XMLDOMDocumentEvents* CFreeThreadedDOMDocument26Class::CreateXMLDOMDocumentEvents(
+    com::IUnknown* outer, com::DWORD context) {
   return CreateRaw<com::XMLDOMDocumentEvents>(m_ClsId, outer, context);
 }
 
 const com::CLSID CFreeThreadedDOMDocument30Class::m_ClsId = com::CLSID_FreeThreadedDOMDocument30;
-CXMLDOMDocument2 CFreeThreadedDOMDocument30Class::CreateXMLDOMDocument2(com::IUnknown* outer, com::DWORD context) {
+CXMLDOMDocument2 CFreeThreadedDOMDocument30Class::CreateXMLDOMDocument2(com::IUnknown* outer,
+                                                                        com::DWORD context) {
   return Create<CXMLDOMDocument2>(m_ClsId, outer, context);
 }
-com::XMLDOMDocumentEvents* CFreeThreadedDOMDocument30Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer, com::DWORD context) {
+com::XMLDOMDocumentEvents* CFreeThreadedDOMDocument30Class::CreateXMLDOMDocumentEvents(
+    com::IUnknown* outer, com::DWORD context) {
   return CreateRaw<com::XMLDOMDocumentEvents>(m_ClsId, outer, context);
 }
 
 const com::CLSID CFreeThreadedDOMDocument40Class::m_ClsId = com::CLSID_FreeThreadedDOMDocument40;
-CXMLDOMDocument2 CFreeThreadedDOMDocument40Class::CreateXMLDOMDocument2(com::IUnknown* outer, com::DWORD context) {
+CXMLDOMDocument2 CFreeThreadedDOMDocument40Class::CreateXMLDOMDocument2(com::IUnknown* outer,
+                                                                        com::DWORD context) {
   return Create<CXMLDOMDocument2>(m_ClsId, outer, context);
 }
-com::XMLDOMDocumentEvents* CFreeThreadedDOMDocument40Class::CreateXMLDOMDocumentEvents(com::IUnknown* outer, com::DWORD context) {
+com::XMLDOMDocumentEvents* CFreeThreadedDOMDocument40Class::CreateXMLDOMDocumentEvents(
+    com::IUnknown* outer, com::DWORD context) {
   return CreateRaw<com::XMLDOMDocumentEvents>(m_ClsId, outer, context);
 }
 
 const com::CLSID CXMLSchemaCacheClass::m_ClsId = com::CLSID_XMLSchemaCache;
-CXMLDOMSchemaCollection CXMLSchemaCacheClass::CreateXMLDOMSchemaCollection(com::IUnknown* outer, com::DWORD context) {
+CXMLDOMSchemaCollection CXMLSchemaCacheClass::CreateXMLDOMSchemaCollection(com::IUnknown* outer,
+                                                                           com::DWORD context) {
   return Create<CXMLDOMSchemaCollection>(m_ClsId, outer, context);
 }
 
 const com::CLSID CXMLSchemaCache26Class::m_ClsId = com::CLSID_XMLSchemaCache26;
-CXMLDOMSchemaCollection CXMLSchemaCache26Class::CreateXMLDOMSchemaCollection(com::IUnknown* outer, com::DWORD context) {
+CXMLDOMSchemaCollection CXMLSchemaCache26Class::CreateXMLDOMSchemaCollection(com::IUnknown* outer,
+                                                                             com::DWORD context) {
   return Create<CXMLDOMSchemaCollection>(m_ClsId, outer, context);
 }
 
 const com::CLSID CXMLSchemaCache30Class::m_ClsId = com::CLSID_XMLSchemaCache30;
-CXMLDOMSchemaCollection CXMLSchemaCache30Class::CreateXMLDOMSchemaCollection(com::IUnknown* outer, com::DWORD context) {
+CXMLDOMSchemaCollection CXMLSchemaCache30Class::CreateXMLDOMSchemaCollection(com::IUnknown* outer,
+                                                                             com::DWORD context) {
   return Create<CXMLDOMSchemaCollection>(m_ClsId, outer, context);
 }
 
 const com::CLSID CXMLSchemaCache40Class::m_ClsId = com::CLSID_XMLSchemaCache40;
-CXMLDOMSchemaCollection2 CXMLSchemaCache40Class::CreateXMLDOMSchemaCollection2(com::IUnknown* outer, com::DWORD context) {
+CXMLDOMSchemaCollection2 CXMLSchemaCache40Class::CreateXMLDOMSchemaCollection2(com::IUnknown* outer,
+                                                                               com::DWORD context) {
   return Create<CXMLDOMSchemaCollection2>(m_ClsId, outer, context);
 }
 
@@ -161,17 +178,20 @@ CXMLHTTPRequest CXMLHTTP40Class::CreateXMLHTTPRequest(com::IUnknown* outer, com:
 }
 
 const com::CLSID CServerXMLHTTPClass::m_ClsId = com::CLSID_ServerXMLHTTP;
-com::IServerXMLHTTPRequest2* CServerXMLHTTPClass::CreateServerXMLHTTPRequest2(com::IUnknown* outer, com::DWORD context) {
+com::IServerXMLHTTPRequest2* CServerXMLHTTPClass::CreateServerXMLHTTPRequest2(com::IUnknown* outer,
+                                                                              com::DWORD context) {
   return CreateRaw<com::IServerXMLHTTPRequest2>(m_ClsId, outer, context);
 }
 
 const com::CLSID CServerXMLHTTP30Class::m_ClsId = com::CLSID_ServerXMLHTTP30;
-com::IServerXMLHTTPRequest2* CServerXMLHTTP30Class::CreateServerXMLHTTPRequest2(com::IUnknown* outer, com::DWORD context) {
+com::IServerXMLHTTPRequest2* CServerXMLHTTP30Class::CreateServerXMLHTTPRequest2(com::IUnknown* outer,
+                                                                                com::DWORD context) {
   return CreateRaw<com::IServerXMLHTTPRequest2>(m_ClsId, outer, context);
 }
 
 const com::CLSID CServerXMLHTTP40Class::m_ClsId = com::CLSID_ServerXMLHTTP40;
-com::IServerXMLHTTPRequest2* CServerXMLHTTP40Class::CreateServerXMLHTTPRequest2(com::IUnknown* outer, com::DWORD context) {
+com::IServerXMLHTTPRequest2* CServerXMLHTTP40Class::CreateServerXMLHTTPRequest2(com::IUnknown* outer,
+                                                                                com::DWORD context) {
   return CreateRaw<com::IServerXMLHTTPRequest2>(m_ClsId, outer, context);
 }
 

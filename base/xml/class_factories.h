@@ -155,19 +155,22 @@ class QOR_BASE_API CXMLHTTP40Class {
 class QOR_BASE_API CServerXMLHTTPClass {
  public:
   static const com::CLSID m_ClsId;
-  static com::IServerXMLHTTPRequest2* CreateServerXMLHTTPRequest2(com::IUnknown* outer, com::DWORD context);
+  static com::IServerXMLHTTPRequest2* CreateServerXMLHTTPRequest2(com::IUnknown* outer,
+                                                                  com::DWORD context);
 };
 
 class QOR_BASE_API CServerXMLHTTP30Class {
  public:
   static const com::CLSID m_ClsId;
-  static com::IServerXMLHTTPRequest2* CreateServerXMLHTTPRequest2(com::IUnknown* outer, com::DWORD context);
+  static com::IServerXMLHTTPRequest2* CreateServerXMLHTTPRequest2(com::IUnknown* outer,
+                                                                  com::DWORD context);
 };
 
 class QOR_BASE_API CServerXMLHTTP40Class {
  public:
   static const com::CLSID m_ClsId;
-  static com::IServerXMLHTTPRequest2* CreateServerXMLHTTPRequest2(com::IUnknown* outer, com::DWORD context);
+  static com::IServerXMLHTTPRequest2* CreateServerXMLHTTPRequest2(com::IUnknown* outer,
+                                                                  com::DWORD context);
 };
 
 }  // namespace qor_base

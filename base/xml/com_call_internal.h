@@ -3,6 +3,7 @@
 // negative HRESULT raised as CComException.
 #pragma once
 
+#include <new>
 #include <string>
 
 #include "base/xml/com_exception.h"
@@ -31,7 +32,8 @@ auto Held(const W& wrapper) {
 // A text argument: UTF-16 of the GBK text (empty for null), freed with the call.
 class TextArg {
  public:
-  explicit TextArg(const char* gbk) : text_(qor_platform::AllocBstr(qor_platform::GbkToUtf16(gbk ? gbk : ""))) {
+  explicit TextArg(const char* gbk)
+      : text_(qor_platform::AllocBstr(qor_platform::GbkToUtf16(gbk ? gbk : ""))) {
     if (!text_) CComException::Throw(com::E_OUTOFMEMORY);
   }
   ~TextArg() { com::SysFreeString(text_); }
@@ -57,11 +59,18 @@ class VariantArg {
   com::VARIANT value_;
 };
 
-// A text result in GBK (characters code page 936 lacks become "?"); frees it.
+// A text result in GBK (characters code page 936 lacks become "?"); frees
+// it. Memory running out raises the platform's COM error, as a failed
+// conversion there does.
 inline mfc::CString TakeText(com::BSTR text) {
-  mfc::CString out(qor_platform::Utf16ToGbk(qor_platform::BstrView(text)));
-  com::SysFreeString(text);
-  return out;
+  try {
+    mfc::CString out(qor_platform::Utf16ToGbk(qor_platform::BstrView(text)));
+    com::SysFreeString(text);
+    return out;
+  } catch (const std::bad_alloc&) {
+    com::SysFreeString(text);
+    com::_com_issue_error(com::E_OUTOFMEMORY);
+  }
 }
 
 // A 16-bit boolean widened with its sign: true is -1.

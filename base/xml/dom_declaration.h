@@ -8,7 +8,8 @@
 
 namespace qor_base {
 
-class QOR_BASE_API CXMLDOMProcessingInstruction : public XmlNodeMembers<com::IXMLDOMProcessingInstruction> {
+class QOR_BASE_API CXMLDOMProcessingInstruction
+    : public XmlNodeMembers<com::IXMLDOMProcessingInstruction> {
  public:
   using XmlNodeMembers::XmlNodeMembers;
   using XmlNodeMembers::operator=;

@@ -107,7 +107,8 @@ CXMLDOMNodeList XmlDocumentMembers<I>::GetElementsByTagName(const char* tag_name
 }
 
 template <class I>
-CXMLDOMNode XmlDocumentMembers<I>::CreateNode(com::_variant_t type, const char* name, const char* namespace_uri) {
+CXMLDOMNode XmlDocumentMembers<I>::CreateNode(com::_variant_t type, const char* name,
+                                              const char* namespace_uri) {
   VariantArg t(type);
   TextArg n(name);
   TextArg ns(namespace_uri);

@@ -63,7 +63,9 @@ CXMLDOMNode CXMLDOMSelection::GetContext() {
   return out;
 }
 
-void CXMLDOMSelection::SetRefContext(com::IXMLDOMNode* context) { Check(Held(*this)->putref_context(context)); }
+void CXMLDOMSelection::SetRefContext(com::IXMLDOMNode* context) {
+  Check(Held(*this)->putref_context(context));
+}
 
 CXMLDOMNode CXMLDOMSelection::PeekNode() {
   CXMLDOMNode out;

@@ -52,7 +52,8 @@ com::HRESULT CDispatchInterfaceImplementationWrapper::GetTypeInfoCount(com::UINT
   return com::S_OK;
 }
 
-com::HRESULT CDispatchInterfaceImplementationWrapper::GetTypeInfo(com::UINT, com::LCID, com::ITypeInfo** info) {
+com::HRESULT CDispatchInterfaceImplementationWrapper::GetTypeInfo(com::UINT, com::LCID,
+                                                                  com::ITypeInfo** info) {
   if (!info) return com::E_INVALIDARG;
   *info = type_info_;
   if (type_info_) type_info_->AddRef();
@@ -67,9 +68,11 @@ com::HRESULT CDispatchInterfaceImplementationWrapper::GetIDsOfNames(com::REFIID,
 
 com::HRESULT CDispatchInterfaceImplementationWrapper::Invoke(com::DISPID member, com::REFIID, com::LCID,
                                                              com::WORD flags, com::DISPPARAMS* params,
-                                                             com::VARIANT* result, com::EXCEPINFO* exception,
+                                                             com::VARIANT* result,
+                                                             com::EXCEPINFO* exception,
                                                              com::UINT* argument_error) {
-  return type_info_->Invoke(GetInterfacePointer(), member, flags, params, result, exception, argument_error);
+  return type_info_->Invoke(GetInterfacePointer(), member, flags, params, result, exception,
+                            argument_error);
 }
 
 }  // namespace qor_base

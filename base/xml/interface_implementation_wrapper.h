@@ -55,8 +55,8 @@ class QOR_BASE_API CDispatchInterfaceImplementationWrapper : public CInterfaceIm
 
   virtual com::HRESULT GetTypeInfoCount(com::UINT* count);
   virtual com::HRESULT GetTypeInfo(com::UINT index, com::LCID locale, com::ITypeInfo** info);
-  virtual com::HRESULT GetIDsOfNames(com::REFIID iid, com::LPOLESTR* names, com::UINT count, com::LCID locale,
-                                     com::DISPID* ids);
+  virtual com::HRESULT GetIDsOfNames(com::REFIID iid, com::LPOLESTR* names, com::UINT count,
+                                     com::LCID locale, com::DISPID* ids);
   virtual com::HRESULT Invoke(com::DISPID member, com::REFIID iid, com::LCID locale, com::WORD flags,
                               com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* exception,
                               com::UINT* argument_error);

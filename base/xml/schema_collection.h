@@ -28,7 +28,8 @@ class XmlSchemaCollectionMembers : public CInterfaceCallingWrapper<I> {
 extern template class QOR_BASE_API XmlSchemaCollectionMembers<com::IXMLDOMSchemaCollection>;
 extern template class QOR_BASE_API XmlSchemaCollectionMembers<com::IXMLDOMSchemaCollection2>;
 
-class QOR_BASE_API CXMLDOMSchemaCollection : public XmlSchemaCollectionMembers<com::IXMLDOMSchemaCollection> {
+class QOR_BASE_API CXMLDOMSchemaCollection
+    : public XmlSchemaCollectionMembers<com::IXMLDOMSchemaCollection> {
  public:
   using XmlSchemaCollectionMembers::XmlSchemaCollectionMembers;
   using XmlSchemaCollectionMembers::operator=;
@@ -36,7 +37,8 @@ class QOR_BASE_API CXMLDOMSchemaCollection : public XmlSchemaCollectionMembers<c
   ~CXMLDOMSchemaCollection() override;
 };
 
-class QOR_BASE_API CXMLDOMSchemaCollection2 : public XmlSchemaCollectionMembers<com::IXMLDOMSchemaCollection2> {
+class QOR_BASE_API CXMLDOMSchemaCollection2
+    : public XmlSchemaCollectionMembers<com::IXMLDOMSchemaCollection2> {
  public:
   using XmlSchemaCollectionMembers::XmlSchemaCollectionMembers;
   using XmlSchemaCollectionMembers::operator=;

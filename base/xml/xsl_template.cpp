@@ -87,7 +87,8 @@ int32_t CXSLProcessor::GetReadyState() {
   return out;
 }
 
-void CXSLProcessor::AddParameter(const char* base_name, com::_variant_t value, const char* namespace_uri) {
+void CXSLProcessor::AddParameter(const char* base_name, com::_variant_t value,
+                                 const char* namespace_uri) {
   TextArg n(base_name);
   VariantArg v(value);
   TextArg ns(namespace_uri);

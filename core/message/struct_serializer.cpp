@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "core/message/cells_internal.h"
+
 namespace core_message {
 
 namespace {
@@ -23,10 +25,10 @@ class Row {
   uint32_t UInt(int c) const { return Has(c) ? table_get_uint(table_, row_, c) : 0; }
   uint64_t UInt64(int c) const { return Has(c) ? table_get_uint64(table_, row_, c) : 0; }
   std::string Text(int c) const {
-    const char* s = Has(c) ? table_get_str(table_, row_, c) : nullptr;
+    const char* s = Has(c) ? TextCell(table_, row_, c) : nullptr;
     return s ? s : "";
   }
-  table_t* Table(int c) const { return Has(c) ? table_get_table(table_, row_, c) : nullptr; }
+  table_t* Table(int c) const { return Has(c) ? TableCell(table_, row_, c) : nullptr; }
 
  private:
   table_t* table_;

@@ -1,5 +1,7 @@
 #include "core/message/table_serializer.h"
 
+#include "core/message/cells_internal.h"
+
 namespace core_message {
 
 namespace {
@@ -48,7 +50,7 @@ bool TableSerializer::Dec(const void* buffer, int length, std::vector<table_t*>&
   decoded_ = table_frombuff(buffer, length);
   if (!decoded_) return false;
   for (int r = 0, rows = table_rows(decoded_); r < rows; ++r) {
-    table_t* t = table_get_table(decoded_, r, 0);
+    table_t* t = TableCell(decoded_, r, 0);
     if (!t) return false;
     tables.push_back(t);
   }

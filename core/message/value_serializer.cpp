@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/message/cells_internal.h"
 #include "core/message/struct_serializer.h"
 #include "core/runtime/module_log.h"
 #include "core/value/matrix.h"
@@ -107,13 +108,14 @@ bool Decode(table_t* table, qor_value::Value& value, IndicatorFactory factory) {
       return true;
     case qor_value::kString: {
       if (columns < 2) return false;
-      const char* text = table_get_str(table, 0, 1);
+      const char* text = TextCell(table, 0, 1);
       value = text ? text : "";
       return true;
     }
     case qor_value::kIndicator: {
       if (!factory || columns < 3) return false;
-      const qor_value::IIndicator* indicator = factory(table_get_uint(table, 0, 1), table_get_table(table, 0, 2));
+      const qor_value::IIndicator* indicator =
+          factory(table_get_uint(table, 0, 1), TableCell(table, 0, 2));
       if (!indicator) return false;
       value = indicator;
       return true;
@@ -129,7 +131,7 @@ bool Decode(table_t* table, qor_value::Value& value, IndicatorFactory factory) {
       for (uint32_t r = 0; r < rows; ++r) {
         for (uint32_t c = 0; c < cols; ++c) {
           qor_value::Value cell;
-          if (!Decode(table_get_table(table, 0, static_cast<int>(3 + uint64_t{r} * cols + c)), cell, factory)) {
+          if (!Decode(TableCell(table, 0, static_cast<int>(3 + uint64_t{r} * cols + c)), cell, factory)) {
             return false;
           }
           m->SetAt(r, c, cell);
@@ -183,7 +185,7 @@ bool StructSerializer::UnSerializeValues(table_t* table, std::vector<qor_value::
   if (!table) return false;
   for (int r = 0, rows = table_rows(table); r < rows; ++r) {
     qor_value::Value v;
-    if (!UnSerializeValue(table_get_table(table, r, 0), v, factory)) return false;
+    if (!UnSerializeValue(TableCell(table, r, 0), v, factory)) return false;
     values.push_back(std::move(v));
   }
   return true;

@@ -42,10 +42,87 @@ bool TextBuilder::CallHelper(std::string& text, const char* name,
   return ok;
 }
 
+bool TextBuilder::BuildDeferredDrawing(SemValue& result, const APIInfo& record,
+                                       const std::vector<const SemValue*>& arguments,
+                                       const Location& location) {
+  // A drawing built-in keeps the points of its last call only and returns
+  // null: inside per-bar code each block argument is recorded at the bars the
+  // call is reached (0 elsewhere, so that nothing is drawn there), and one
+  // whole-series call after the loop over all bars draws from the records.
+  const APIInfo* fill = Lookup("AllocMemWithInit");
+  if (!fill) return false;
+  std::string& recording = result.text;
+  std::string call = record.library + "." + record.name + "(";
+  bool written = false;
+  auto add = [&](const std::string& text) {
+    call += (written ? ", " : "") + text;
+    written = true;
+  };
+  if (record.flags & kCallEnv) add("__QOR_FENV");
+  if (record.flags & kCallCurrent) add("-1");
+  if (record.flags & kCallResult) return false;  // drawings keep no result block
+  for (size_t i = 0; i < record.params.size(); ++i) {
+    const SemValue* argument = i < arguments.size() ? arguments[i] : nullptr;
+    switch (record.params[i].type) {
+      case kParamInt:
+      case kParamDouble:
+        if (argument && IsSeries(argument->flags)) return false;
+        add(argument ? argument->text : "0");
+        break;
+      case kParamText: add(argument ? argument->text : "NULL"); break;
+      default: {
+        if (!argument) {
+          add("NULL");
+          break;
+        }
+        std::string name = "tmp_" + record.name + "_arg" + NumberText(resultBlockCounter.fetch_add(1));
+        prologue += name + " = ffi.gc(" + fill->library +
+                    ".AllocMemWithInit(MAX_CYCLE, 0), qor_formula.FreeMem)\n";
+        recording += name + ".data[current]=" + BarValue(*argument) + "\n";
+        add(name);
+        break;
+      }
+    }
+  }
+  int key = symbols->drawKeyCount++;
+  drawKeys.push_back(key);
+  AddDrawKey(key);
+  call += (written ? ", " : "") + NumberText(key);
+  if (record.flags & kCallArgCount) call += ", " + NumberText(static_cast<int64_t>(arguments.size()));
+  deferredDrawings += call + ")\n";
+  // The records are kept before the statement that holds the call, which
+  // gives no value: as an operand it is the invalid value, as the whole
+  // series has none.
+  pendingMarks += recording;
+  recording.clear();
+  if (record.result_type == kResultNone) {
+    result.flags = kFlagNoValue;
+  } else {
+    result.text = "1.7976931348623157e308";
+    result.flags = kFlagNoValue | kFlagNumeric;
+  }
+  AddLineRecord(result.text, location);
+  return true;
+}
+
 bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
                             const std::vector<const SemValue*>& arguments,
                             const Location& location) {
   const bool perBar = PerBar();
+  if (perBar && (record.flags & kCallDrawKey))
+    return BuildDeferredDrawing(result, record, arguments, location);
+  if (perBar) {
+    // A series parameter given a value that per-bar code computes (an
+    // operator, or another call, over series) takes its whole series.
+    for (size_t i = 0; i < record.params.size() && i < arguments.size(); ++i) {
+      const int type = record.params[i].type;
+      if (type != kParamBlock && type != kParamConstBlock) continue;
+      const SemValue& argument = *arguments[i];
+      if (argument.recipe && argument.recipe->fromSeries &&
+          (!IsSeries(argument.flags) || argument.recipe->kind == BarRecipe::kCall))
+        return BuildSeriesCall(result, record, arguments, location);
+    }
+  }
   std::string& text = result.text;
   if (record.flags & kCallNewBlock) text += "ffi.gc(";
   text += record.library + "." + record.name;
@@ -133,6 +210,8 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
       prologue += luaName + " = " + text + "\n";
     }
     text = luaName;
+    // Null when there is no data: per-bar code reads a block of invalid values.
+    if (perBar && IsSeries(result.flags)) keptInRegion.insert(luaName);
   } else if (record.flags & kCallResult) {
     std::string name = "tmp_" + record.name + NumberText(resultBlockCounter.fetch_add(1));
     std::pair<std::string, bool> block = DeclareBlock(name);
@@ -141,11 +220,25 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
     size_t placeholder = text.find("$$");
     if (placeholder == std::string::npos) return false;
     text.replace(placeholder, 2, name);
-    if (!perBar && !(record.flags & kCallNewBlock) && text.size() > kHoistBytes) {
+    lastResultBlock = name;
+    if (!perBar && !wholeSeries && !(record.flags & kCallNewBlock) && text.size() > kHoistBytes) {
       hoisted += text + "\n";
       text = name;
+    } else if (perBar && IsSeries(result.flags)) {
+      // What the built-in returns may be null (in a registration pass, say):
+      // per-bar code reads the result block it made.
+      usesResultHelper = true;
+      text = std::string(kResultHelper) + "(" + text + ", " + name + ")";
     }
+  } else if (perBar && IsSeries(result.flags) && !(record.flags & kCallRuntime)) {
+    usesBlockHelper = true;
+    text = std::string(kBlockHelper) + "(" + text + ")";
   }
+  // Per-bar code keeps how a call it makes at each bar would be made over the
+  // whole series; a once-per-run value is a series as it stands.
+  if (perBar && IsSeries(result.flags) && (record.flags & kCallCurrent) &&
+      !(record.flags & kCallKeepTemp))
+    result.recipe = Node(BarRecipe::kCall, 0, &record, arguments);
   AddLineRecord(text, location);
   return true;
 }
@@ -157,11 +250,12 @@ void TextBuilder::AddDrawKey(int key) {
   drawInfos->emplace(key, info);
 }
 
-bool TextBuilder::BuildOutput(const std::string& variable, SemValue& result,
-                              const std::string& title, const Location& location) {
+bool TextBuilder::BuildOutput(const std::string& variable, SemValue& result, const std::string& title,
+                              const Location& location, bool written) {
   std::string shown = title.empty() ? "输出" + NumberText(static_cast<int64_t>(outputs->size()) + 1) : title;
-  result.text += "\nqor_formula.Output(__QOR_FENV, " + LuaName(variable) + ", " +
-                 LuaString(variable) + ")\n";
+  if (written)
+    result.text +=
+        "\nqor_formula.Output(__QOR_FENV, " + LuaName(variable) + ", " + LuaString(variable) + ")\n";
   AddOutputInfo(variable, shown);
   AddLineRecord(result.text, location);
   return true;

@@ -59,8 +59,13 @@ std::string Join(const std::string& left, const char* op, const std::string& rig
 
 }  // namespace
 
-std::string TextBuilder::ConditionText(const SemValue& condition) const {
-  return BooleanOperand(condition);
+std::string BarValue(const SemValue& value) { return NumberOperand(value); }
+
+std::string TextBuilder::ConditionText(const SemValue& condition) {
+  // A number is true as the runtime's IF takes it: more than 1e-06 from 0.
+  if (condition.flags & kFlagBoolean) return condition.text;
+  usesTruth = true;
+  return std::string(kTruthHelper) + "(" + NumberOperand(condition) + ")";
 }
 
 bool TextBuilder::BuildLogicExp(SemValue& result, const SemValue& left, int op,
@@ -69,7 +74,7 @@ bool TextBuilder::BuildLogicExp(SemValue& result, const SemValue& left, int op,
   const Operator& info = kOperators[op - 1];
   const bool logical = op <= 2;
   const bool comparison = op >= 3 && op <= 8;
-  const bool condition = ifNesting % 2 == 1;
+  const bool condition = !wholeSeries && ifNesting % 2 == 1;
 
   if (condition || PerBar()) {
     if (logical) {
@@ -81,6 +86,12 @@ bool TextBuilder::BuildLogicExp(SemValue& result, const SemValue& left, int op,
         result.text = "(" + text + ") and 1 or 0";
         result.flags = kFlagNumeric | kFlagLogicNumber;
       }
+    } else if (op == 12) {
+      // A divisor within 6e-08 of 0 gives 0, as the runtime's DIV does.
+      usesDivision = true;
+      result.text =
+          std::string(kDivisionHelper) + "(" + NumberOperand(left) + ", " + NumberOperand(right) + ")";
+      result.flags = kFlagNumeric;
     } else {
       result.text = Join(NumberOperand(left), info.text, NumberOperand(right));
       if (comparison && condition) {
@@ -93,6 +104,7 @@ bool TextBuilder::BuildLogicExp(SemValue& result, const SemValue& left, int op,
         result.flags = kFlagNumeric;
       }
     }
+    result.recipe = Node(BarRecipe::kOperator, op, nullptr, {&left, &right});
     AddLineRecord(result.text, location);
     return true;
   }
@@ -113,6 +125,7 @@ bool TextBuilder::BuildUminus(SemValue& result, const SemValue& operand, const L
   }
   result.text = Join("", "-", operand.text);
   result.flags = operand.flags;
+  if (PerBar()) result.recipe = Node(BarRecipe::kMinus, 0, nullptr, {&operand});
   AddLineRecord(result.text, location);
   return true;
 }
@@ -128,6 +141,7 @@ bool TextBuilder::BuildPecent(SemValue& result, const SemValue& operand, const L
   }
   result.text = "(" + operand.text + ")/100";
   result.flags = operand.flags;
+  if (PerBar()) result.recipe = Node(BarRecipe::kPercent, 0, nullptr, {&operand});
   AddLineRecord(result.text, location);
   return true;
 }
@@ -178,7 +192,12 @@ bool TextBuilder::BuildAssign(SemValue& result, SemValue& target, const SemValue
       target.flags &= ~kFlagAssigned;
       if (SemValue* symbol = symbols->FindSymbol(target.text)) symbol->flags = target.flags;
     }
-    result.text = BarText(SemValue{luaName, target.flags}) + "=" + BarText(value) + "\n";
+    assignedInRegion.insert(luaName);
+    // A value that is none (a drawing) leaves the variable as it was.
+    if (value.flags & kFlagNoValue)
+      result.text = TakeMarks();
+    else
+      result.text = TakeMarks() + BarText(SemValue{luaName, target.flags}) + "=" + BarText(value) + "\n";
   } else if (!IsScalar(value.flags) && !IsSeries(value.flags)) {
     return false;
   } else if ((target.flags & kFlagAssigned) || IsSeries(target.flags)) {
@@ -193,6 +212,11 @@ bool TextBuilder::BuildAssign(SemValue& result, SemValue& target, const SemValue
     } else {
       result.text = luaName + "=" + CloneText(value, location, ok);
     }
+  } else if (IsSeries(value.flags)) {
+    // A number of the VARIABLE section given a series is a series from here on.
+    target.flags = static_cast<uint16_t>((target.flags & ~kKindMask) | kKindSeries);
+    if (SemValue* symbol = symbols->FindSymbol(target.text)) symbol->flags = target.flags;
+    result.text = luaName + "=" + CloneText(value, location, ok);
   } else {
     // A plain variable of the VARIABLE section.
     result.text = luaName + "=" + value.text + "\n";
@@ -209,7 +233,8 @@ bool TextBuilder::BuildArrayAssign(SemValue& result, const SemValue& name, const
   const uint16_t element = entry == elementKinds.end() ? 0 : entry->second;
   bool ok = true;
   if (PerBar()) {
-    result.text = BarText(SemValue{key, element}) + "=" + BarText(value) + "\n";
+    assignedInRegion.insert(LuaName(name.text));
+    result.text = TakeMarks() + BarText(SemValue{key, element}) + "=" + BarText(value) + "\n";
   } else if (!IsScalar(value.flags) && !IsSeries(value.flags)) {
     return false;
   } else if (IsScalar(element)) {
@@ -250,12 +275,22 @@ std::string TextBuilder::WrapBarLoop(const std::string& text) {
   std::string prefix;
   for (const std::string& name : pendingBlocks) prefix += DeclareBlock(name).first;
   pendingBlocks.clear();
-  return prefix + BuildForText("current", "0", "MAX_CYCLE-1", text);
+  std::string drawings;
+  drawings.swap(deferredDrawings);
+  std::string placed = PlaceSeriesCalls(text, prefix);
+  return prefix + BuildForText("current", "0", "MAX_CYCLE-1", placed) + drawings;
 }
 
 bool TextBuilder::BuildWhile(SemValue& result, const SemValue& condition, const SemValue& body,
                              const Location& location) {
-  result.text = "while(" + ConditionText(condition) + ")do\n" + body.text + "\nend\n";
+  std::string test = ConditionText(condition);
+  std::string marks = TakeMarks();
+  // A condition with series calls computes them before every test.
+  if (marks.empty())
+    result.text = "while(" + test + ")do\n" + body.text + "\nend\n";
+  else
+    result.text =
+        "while true do\n" + marks + "if not (" + test + ") then break end\n" + body.text + "\nend\n";
   if (Outermost()) result.text = WrapBarLoop(result.text);
   AddLineRecord(result.text, location);
   return true;
@@ -263,7 +298,7 @@ bool TextBuilder::BuildWhile(SemValue& result, const SemValue& condition, const 
 
 bool TextBuilder::BuildIf(SemValue& result, const SemValue& condition, const SemValue& branches,
                           const Location& location) {
-  result.text = "if(" + ConditionText(condition) + ")" + branches.text + "\nend\n";
+  result.text = TakeMarks() + "if(" + ConditionText(condition) + ")" + branches.text + "\nend\n";
   if (Outermost()) result.text = WrapBarLoop(result.text);
   AddLineRecord(result.text, location);
   return true;
@@ -273,7 +308,9 @@ bool TextBuilder::BuildFor(SemValue& result, const SemValue& variable, const Sem
                            const SemValue& last, const SemValue& body, bool downto,
                            const Location& location) {
   // The loop runs once per bar, so a series bound is read at that bar.
-  result.text = BuildForText(LuaName(variable.text), BarText(first), BarText(last), body.text, downto);
+  assignedInRegion.insert(LuaName(variable.text));
+  result.text = TakeMarks() +
+                BuildForText(LuaName(variable.text), BarText(first), BarText(last), body.text, downto);
   if (Outermost()) result.text = WrapBarLoop(result.text);
   AddLineRecord(result.text, location);
   return true;

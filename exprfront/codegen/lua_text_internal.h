@@ -23,6 +23,11 @@ std::string LuaString(const std::string& bytes);
 // it (quotes included): the formula's escapes resolved, then LuaString.
 std::string LuaStringFromQuoted(const std::string& quoted);
 
+// The value of `value` at the current bar as a number: a series is read at
+// `current`, a Lua boolean becomes 1 or 0.
+struct SemValue;
+std::string BarValue(const SemValue& value);
+
 // The integer that `text` begins with, 0 when it begins with none.
 int LeadingInt(const std::string& text);
 

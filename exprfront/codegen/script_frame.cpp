@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "exprfront/codegen/lua_limits_internal.h"
 #include "exprfront/codegen/lua_text_internal.h"
 #include "exprfront/codegen/text_builder_internal.h"
 
@@ -74,9 +75,10 @@ void TextBuilder::AddLineRecord(const std::string& text, const Location& locatio
   lineRecords.push_back({location.end.line, lineCount});
 }
 
-void TextBuilder::WriteScript() {
+bool TextBuilder::WriteScript() {
   std::string script = "--[[This is created by exprfront for lua script!]]\n\nffi = require('ffi')\n";
   if (const APIInfo* freeMem = apiQuery->FindAPI("FreeMem")) symbols->calledApis.insert(freeMem);
+  if (usesBlockHelper) Lookup("AllocMem");
 
   std::set<std::string> libraries;
   for (const APIInfo* api : symbols->calledApis) {
@@ -110,14 +112,30 @@ void TextBuilder::WriteScript() {
     if (parameter) script += " = _G[" + LuaString(name) + "]";
     script += "\n";
   }
+  if (usesTruth)
+    script += "local function " + std::string(kTruthHelper) +
+              "(x) return x > 1e-06 or x < -1e-06 or x ~= x end\n";
+  if (usesResultHelper)
+    script += "local function " + std::string(kResultHelper) + "(r, b) return b end\n";
+  if (usesBlockHelper) {
+    // A block of invalid values stands for a null one.
+    script += "local QOR_NONE = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n";
+    script += "local function " + std::string(kBlockHelper) +
+              "(b) if b == nil then return QOR_NONE end return b end\n";
+  }
+  if (usesDivision)
+    script += "local function " + std::string(kDivisionHelper) +
+              "(a, b) if b < 6e-08 and b > -6e-08 then return 0 end return a / b end\n";
   script += "\n";
   if (!prologue.empty()) script += "\n" + prologue + "\n";
   script += mainText + "\n";
+  if (!ScriptFitsLuaJit(script)) return false;
   code->SetDestCode(script);
 
   int total = CountLineFeeds(script);
   code->AddLine(0, total);
   for (const LineRecord& record : lineRecords) code->AddLine(record.sourceLine, record.lineTotal + total);
+  return true;
 }
 
 }  // namespace exprfront

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,16 @@ constexpr uint16_t kFlagLogicNumber = 0x0100;
 constexpr uint16_t kFlagBoolean = 0x0080;
 constexpr uint16_t kFlagNoValue = 0x0040;
 
+// Per-bar code tests and divides as the runtime's built-ins do, through two
+// local functions that a script declares when it uses them.
+constexpr const char* kTruthHelper = "QOR_TRUE";
+constexpr const char* kDivisionHelper = "QOR_DIV";
+// Per-bar code never reads the block a built-in returns, which may be null: a
+// call with a result block gives that block, one that returns a new block gives
+// it or a block of invalid values.
+constexpr const char* kResultHelper = "QOR_RESULT";
+constexpr const char* kBlockHelper = "QOR_BLOCK";
+
 // Most locals a script declares; the variables beyond stay chunk globals, so
 // that a formula with many variables still loads (LuaJIT allows 200 locals,
 // and the loops and expressions need registers of their own).
@@ -34,6 +46,23 @@ constexpr size_t kMaxScriptLocals = 120;
 // chain of nested calls would exceed.
 constexpr size_t kHoistBytes = 1000;
 
+// A value of per-bar code as the whole series would compute it: a leaf (a
+// variable, a price, a number) or an operator or call over other recipes.
+// Per-bar code gives a built-in that takes a series the whole series of such
+// a value, computed once before the loop over all bars when it reads nothing
+// that the loop assigns, else where it is used, as the series stands then.
+struct BarRecipe {
+  enum Kind { kLeaf, kOperator, kMinus, kPercent, kCall };
+  Kind kind = kLeaf;
+  std::string text;    // a leaf's whole-series text
+  uint16_t flags = 0;  // a leaf's flags
+  int op = 0;
+  const APIInfo* record = nullptr;
+  std::vector<std::shared_ptr<const BarRecipe>> operands;
+  std::set<std::string> reads;  // the Lua names it reads, and "current"
+  bool fromSeries = false;      // computed from a series somewhere
+};
+
 class TextBuilder {
  public:
   TextBuilder(Code* code, SymbolTable* symbols, IAPIQuery* apiQuery, std::vector<OutputInfo>* outputs,
@@ -41,14 +70,18 @@ class TextBuilder {
 
   // The script frame.
   void AddLineRecord(const std::string& text, const Location& location);
-  void WriteScript();
+  // False, with nothing written, when the script would exceed what LuaJIT
+  // takes in one chunk.
+  bool WriteScript();
 
   // Catalogue calls, outputs and modifiers.
   bool BuildCall(SemValue& result, const APIInfo& record, const std::vector<const SemValue*>& arguments,
                  const Location& location);
   void AddDrawKey(int key);
+  // `written` false: the output is described but not written (a drawing's
+  // value inside per-bar code, which has none).
   bool BuildOutput(const std::string& variable, SemValue& result, const std::string& title,
-                   const Location& location);
+                   const Location& location, bool written = true);
   void AddOutputInfo(const std::string& variable, const std::string& title);
   bool BuildLineType(int code, const SemValue& word, SemValue& result, const Location& location);
   void ResetLineTypes();
@@ -102,6 +135,13 @@ class TextBuilder {
   const std::string& SlotText(Slot slot) const { return slots[slot]; }
   const std::vector<int>& RefLines() const { return refLines; }
   const std::string& Prologue() const { return prologue; }
+  // The marks of the series calls of the statement being built, to be put
+  // in front of it; emptied.
+  std::string TakeMarks() {
+    std::string marks;
+    marks.swap(pendingMarks);
+    return marks;
+  }
   // The calls written out for the statement being built; emptied.
   std::string TakeHoisted() {
     std::string calls;
@@ -114,18 +154,47 @@ class TextBuilder {
   int loopNesting = 0;
 
  private:
-  bool PerBar() const { return ifNesting + loopNesting > 0; }
+  bool PerBar() const { return !wholeSeries && ifNesting + loopNesting > 0; }
   bool Outermost() const {
     return (ifNesting == 2 && loopNesting == 0) || (ifNesting == 0 && loopNesting == 1);
   }
   const APIInfo* Lookup(const char* name);
+  // The recipe of `value`: its own, or a leaf of its text.
+  std::shared_ptr<const BarRecipe> RecipeOf(const SemValue& value) const;
+  std::shared_ptr<const BarRecipe> Node(BarRecipe::Kind kind, int op, const APIInfo* record,
+                                        const std::vector<const SemValue*>& operands) const;
+  // The whole-series value of a recipe, written as outside loops.
+  bool Materialize(const BarRecipe& recipe, SemValue& out, const Location& location);
+  // A call of per-bar code given the whole series of computed values.
+  bool BuildSeriesCall(SemValue& result, const APIInfo& record,
+                       const std::vector<const SemValue*>& arguments, const Location& location);
+  // Places the whole-series statements of the region's series calls: before
+  // the loop when they read nothing the loop assigns, else where they are used.
+  std::string PlaceSeriesCalls(const std::string& text, std::string& before);
+  bool BuildDeferredDrawing(SemValue& result, const APIInfo& record,
+                            const std::vector<const SemValue*>& arguments, const Location& location);
   bool CallHelper(std::string& text, const char* name, const std::vector<const SemValue*>& arguments,
                   const Location& location);
   std::string FillText(const std::string& luaName, uint16_t flags, const SemValue& value,
                        const Location& location, bool& ok);
   std::string CloneText(const SemValue& value, const Location& location, bool& ok);
-  std::string ConditionText(const SemValue& condition) const;
+  std::string ConditionText(const SemValue& condition);
 
+  std::string deferredDrawings;  // drawing calls made after the loop over all bars
+  bool wholeSeries = false;      // writing a recipe's whole-series text
+  bool usesResultHelper = false;
+  bool usesBlockHelper = false;
+  std::string lastResultBlock;         // of the last call with a result block
+  std::set<std::string> keptInRegion;  // once-per-run blocks the region reads
+  struct SeriesCall {
+    std::string statement;
+    std::set<std::string> reads;
+  };
+  std::vector<SeriesCall> seriesCalls;     // of the region, by the number in their mark
+  std::string pendingMarks;                // marks of calls still to be placed before a statement
+  std::set<std::string> assignedInRegion;  // Lua names the region assigns
+  bool usesTruth = false;
+  bool usesDivision = false;
   std::vector<std::string> pendingBlocks;
   std::map<std::string, uint16_t> elementKinds;
   Code* code;

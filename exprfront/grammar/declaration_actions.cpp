@@ -36,8 +36,8 @@ bool SemanticActions::ParamDef(int name, int& result, const Location& location) 
   SemValue* maximum = ValueAt(paramNumbers[2]);
   SemValue* step = ValueAt(paramNumbers[3]);
   if (!value || !minimum || !maximum || !step) return false;
-  // Compared as integers: fractions do not count.
-  auto number = [](const SemValue* v) { return std::atoi(v->text.c_str()); };
+  // Compared as the numbers they are, fractions too.
+  auto number = [](const SemValue* v) { return std::strtod(v->text.c_str(), nullptr); };
   if (number(value) < number(minimum)) minimum->text = value->text;
   if (number(value) > number(maximum)) maximum->text = value->text;
   if (number(minimum) > number(maximum) || number(value) < number(minimum) ||

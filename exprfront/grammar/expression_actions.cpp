@@ -45,6 +45,10 @@ int SemanticActions::StringValue(int token) {
   return index;
 }
 
+void SemanticActions::DropTopValue(int index) {
+  if (index >= 0 && static_cast<size_t>(index) + 1 == symbols->valuePool.Used()) symbols->valuePool.Pop();
+}
+
 SemValue* SemanticActions::ValueAt(int index) {
   return index >= 0 ? symbols->valuePool.At(static_cast<size_t>(index)) : nullptr;
 }
@@ -104,7 +108,7 @@ bool SemanticActions::Operand(int operand, int& result, const Location& location
 bool SemanticActions::Paren(int operand, int& result, const Location& location) {
   const SemValue* value = ValueAt(operand);
   if (!value) return false;
-  SemValue built{"(" + value->text + ")", value->flags};
+  SemValue built{"(" + value->text + ")", value->flags, value->recipe};
   builder->AddLineRecord(built.text, location);
   Replace(1, built, result);
   return true;
@@ -141,7 +145,31 @@ std::vector<const SemValue*> SemanticActions::Arguments(size_t count) {
 
 bool SemanticActions::Call(const APIInfo* record, int& result, const Location& location) {
   size_t count = argCounts.empty() ? 0 : static_cast<size_t>(argCounts.back());
+  // The catalogue's bounds, where it gives them (-1 leaves a side open).
+  if (record && ((record->min_args >= 0 && count < static_cast<size_t>(record->min_args)) ||
+                 (record->max_args >= 0 && count > static_cast<size_t>(record->max_args)))) {
+    Report(location, ErrorId::WrongArgCount, record->name.c_str());
+    return false;
+  }
   std::vector<const SemValue*> arguments = Arguments(count);
+  // Outside per-bar code a number parameter cannot take a series: the script
+  // would pass a block where the built-in wants a number.
+  const bool perBar = builder->ifNesting + builder->loopNesting > 0;
+  for (size_t i = 0; record && !perBar && i < arguments.size() && i < record->params.size(); ++i) {
+    const int type = record->params[i].type;
+    if ((type == kParamInt || type == kParamDouble) && (arguments[i]->flags & kKindMask) == kKindSeries) {
+      Report(location, ErrorId::WrongParamType, record->name.c_str());
+      return false;
+    }
+  }
+  // A text goes only where a text is taken, and only a text goes there.
+  for (size_t i = 0; record && i < arguments.size() && i < record->params.size(); ++i) {
+    const bool text = record->params[i].type == kParamText;
+    if (text != ((arguments[i]->flags & kFlagString) != 0)) {
+      Report(location, ErrorId::WrongParamType, record->name.c_str());
+      return false;
+    }
+  }
   SemValue built;
   // A call that cannot be written fails the translation.
   if (!record || !builder->BuildCall(built, *record, arguments, location))
@@ -182,13 +210,19 @@ bool SemanticActions::QuoteCall(int quote, int& result, const Location& location
   return Failed(location, "BuildQuote");
 }
 
-bool SemanticActions::StringConcat(int left, int right, int& result, const Location&) {
+bool SemanticActions::StringConcat(int left, int right, int& result, const Location& location) {
   const SemValue* a = ValueAt(left);
   const SemValue* b = ValueAt(right);
   if (!a || !b) return false;
   SemValue built{a->text + ".." + b->text, a->flags};
-  if ((b->flags & kKindMask) == kKindSeries && builder->ifNesting + builder->loopNesting > 0)
+  if ((b->flags & kKindMask) == kKindSeries) {
+    // Outside loops a series has no one value to join to the text.
+    if (builder->ifNesting + builder->loopNesting == 0) {
+      Report(location, ErrorId::TypeMismatch);
+      return false;
+    }
     built.text += ".data[current]";
+  }
   Replace(2, built, result);
   return true;
 }
@@ -206,7 +240,7 @@ bool SemanticActions::Assign(int target, int value, int& result, const Location&
     if (assigned->flags & kFlagOutput) symbol->flags |= kFlagOutput;
   } else {
     // Only the kind and properties of the value make a variable.
-    uint16_t flags = assigned->flags & ~(kFlagLogicNumber | kFlagBoolean);
+    uint16_t flags = assigned->flags & ~(kFlagLogicNumber | kFlagBoolean | kFlagNoValue);
     if (!(assigned->flags & kFlagString)) flags |= kFlagAssigned | kKindSeries;
     symbol = symbols->symbolPool.At(static_cast<size_t>(symbols->symbolPool.Push(name->text, flags)));
   }

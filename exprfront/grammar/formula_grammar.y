@@ -78,7 +78,8 @@ Program
       actions.AppendSection($1.index);
       actions.AppendSection($2.index);
       actions.AppendSection($3.index);
-      actions.builder->WriteScript();
+      // A script LuaJIT would refuse is refused as too deeply nested.
+      if (!actions.builder->WriteScript()) FAIL(ErrorId::StackOverflow);
       YYACCEPT;
     }
   ;
@@ -90,7 +91,10 @@ statement_end
 
 paren_end
   : ")"
-  | not_semicolon
+  // A name where ")" belongs closes the list; its value leaves the stack, or
+  // it would stand in the place of the list's last value.
+  | var_name { actions.DropTopValue($1.index); }
+  | "end of file"
   | ";" { FAIL(ErrorId::MissingRightParen, driver.lexer->YYText()); }
   ;
 

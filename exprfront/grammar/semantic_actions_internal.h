@@ -40,6 +40,8 @@ class SemanticActions {
   bool StringConcat(int left, int right, int& result, const Location& location);
   bool Assign(int target, int value, int& result, const Location& location);
   bool ArrayAssign(int name, int index, int value, int& result, const Location& location);
+  // Pops the value at `index` when it is the topmost one.
+  void DropTopValue(int index);
   // A formula text in single quotes as a Lua string value.
   int StringValue(int token);
 

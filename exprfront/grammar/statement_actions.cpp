@@ -57,7 +57,8 @@ bool SemanticActions::Modifier(int word, int code, int& result, const Location& 
 
 bool SemanticActions::SimpleStatement(int statement, int& result, const Location& location) {
   if (!ValueAt(statement)) statement = symbols->valuePool.Push(SemValue{});
-  return Compose(1, ValueAt(statement)->text + "\n", result, location);
+  // The series calls of a procedure's arguments come first.
+  return Compose(1, builder->TakeMarks() + ValueAt(statement)->text + "\n", result, location);
 }
 
 bool SemanticActions::BreakStatement(int& result, const Location& location) {
@@ -102,6 +103,12 @@ bool SemanticActions::OutputStatement(int expression, int name, int& result,
     Report(location, ErrorId::AssignAsCompare, target->text.c_str());
     return false;
   }
+  // A number of the INPUT or VARIABLE section, or of the caller, has no
+  // block to show as a line.
+  if (existing && (existing->flags & kKindMask) == kKindScalar && !(existing->flags & kFlagString)) {
+    Report(location, ErrorId::TypeMismatch);
+    return false;
+  }
   if (target->text.size() > kMaxNameBytes) {
     Report(location, ErrorId::NameTooLong, target->text.c_str());
     return false;
@@ -109,12 +116,15 @@ bool SemanticActions::OutputStatement(int expression, int name, int& result,
   const std::string title = target->text;
   if (target->text.empty()) target->text = "tmp" + NumberText(symbols->tmpCount++);
   const std::string variable = target->text;
+  const bool noValue = ValueAt(expression)->flags & kFlagNoValue;
   ValueAt(expression)->flags |= kFlagOutput;
 
   int assignment = -1;
   if (!Assign(name, expression, assignment, location)) return false;
   SemValue output;
-  if (!builder->BuildOutput(variable, output, title, location)) return false;
+  // Inside per-bar code a drawing has no value to write as an output.
+  const bool written = !(noValue && builder->ifNesting + builder->loopNesting > 0);
+  if (!builder->BuildOutput(variable, output, title, location, written)) return false;
   int pushed = symbols->valuePool.Push(output);
   return Concat(assignment, pushed, result);
 }

@@ -25,7 +25,12 @@ FormulaLexer::FormulaLexer(SourceCode* source, IErrorOutput* errors, IAPIQuery* 
       errors(errors),
       apiQuery(apiQuery),
       usedApis(usedApis),
-      symbols(symbols) {}
+      symbols(symbols) {
+  std::string text;
+  for (char c = source->NextChar(); static_cast<unsigned char>(c) != 0xFF; c = source->NextChar())
+    text += c;
+  for (size_t i = text.size(); i > 0; --i) pendingText.Push(text[i - 1]);
+}
 
 FormulaLexer::~FormulaLexer() = default;
 
@@ -41,11 +46,18 @@ int FormulaLexer::NextToken(SemanticValue* value, Location* location) {
   } catch (const ScannerFailure&) {
     code = 0;
   }
-  if (code == token::kLeftParen && ++parenDepth > kMaxNesting) {
+  // Square brackets count towards the limit as parentheses do; a stray "]"
+  // never makes room for more.
+  if (code == token::kLeftParen) ++parenDepth;
+  if (code == token::kLeftBracket) ++bracketDepth;
+  if ((code == token::kLeftParen || code == token::kLeftBracket) &&
+      std::max(parenDepth, 0) + bracketDepth > kMaxNesting) {
     ReportError(errors, location, ErrorId::StackOverflow);
-    code = 0;  // the parentheses left open fail the parse
+    code = 0;  // the brackets left open fail the parse
   } else if (code == token::kRightParen) {
     --parenDepth;
+  } else if (code == token::kRightBracket && bracketDepth > 0) {
+    --bracketDepth;
   }
   if (code == 0) finished = true;
   return code;
@@ -65,19 +77,7 @@ int FormulaLexer::TakeInput(char* buffer, int maxSize) {
     }
   }
   int count = 0;
-  while (count < maxSize && !pendingText.empty()) {
-    buffer[count++] = pendingText.back();
-    pendingText.pop_back();
-  }
-  if (!pendingText.empty()) return count;
-  while (count < maxSize && !sourceEnded) {
-    char c = source->NextChar();
-    if (static_cast<unsigned char>(c) == 0xFF) {
-      sourceEnded = true;  // nothing after it is read
-      break;
-    }
-    buffer[count++] = c;
-  }
+  while (count < maxSize && !pendingText.Empty()) buffer[count++] = pendingText.Pop();
   return count;
 }
 
@@ -90,7 +90,7 @@ void FormulaLexer::GiveBack(char c) {
   if (macros->HasExpansion())
     macros->UnreadExpansionChar(c);
   else
-    pendingText.push_back(c);
+    pendingText.Push(c);
 }
 
 void FormulaLexer::Restore(const char* begin, const char* end) {
@@ -99,7 +99,7 @@ void FormulaLexer::Restore(const char* begin, const char* end) {
   if (macros->HasExpansion()) {
     for (size_t i = text.size(); i > 0; --i) macros->RestoreExpansionChar(text[i - 1]);
   } else {
-    pendingText.insert(pendingText.end(), text.rbegin(), text.rend());
+    for (size_t i = text.size(); i > 0; --i) pendingText.Push(text[i - 1]);
   }
 }
 
@@ -119,19 +119,19 @@ int FormulaLexer::PushNumberToken(long long value) {
 int FormulaLexer::IfLookAhead(const char* matched, Location* location, SemanticValue* value) {
   // IF is the statement keyword when THEN follows before the next ";", else
   // the catalogue function IF.
-  std::string text = matched;
-  bool consumed = !macros->HasExpansion();
-  if (consumed) {
-    for (int c = ReadChar(); c > 0; c = ReadChar()) {
-      text += static_cast<char>(c);
-      if (c == ';') break;
-    }
+  // Outside expansions the text up to the first ";" (or NUL byte, which is
+  // consumed) is read in upper case afterwards; the pending text knows
+  // whether THEN comes before it without reading it.
+  bool then = false;
+  if (!macros->HasExpansion()) {
+    then = pendingText.ThenBeforeStatementEnd();
+    pendingText.UpperToStatementEnd();
   } else {
-    text += macros->RestOfExpansion();
+    std::string upper = qor_platform::GbkToUpper(matched + macros->RestOfExpansion());
+    then = qor_platform::GbkFind(upper, "THEN") != std::string::npos;
   }
-  std::string upper = qor_platform::GbkToUpper(text);
   int code = 0;
-  if (qor_platform::GbkFind(upper, "THEN") != std::string::npos) {
+  if (then) {
     code = token::kIf;
   } else {
     const APIInfo* record = apiQuery ? apiQuery->FindAPI("IF") : nullptr;
@@ -141,7 +141,6 @@ int FormulaLexer::IfLookAhead(const char* matched, Location* location, SemanticV
     else
       ReportError(errors, location, ErrorId::Unknown, matched);
   }
-  if (consumed) GiveBack(upper.substr(2));
   return code;
 }
 

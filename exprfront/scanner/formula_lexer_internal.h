@@ -17,6 +17,7 @@
 #include "exprfront/error_output.h"
 #include "exprfront/location_internal.h"
 #include "exprfront/scanner/macro_table_internal.h"
+#include "exprfront/scanner/pending_text_internal.h"
 #include "exprfront/scanner/token_internal.h"
 #include "exprfront/source_code.h"
 #include "exprfront/symbol_table_internal.h"
@@ -76,28 +77,36 @@ class FormulaLexer : public FormulaFlexLexer {
   // Text flex read ahead: put back exactly.
   void Restore(const char* begin, const char* end);
   // Hand-reading actions first give flex's look-ahead back to the input stage,
-  // so that they read on right after the matched text.
-  void ReleaseLookAhead();
+  // so that they read on right after the matched text. The held character is
+  // given back as characters are (a space inside an expansion is dropped), or
+  // with `exact` put back like the rest, as when flex keeps its look-ahead.
+  void ReleaseLookAhead(bool exact = false);
 
   int IfLookAhead(const char* text, Location* location, SemanticValue* value);
   void SkipComment(Location* location);
   int ClassifyIdentifier(const char* text, size_t length, Location* location, SemanticValue* value);
   int ScanString(const char* text, size_t length, Location* location, SemanticValue* value);
   int ScanQuote(const char* text, size_t length, Location* location, SemanticValue* value);
+  // The literal opened by `quote`, read by hand: its token, or 0 when it is
+  // never closed, when the quote alone is an illegal character.
+  int ScanLiteral(char quote, Location* location, SemanticValue* value);
   void ReportIllegalChar(const char* text, Location* location);
   void DefineMacroKeyword(Location* location, bool wrapped);
 
-  std::vector<char> pendingText;  // given-back text, last byte first
+  // Given-back text and the rest of the source, which is read whole when the
+  // scanner is made (up to its end byte): the facts that answer look-aheads
+  // are worked out from the end of the text.
+  PendingText pendingText;
   SourceCode* source;
   std::unique_ptr<MacroTable> macros;
   IErrorOutput* errors;
   IAPIQuery* apiQuery;
   std::set<const APIInfo*>* usedApis;
   SymbolTable* symbols;
-  bool sourceEnded = false;  // a 0xFF byte came from the source
   bool finished = false;     // the end of input was returned
   size_t expandedBytes = 0;  // text of all macro expansions so far
   int parenDepth = 0;        // "(" returned and not yet closed
+  int bracketDepth = 0;      // "[" returned and not yet closed
 };
 
 }  // namespace exprfront

@@ -89,6 +89,56 @@ int FormulaLexer::ScanQuote(const char* text, size_t length, Location* location,
   return token::kQuote;
 }
 
+int FormulaLexer::ScanLiteral(char quote, Location* location, SemanticValue* value) {
+  // The items of a literal (see PendingText::OpenFrom), read until the
+  // closing quote or line feed. A NUL byte is taken as the rules take 0xFF.
+  auto isLead = [](int c) { return c > 0 && win::IsDBCSLeadByte(static_cast<unsigned char>(c)); };
+  auto isTrail = [](int c) {
+    return c > 0 && qor_platform::IsGbkTrailByte(static_cast<unsigned char>(c));
+  };
+  std::string text(1, quote);
+  bool closed = false;
+  auto take = [&]() {
+    int c = ReadChar();
+    if (c >= 0) text += static_cast<char>(c);
+    return c;
+  };
+  for (;;) {
+    // Where the rest comes from the pending text, its facts answer at once.
+    macros->DropExhausted();
+    if (!macros->HasExpansion() && pendingText.LiteralUnclosed(quote)) break;
+    int c = take();
+    if (c < 0) break;
+    if (c == quote || c == '\n') {
+      closed = true;
+      break;
+    }
+    if (c == '\\') {
+      int d = take();
+      if (d < 0 || d == '\n') break;
+      if (isLead(d) && !isTrail(take())) break;
+    } else if (isLead(c)) {
+      int d = take();
+      if (d < 0) break;
+      if (d == quote || d == '\n') {
+        closed = true;
+        break;
+      }
+      bool low = (d >= 0x01 && d <= 0x3F) || d == 0x7F;
+      if (!isTrail(d) && !low) break;
+    }
+  }
+  if (!closed) {
+    // The quote alone is an illegal character; what follows is scanned again.
+    Restore(text.data() + 1, text.data() + text.size());
+    ReportIllegalChar(&quote, location);
+    return 0;
+  }
+  location->columns(static_cast<int>(text.size()) - 1);
+  if (quote == '\'') return ScanString(text.data(), text.size(), location, value);
+  return ScanQuote(text.data(), text.size(), location, value);
+}
+
 void FormulaLexer::ReportIllegalChar(const char* text, Location* location) {
   ReportError(errors, location, ErrorId::IllegalChar, MatchedText(text, 1).c_str());
 }

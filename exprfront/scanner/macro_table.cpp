@@ -57,6 +57,12 @@ int MacroTable::ReadExpansionChar() {
   return -1;
 }
 
+void MacroTable::DropExhausted() {
+  while (!expansions.empty() &&
+         static_cast<size_t>(expansions.back().pos) >= expansions.back().text.size())
+    expansions.pop_back();
+}
+
 bool MacroTable::UnreadExpansionChar(char c) {
   if (expansions.empty()) return false;
   ExpansionFrame& frame = expansions.back();

@@ -42,6 +42,8 @@ class MacroTable {
   void RestoreExpansionChar(char c);
   void PushExpansion(const std::string& text) { expansions.push_back({text, 0}); }
   bool HasExpansion() const { return !expansions.empty(); }
+  // Drops the exhausted texts that the next read would drop.
+  void DropExhausted();
   size_t ExpansionDepth() const { return expansions.size(); }
   // What the innermost expansion has not handed out yet.
   std::string RestOfExpansion() const;

@@ -9,10 +9,10 @@
 
 namespace exprfront {
 
-// Deepest nesting of parentheses, and of statement blocks, that a formula may
-// have: LuaJIT refuses a script nested about 200 levels deep or with over 200
-// locals alive (a loop holds four), so deeper text would translate into a
-// script that does not load.
+// Deepest nesting of parentheses and square brackets together, and of
+// statement blocks, that a formula may have: LuaJIT refuses a script nested
+// about 200 levels deep or with over 200 locals alive (a loop holds four), so
+// deeper text would translate into a script that does not load.
 constexpr int kMaxNesting = 40;
 
 namespace token {

@@ -95,7 +95,8 @@ struct QOR_PLATFORM_API IXMLDOMNode : IDispatch {
   virtual HRESULT get_nextSibling(IXMLDOMNode** sibling) = 0;
   virtual HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) = 0;
   virtual HRESULT insertBefore(IXMLDOMNode* new_child, VARIANT ref_child, IXMLDOMNode** inserted) = 0;
-  virtual HRESULT replaceChild(IXMLDOMNode* new_child, IXMLDOMNode* old_child, IXMLDOMNode** replaced) = 0;
+  virtual HRESULT replaceChild(IXMLDOMNode* new_child, IXMLDOMNode* old_child,
+                               IXMLDOMNode** replaced) = 0;
   virtual HRESULT removeChild(IXMLDOMNode* child, IXMLDOMNode** removed) = 0;
   virtual HRESULT appendChild(IXMLDOMNode* new_child, IXMLDOMNode** appended) = 0;
   virtual HRESULT hasChildNodes(VARIANT_BOOL* has) = 0;

@@ -17,8 +17,8 @@ inline constexpr IID IID_ITypeLib = {0x00020402, 0x0000, 0x0000, {0xC0, 0, 0, 0,
 struct QOR_PLATFORM_API ITypeInfo : IUnknown {
   static constexpr const IID& kIid = IID_ITypeInfo;
   virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) = 0;
-  virtual HRESULT Invoke(void* instance, MEMBERID member, WORD flags, DISPPARAMS* params,
-                         VARIANT* result, EXCEPINFO* exception, UINT* argument_error) = 0;
+  virtual HRESULT Invoke(void* instance, MEMBERID member, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* exception, UINT* argument_error) = 0;
 
  protected:
   ~ITypeInfo() = default;

@@ -16,20 +16,47 @@ namespace {
 
 size_t ElementSize(VARTYPE vt) {
   switch (vt) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: return 4;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: return 8;
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR: return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_DATE: return 8;
     default: return 0;
   }
 }
 
 bool IsPlainType(VARTYPE vt) {
   switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE:
-    case VT_BSTR: case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_UNKNOWN: case VT_I1:
-    case VT_UI1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
-      return true;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_UNKNOWN:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT: return true;
     default: return false;
   }
 }
@@ -37,7 +64,8 @@ bool IsPlainType(VARTYPE vt) {
 bool IsKnownType(VARTYPE vt) {
   if (vt & VT_BYREF) {
     VARTYPE base = vt & ~VT_BYREF;
-    return (base & VT_ARRAY) ? ElementSize(base & VT_TYPEMASK) != 0 : IsPlainType(base) || base == VT_VARIANT;
+    return (base & VT_ARRAY) ? ElementSize(base & VT_TYPEMASK) != 0
+                             : IsPlainType(base) || base == VT_VARIANT;
   }
   if (vt & VT_ARRAY) return (vt & ~VT_ARRAY) < VT_ARRAY && ElementSize(vt & VT_TYPEMASK) != 0;
   return IsPlainType(vt);
@@ -51,9 +79,24 @@ struct Number {
   double r = 0;
 };
 
-Number Signed(int64_t v) { Number n; n.kind = Number::kSigned; n.i = v; return n; }
-Number Unsigned(uint64_t v) { Number n; n.kind = Number::kUnsigned; n.u = v; return n; }
-Number Real(double v) { Number n; n.kind = Number::kReal; n.r = v; return n; }
+Number Signed(int64_t v) {
+  Number n;
+  n.kind = Number::kSigned;
+  n.i = v;
+  return n;
+}
+Number Unsigned(uint64_t v) {
+  Number n;
+  n.kind = Number::kUnsigned;
+  n.u = v;
+  return n;
+}
+Number Real(double v) {
+  Number n;
+  n.kind = Number::kReal;
+  n.r = v;
+  return n;
+}
 
 bool IsSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -150,7 +193,8 @@ bool ParseDate(const std::string& text, DATE* out) {
         return false;
     }
   }
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 100 || y > 9999) return false;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || y < 100 || y > 9999)
+    return false;
   int64_t days = DaysFromCivil(y, mo, d) + kDaysFrom1899To1970;
   int64_t y2;
   unsigned m2, d2;
@@ -204,7 +248,9 @@ std::u16string FormatNumber(const Number& n, VARTYPE from) {
   char buf[64];
   int len = 0;
   switch (n.kind) {
-    case Number::kSigned: len = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n.i)); break;
+    case Number::kSigned:
+      len = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n.i));
+      break;
     case Number::kUnsigned:
       len = std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(n.u));
       break;
@@ -223,12 +269,15 @@ bool NumberOf(const VARIANT& v, Number* out) {
     case VT_UI1: *out = Signed(v.bVal); return true;
     case VT_I2: *out = Signed(v.iVal); return true;
     case VT_UI2: *out = Signed(v.uiVal); return true;
-    case VT_I4: case VT_INT: *out = Signed(v.lVal); return true;
-    case VT_UI4: case VT_UINT: *out = Signed(v.ulVal); return true;
+    case VT_I4:
+    case VT_INT: *out = Signed(v.lVal); return true;
+    case VT_UI4:
+    case VT_UINT: *out = Signed(v.ulVal); return true;
     case VT_I8: *out = Signed(v.llVal); return true;
     case VT_UI8: *out = Unsigned(v.ullVal); return true;
     case VT_R4: *out = Real(v.fltVal); return true;
-    case VT_R8: case VT_DATE: *out = Real(v.dblVal); return true;
+    case VT_R8:
+    case VT_DATE: *out = Real(v.dblVal); return true;
     case VT_BOOL: *out = Signed(v.boolVal ? -1 : 0); return true;
     default: return false;
   }
@@ -279,20 +328,35 @@ HRESULT StoreNumber(const Number& n, VARTYPE vt, VARIANT* out) {
   HRESULT hr = S_OK;
   auto range = [&](long double lo, long double hi) { return hr = IntegerIn(n, lo, hi, &s, &u); };
   switch (vt) {
-    case VT_I1: if (FAILED(range(-128, 127))) return hr; out->cVal = static_cast<int8_t>(s); break;
-    case VT_UI1: if (FAILED(range(0, 255))) return hr; out->bVal = static_cast<uint8_t>(u); break;
-    case VT_I2: if (FAILED(range(-32768, 32767))) return hr; out->iVal = static_cast<int16_t>(s); break;
-    case VT_UI2: if (FAILED(range(0, 65535))) return hr; out->uiVal = static_cast<uint16_t>(u); break;
-    case VT_I4: case VT_INT:
+    case VT_I1:
+      if (FAILED(range(-128, 127))) return hr;
+      out->cVal = static_cast<int8_t>(s);
+      break;
+    case VT_UI1:
+      if (FAILED(range(0, 255))) return hr;
+      out->bVal = static_cast<uint8_t>(u);
+      break;
+    case VT_I2:
+      if (FAILED(range(-32768, 32767))) return hr;
+      out->iVal = static_cast<int16_t>(s);
+      break;
+    case VT_UI2:
+      if (FAILED(range(0, 65535))) return hr;
+      out->uiVal = static_cast<uint16_t>(u);
+      break;
+    case VT_I4:
+    case VT_INT:
       if (FAILED(range(INT32_MIN, INT32_MAX))) return hr;
       out->lVal = static_cast<int32_t>(s);
       break;
-    case VT_UI4: case VT_UINT:
+    case VT_UI4:
+    case VT_UINT:
       if (FAILED(range(0, UINT32_MAX))) return hr;
       out->ulVal = static_cast<uint32_t>(u);
       break;
     case VT_I8:
-      if (FAILED(range(static_cast<long double>(INT64_MIN), static_cast<long double>(INT64_MAX)))) return hr;
+      if (FAILED(range(static_cast<long double>(INT64_MIN), static_cast<long double>(INT64_MAX))))
+        return hr;
       if (n.kind == Number::kUnsigned && n.u > static_cast<uint64_t>(INT64_MAX)) return DISP_E_OVERFLOW;
       out->llVal = s;
       break;
@@ -383,8 +447,8 @@ HRESULT ValueOf(IUnknown* object, VARIANT* value) {
     return DISP_E_TYPEMISMATCH;
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   VariantInit(value);
-  HRESULT hr = dispatch->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, value, nullptr,
-                                nullptr);
+  HRESULT hr =
+      dispatch->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr);
   dispatch->Release();
   if (FAILED(hr)) return DISP_E_TYPEMISMATCH;
   if (value->vt == VT_DISPATCH || value->vt == VT_UNKNOWN) {
@@ -462,7 +526,8 @@ HRESULT Deref(const VARIANT& src, VARIANT* plain) {
   }
   switch (base) {
     case VT_BSTR: plain->bstrVal = *src.pbstrVal; break;
-    case VT_UNKNOWN: case VT_DISPATCH: plain->punkVal = *static_cast<IUnknown**>(src.byref); break;
+    case VT_UNKNOWN:
+    case VT_DISPATCH: plain->punkVal = *static_cast<IUnknown**>(src.byref); break;
     default: {
       size_t size = ElementSize(base);
       if (!size) return DISP_E_BADVARTYPE;
@@ -585,9 +650,11 @@ HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
   if (!array) return S_OK;
-  SAFEARRAY* copy = SafeArrayCreateVector(array->vt, array->rgsabound[0].lLbound, array->rgsabound[0].cElements);
+  SAFEARRAY* copy =
+      SafeArrayCreateVector(array->vt, array->rgsabound[0].lLbound, array->rgsabound[0].cElements);
   if (!copy) return E_OUTOFMEMORY;
-  std::memcpy(copy->pvData, array->pvData, static_cast<size_t>(array->cbElements) * array->rgsabound[0].cElements);
+  std::memcpy(copy->pvData, array->pvData,
+              static_cast<size_t>(array->cbElements) * array->rgsabound[0].cElements);
   *out = copy;
   return S_OK;
 }
@@ -618,7 +685,8 @@ HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* bound) {
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound) {
   if (!array || !bound) return E_INVALIDARG;
   if (dim != 1) return DISP_E_BADINDEX;
-  *bound = static_cast<LONG>(array->rgsabound[0].lLbound + static_cast<int64_t>(array->rgsabound[0].cElements) - 1);
+  *bound = static_cast<LONG>(array->rgsabound[0].lLbound +
+                             static_cast<int64_t>(array->rgsabound[0].cElements) - 1);
   return S_OK;
 }
 

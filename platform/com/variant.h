@@ -118,8 +118,7 @@ QOR_PLATFORM_API HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 // "1E+21"); reals round to integers half to even; dates are written
 // "2024/1/5 9:30:00" (the date alone at midnight). An interface pointer
 // converts to a plain value through its IDispatch value member.
-QOR_PLATFORM_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags,
-                                           VARTYPE vt);
+QOR_PLATFORM_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, uint16_t flags, VARTYPE vt);
 
 // Arrays. The vector has `count` elements from index `lower`; null for an
 // element type other than the fixed-size numbers or when memory runs out.

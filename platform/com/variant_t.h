@@ -32,7 +32,7 @@ class QOR_PLATFORM_API _variant_t : public VARIANT {
   _variant_t(double value, VARTYPE vt = VT_R8);   // NOLINT
   _variant_t(bool value);                         // NOLINT: VT_BOOL
   // VT_BSTR; a null text gives an empty BSTR.
-  _variant_t(const char* gbk);      // NOLINT
+  _variant_t(const char* gbk);       // NOLINT
   _variant_t(const char16_t* text);  // NOLINT
   // VT_DISPATCH or VT_UNKNOWN, taking a reference when add_ref is true.
   _variant_t(IDispatch* object, bool add_ref = true);  // NOLINT

@@ -70,9 +70,12 @@ bool File::OpenNative(const std::string& native, DWORD access, DWORD share, DWOR
     SetLastError(native.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return false;
   }
+  const bool no_follow = attributes & FILE_FLAG_OPEN_REPARSE_POINT;
   struct stat st;
-  bool existed = ::stat(native.c_str(), &st) == 0;
-  if (existed && S_ISDIR(st.st_mode)) {
+  bool existed = (no_follow ? ::lstat(native.c_str(), &st) : ::stat(native.c_str(), &st)) == 0;
+  // Only files are opened: not folders, links not to be followed, pipes,
+  // devices or sockets (a pipe's open would wait for its other end).
+  if (existed && !S_ISREG(st.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
@@ -93,7 +96,8 @@ bool File::OpenNative(const std::string& native, DWORD access, DWORD share, DWOR
   }
 
   // The descriptor is readable whenever it can be, for the sharing locks.
-  int flags = O_CLOEXEC | O_NOCTTY;
+  // Non-blocking until it is known to be a file: the name may have changed since.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (no_follow ? O_NOFOLLOW : 0);
   if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
   if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) flags |= O_CREAT;
   mode_t mode = attributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
@@ -103,7 +107,20 @@ bool File::OpenNative(const std::string& native, DWORD access, DWORD share, DWOR
     fd = ::open(native.c_str(), flags | O_WRONLY, mode);
     lockable = false;  // a write-only file: its opens cannot be seen
   }
-  if (fd < 0) return FailFromErrno(native.c_str());
+  if (fd < 0) {
+    if (no_follow && errno == ELOOP) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    return FailFromErrno(native.c_str());
+  }
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   if (lockable && !qor_platform::TakeShareLocks(fd, access, share)) {
     ::close(fd);
     SetLastError(ERROR_SHARING_VIOLATION);

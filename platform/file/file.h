@@ -24,6 +24,7 @@ constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_HIDDEN = 0x02,
                 FILE_ATTRIBUTE_ARCHIVE = 0x20, FILE_ATTRIBUTE_NORMAL = 0x80,
                 FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 
 class QOR_PLATFORM_API File {
  public:
@@ -37,8 +38,12 @@ class QOR_PLATFORM_API File {
   // CreateFile: `access` GENERIC_READ and/or GENERIC_WRITE, `share` the
   // FILE_SHARE_* that other opens may have, `disposition` CREATE_NEW ...
   // TRUNCATE_EXISTING. A file that carries the read-only attribute is not
-  // opened for writing, and a folder is not opened at all (access denied).
+  // opened for writing. Only files are opened: a folder, a pipe, a device or
+  // a socket is refused at once (access denied), never waited for.
   // CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file was there.
+  // With FILE_FLAG_OPEN_REPARSE_POINT in `attributes` a link is not followed;
+  // Linux cannot open the link itself, so a name that is a link, or becomes
+  // one, is refused (access denied) and nothing is made through it.
   bool Open(std::string_view name, DWORD access, DWORD share, DWORD disposition,
             DWORD attributes = FILE_ATTRIBUTE_NORMAL);
   // Open for a Linux path (UTF-8, "/"), for callers that hold one already.

@@ -23,7 +23,8 @@ class QOR_PLATFORM_API CException {
 
   // Writes the exception's message (GBK, at most `max` bytes with the final
   // zero) and the help context; FALSE when it has none, as here.
-  virtual win::BOOL GetErrorMessage(char* message, win::UINT max, win::UINT* help_context = nullptr) const;
+  virtual win::BOOL GetErrorMessage(char* message, win::UINT max,
+                                    win::UINT* help_context = nullptr) const;
   virtual win::BOOL GetErrorMessage(char* message, win::UINT max, win::UINT* help_context = nullptr);
   // Shows the message in a message box (platform/win/message_box.h);
   // returns the button chosen.
@@ -37,7 +38,8 @@ class QOR_PLATFORM_API COleException : public CException {
   explicit COleException(com::SCODE sc) : m_sc(sc) {}
 
   // "OLE 错误 0x80004005"-style text naming the code.
-  win::BOOL GetErrorMessage(char* message, win::UINT max, win::UINT* help_context = nullptr) const override;
+  win::BOOL GetErrorMessage(char* message, win::UINT max,
+                            win::UINT* help_context = nullptr) const override;
   win::BOOL GetErrorMessage(char* message, win::UINT max, win::UINT* help_context = nullptr) override;
 
   com::SCODE m_sc;

@@ -38,6 +38,8 @@ CFile::CFile(const char* name, unsigned flags) {
   if (!Open(name, flags, &error)) throw error;
 }
 
+CFile::CFile(win::File file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+
 CFile::~CFile() { Abort(); }
 
 bool CFile::Open(const char* name, unsigned flags, CFileException* error) {

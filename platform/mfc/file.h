@@ -37,6 +37,9 @@ class QOR_PLATFORM_API CFile {
 
   CFile() = default;
   CFile(const char* name, unsigned flags);  // throws CFileException
+  // Takes over a file already open, as CFile(HANDLE) does: for opens that
+  // need the file layer's own flags (win::FILE_FLAG_OPEN_REPARSE_POINT).
+  CFile(win::File file, std::string path);
   virtual ~CFile();
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;

@@ -56,6 +56,11 @@ bool CFileFind::IsDots() const {
   return e && e->directory && (e->name == "." || e->name == "..");
 }
 
+bool CFileFind::MatchesMask(win::DWORD mask) const {
+  const qor_platform::DirEntry* e = Current();
+  return e && (e->attributes & mask) != 0;
+}
+
 uint64_t CFileFind::GetLength() const {
   const qor_platform::DirEntry* e = Current();
   return e ? e->size : 0;

@@ -32,6 +32,9 @@ class QOR_PLATFORM_API CFileFind {
   std::string GetRoot() const { return root_; }
   bool IsDirectory() const;
   bool IsDots() const;
+  // Whether the entry has any of the attributes (win::FILE_ATTRIBUTE_*); a
+  // link, also one to a folder, has FILE_ATTRIBUTE_REPARSE_POINT.
+  bool MatchesMask(win::DWORD mask) const;
   uint64_t GetLength() const;
 
  private:

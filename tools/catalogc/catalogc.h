@@ -34,6 +34,9 @@ std::string ToLowerCopy(const std::string& s);
 bool StartsWith(const std::string& prefix, const std::string& text);
 bool EndsWith(const std::string& suffix, const std::string& text);
 std::string GetModuleDir();
+// A UTF-8 line for the terminal: each control character (below 0x20, 0x7F,
+// U+0080 to U+009F) written as "\xHH" or "\u00HH", everything else unchanged.
+std::string EscapeControls(const std::string& utf8);
 // Reads the line that starts at *pos and moves *pos past its one end character;
 // false when *pos is at the end of the buffer.
 bool ReadLine(std::string_view buffer, size_t* pos, std::string_view* line);

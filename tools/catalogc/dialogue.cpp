@@ -1,9 +1,14 @@
+#include <cstdint>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
+#include "platform/file/file.h"
 #include "platform/mfc/app.h"
-#include "platform/text/code_page.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_find.h"
+#include "platform/text/code_page.h"
 #include "tools/catalogc/catalogc.h"
 
 namespace catalogc {
@@ -12,8 +17,10 @@ namespace {
 
 // The terminal speaks UTF-8; names inside the program are GBK, as the file
 // layer takes them. The ".po" and ".mox" bytes themselves are never converted.
+// Control characters (from file names) are written as escapes, never sent to
+// the terminal as they stand.
 void Say(const std::string& line) {
-  std::fputs(qor_platform::GbkToUtf8(line).c_str(), stdout);
+  std::fputs(EscapeControls(qor_platform::GbkToUtf8(line)).c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
@@ -101,7 +108,10 @@ void WalkDirectory(const std::string& folder, bool recursive) {
     if (find.IsDots()) continue;
     std::string path = find.GetFilePath();
     if (find.IsDirectory()) {
-      if (recursive) WalkDirectory(path + "\\", true);
+      // A link to a folder is not followed: one back up the tree would never end.
+      if (recursive && !find.MatchesMask(win::FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WalkDirectory(path + "\\", true);
+      }
     } else if (EndsWith(".po", ToLowerCopy(path))) {
       ConvertPoFile(path);
     }
@@ -117,31 +127,52 @@ void ConvertPoFile(const std::string& path) {
     Say("[Error] Failed to open file: " + path);
     return;
   }
+  std::vector<std::string> pairs;
   try {
     uint64_t length = in.GetLength();
+    // The read takes a 32-bit count; a file beyond it, or beyond the memory
+    // there is, is not read.
+    if (length > UINT32_MAX) {
+      Say("[Error] Failed to read file: " + path);
+      return;
+    }
     buffer.resize(length);
     if (in.Read(buffer.data(), static_cast<unsigned>(length)) != length) {
       Say("[Error] Failed to read file: " + path);
       return;
     }
+    in.Close();
+    pairs = ParsePo(buffer);
   } catch (const mfc::CFileException&) {
     Say("[Error] Failed to read file: " + path);
     return;
+  } catch (const std::bad_alloc&) {
+    Say("[Error] Failed to read file: " + path);
+    return;
+  } catch (const std::length_error&) {
+    Say("[Error] Failed to read file: " + path);
+    return;
   }
-  in.Close();
+  buffer = std::string();
 
-  std::vector<std::string> pairs = ParsePo(buffer);
   Say("Write " + out_path + " ...");
-  mfc::CFile out;
-  if (!out.Open(out_path.c_str(), mfc::CFile::modeCreate | mfc::CFile::modeWrite | mfc::CFile::typeBinary)) {
+  // Never written through a link: one could name any file of the system.
+  win::File handle;
+  if (!handle.Open(out_path, win::GENERIC_WRITE, 0, win::CREATE_ALWAYS,
+                   win::FILE_FLAG_OPEN_REPARSE_POINT)) {
     Say("[Error] Failed to create file: " + out_path);
     return;
   }
+  mfc::CFile out(std::move(handle), out_path);
   try {
     std::string mox = BuildMox(pairs);
     out.Write(mox.data(), static_cast<unsigned>(mox.size()));
     out.Close();
   } catch (const mfc::CFileException&) {
+    out.Abort();
+    Say("[Error] Failed to write file: " + out_path);
+    return;
+  } catch (const std::bad_alloc&) {
     out.Abort();
     Say("[Error] Failed to write file: " + out_path);
     return;

@@ -33,6 +33,30 @@ bool EndsWith(const std::string& suffix, const std::string& text) {
 
 std::string GetModuleDir() { return qor_platform::GetExecutableDir(); }
 
+std::string EscapeControls(const std::string& utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      // U+0080 to U+009F, the controls that some terminals take from UTF-8 too.
+      out += "\\u00";
+      out += kHex[next >> 4];
+      out += kHex[next & 15];
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 bool ReadLine(std::string_view buffer, size_t* pos, std::string_view* line) {
   if (*pos >= buffer.size()) return false;
   size_t end = buffer.find_first_of("\r\n", *pos);

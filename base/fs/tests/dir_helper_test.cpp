@@ -107,6 +107,21 @@ TEST_F(DirHelperTest, MovingOrDeletingAFolderTakesLinksButNotWhatTheyName) {
   EXPECT_EQ(Read("outside/keep.txt"), "kept");
 }
 
+TEST_F(DirHelperTest, ACopyLeavesOutLinksToFoldersSoALoopEnds) {
+  mkdir(Path("outside").c_str(), 0700);
+  Write("outside/far.txt", "far");
+  mkdir(Path("tree").c_str(), 0700);
+  mkdir(Path("tree/sub").c_str(), 0700);
+  Write("tree/sub/a.txt", "a");
+  ASSERT_EQ(symlink("..", Path("tree/sub/up").c_str()), 0);  // back up the tree: a loop
+  ASSERT_EQ(symlink(Path("outside").c_str(), Path("tree/away").c_str()), 0);
+  ASSERT_TRUE(DirHelper::CopyDir(Path("tree").c_str(), Path("copy").c_str(), false, false));
+  EXPECT_EQ(Read("copy/sub/a.txt"), "a");
+  EXPECT_FALSE(Exists("copy/sub/up"));
+  EXPECT_FALSE(Exists("copy/away"));
+  EXPECT_FALSE(Exists("copy/away/far.txt"));
+}
+
 TEST_F(DirHelperTest, FindsProgramFolders) {
   std::string exe;
   EXPECT_TRUE(DirHelper::GetExeDir(exe));

@@ -172,6 +172,24 @@ TEST_F(FileHelperTest, ListsFilesByTheFilterExtension) {
   EXPECT_TRUE(FileHelper::IsFileExist(Path("b.TXT").c_str()));
 }
 
+TEST_F(FileHelperTest, ListingsDoNotEnterLinksToFolders) {
+  DirHelper::CreateDir(Path("tree/sub").c_str());
+  DirHelper::CreateDir(Path("outside").c_str());
+  Write("tree/sub/a.txt", "");
+  Write("outside/far.txt", "");
+  ASSERT_EQ(symlink("..", Path("tree/sub/loop").c_str()), 0);
+  ASSERT_EQ(symlink(Path("outside").c_str(), Path("tree/away").c_str()), 0);
+  const std::string tree = Path("tree");
+  std::vector<std::string> files;
+  FileHelper::GetDirFiles(tree.c_str(), "*.txt", true, files);
+  EXPECT_EQ(files, std::vector<std::string>{tree + "\\sub\\a.txt"});
+  std::vector<std::string> selected;
+  FileHelper::GetSelectedFiles(tree.c_str(), "far.txt", true, selected);
+  EXPECT_TRUE(selected.empty());
+  EXPECT_EQ(FileHelper::DeleteFiles(tree.c_str(), "*.txt", true), 1);
+  EXPECT_TRUE(FileHelper::IsFileExist(Path("outside/far.txt").c_str()));
+}
+
 TEST_F(FileHelperTest, ComparesFiles) {
   Write("a", std::string(3000, 'x'));
   Write("b", std::string(3000, 'x'));

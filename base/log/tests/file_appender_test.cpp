@@ -21,13 +21,37 @@ TEST_F(FileAppenderTest, OneAppenderPerFileAndRelativePathsBesideTheLibrary) {
   EXPECT_EQ(again, a) << "the registry gives the first appender";
   EXPECT_EQ(again->GetLevel(), 1);
   EXPECT_STREQ(again->GetName(), "f");
-  QorLog log;
+  QorLog log, other;
   log.GetCategoryIns("c")->AttachAppender(a);
+  other.GetCategoryIns("c")->AttachAppender(again);  // as a second configuration of the file does
   log.OutputA(LogFormat(1), "hello %s", "文件");
   log.OutputA(LogFormat(2), "not this level");
   std::string text = Read("log/sub/a.log");
   EXPECT_TRUE(HasTimePrefix(text));
   EXPECT_EQ(Body(text), " 信息 - hello 文件\r\n");
+}
+
+TEST_F(FileAppenderTest, AnAppenderHandedOutOutlivesItsOtherHoldersUntilAttached) {
+  // The registry hands out the appender another logger holds; that logger
+  // goes before the caller attaches what it was given.
+  Appender* given;
+  {
+    QorLog first;
+    first.GetCategoryIns("c")->AttachAppender(
+        FileAppender::CreateAppender("f", 0, true, Path("handed.log").c_str(), 0));
+    first.OutputA(LogFormat(0), "first");
+    given = FileAppender::CreateAppender("f", 0, true, Path("handed.log").c_str(), 0);
+    ASSERT_NE(given, nullptr);
+  }
+  QorLog second;
+  second.GetCategoryIns("c")->AttachAppender(given);
+  second.OutputA(LogFormat(0), "second");
+  std::string text = Read("handed.log");
+  size_t end = text.find("\r\n");
+  ASSERT_NE(end, std::string::npos) << text;
+  EXPECT_EQ(Body(text.substr(0, end + 2)), " 调试 - first\r\n");
+  EXPECT_EQ(Body(text.substr(end + 2)), " 调试 - second\r\n");
+  EXPECT_FALSE(Exists("handed_001.log")) << "one file, one appender";
 }
 
 TEST_F(FileAppenderTest, RollsOverToLastAtTheLimit) {

@@ -75,4 +75,27 @@ TEST_F(SharedFileTest, LoggersOnSeveralThreadsAttachAndReleaseOneAppender) {
   EXPECT_EQ(text.substr(text.size() - 6), "last\r\n");
 }
 
+TEST_F(SharedFileTest, LoggersOnSeveralThreadsShareAFileThatNoOneElseHolds) {
+  // No holder: each round's logger may be the last one of the appender while
+  // another thread is being handed it by the registry.
+  constexpr int kThreads = 4, kRounds = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        QorLog log;
+        log.GetCategoryIns("c")->AttachAppender(
+            FileAppender::CreateAppender("f", 0, true, Path("unheld.log").c_str(), 1ull << 32));
+        log.OutputA(LogFormat(1), "round");
+      }
+    });
+  for (auto& th : threads) th.join();
+
+  std::string text = Read("unheld.log");
+  size_t lines = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, static_cast<size_t>(kThreads * kRounds)) << "every line in the one file";
+  EXPECT_FALSE(Exists("unheld_001.log"));
+}
+
 }  // namespace

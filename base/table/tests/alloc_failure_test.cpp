@@ -1,13 +1,15 @@
-// Running out of memory part way through an operation: the allocator hook
-// fails its Nth allocation, for every N until the operation needs no more.
-// An operation that makes a table gives none (table_frombuff a null, the others
-// the allocation failure, std::bad_alloc) or the very table made without a
-// failure; a change in place fails with the table as it was, or is made whole.
-// Every block the hook handed out comes back, counted here and seen by the
-// leak checker of the sanitizer build.
+// Running out of memory part way through an export: the allocator hook and
+// the plain heap (operator new, for the strings, vectors and maps the exports
+// build) fail the Nth allocation between them, for every N until the export
+// needs no more. No export lets the failure out: one that makes a table gives
+// null or the very table made without a failure; a change in place leaves the
+// table as it was or makes it whole (a row copy may stop part way). Every
+// block the hook handed out comes back, counted here; what the heap handed
+// out is seen by the leak checker of the sanitizer build.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
@@ -18,22 +20,50 @@ namespace {
 
 using namespace qor_base_test;
 
-// The hook: the plain array heap, as without one, so a block freed after the
-// hook is gone goes back where it came from.
 int64_t g_calls = 0;    // allocations asked for since the count was reset
 int64_t g_fail_at = 0;  // the allocation that fails (1 for the first); 0 for none
-int64_t g_live = 0;     // blocks handed out and not yet freed
+int64_t g_live = 0;     // blocks the hook handed out and not yet freed
 
+bool FailsHere() { return g_fail_at != 0 && ++g_calls == g_fail_at; }
+
+// The hook takes its blocks where the heap below does, so a block freed after
+// the hook is gone goes back where it came from.
 void* FailingAlloc(size_t bytes) {
-  if (++g_calls == g_fail_at) return nullptr;
+  if (FailsHere()) return nullptr;
   ++g_live;
-  return new unsigned char[bytes ? bytes : 1];
+  return std::malloc(bytes ? bytes : 1);
 }
 
 void CountingFree(void* block) {
   --g_live;
-  delete[] static_cast<unsigned char*>(block);
+  std::free(block);
 }
+
+}  // namespace
+
+// The heap of this test program, failing with the hook while a count runs.
+// Never inlined: the compiler would see free() meet what malloc() gave
+// through operator new and delete, and take them for a mismatched pair.
+[[gnu::noinline]] void* operator new(size_t bytes) {
+  void* p = FailsHere() ? nullptr : std::malloc(bytes ? bytes : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+[[gnu::noinline]] void* operator new[](size_t bytes) { return operator new(bytes); }
+[[gnu::noinline]] void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  return FailsHere() ? nullptr : std::malloc(bytes ? bytes : 1);
+}
+[[gnu::noinline]] void* operator new[](size_t bytes, const std::nothrow_t& tag) noexcept {
+  return operator new(bytes, tag);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
 
 // Every column type, null marks, properties of the table and of columns, an
 // own row beside the cell block, and nested tables with their own schema,
@@ -90,6 +120,8 @@ struct Operation {
 struct Change {
   const char* name;
   std::function<void(table_t*)> run;
+  // A row copy that stops part way leaves the rows it reached copied.
+  bool may_stop_part_way = false;
 };
 
 class AllocFailureTest : public ::testing::Test {
@@ -100,6 +132,24 @@ class AllocFailureTest : public ::testing::Test {
   }
   // The hook is process-wide: the plain heap again, whatever the test did.
   void TearDown() override { table_set_alloctor(nullptr, nullptr); }
+
+  // Runs the export with the Nth allocation failing; false when the export
+  // asked for fewer than N.
+  template <typename F>
+  static bool RunFailing(int64_t n, const char* name, const F& run) {
+    g_calls = 0;
+    g_fail_at = n;
+    try {
+      run();
+    } catch (...) {
+      g_fail_at = 0;
+      ADD_FAILURE() << name << " let an exception out";
+      return true;
+    }
+    const bool failed = g_calls >= n;
+    g_fail_at = 0;
+    return failed;
+  }
 
   // Fails the 1st, 2nd, ... allocation of the operation until it runs
   // through without a failure.
@@ -115,16 +165,8 @@ class AllocFailureTest : public ::testing::Test {
     for (int64_t n = 1;; ++n) {
       SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
       ASSERT_LT(n, 100000) << "the operation never ran through";
-      g_calls = 0;
-      g_fail_at = n;
       table_t* made = nullptr;
-      try {
-        made = op.run();
-      } catch (const std::bad_alloc&) {
-        made = nullptr;
-      }
-      const bool failed = g_calls >= n;
-      g_fail_at = 0;
+      const bool failed = RunFailing(n, op.name, [&] { made = op.run(); });
       Table result(made);
       if (result) {
         EXPECT_EQ(ToBuff(result.get()), expected);
@@ -139,61 +181,46 @@ class AllocFailureTest : public ::testing::Test {
   }
 
   // The same for a change of a table in place: a failure leaves the table as
-  // it was (the allocation failure propagates), else it is the table changed.
-  void FailEachAllocationOf(const Change& change) {
+  // it was or changed whole, else it is the table changed.
+  void FailEachAllocationOf(const Change& change, const std::function<Table()>& make) {
     SCOPED_TRACE(change.name);
-    Table whole = EveryKind();
+    const int64_t live = g_live;
+    Table whole = make();
     change.run(whole.get());
     const Bytes expected = ToBuff(whole.get());
     whole.reset();
-    ASSERT_EQ(g_live, 0);
+    ASSERT_EQ(g_live, live);
 
     for (int64_t n = 1;; ++n) {
       SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
       ASSERT_LT(n, 100000) << "the change never ran through";
-      Table t = EveryKind();
+      Table t = make();
       const Bytes before = ToBuff(t.get());
-      const int64_t live = g_live;
-      g_calls = 0;
-      g_fail_at = n;
-      bool threw = false;
-      try {
-        change.run(t.get());
-      } catch (const std::bad_alloc&) {
-        threw = true;
-      }
-      const bool failed = g_calls >= n;
-      g_fail_at = 0;
-      if (threw) {
-        EXPECT_EQ(ToBuff(t.get()), before);
-        EXPECT_EQ(g_live, live) << "blocks of the hook not freed";
-      } else {
-        EXPECT_EQ(ToBuff(t.get()), expected);
-      }
-      t.reset();
-      EXPECT_EQ(g_live, 0) << "blocks of the hook not freed";
+      const bool failed = RunFailing(n, change.name, [&] { change.run(t.get()); });
+      const Bytes after = ToBuff(t.get());
       if (!failed) {
-        EXPECT_FALSE(threw) << "no allocation failed, yet the change failed";
-        break;
+        EXPECT_EQ(after, expected);
+      } else if (!change.may_stop_part_way) {
+        EXPECT_TRUE(after == before || after == expected) << "a change made in part";
       }
+      // Whatever it holds, the table stays whole: it copies, writes and reads back.
+      Table copy(table_clone(t.get()));
+      ASSERT_TRUE(copy);
+      EXPECT_EQ(ToBuff(copy.get()), after);
+      copy.reset();
+      t.reset();
+      EXPECT_EQ(g_live, live) << "blocks of the hook not freed";
+      if (!failed) break;
     }
   }
+  void FailEachAllocationOf(const Change& change) { FailEachAllocationOf(change, EveryKind); }
 };
 
 TEST_F(AllocFailureTest, ReadCloneAndSelectGiveTheWholeTableOrNone) {
   Table source = EveryKind();
   const Bytes buffer = ToBuff(source.get());
   const Operation ops[] = {
-      {"table_frombuff",
-       [&] {
-         // Bytes from a peer never end the process: without the memory, a null.
-         try {
-           return table_frombuff(buffer.data(), static_cast<int>(buffer.size()));
-         } catch (const std::bad_alloc&) {
-           ADD_FAILURE() << "table_frombuff let the allocation failure out";
-           return static_cast<table_t*>(nullptr);
-         }
-       }},
+      {"table_frombuff", [&] { return table_frombuff(buffer.data(), static_cast<int>(buffer.size())); }},
       {"table_clone", [&] { return table_clone(source.get()); }},
       {"table_select",
        [&] { return table_select(source.get(), "name,sub,bin,in,code,tm,missing", 1, 3); }},
@@ -212,16 +239,37 @@ TEST_F(AllocFailureTest, TheOtherQueriesFreeWhatTheyMadeToo) {
   table_set_int(right.get(), 1, 0, 300);
   table_set_str(right.get(), 1, 1, "x", 1);
   const table_cond_t cond = {"name", "浦发银行"};
+  // Names that the result's schema text must quote, or give a prefix to.
+  Table hostile = Make("=in:i;'a=b;c':s;'<k':2t;it's:i", 2, "hostile");
+  table_set_int(hostile.get(), 1, 0, 300);
+  table_set_str(hostile.get(), 1, 1, "值", 1);
+  table_set_table(hostile.get(), 1, 2, right.get(), 1);
   const Operation ops[] = {
       {"table_join", [&] { return table_join(source.get(), right.get(), "in"); }},
+      {"table_join of hostile names", [&] { return table_join(source.get(), hostile.get(), "in"); }},
+      {"table_join onto hostile names", [&] { return table_join(hostile.get(), right.get(), "in"); }},
       {"table_group", [&] { return table_group(source.get(), "name"); }},
+      {"table_group of hostile names", [&] { return table_group(hostile.get(), "it's"); }},
+      {"table_select of hostile names",
+       [&] { return table_select(hostile.get(), "it's,<k,a=b;c", 0, 2); }},
       {"table_sort", [&] { return table_sort(source.get(), 1, 2); }},
+      {"table_sort of texts", [&] { return table_sort(source.get(), 0, 6); }},
       {"table_filter", [&] { return table_filter(source.get(), 0, &cond); }},
   };
   for (const Operation& op : ops) FailEachAllocation(op);
+  hostile.reset();
   right.reset();
   source.reset();
   EXPECT_EQ(g_live, 0);
+}
+
+TEST_F(AllocFailureTest, ACreateThatParsesItsSchemaGivesTheTableOrNone) {
+  // With no table alive the pool may be emptied, so each try parses anew.
+  const Operation op = {"table_create", [] {
+                          table_clean_schema_pool();
+                          return table_create("p=<code:6c;'a;b':s;sub:t;raw:b;n:4i", 3, "made");
+                        }};
+  FailEachAllocation(op);
 }
 
 TEST_F(AllocFailureTest, RowsAddedOrReadInPlaceLeaveTheTableAsItWasWhenTheyFail) {
@@ -238,6 +286,35 @@ TEST_F(AllocFailureTest, RowsAddedOrReadInPlaceLeaveTheTableAsItWasWhenTheyFail)
       {"table_row_frombuff", [&](table_t* t) { table_row_frombuff(t, 1, row.data(), 1); }},
   };
   for (const Change& change : changes) FailEachAllocationOf(change);
+}
+
+TEST_F(AllocFailureTest, CellsPropertiesAndRowCopiesLeaveAWholeTable) {
+  Table source = EveryKind();
+  Table inner = Make("v:i;w:s", 2, "inner");
+  table_set_str(inner.get(), 1, 1, "内", 1);
+  Table keyed = Make("in:i;name:s;extra:b", 2, "keyed");
+  table_set_int(keyed.get(), 0, 0, 200);
+  table_set_str(keyed.get(), 0, 1, "更新", 1);
+  table_set_binary(keyed.get(), 0, 2, 3, "xyz", 1);
+  const Change changes[] = {
+      {"table_set_str", [](table_t* t) { table_set_str(t, 2, 6, "新的名称", 1); }},
+      {"table_set_table", [&](table_t* t) { table_set_table(t, 1, 7, inner.get(), 1); }},
+      {"table_set_binary", [](table_t* t) { table_set_binary(t, 0, 12, 4, "abcd", 1); }},
+      {"table_setkv_string", [](table_t* t) { table_setkv_string(t, "new", "value"); }},
+      {"table_col_setkv_string", [](table_t* t) { table_col_setkv_string(t, 3, "k", "v"); }},
+      {"table_move_colsname", [](table_t* t) { table_move_colsname(t, "name,in", "名称,'x;y'"); }},
+      {"table_fill", [&](table_t* t) { table_fill(t, 1, source.get(), 3); }, true},
+      {"table_update", [&](table_t* t) { table_update(t, keyed.get(), "in"); }, true},
+  };
+  for (const Change& change : changes) FailEachAllocationOf(change);
+
+  // A first null mark brings the null map into use.
+  const Change mark = {"table_col_writenull", [](table_t* t) { table_col_writenull(t, 1, 1); }};
+  FailEachAllocationOf(mark, [] { return Make("a:i;b:s", 3); });
+  keyed.reset();
+  inner.reset();
+  source.reset();
+  EXPECT_EQ(g_live, 0);
 }
 
 }  // namespace

@@ -237,6 +237,47 @@ TEST(Cells, SetTableCopiesAndRawTakesTheReference) {
   outer.reset();  // destroys the nested table with its only reference; the leak checker agrees
 }
 
+TEST(Cells, NoTableIsStoredInsideItself) {
+  // outer holds middle, middle holds inner: storing outer into any of them, or
+  // a table into itself, would close a ring that every walk runs round.
+  Table outer = Make("a:t;b:t", 1, "outer");
+  Table middle = Make("m:t", 1, "middle");
+  Table inner = Make("i:t;v:i", 1, "inner");
+  table_set_int(inner.get(), 0, 1, 7);
+  table_assign(inner.get());
+  table_set_table_raw(middle.get(), 0, 0, inner.get());
+  table_assign(middle.get());
+  table_set_table_raw(outer.get(), 0, 0, middle.get());
+  const Bytes before = ToBuff(outer.get());
+
+  struct Store {
+    table_t* into;
+    table_t* sub;
+  } refused[] = {{outer.get(), outer.get()},
+                 {middle.get(), outer.get()},
+                 {inner.get(), outer.get()},
+                 {inner.get(), middle.get()},
+                 {inner.get(), inner.get()}};
+  for (const Store& s : refused) {
+    // The caller's reference stays the caller's: the store changes nothing.
+    table_assign(s.sub);
+    table_set_table_raw(s.into, 0, 0, s.sub);
+    EXPECT_NE(table_get_table(s.into, 0, 0), s.sub) << table_name(s.into) << " <- " << table_name(s.sub);
+    table_destory(s.sub);
+  }
+  EXPECT_EQ(ToBuff(outer.get()), before);
+  Table copy(table_clone(outer.get()));
+  EXPECT_EQ(ToBuff(copy.get()), before);
+
+  // A table held twice, side by side, is no ring.
+  table_assign(inner.get());
+  table_set_table_raw(outer.get(), 0, 1, inner.get());
+  EXPECT_EQ(table_get_table(outer.get(), 0, 1), inner.get());
+  Table back = FromBuff(ToBuff(outer.get()));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(table_get_int(table_get_table(back.get(), 0, 1), 0, 1), 7);
+}
+
 TEST(Cells, SetBuffFitsOrWritesNothing) {
   Table t = OneCell("n:16c");
   table_set_buff(t.get(), 0, 0, "abcdefgh", 8, 10);

@@ -222,13 +222,6 @@ TEST(Group, FixedKeysKeepTheirCountAndBadKeysGiveNull) {
   EXPECT_EQ(table_group(bad.get(), "none"), nullptr);
 }
 
-TEST(Group, NamesThatWouldMoveCellsGiveNull) {
-  // A quote in a name turns the ';' after it into part of the name.
-  Table t = Make("k:i;'x':d;y'z:i", 2);
-  Table g(table_group(t.get(), "y'z"));
-  EXPECT_EQ(g, nullptr);
-}
-
 TEST(Rename, ChangesNamesOnly) {
   Table t = Make("p=<a:i;'b;c':16c;d:s", 1);
   table_set_int(t.get(), 0, 0, 3);

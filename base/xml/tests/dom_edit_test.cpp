@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/xml/msxml_wrappers.h"
@@ -32,7 +33,9 @@ com::IUnknown* Identity(com::IUnknown* p) {
   return unknown;
 }
 
-CXMLDOMDocument2 NewDocument() { return CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL); }
+CXMLDOMDocument2 NewDocument() {
+  return CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+}
 
 std::string Xml(CXMLDOMDocument2& d) { return d.GetDocumentElement().GetXml().str(); }
 
@@ -47,7 +50,8 @@ TEST(DomEditTest, BuildingADocumentNodeByNode) {
   item.AppendChild(doc.CreateTextNode("a<b"));
   root.AppendChild(item);
   root.AppendChild(doc.CreateComment("注释"));
-  root.InsertBefore(doc.CreateCDATASection("]]"), com::_variant_t(static_cast<com::IDispatch*>(item.GetP())));
+  root.InsertBefore(doc.CreateCDATASection("]]"),
+                    com::_variant_t(static_cast<com::IDispatch*>(item.GetP())));
   EXPECT_EQ(Xml(doc),
             "<列表><![CDATA[]]]]><项目 名称=\"浦发 &amp; &quot;银行&quot;\" 价格=\"10.5\">a&lt;b</项目>"
             "<!--注释--></列表>");
@@ -60,7 +64,8 @@ TEST(DomEditTest, BuildingADocumentNodeByNode) {
   EXPECT_EQ(item.GetNodeTypeString().str(), "element");
   com::VARIANT value = item.GetNodeValue();
   EXPECT_EQ(value.vt, com::VT_NULL);
-  EXPECT_EQ(doc.CreateNode(com::_variant_t(int32_t{com::NODE_COMMENT}), "", "").GetNodeType(), com::NODE_COMMENT);
+  EXPECT_EQ(doc.CreateNode(com::_variant_t(int32_t{com::NODE_COMMENT}), "", "").GetNodeType(),
+            com::NODE_COMMENT);
   CXMLDOMNode named = doc.CreateNode("element", "p:x", "urn:p");
   root.AppendChild(named);
   EXPECT_EQ(named.GetXml().str(), "<p:x xmlns:p=\"urn:p\"/>");
@@ -301,8 +306,71 @@ TEST(DomEditTest, NodesOfAnEarlierLoadStayUsable) {
   EXPECT_EQ(kept.GetText().str(), "yes");
   EXPECT_EQ(kept.GetParentNode().GetNodeName().str(), "first");
   EXPECT_TRUE(!kept.GetParentNode().GetParentNode());  // no longer the document's
-  doc.GetDocumentElement().AppendChild(kept);           // taken in as a copy
+  doc.GetDocumentElement().AppendChild(kept);          // taken in as a copy
   EXPECT_EQ(Xml(doc), "<second><kept>yes</kept></second>");
+}
+
+TEST(DomEditTest, ListsTakenBeforeALoadKeepTheirNodes) {
+  CXMLDOMDocument2 doc = NewDocument();
+  ASSERT_EQ(doc.LoadXML("<first><i>1</i><i>2</i></first>"), -1);
+  CXMLDOMNodeList selected = doc.SelectNodes("//i");
+  CXMLDOMNodeList named = doc.GetElementsByTagName("i");
+  CXMLDOMNodeList children = doc.GetChildNodes();
+  EXPECT_EQ(children.GetItem(0).GetNodeName().str(), "first");
+  ASSERT_EQ(doc.LoadXML("<second/>"), -1);
+  // The sanitizer build sees any read of the freed first tree.
+  EXPECT_EQ(selected.GetItem(1).GetText().str(), "2");
+  EXPECT_EQ(named.GetItem(0).GetText().str(), "1");
+  // A document's child list is live: it lists the latest load.
+  EXPECT_EQ(children.GetItem(0).GetNodeName().str(), "second");
+  EXPECT_TRUE(!children.GetItem(1));
+}
+
+// Counts the calls of its default member, and the ready states it saw.
+struct Handler final : com::IDispatch {
+  explicit Handler(CXMLDOMDocument2* d) : doc(d) {}
+  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
+    *out = iid == com::IID_IDispatch || iid == com::IID_IUnknown ? this : nullptr;
+    if (!*out) return com::E_NOINTERFACE;
+    AddRef();
+    return com::S_OK;
+  }
+  com::ULONG AddRef() override { return ++refs; }
+  com::ULONG Release() override { return --refs; }
+  com::HRESULT GetTypeInfoCount(com::UINT*) override { return com::E_NOTIMPL; }
+  com::HRESULT GetTypeInfo(com::UINT, com::LCID, com::ITypeInfo**) override { return com::E_NOTIMPL; }
+  com::HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, com::UINT, com::LCID, com::DISPID*) override {
+    return com::E_NOTIMPL;
+  }
+  com::HRESULT Invoke(com::DISPID id, com::REFIID, com::LCID, com::WORD, com::DISPPARAMS*, com::VARIANT*,
+                      com::EXCEPINFO*, com::UINT*) override {
+    if (id == com::DISPID_VALUE) states += std::to_string(doc->GetReadyState());
+    return com::S_OK;
+  }
+  CXMLDOMDocument2* doc;
+  com::ULONG refs = 0;
+  std::string states;
+};
+
+TEST(DomEditTest, LoadsReportTheirReadyStates) {
+  CXMLDOMDocument2 doc = NewDocument();
+  Handler changes(std::addressof(doc)), data(std::addressof(doc));  // & is the out-parameter
+  doc.SetOnreadystatechange(com::_variant_t(static_cast<com::IDispatch*>(&changes)));
+  doc.SetOndataavailable(com::_variant_t(static_cast<com::IDispatch*>(&data)));
+  ASSERT_EQ(doc.LoadXML("<a/>"), -1);
+  EXPECT_EQ(changes.states, "1234");
+  EXPECT_EQ(data.states, "2");
+  EXPECT_EQ(doc.GetReadyState(), 4);
+  EXPECT_EQ(doc.LoadXML("<a>"), 0);
+  EXPECT_EQ(data.states, "2");  // no data from a text that is not well formed
+  doc.SetOnreadystatechange(com::_variant_t());
+  doc.SetOndataavailable(com::_variant_t());
+  EXPECT_EQ(changes.refs, 0u);
+  EXPECT_EQ(data.refs, 0u);
+  // libxslt calls no one back per node.
+  EXPECT_EQ(
+      Raised([&] { doc.SetOntransformnode(com::_variant_t(static_cast<com::IDispatch*>(&changes))); }),
+      com::E_NOTIMPL);
 }
 
 TEST(DomEditTest, DeclarationsOfTheDtd) {

@@ -27,7 +27,9 @@ com::HRESULT Raised(F&& call) {
   return com::S_OK;
 }
 
-CXMLDOMDocument2 NewDocument() { return qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL); }
+CXMLDOMDocument2 NewDocument() {
+  return qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+}
 
 std::string Str(const mfc::CString& s) { return s.str(); }
 
@@ -104,6 +106,14 @@ TEST_F(DomWrapperTest, TextOutsideCodePage936ComesBackReplaced) {
   EXPECT_EQ(Str(r.GetXml()), "<r name=\"?\">\xD6\xD0?x</r>");
 }
 
+TEST_F(DomWrapperTest, LoadXmlTakesTextWhateverItsDeclarationSays) {
+  for (const char* encoding : {"ISO-8859-1", "UTF-16", "Shift_JIS", "no-such-encoding"}) {
+    std::string text = std::string("<?xml version='1.0' encoding='") + encoding + "'?><a>\xD6\xD0</a>";
+    ASSERT_EQ(doc_.LoadXML(text.c_str()), -1) << encoding;
+    EXPECT_EQ(Str(doc_.GetDocumentElement().GetText()), "\xD6\xD0");
+  }
+}
+
 TEST_F(DomWrapperTest, AnEmptyWrapperRaisesEPointerButGetTextAnswersEmpty) {
   CXMLDOMNode empty;
   EXPECT_TRUE(empty.GetText().IsEmpty());
@@ -119,16 +129,19 @@ TEST_F(DomWrapperTest, AnEmptyWrapperRaisesEPointerButGetTextAnswersEmpty) {
 
 TEST_F(DomWrapperTest, AFactoryOfARemovedClassRaisesTheCreationsResult) {
   ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument60));
-  EXPECT_EQ(Raised([] { qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL); }),
-            com::REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(
+      Raised([] { qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL); }),
+      com::REGDB_E_CLASSNOTREG);
   // The other versions still serve documents.
-  EXPECT_EQ(qor_base::CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL).LoadXML("<a/>"), -1);
+  EXPECT_EQ(
+      qor_base::CDOMDocument40Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL).LoadXML("<a/>"), -1);
   // An outer object is refused, as is the document's event interface.
   com::IUnknown* outer = doc_.GetP();
   EXPECT_EQ(Raised([&] { qor_base::CDOMDocumentClass::CreateXMLDOMDocument2(outer, com::CLSCTX_ALL); }),
             com::CLASS_E_NOAGGREGATION);
-  EXPECT_EQ(Raised([] { qor_base::CDOMDocumentClass::CreateXMLDOMDocumentEvents(nullptr, com::CLSCTX_ALL); }),
-            com::E_NOINTERFACE);
+  EXPECT_EQ(
+      Raised([] { qor_base::CDOMDocumentClass::CreateXMLDOMDocumentEvents(nullptr, com::CLSCTX_ALL); }),
+      com::E_NOINTERFACE);
 }
 
 TEST_F(DomWrapperTest, EveryFactoryCreatesItsObject) {
@@ -148,9 +161,13 @@ TEST_F(DomWrapperTest, EveryFactoryCreatesItsObject) {
     EXPECT_EQ(d.SelectNodes("/a/b[last()]").GetLength(), 1);
   }
   EXPECT_EQ(CXMLSchemaCacheClass::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(), 0);
-  EXPECT_EQ(CXMLSchemaCache26Class::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(), 0);
-  EXPECT_EQ(CXMLSchemaCache30Class::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(), 0);
-  EXPECT_EQ(CXMLSchemaCache40Class::CreateXMLDOMSchemaCollection2(nullptr, com::CLSCTX_ALL).GetValidateOnLoad(), -1);
+  EXPECT_EQ(CXMLSchemaCache26Class::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(),
+            0);
+  EXPECT_EQ(CXMLSchemaCache30Class::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL).GetLength(),
+            0);
+  EXPECT_EQ(
+      CXMLSchemaCache40Class::CreateXMLDOMSchemaCollection2(nullptr, com::CLSCTX_ALL).GetValidateOnLoad(),
+      -1);
   for (CXSLTemplate t : {CXSLTemplateClass::CreateXSLTemplate(nullptr, com::CLSCTX_ALL),
                          CXSLTemplate26Class::CreateXSLTemplate(nullptr, com::CLSCTX_ALL),
                          CXSLTemplate30Class::CreateXSLTemplate(nullptr, com::CLSCTX_ALL),
@@ -161,9 +178,10 @@ TEST_F(DomWrapperTest, EveryFactoryCreatesItsObject) {
                             CXMLHTTP30Class::CreateXMLHTTPRequest(nullptr, com::CLSCTX_ALL),
                             CXMLHTTP40Class::CreateXMLHTTPRequest(nullptr, com::CLSCTX_ALL)})
     EXPECT_EQ(r.GetReadyState(), 0);
-  for (com::IServerXMLHTTPRequest2* r : {CServerXMLHTTPClass::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL),
-                                         CServerXMLHTTP30Class::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL),
-                                         CServerXMLHTTP40Class::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL)}) {
+  for (com::IServerXMLHTTPRequest2* r :
+       {CServerXMLHTTPClass::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL),
+        CServerXMLHTTP30Class::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL),
+        CServerXMLHTTP40Class::CreateServerXMLHTTPRequest2(nullptr, com::CLSCTX_ALL)}) {
     ASSERT_NE(r, nullptr);
     r->Release();
   }

@@ -139,9 +139,7 @@ TEST_F(InterfaceWrapperTest, ReleaseAtOneDeletesTheObject) {
   EXPECT_EQ(object->Release(), 0u);
   EXPECT_TRUE(deleted);
 
-  {
-    Wrapper w(b_, 1);
-  }
+  { Wrapper w(b_, 1); }
   EXPECT_EQ(b_->Count(), 1u);
   {
     Wrapper w(b_, 0);  // takes over the test's reference

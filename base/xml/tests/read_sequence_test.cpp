@@ -60,10 +60,11 @@ TEST_F(ReadSequenceTest, SelectLoopNamesTextXmlAndAttributes) {
     EXPECT_EQ(items[0].name, "项目");
     EXPECT_EQ(items[0].text, "价格 10.52");  // white space around the text is trimmed
     EXPECT_EQ(items[0].xml, "<项目 名称=\"浦发银行\" 代码=\"600000\">  价格 10.52  </项目>");
-    EXPECT_EQ(items[0].attributes,
-              (std::vector<std::pair<std::string, std::string>>{{"名称", "浦发银行"}, {"代码", "600000"}}));
+    EXPECT_EQ(items[0].attributes, (std::vector<std::pair<std::string, std::string>>{
+                                       {"名称", "浦发银行"}, {"代码", "600000"}}));
     EXPECT_EQ(items[1].text, "a<b");
-    EXPECT_EQ(items[1].xml, "<项目 名称=\"平安銀行\" 代码=\"000001\" 市场=\"深圳\"><![CDATA[a<b]]></项目>");
+    EXPECT_EQ(items[1].xml,
+              "<项目 名称=\"平安銀行\" 代码=\"000001\" 市场=\"深圳\"><![CDATA[a<b]]></项目>");
     EXPECT_EQ(items[1].attributes.at(2), std::make_pair(std::string("市场"), std::string("深圳")));
 
     // The sibling walk from the document element's first child; white space
@@ -83,7 +84,8 @@ TEST_F(ReadSequenceTest, SelectLoopNamesTextXmlAndAttributes) {
     std::string xml = doc_.GetXml().str();
     EXPECT_EQ(xml.substr(0, 23), "<?xml version=\"1.0\"?>\r\n");
     EXPECT_EQ(xml.substr(xml.size() - 2), "\r\n");
-    CXMLDOMDocument2 again = qor_base::CDOMDocument30Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+    CXMLDOMDocument2 again =
+        qor_base::CDOMDocument30Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
     ASSERT_EQ(again.LoadXML(xml.c_str()), -1);
     EXPECT_EQ(again.GetXml().str(), xml);
   } catch (qor_base::CComException* e) {

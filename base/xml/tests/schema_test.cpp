@@ -86,12 +86,13 @@ TEST_F(SchemaTest, ValidationAcceptsValidAndRefusesInvalidDocuments) {
 
 TEST_F(SchemaTest, SchemasOfSeveralNamespacesValidateOneDocument) {
   CXMLDOMDocument2 extra = NewDocument();
-  ASSERT_EQ(extra.LoadXML("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:extra'>"
-                          "<xs:element name='note' type='xs:string'/>"
-                          "<xs:element name='wrapper'><xs:complexType><xs:sequence>"
-                          "<xs:any namespace='urn:quotes' processContents='strict'/>"
-                          "</xs:sequence></xs:complexType></xs:element></xs:schema>"),
-            -1);
+  ASSERT_EQ(
+      extra.LoadXML("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:extra'>"
+                    "<xs:element name='note' type='xs:string'/>"
+                    "<xs:element name='wrapper'><xs:complexType><xs:sequence>"
+                    "<xs:any namespace='urn:quotes' processContents='strict'/>"
+                    "</xs:sequence></xs:complexType></xs:element></xs:schema>"),
+      -1);
   qor_base::CXMLDOMSchemaCollection schemas =
       qor_base::CXMLSchemaCacheClass::CreateXMLDOMSchemaCollection(nullptr, com::CLSCTX_ALL);
   schemas.Add("urn:quotes", (dir_ + "/quotes.xsd").c_str());
@@ -101,13 +102,15 @@ TEST_F(SchemaTest, SchemasOfSeveralNamespacesValidateOneDocument) {
   doc.SetValidateOnParse(0);
   doc.SetRefSchemas(Object(schemas.GetP()));
   // Content of one namespace inside an element of the other, checked strictly.
-  ASSERT_EQ(doc.LoadXML("<e:wrapper xmlns:e='urn:extra'><q:quotes xmlns:q='urn:quotes'><q:quote code='000001'/>"
-                        "</q:quotes></e:wrapper>"),
-            -1);
+  ASSERT_EQ(
+      doc.LoadXML("<e:wrapper xmlns:e='urn:extra'><q:quotes xmlns:q='urn:quotes'><q:quote code='000001'/>"
+                  "</q:quotes></e:wrapper>"),
+      -1);
   EXPECT_EQ(doc.Validate().GetErrorCode(), 0) << doc.Validate().GetReason().str();
-  ASSERT_EQ(doc.LoadXML("<e:wrapper xmlns:e='urn:extra'><q:quotes xmlns:q='urn:quotes'><q:quote code='1'/>"
-                        "</q:quotes></e:wrapper>"),
-            -1);
+  ASSERT_EQ(
+      doc.LoadXML("<e:wrapper xmlns:e='urn:extra'><q:quotes xmlns:q='urn:quotes'><q:quote code='1'/>"
+                  "</q:quotes></e:wrapper>"),
+      -1);
   EXPECT_NE(doc.Validate().GetErrorCode(), 0);
   ASSERT_EQ(doc.LoadXML("<e:note xmlns:e='urn:extra'><child/></e:note>"), -1);
   EXPECT_NE(doc.Validate().GetErrorCode(), 0);
@@ -131,7 +134,8 @@ TEST_F(SchemaTest, SchemasThatCannotBeAdded) {
                            "<xs:element name='a' type='missing'/></xs:schema>"),
             -1);
   EXPECT_EQ(Raised([&] { schemas.Add("", Object(broken.GetP())); }), com::E_FAIL);
-  EXPECT_EQ(Raised([&] { schemas.Add("urn:quotes", "http://127.0.0.1:9/quotes.xsd"); }), com::E_ACCESSDENIED);
+  EXPECT_EQ(Raised([&] { schemas.Add("urn:quotes", "http://127.0.0.1:9/quotes.xsd"); }),
+            com::E_ACCESSDENIED);
   EXPECT_EQ(schemas.GetLength(), 0);
   // The schema object model has no stand-in.
   EXPECT_EQ(Raised([&] { schemas.GetSchema("urn:quotes"); }), com::E_NOTIMPL);
@@ -140,8 +144,9 @@ TEST_F(SchemaTest, SchemasThatCannotBeAdded) {
 
 TEST_F(SchemaTest, DocumentsValidateAgainstTheirDtdDeclarations) {
   CXMLDOMDocument2 doc = NewDocument();
-  const char kDtd[] = "<!DOCTYPE list [<!ELEMENT list (item*)><!ELEMENT item (#PCDATA)>"
-                      "<!ATTLIST item id ID #REQUIRED>]>";
+  const char kDtd[] =
+      "<!DOCTYPE list [<!ELEMENT list (item*)><!ELEMENT item (#PCDATA)>"
+      "<!ATTLIST item id ID #REQUIRED>]>";
   EXPECT_EQ(doc.LoadXML((std::string(kDtd) + "<list><item id='a1'>x</item></list>").c_str()), -1);
   EXPECT_EQ(doc.NodeFromID("a1").GetText().str(), "x");
   EXPECT_TRUE(!doc.NodeFromID("b2"));

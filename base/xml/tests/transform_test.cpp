@@ -19,7 +19,8 @@ namespace {
 const char kInput[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<quotes market=\"sh\">\n"
-    "  <quote code=\"600000\" name=\"\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0\" price=\"10.52\"/>\n"  // 浦发银行 in GBK
+    "  <quote code=\"600000\" name=\"\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0\" price=\"10.52\"/>\n"  // 浦发银行
+                                                                                              // in GBK
     "  <quote code=\"600036\" name=\"&#x62DB;&#x5546;&#x94F6;&#x884C;\" price=\"35.10\"/>\n"
     "  <note>a &amp; b &lt; c</note>\n"
     "</quotes>\n";
@@ -31,7 +32,8 @@ const char* const kSheets[] = {
     "  <xsl:param name=\"title\" select=\"'none'\"/>\n"
     "  <xsl:template match=\"/quotes\">\n"
     "    <list title=\"{$title}\" count=\"{count(quote)}\">\n"
-    "      <xsl:for-each select=\"quote\"><xsl:sort select=\"@price\" data-type=\"number\" order=\"descending\"/>\n"
+    "      <xsl:for-each select=\"quote\"><xsl:sort select=\"@price\" data-type=\"number\" "
+    "order=\"descending\"/>\n"
     "        <item><xsl:value-of select=\"concat(@code, ' ', @name)\"/></item>\n"
     "      </xsl:for-each>\n"
     "      <xsl:copy-of select=\"note\"/>\n"
@@ -106,10 +108,11 @@ TEST_F(TransformTest, OutputMatchesXsltproc) {
     const char kTitle[] = "\xB1\xEA\xCC\xE2 'a' & <b>";  // 标题 in GBK
     std::string title_utf8 = qor_platform::GbkToUtf8(kTitle);
     std::ofstream(dir_ + "/title.txt") << title_utf8;
-    expected = Decoded(Output("xsltproc --stringparam title \"$(cat " + dir_ + "/title.txt)\" " + sheet_file + " " +
-                           dir_ + "/in.xml"),
+    expected = Decoded(Output("xsltproc --stringparam title \"$(cat " + dir_ + "/title.txt)\" " +
+                              sheet_file + " " + dir_ + "/in.xml"),
                        gbk);
-    qor_base::CXSLTemplate templ = qor_base::CXSLTemplateClass::CreateXSLTemplate(nullptr, com::CLSCTX_ALL);
+    qor_base::CXSLTemplate templ =
+        qor_base::CXSLTemplateClass::CreateXSLTemplate(nullptr, com::CLSCTX_ALL);
     templ.SetRefStylesheet(sheet);
     qor_base::CXSLProcessor processor = templ.CreateProcessor();
     processor.SetInput(com::_variant_t(static_cast<com::IDispatch*>(source.GetP())));
@@ -137,17 +140,20 @@ TEST_F(TransformTest, AStringParameterMayHoldBothKindsOfQuote) {
 }
 
 TEST_F(TransformTest, NumbersBooleansNodesModesAndDomOutput) {
-  CXMLDOMDocument2 source = qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+  CXMLDOMDocument2 source =
+      qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
   ASSERT_EQ(source.LoadXML("<r><v>1</v><v>2</v><v>3</v></r>"), -1);
   CXMLDOMDocument2 sheet = qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
-  ASSERT_EQ(sheet.LoadXML(
-                "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                "<xsl:output method='text'/><xsl:param name='n'/><xsl:param name='flag'/><xsl:param name='picked'/>"
-                "<xsl:template match='/'><xsl:value-of select='$n * 2'/>,<xsl:value-of select='$flag'/>,"
-                "<xsl:value-of select='sum($picked)'/></xsl:template>"
-                "<xsl:template match='/' mode='brief'>brief <xsl:value-of select='count(//v)'/></xsl:template>"
-                "</xsl:stylesheet>"),
-            -1);
+  ASSERT_EQ(
+      sheet.LoadXML(
+          "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+          "<xsl:output method='text'/><xsl:param name='n'/><xsl:param name='flag'/><xsl:param "
+          "name='picked'/>"
+          "<xsl:template match='/'><xsl:value-of select='$n * 2'/>,<xsl:value-of select='$flag'/>,"
+          "<xsl:value-of select='sum($picked)'/></xsl:template>"
+          "<xsl:template match='/' mode='brief'>brief <xsl:value-of select='count(//v)'/></xsl:template>"
+          "</xsl:stylesheet>"),
+      -1);
   qor_base::CXSLTemplate templ = qor_base::CXSLTemplateClass::CreateXSLTemplate(nullptr, com::CLSCTX_ALL);
   templ.SetRefStylesheet(sheet);
   qor_base::CXSLProcessor processor = templ.CreateProcessor();
@@ -169,12 +175,15 @@ TEST_F(TransformTest, NumbersBooleansNodesModesAndDomOutput) {
   com::VariantClear(&out);
 
   // A document as the output receives the result tree.
-  CXMLDOMDocument2 result = qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
-  CXMLDOMDocument2 copier = qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
-  ASSERT_EQ(copier.LoadXML("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                           "<xsl:template match='/r'><sum><xsl:value-of select='sum(v)'/></sum></xsl:template>"
-                           "</xsl:stylesheet>"),
-            -1);
+  CXMLDOMDocument2 result =
+      qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+  CXMLDOMDocument2 copier =
+      qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+  ASSERT_EQ(
+      copier.LoadXML("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                     "<xsl:template match='/r'><sum><xsl:value-of select='sum(v)'/></sum></xsl:template>"
+                     "</xsl:stylesheet>"),
+      -1);
   source.TransformNodeToObject(copier, com::_variant_t(static_cast<com::IDispatch*>(result.GetP())));
   EXPECT_EQ(result.GetDocumentElement().GetXml().str(), "<sum>6</sum>");
   // A style sheet that is not one raises.
@@ -206,7 +215,8 @@ class Adder final : public com::IDispatch {
     return com::S_OK;
   }
   com::HRESULT GetTypeInfo(com::UINT, com::LCID, com::ITypeInfo**) override { return com::E_NOTIMPL; }
-  com::HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR* names, com::UINT, com::LCID, com::DISPID* ids) override {
+  com::HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR* names, com::UINT, com::LCID,
+                             com::DISPID* ids) override {
     if (std::u16string(names[0]) != u"add") return com::DISP_E_UNKNOWNNAME;
     ids[0] = 1;
     return com::S_OK;
@@ -222,17 +232,20 @@ class Adder final : public com::IDispatch {
 };
 
 TEST_F(TransformTest, ExtensionObjectsAnswerThroughIDispatch) {
-  CXMLDOMDocument2 source = qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
+  CXMLDOMDocument2 source =
+      qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
   ASSERT_EQ(source.LoadXML("<r/>"), -1);
   CXMLDOMDocument2 sheet = qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);
-  ASSERT_EQ(sheet.LoadXML("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
-                          "xmlns:ext='urn:adder'><xsl:output method='text'/>"
-                          "<xsl:template match='/'><xsl:value-of select='ext:add(2, 3)'/></xsl:template>"
-                          "</xsl:stylesheet>"),
-            -1);
+  ASSERT_EQ(
+      sheet.LoadXML("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+                    "xmlns:ext='urn:adder'><xsl:output method='text'/>"
+                    "<xsl:template match='/'><xsl:value-of select='ext:add(2, 3)'/></xsl:template>"
+                    "</xsl:stylesheet>"),
+      -1);
   Adder adder;
   {
-    qor_base::CXSLTemplate templ = qor_base::CXSLTemplateClass::CreateXSLTemplate(nullptr, com::CLSCTX_ALL);
+    qor_base::CXSLTemplate templ =
+        qor_base::CXSLTemplateClass::CreateXSLTemplate(nullptr, com::CLSCTX_ALL);
     templ.SetRefStylesheet(sheet);
     qor_base::CXSLProcessor processor = templ.CreateProcessor();
     processor.SetInput(com::_variant_t(static_cast<com::IDispatch*>(source.GetP())));

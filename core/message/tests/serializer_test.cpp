@@ -347,3 +347,41 @@ TEST(StructSerializer, TheRemovalOfObjectFiveByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The centre's tables with a text where a table belongs, and the reverse.
+TEST(StructSerializer, CellsOfTheWrongKindReadAsAbsent) {
+  TablePtr list(table_create("subtable:s", 1, "TableSerializer"));
+  table_set_str(list.get(), 0, 0, "not a table", 1);
+  std::vector<char> bytes(static_cast<size_t>(table_size(list.get())));
+  table_tobuff(list.get(), bytes.data());
+  TableSerializer unpacker;
+  std::vector<table_t*> tables;
+  EXPECT_FALSE(unpacker.Dec(bytes.data(), static_cast<int>(bytes.size()), tables));
+
+  TablePtr templates(table_create("ver:c;name:t;func:s", 1, "functions info"));
+  TablePtr inner(table_create("x:i", 1, "x"));
+  table_set_table(templates.get(), 0, 1, inner.get(), 1);
+  table_set_str(templates.get(), 0, 2, "abc", 1);
+  std::vector<core_message::Obj_Template_Info_Table> infos;
+  ASSERT_TRUE(StructSerializer::DecObjTemplateInfo(templates.get(), infos));
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].name, "");
+  EXPECT_TRUE(infos[0].funcs.empty());
+
+  TablePtr text_value(table_create("type:i;value:t", 1, "value"));
+  table_set_int(text_value.get(), 0, 0, 3);
+  table_set_table(text_value.get(), 0, 1, inner.get(), 1);
+  Value v;
+  ASSERT_TRUE(StructSerializer::UnSerializeValue(text_value.get(), v, nullptr));
+  EXPECT_STREQ(v.Str(), "");
+
+  TablePtr values(table_create("type:s", 1, "values"));
+  table_set_str(values.get(), 0, 0, "abc", 1);
+  std::vector<Value> decoded;
+  EXPECT_FALSE(StructSerializer::UnSerializeValues(values.get(), decoded, nullptr));
+  EXPECT_TRUE(decoded.empty());
+}
+
+}  // namespace

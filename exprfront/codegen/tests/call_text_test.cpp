@@ -17,13 +17,15 @@ TEST(CallText, ArgumentsByParameterType) {
        "ffi.gc(qor_formula.AllocMemWithInit(-1, 3), qor_formula.FreeMem), 'T')"},
       // A series for a number parameter is read at the bar inside a loop.
       {"IF C > O THEN X := MIXED(1, C); Y: X;",
-       "V_X.data[current]=qor_formula.MIXED(__QOR_FENV, current, tmp_MIXED0, 1, "
-       "V_tmp_C.data[current], NULL, NULL).data[current]\n"},
-      // Arguments beyond the parameters are not written.
-      {"X: MA(C, 5, 7);", "qor_formula.MA(__QOR_FENV, -1, tmp_MA0, V_tmp_C, "
-                          "ffi.gc(qor_formula.AllocMemWithInit(-1, 5), qor_formula.FreeMem))\n"},
+       "V_X.data[current]=QOR_RESULT(qor_formula.MIXED(__QOR_FENV, current, tmp_MIXED0, 1, "
+       "V_tmp_C.data[current], NULL, NULL), tmp_MIXED0).data[current]\n"},
+      // Arguments beyond the parameters of a record without bounds are not
+      // written.
+      {"X: MIXED(1, 2, C, 'T', 7);",
+       "qor_formula.MIXED(__QOR_FENV, -1, tmp_MIXED0, 1, 2, V_tmp_C, 'T')\n"},
       // A number function gives a number, passed as a one-slot block.
-      {"X: C + REQDATA;", "ffi.gc(qor_formula.AllocMemWithInit(-1, qor_formula.REQDATA(__QOR_FENV)), qor_formula.FreeMem)"},
+      {"X: C + REQDATA;",
+       "ffi.gc(qor_formula.AllocMemWithInit(-1, qor_formula.REQDATA(__QOR_FENV)), qor_formula.FreeMem)"},
   };
   ExpectPieces(std::begin(cases), std::end(cases));
 }

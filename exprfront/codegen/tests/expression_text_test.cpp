@@ -24,7 +24,8 @@ TEST(ExpressionText, LogicalResultsForAnyOperands) {
       {"IF C > O THEN X := C AND O; Y: X;",
        "V_X.data[current]=((V_tmp_C.data[current])~=0 and (V_tmp_O.data[current])~=0) and 1 or 0\n"},
       {"IF C > O THEN X := (C > O) OR 0; Y: X;",
-       "V_X.data[current]=(((V_tmp_C.data[current]>V_tmp_O.data[current] and 1 or 0))~=0 or (0)~=0) and 1 or 0\n"},
+       "V_X.data[current]=(((V_tmp_C.data[current]>V_tmp_O.data[current] and 1 or 0))~=0 or (0)~=0) and "
+       "1 or 0\n"},
       // A nested comparison keeps its own grouping.
       {"IF C > O THEN X := C = O > 1; Y: X;",
        "V_X.data[current]=V_tmp_C.data[current] == (V_tmp_O.data[current]>1 and 1 or 0) and 1 or 0\n"},
@@ -32,13 +33,14 @@ TEST(ExpressionText, LogicalResultsForAnyOperands) {
       {"IF C > O AND H THEN X := 1; Y: X;",
        "if(V_tmp_C.data[current]>V_tmp_O.data[current] and (V_tmp_H.data[current])~=0)then \n"},
       // A condition without a comparison tests the value.
-      {"IF C THEN X := 1; Y: X;", "if((V_tmp_C.data[current])~=0)then \n"},
+      {"IF C THEN X := 1; Y: X;", "if(QOR_TRUE(V_tmp_C.data[current]))then \n"},
       {"IF MA(C, 2) THEN X := 1; Y: X;",
-       "if((qor_formula.MA(__QOR_FENV, current, tmp_MA0, V_tmp_C, ffi.gc(qor_formula.AllocMemWithInit(-1, 2), "
-       "qor_formula.FreeMem)).data[current])~=0)then \n"},
+       "if(QOR_TRUE(QOR_RESULT(qor_formula.MA(__QOR_FENV, current, tmp_MA0, V_tmp_C, "
+       "ffi.gc(qor_formula.AllocMemWithInit(-1, 2), qor_formula.FreeMem)), tmp_MA0).data[current]))then "
+       "\n"},
       // Arithmetic in a condition stays a number.
       {"IF C - O > 1 THEN X := 1; Y: X;", "if(V_tmp_C.data[current]-V_tmp_O.data[current]>1)then \n"},
-      {"IF C - O THEN X := 1; Y: X;", "if((V_tmp_C.data[current]-V_tmp_O.data[current])~=0)then \n"},
+      {"IF C - O THEN X := 1; Y: X;", "if(QOR_TRUE(V_tmp_C.data[current]-V_tmp_O.data[current]))then \n"},
   };
   ExpectPieces(std::begin(cases), std::end(cases));
 }
@@ -61,7 +63,8 @@ TEST(ExpressionText, AssignmentsKeepEachVariablesOwnBlock) {
   const TextCase cases[] = {
       // The first definition of a number: the block, then filled in place.
       {"X := 5; Y: X;",
-       "V_X = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\nqor_formula.FillMem(V_X, 5)\n"},
+       "V_X = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\nqor_formula.FillMem(V_X, "
+       "5)\n"},
       {"X := 5; X := 6; Y: X;", "qor_formula.FillMem(V_X, 5)\n\nqor_formula.FillMem(V_X, 6)\n"},
       // A block another name reaches is copied; a call's own result is taken.
       {"X := C; Y: X;", "V_X=ffi.gc(qor_formula.CloneMem(V_tmp_C), qor_formula.FreeMem)\n"},
@@ -69,7 +72,9 @@ TEST(ExpressionText, AssignmentsKeepEachVariablesOwnBlock) {
       // First defined in a loop: the block comes before the outermost loop.
       {"IF C > O THEN X := 5; Y: X;",
        "V_X = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n"
-       "for current=0, MAX_CYCLE-1 do\nif(V_tmp_C.data[current]>V_tmp_O.data[current])then \nV_X.data[current]=5\n"},
+       "V_tmp_C = QOR_BLOCK(V_tmp_C)\nV_tmp_O = QOR_BLOCK(V_tmp_O)\n"
+       "for current=0, MAX_CYCLE-1 do\nif(V_tmp_C.data[current]>V_tmp_O.data[current])then "
+       "\nV_X.data[current]=5\n"},
       // A plain variable stays a Lua number.
       {"VARIABLE: K=0; K := 2; Y: K;", "V_K=2\n"},
   };
@@ -101,10 +106,11 @@ TEST(ExpressionText, OnlyTheOutermostStatementLoopsOverAllBars) {
   EXPECT_EQ(t.Body().substr(t.Body().find("V_I = 0")),
             "V_I = 0\n\n"
             "V_A = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n"
+            "V_tmp_C = QOR_BLOCK(V_tmp_C)\nV_tmp_O = QOR_BLOCK(V_tmp_O)\n"
             "for current=0, MAX_CYCLE-1 do\n"
             "if(V_tmp_C.data[current]>V_tmp_O.data[current])then \n"
             "do\n"
-            "while((V_tmp_C.data[current]<0 and 1 or 0)~=0)do\ndo break end\nend\n\n"
+            "while(QOR_TRUE((V_tmp_C.data[current]<0 and 1 or 0)))do\ndo break end\nend\n\n"
             "for V_I=1, 2 do\nV_A.data[current]=V_I\n\n\nend\n"
             "\nend\n"
             "\nend\n"

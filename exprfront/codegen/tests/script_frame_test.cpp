@@ -45,23 +45,26 @@ TEST(ScriptFrame, LibraryLoadsAndDeclarations) {
     const char* declarations;
   } cases[] = {
       // FreeMem is declared although no call of the formula needs it.
-      {"DRAWFLAG;", "qor_formula = ffi.load('qor_formula') \n",
-       "void FreeMem(MemBlock *ptr);\n"
+      {"DRAWFLAG(1);", "qor_formula = ffi.load('qor_formula') \n",
+       "MemBlock* AllocMemWithInit(int count, double value);\nvoid FreeMem(MemBlock *ptr);\n"
        "void DRAWFLAG(void *env, int current, const MemBlock *cond, int drawkey);\n"},
       // Two libraries: one load line each, in the order the set meets them.
       {"X: EXTFUNC + EXTFUNC;",
        "qor_formula = ffi.load('qor_formula') \nqor_extra = ffi.load('qor_extra') \n",
        "MemBlock* AllocMem(int count);\nvoid FreeMem(MemBlock *ptr);\n"
-       "MemBlock* PLUS(void *env, int current, MemBlock *input, const MemBlock *left, const MemBlock *right);\n"
+       "MemBlock* PLUS(void *env, int current, MemBlock *input, const MemBlock *left, const MemBlock "
+       "*right);\n"
        "MemBlock* EXTFUNC(void *env);\n"},
       // Drawing key and argument count keep their leading comma; a number
       // and a text function have their result types.
       {"X: DRAWTEXT(1, 2, 'T') + REQDATA; S := STKNAME;", nullptr,
        "MemBlock* AllocMem(int count);\nMemBlock* AllocMemWithInit(int count, double value);\n"
        "void FreeMem(MemBlock *ptr);\n"
-       "MemBlock* PLUS(void *env, int current, MemBlock *input, const MemBlock *left, const MemBlock *right);\n"
+       "MemBlock* PLUS(void *env, int current, MemBlock *input, const MemBlock *left, const MemBlock "
+       "*right);\n"
        "double REQDATA(void *env);\nconst char *STKNAME(void *env);\n"
-       "MemBlock* DRAWTEXT(void *env, int current, const MemBlock *cond, const MemBlock *price, const char *text, int drawkey, int pnum);\n"},
+       "MemBlock* DRAWTEXT(void *env, int current, const MemBlock *cond, const MemBlock *price, const "
+       "char *text, int drawkey, int pnum);\n"},
   };
   for (const Case& c : cases) {
     Translation t = Translate(c.formula);

@@ -30,7 +30,16 @@ TEST(SemanticReport, ExactReports) {
       {"X := DRAWFLAG;", "1,6 - 1,14 : 020e :函数DRAWFLAG不返回一个数值，不能用于赋值"},
       {"PLOT(C, '0123456789abcdef');", "1,9 - 1,28 : 0101 :变量名长度不能超过15字节"},
       {"INPUT: P(5, 0, 100, 0); X: P;", "1,21 - 1,23 : 0204 :参数：P最大最小值设置错误"},
-      {"INPUT: P(1, 0, 2, 0.5); X: P;", "1,19 - 1,23 : 0204 :参数：P最大最小值设置错误"},
+      {"INPUT: P(1, 0, 2, -0.5); X: P;", "1,19 - 1,24 : 0204 :参数：P最大最小值设置错误"},
+      {"X: MA(CLOSE);", "1,4 - 1,13 : 0210 :函数 MA 调用参数数量不正确"},
+      {"X: MA(CLOSE, 5, 1);", "1,17 - 1,19 : 0210 :函数 MA 调用参数数量不正确"},
+      {"X: MAX(C);", "1,4 - 1,10 : 0210 :函数 MAX 调用参数数量不正确"},
+      {"X: DRAWTEXT(C > O, L, 'T' + C);", "1,29 - 1,31 : 020c :变量类型不匹配"},
+      {"INPUT: P(5); P: P;", "1,17 - 1,19 : 020c :变量类型不匹配"},
+      {"X: MA(C, 'T');", "1,10 - 1,14 : 0211 :参数类型错误: MA"},
+      {"X: DRAWTEXT(C, C, 5);", "1,19 - 1,21 : 0211 :参数类型错误: DRAWTEXT"},
+      {"X: MIXED(1, C, 2, 't');", "1,19 - 1,23 : 0211 :参数类型错误: MIXED"},
+      {"DRAWFLAG; X: C;", "1,1 - 1,10 : 0210 :函数 DRAWFLAG 调用参数数量不正确"},
       {"VARIABLE: A=1, A=2; X: A;", "1,16 - 1,19 : 0305 :重复定义变量 A"},
       {"INPUT: P(5); VARIABLE: P=1; X: P;", "1,24 - 1,27 : 0305 :重复定义变量 P"},
       {"X: Y;", "1,4 - 1,6 : 0306 :未定义的变量 Y"},
@@ -98,8 +107,11 @@ TEST(SemanticReport, NearCasesAreAccepted) {
   for (int i = 0; i < 128; ++i) outputs += "O" + std::to_string(i) + ": C;";
   const std::string accepted[] = {
       "INPUT: P(5); X: P;",
-      "INPUT: P(150, 0, 100); X: P;",  // the maximum follows the default
-      "INPUT: P(2.5, 0, 2); X: P;",    // fractions do not count
+      "INPUT: P(150, 0, 100); X: P;",   // the maximum follows the default
+      "INPUT: P(2.5, 0, 2); X: P;",     // so does a fractional one
+      "INPUT: P(1, 0, 2, 0.5); X: P;",  // numbers compare as numbers
+      "INPUT:倍数(1.5,0.5,3,0.5); X: 倍数;",
+      "X: MA(C, 5) + MAX(C, O);",
       "INPUT: P(-5, -10, 10); X: P;",
       "PLOT(C, '0123456789abcde');",
       "REFLINE: 10, 20, 80; X: C;",

@@ -50,7 +50,8 @@ TEST_F(ClassRegistryTest, EveryClassCreatesItsInterface) {
   // clang-format on
   for (const Case& c : cases) {
     void* p = nullptr;
-    ASSERT_EQ(CoCreateInstance(c.clsid, nullptr, CLSCTX_ALL, c.iid, &p), S_OK) << std::hex << c.clsid.Data1;
+    ASSERT_EQ(CoCreateInstance(c.clsid, nullptr, CLSCTX_ALL, c.iid, &p), S_OK)
+        << std::hex << c.clsid.Data1;
     ASSERT_NE(p, nullptr);
     static_cast<IUnknown*>(p)->Release();
     CLSID found;
@@ -59,7 +60,8 @@ TEST_F(ClassRegistryTest, EveryClassCreatesItsInterface) {
   }
   // The plain XMLHTTP is not a server request.
   void* p = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_XMLHTTP, nullptr, CLSCTX_ALL, IID_IServerXMLHTTPRequest, &p), E_NOINTERFACE);
+  EXPECT_EQ(CoCreateInstance(CLSID_XMLHTTP, nullptr, CLSCTX_ALL, IID_IServerXMLHTTPRequest, &p),
+            E_NOINTERFACE);
   EXPECT_EQ(p, nullptr);
 }
 
@@ -75,7 +77,8 @@ TEST_F(ClassRegistryTest, FailuresOfCreationAndLookup) {
   ASSERT_EQ(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&outer)),
             S_OK);
-  EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument, outer, CLSCTX_ALL, IID_IUnknown, &p), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument, outer, CLSCTX_ALL, IID_IUnknown, &p),
+            CLASS_E_NOAGGREGATION);
   EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_ALL, DIID_XMLDOMDocumentEvents, &p),
             E_NOINTERFACE);
   outer->Release();
@@ -93,7 +96,8 @@ TEST_F(ClassRegistryTest, RemovingAClassAndPuttingTheOwnClassesBack) {
   EXPECT_TRUE(qor_platform::UnregisterComClass(CLSID_DOMDocument40));
   EXPECT_FALSE(qor_platform::UnregisterComClass(CLSID_DOMDocument40));
   void* p = nullptr;
-  EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument40, nullptr, CLSCTX_ALL, IID_IUnknown, &p), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CoCreateInstance(CLSID_DOMDocument40, nullptr, CLSCTX_ALL, IID_IUnknown, &p),
+            REGDB_E_CLASSNOTREG);
   CLSID found;
   EXPECT_EQ(CLSIDFromProgID(u"Msxml2.DOMDocument.4.0", &found), CO_E_CLASSSTRING);
 

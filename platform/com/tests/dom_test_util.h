@@ -39,8 +39,8 @@ class Ptr {
 
 inline Ptr<com::IXMLDOMDocument2> NewDocument() {
   Ptr<com::IXMLDOMDocument2> doc;
-  EXPECT_EQ(com::CoCreateInstance(com::CLSID_DOMDocument60, nullptr, com::CLSCTX_ALL, com::IID_IXMLDOMDocument2,
-                                  reinterpret_cast<void**>(doc.out())),
+  EXPECT_EQ(com::CoCreateInstance(com::CLSID_DOMDocument60, nullptr, com::CLSCTX_ALL,
+                                  com::IID_IXMLDOMDocument2, reinterpret_cast<void**>(doc.out())),
             com::S_OK);
   return doc;
 }

@@ -50,7 +50,8 @@ class HostileDocumentTest : public qor_test::ScratchTest {
  protected:
   void SetUp() override {
     std::ofstream(dir_ + "/secret.txt") << "TOPSECRET";
-    std::ofstream(dir_ + "/secret.dtd") << "<!ENTITY leak \"TOPSECRET\"><!ATTLIST r a CDATA \"TOPSECRET\">";
+    std::ofstream(dir_ + "/secret.dtd")
+        << "<!ENTITY leak \"TOPSECRET\"><!ATTLIST r a CDATA \"TOPSECRET\">";
     http_ = "http://127.0.0.1:" + std::to_string(listener_.port());
   }
 
@@ -69,8 +70,9 @@ TEST_F(HostileDocumentTest, NothingOutsideIsReadWhateverResolveExternalsSays) {
       "<!DOCTYPE r PUBLIC \"-//X//DTD X//EN\" \"" + http_ + "/p.dtd\"><r/>",
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + http_ + "/p.ent\"> %p;]><r/>",
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + file + "/secret.dtd\"> %p;]><r>&leak;</r>",
-      "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"" + file + "/secret.txt\" "
-      "parse=\"text\"/></r>",
+      "<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"" + file +
+          "/secret.txt\" "
+          "parse=\"text\"/></r>",
   };
   for (bool resolve : {false, true}) {
     for (const std::string& text : documents) {
@@ -82,7 +84,8 @@ TEST_F(HostileDocumentTest, NothingOutsideIsReadWhateverResolveExternalsSays) {
       EXPECT_EQ(Text(doc.get()).find("TOPSECRET"), std::string::npos);
       EXPECT_EQ(Xml(doc.get()).find("TOPSECRET"), std::string::npos);
       Ptr<com::IXMLDOMNodeList> nodes;
-      ASSERT_EQ(doc->selectNodes(Bstr("//*[contains(., 'TOPSECRET') or contains(@a, 'TOPSECRET')]"), nodes.out()),
+      ASSERT_EQ(doc->selectNodes(Bstr("//*[contains(., 'TOPSECRET') or contains(@a, 'TOPSECRET')]"),
+                                 nodes.out()),
                 com::S_OK);
       com::LONG found = -1;
       nodes->get_length(&found);
@@ -127,12 +130,14 @@ TEST_F(HostileDocumentTest, NestedExpansionNeitherHangsNorGrows) {
     EXPECT_LT(Text(doc.get()).size(), 1000u);
     Ptr<com::IXMLDOMNodeList> nodes;
     // XPath's string value of the references stays small too.
-    ASSERT_EQ(doc->selectNodes(Bstr("/r[string-length(.) > 1000 or string-length(@a) > 1000]"), nodes.out()),
-              com::S_OK);
+    ASSERT_EQ(
+        doc->selectNodes(Bstr("/r[string-length(.) > 1000 or string-length(@a) > 1000]"), nodes.out()),
+        com::S_OK);
     com::LONG found = -1;
     nodes->get_length(&found);
     EXPECT_EQ(found, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // a hang guard, not a timing
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(60));  // a hang guard, not a timing
   }
 }
 

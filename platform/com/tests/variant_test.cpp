@@ -52,9 +52,15 @@ TEST(VariantTest, ConversionsToText) {
   date.vt = VT_DATE, date.date = 45296.395833333336;  // 2024-01-05 09:30
   u8.vt = VT_UI8, u8.ullVal = 18446744073709551615ull;
   const Case cases[] = {
-      {i4, 0, u"-42"},      {r8, 0, u"1.5"},  {r4, 0, u"0.1"},     {big, 0, u"1E+21"},
-      {boolean, 0, u"-1"},  {boolean, VARIANT_ALPHABOOL, u"True"}, {date, 0, u"2024/1/5 9:30:00"},
-      {empty, 0, u""},      {u8, 0, u"18446744073709551615"},
+      {i4, 0, u"-42"},
+      {r8, 0, u"1.5"},
+      {r4, 0, u"0.1"},
+      {big, 0, u"1E+21"},
+      {boolean, 0, u"-1"},
+      {boolean, VARIANT_ALPHABOOL, u"True"},
+      {date, 0, u"2024/1/5 9:30:00"},
+      {empty, 0, u""},
+      {u8, 0, u"18446744073709551615"},
   };
   for (const Case& c : cases) {
     VARIANT out;
@@ -73,12 +79,18 @@ TEST(VariantTest, ConversionsFromTextAndBetweenNumbers) {
     double value;
   };
   const Case cases[] = {
-      {u" 12 ", VT_I4, S_OK, 12},          {u"-7", VT_I2, S_OK, -7},
-      {u"2.5", VT_I4, S_OK, 2},             {u"3.5", VT_I4, S_OK, 4},  // half to even
-      {u"1.5e3", VT_R8, S_OK, 1500},        {u"abc", VT_I4, DISP_E_TYPEMISMATCH, 0},
-      {u"", VT_I4, DISP_E_TYPEMISMATCH, 0}, {u"300", VT_UI1, DISP_E_OVERFLOW, 0},
-      {u"-1", VT_UI4, DISP_E_OVERFLOW, 0},  {u"99999999999", VT_I4, DISP_E_OVERFLOW, 0},
-      {u"true", VT_BOOL, S_OK, -1},         {u"0", VT_BOOL, S_OK, 0},
+      {u" 12 ", VT_I4, S_OK, 12},
+      {u"-7", VT_I2, S_OK, -7},
+      {u"2.5", VT_I4, S_OK, 2},
+      {u"3.5", VT_I4, S_OK, 4},  // half to even
+      {u"1.5e3", VT_R8, S_OK, 1500},
+      {u"abc", VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {u"", VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {u"300", VT_UI1, DISP_E_OVERFLOW, 0},
+      {u"-1", VT_UI4, DISP_E_OVERFLOW, 0},
+      {u"99999999999", VT_I4, DISP_E_OVERFLOW, 0},
+      {u"true", VT_BOOL, S_OK, -1},
+      {u"0", VT_BOOL, S_OK, 0},
       {u"\x4E2D", VT_R8, DISP_E_TYPEMISMATCH, 0},
   };
   for (const Case& c : cases) {

@@ -53,8 +53,8 @@ class XsltSecurityTest : public qor_test::ScratchTest {
     Ptr<com::IXMLDOMDocument2> sheet = NewDocument();
     sheet->setProperty(Bstr("AllowDocumentFunction"), com::_variant_t(allow_document));
     std::string text = std::string("<xsl:stylesheet version='") + version +
-                       "' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:output method='text'/>" + body +
-                       "</xsl:stylesheet>";
+                       "' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:output method='text'/>" +
+                       body + "</xsl:stylesheet>";
     EXPECT_TRUE(LoadXml(sheet.get(), text)) << Reason(sheet.get());
     com::BSTR result = nullptr;
     com::HRESULT hr = source_->transformNode(sheet.get(), &result);
@@ -87,11 +87,14 @@ TEST_F(XsltSecurityTest, NoFileIsWrittenAndNoFolderMade) {
 TEST_F(XsltSecurityTest, NothingIsFetchedOverTheNetwork) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/x.xml";
   std::string out;
-  Transform("<xsl:template match='/'>[<xsl:value-of select=\"document('" + url + "')\"/>]</xsl:template>", &out);
+  Transform("<xsl:template match='/'>[<xsl:value-of select=\"document('" + url + "')\"/>]</xsl:template>",
+            &out);
   EXPECT_EQ(out.find("LOCAL"), std::string::npos);
   Ptr<com::IXMLDOMDocument2> sheet = NewDocument();
-  EXPECT_TRUE(LoadXml(sheet.get(), "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                                   "<xsl:include href='" + url + "'/></xsl:stylesheet>"));
+  EXPECT_TRUE(LoadXml(sheet.get(),
+                      "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                      "<xsl:include href='" +
+                          url + "'/></xsl:stylesheet>"));
   com::BSTR result = nullptr;
   EXPECT_EQ(source_->transformNode(sheet.get(), &result), com::E_FAIL);
   EXPECT_EQ(result, nullptr);

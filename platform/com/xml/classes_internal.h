@@ -9,8 +9,8 @@
 
 namespace qor_platform {
 
-using ComClassSink =
-    std::function<void(com::REFCLSID clsid, std::vector<std::u16string> progids, ComClassFactory factory)>;
+using ComClassSink = std::function<void(com::REFCLSID clsid, std::vector<std::u16string> progids,
+                                        ComClassFactory factory)>;
 
 // Hands every class (DOM documents, schema caches, XSLT templates, HTTP
 // requests, in each published version) to `add`.

@@ -133,8 +133,10 @@ bool IsoToVariantText(const std::string& text, Form form, std::string* out) {
       for (++p; std::isdigit(static_cast<unsigned char>(*p));) ++p;
   }
   // A zone (Z or +hh:mm) is accepted and the time kept as written.
-  if (*p == 'Z') ++p;
-  else if (*p == '+' || *p == '-') p += std::strlen(p) >= 6 ? 6 : std::strlen(p);
+  if (*p == 'Z')
+    ++p;
+  else if (*p == '+' || *p == '-')
+    p += std::strlen(p) >= 6 ? 6 : std::strlen(p);
   if (*p) return false;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d", y, mo, d, h, mi, s);
@@ -157,7 +159,8 @@ std::string VariantTextToIso(const std::string& text, Form form) {
 }
 
 com::HRESULT BytesVariant(const std::string& bytes, com::VARIANT* out) {
-  com::SAFEARRAY* array = com::SafeArrayCreateVector(com::VT_UI1, 0, static_cast<com::ULONG>(bytes.size()));
+  com::SAFEARRAY* array =
+      com::SafeArrayCreateVector(com::VT_UI1, 0, static_cast<com::ULONG>(bytes.size()));
   if (!array) return com::E_OUTOFMEMORY;
   if (!bytes.empty()) std::memcpy(array->pvData, bytes.data(), bytes.size());
   out->vt = com::VT_ARRAY | com::VT_UI1;
@@ -187,12 +190,15 @@ com::HRESULT TypedValue(const std::u16string& text, const TypeInfo& t, com::VARI
       out->boolVal = v == u"1" || v == u"true" ? com::VARIANT_TRUE : com::VARIANT_FALSE;
       return com::S_OK;
     }
-    case Form::kBase64: case Form::kHex: {
+    case Form::kBase64:
+    case Form::kHex: {
       std::string bytes;
       bool ok = t.form == Form::kBase64 ? DecodeBase64(utf8, &bytes) : DecodeHex(utf8, &bytes);
       return ok ? BytesVariant(bytes, out) : com::E_FAIL;
     }
-    case Form::kDate: case Form::kDateTime: case Form::kTime: {
+    case Form::kDate:
+    case Form::kDateTime:
+    case Form::kTime: {
       std::string variant_text;
       if (!IsoToVariantText(utf8, t.form, &variant_text)) return com::E_FAIL;
       com::VARIANT s;
@@ -235,7 +241,9 @@ com::HRESULT TypedText(const com::VARIANT& value, const TypeInfo* t, std::string
   if (t && t->form == Form::kNone) return com::E_NOTIMPL;
   com::VARIANT typed;
   com::VariantInit(&typed);
-  com::VARTYPE vt = !t || t->form == Form::kText || t->form == Form::kChar ? static_cast<com::VARTYPE>(com::VT_BSTR) : t->vt;
+  com::VARTYPE vt = !t || t->form == Form::kText || t->form == Form::kChar
+                        ? static_cast<com::VARTYPE>(com::VT_BSTR)
+                        : t->vt;
   com::HRESULT hr = com::VariantChangeType(&typed, &value, 0, vt);
   if (com::FAILED(hr)) return hr;
   if (t && t->form == Form::kBool) {
@@ -295,7 +303,8 @@ com::HRESULT DomNode::put_dataType(com::BSTR type) {
     if (i > 100) return com::E_FAIL;
   }
   ++tree_->generation;
-  return xmlNewNsProp(node_, ns, reinterpret_cast<const xmlChar*>("dt"), X(name)) ? com::S_OK : com::E_OUTOFMEMORY;
+  return xmlNewNsProp(node_, ns, reinterpret_cast<const xmlChar*>("dt"), X(name)) ? com::S_OK
+                                                                                  : com::E_OUTOFMEMORY;
 }
 
 com::HRESULT DomNode::get_nodeTypedValue(com::VARIANT* value) {
@@ -307,8 +316,10 @@ com::HRESULT DomNode::get_nodeTypedValue(com::VARIANT* value) {
   com::DOMNodeType type = Type();
   if (!t) {
     if (type == com::NODE_ELEMENT || type == com::NODE_ATTRIBUTE || HasData()) {
-      value->bstrVal = AllocBstr(type == com::NODE_ELEMENT ? Text() : ns_ ? Utf16(ns_->href)
-                                 : type == com::NODE_ATTRIBUTE ? Text() : Utf16(node_->content));
+      value->bstrVal = AllocBstr(type == com::NODE_ELEMENT     ? Text()
+                                 : ns_                         ? Utf16(ns_->href)
+                                 : type == com::NODE_ATTRIBUTE ? Text()
+                                                               : Utf16(node_->content));
       if (!value->bstrVal) return com::E_OUTOFMEMORY;
       value->vt = com::VT_BSTR;
       return com::S_OK;

@@ -120,7 +120,8 @@ com::HRESULT DomNode::createElement(com::BSTR tag_name, com::IXMLDOMElement** el
   QOR_DOCUMENT_ONLY();
   std::string name = Utf8(tag_name);
   if (!ValidName(name)) return com::E_FAIL;
-  return HandMade(this, xmlNewDocNode(tree_->doc, nullptr, X(name), nullptr), &DomNode::AsElement, element);
+  return HandMade(this, xmlNewDocNode(tree_->doc, nullptr, X(name), nullptr), &DomNode::AsElement,
+                  element);
 }
 
 com::HRESULT DomNode::createDocumentFragment(com::IXMLDOMDocumentFragment** fragment) {
@@ -149,8 +150,8 @@ com::HRESULT DomNode::createCDATASection(com::BSTR data, com::IXMLDOMCDATASectio
   *cdata = nullptr;
   QOR_DOCUMENT_ONLY();
   std::string text = Utf8(data);
-  return HandMade(this, xmlNewCDataBlock(tree_->doc, X(text), static_cast<int>(text.size())), &DomNode::AsCdata,
-                  cdata);
+  return HandMade(this, xmlNewCDataBlock(tree_->doc, X(text), static_cast<int>(text.size())),
+                  &DomNode::AsCdata, cdata);
 }
 
 com::HRESULT DomNode::createProcessingInstruction(com::BSTR target, com::BSTR data,
@@ -193,10 +194,19 @@ com::HRESULT DomNode::createNode(com::VARIANT type, com::BSTR name, com::BSTR na
   com::VARIANT number;
   com::VariantInit(&number);
   if (type.vt == com::VT_BSTR) {
-    static const char16_t* const kNames[] = {u"",        u"element",   u"attribute",        u"text",
-                                             u"cdatasection", u"entityreference", u"entity",
-                                             u"processinginstruction", u"comment", u"document",
-                                             u"documenttype", u"documentfragment", u"notation"};
+    static const char16_t* const kNames[] = {u"",
+                                             u"element",
+                                             u"attribute",
+                                             u"text",
+                                             u"cdatasection",
+                                             u"entityreference",
+                                             u"entity",
+                                             u"processinginstruction",
+                                             u"comment",
+                                             u"document",
+                                             u"documenttype",
+                                             u"documentfragment",
+                                             u"notation"};
     for (com::LONG i = 1; i <= 12; ++i)
       if (BstrView(type.bstrVal) == kNames[i]) kind = i;
   } else if (com::SUCCEEDED(com::VariantChangeType(&number, &type, 0, com::VT_I4))) {
@@ -207,7 +217,8 @@ com::HRESULT DomNode::createNode(com::VARIANT type, com::BSTR name, com::BSTR na
   com::IXMLDOMNode* made = nullptr;
   com::HRESULT hr = com::E_INVALIDARG;
   switch (kind) {
-    case com::NODE_ELEMENT: case com::NODE_ATTRIBUTE: {
+    case com::NODE_ELEMENT:
+    case com::NODE_ATTRIBUTE: {
       if (!ValidName(qualified)) return com::E_FAIL;
       if (uri.empty()) {
         if (kind == com::NODE_ELEMENT) {
@@ -328,7 +339,12 @@ com::HRESULT DomNode::put_onreadystatechange(com::VARIANT handler) {
 com::HRESULT DomNode::put_ondataavailable(com::VARIANT handler) {
   return com::VariantCopy(&state().on_data_available, &handler);
 }
+// libxslt calls no one back for each node it transforms: only "no handler"
+// is taken.
 com::HRESULT DomNode::put_ontransformnode(com::VARIANT handler) {
+  if (handler.vt != com::VT_EMPTY && handler.vt != com::VT_NULL &&
+      !((handler.vt == com::VT_DISPATCH || handler.vt == com::VT_UNKNOWN) && !handler.punkVal))
+    return com::E_NOTIMPL;
   return com::VariantCopy(&state().on_transform_node, &handler);
 }
 
@@ -354,9 +370,9 @@ com::HRESULT LongOf(const com::VARIANT& value, com::LONG* out) {
   return com::S_OK;
 }
 
-const char16_t* const kStoredProperties[] = {u"NewParser",        u"ServerHTTPRequest", u"ForcedResync",
-                                             u"MultipleErrorMessages", u"UseInlineSchema",
-                                             u"NormalizeAttributeValues", u"AllowXsltScript"};
+const char16_t* const kStoredProperties[] = {
+    u"NewParser",       u"ServerHTTPRequest",        u"ForcedResync",   u"MultipleErrorMessages",
+    u"UseInlineSchema", u"NormalizeAttributeValues", u"AllowXsltScript"};
 
 }  // namespace
 

@@ -18,18 +18,6 @@ namespace xml {
 
 namespace {
 
-// The Linux path of a source or destination that names a local file, or
-// empty for a URL of another scheme (nothing but local files is read).
-std::string LocalPath(std::u16string_view location) {
-  std::string utf8 = Utf8(location);
-  for (char& c : utf8)
-    if (c == '\\') c = '/';
-  // "C:/..." is a drive, not a scheme.
-  if (utf8.size() >= 2 && utf8[1] == ':' && ((utf8[0] >= 'A' && utf8[0] <= 'Z') || (utf8[0] >= 'a' && utf8[0] <= 'z')))
-    return utf8;
-  return LocalPathOfUrl(utf8);
-}
-
 const com::VARIANT* Deref(const com::VARIANT& v) {
   if (v.vt == (com::VT_BYREF | com::VT_VARIANT) && v.pvarVal) return v.pvarVal;
   return &v;
@@ -50,7 +38,8 @@ int Depth(xmlDocPtr doc) {
   return deepest;
 }
 
-void Refuse(ParseErrorRecord* error, com::LONG code, const std::u16string& reason, const std::u16string& url) {
+void Refuse(ParseErrorRecord* error, com::LONG code, const std::u16string& reason,
+            const std::u16string& url) {
   *error = ParseErrorRecord();
   error->code = code;
   error->reason = reason + u"\r\n";
@@ -72,18 +61,32 @@ bool WriteFile(const std::string& native, const std::string& bytes) {
 
 }  // namespace
 
+namespace {
+
+// Calls a handler's default member, when the variant holds one.
+void Call(const com::VARIANT& handler) {
+  if (handler.vt != com::VT_DISPATCH || !handler.pdispVal) return;
+  Ref<com::IDispatch> held(handler.pdispVal);
+  com::DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  held->Invoke(com::DISPID_VALUE, com::IID_NULL, 0, com::DISPATCH_METHOD, &none, nullptr, nullptr,
+               nullptr);
+}
+
+}  // namespace
+
 void DomNode::FireReadyState(com::LONG ready) {
   DocumentState& s = state();
   s.ready_state = ready;
-  if (s.on_ready_state_change.vt != com::VT_DISPATCH || !s.on_ready_state_change.pdispVal) return;
-  Ref<com::IDispatch> handler(s.on_ready_state_change.pdispVal);
-  com::DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  handler->Invoke(com::DISPID_VALUE, com::IID_NULL, 0, com::DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+  Call(s.on_ready_state_change);
 }
 
 com::HRESULT DomNode::FinishLoad(xmlDocPtr doc, ParseErrorRecord error, const std::u16string& url,
                                  com::VARIANT_BOOL* loaded) {
   DocumentState& s = state();
+  // The text is in (loaded) and parsed (interactive); the checks come last.
+  FireReadyState(2);
+  if (doc) Call(s.on_data_available);
+  FireReadyState(3);
   if (doc && s.prohibit_dtd && doc->intSubset) {
     xmlFreeDoc(doc);
     doc = nullptr;
@@ -92,8 +95,8 @@ com::HRESULT DomNode::FinishLoad(xmlDocPtr doc, ParseErrorRecord error, const st
   if (doc && s.max_element_depth > 0 && Depth(doc) > s.max_element_depth) {
     xmlFreeDoc(doc);
     doc = nullptr;
-    Refuse(&error, ParserErrorCode(XML_ERR_INTERNAL_ERROR), u"Elements nest deeper than MaxElementDepth allows.",
-           url);
+    Refuse(&error, ParserErrorCode(XML_ERR_INTERNAL_ERROR),
+           u"Elements nest deeper than MaxElementDepth allows.", url);
   }
   if (doc && s.validate_on_parse) {
     ParseErrorRecord invalid;
@@ -156,7 +159,7 @@ com::HRESULT DomNode::load(com::VARIANT source, com::VARIANT_BOOL* loaded) {
   } else if (v->vt == com::VT_BSTR) {
     url = std::u16string(BstrView(v->bstrVal));
     FireReadyState(1);
-    std::string path = LocalPath(url);
+    std::string path = LocalPathOf(url);
     if (path.empty()) {
       Refuse(&error, com::E_ACCESSDENIED, u"Only local files are read: " + url, url);
       return FinishLoad(nullptr, std::move(error), url, loaded);
@@ -195,7 +198,7 @@ com::HRESULT DomNode::save(com::VARIANT destination) {
     return com::S_OK;
   }
   if (v->vt != com::VT_BSTR) return com::E_INVALIDARG;
-  std::string path = LocalPath(BstrView(v->bstrVal));
+  std::string path = LocalPathOf(BstrView(v->bstrVal));
   if (path.empty()) return com::E_ACCESSDENIED;
   std::string bytes;
   {

@@ -45,7 +45,8 @@ Ref<DomNode> DomNode::NewDocument() {
 Ref<DomNode> DomNode::NewDocument(xmlDocPtr doc) {
   if (!doc) return {};
   auto tree = std::make_shared<DomTree>(doc);
-  Ref<DomNode> d = Ref<DomNode>::Adopt(new DomNode(Ref<DomNode>(), tree, reinterpret_cast<xmlNodePtr>(doc)));
+  Ref<DomNode> d =
+      Ref<DomNode>::Adopt(new DomNode(Ref<DomNode>(), tree, reinterpret_cast<xmlNodePtr>(doc)));
   d->state_ = std::make_unique<DocumentState>();
   return d;
 }
@@ -108,8 +109,10 @@ com::DOMNodeType DomNode::Type() const {
     case XML_ENTITY_DECL: return com::NODE_ENTITY;
     case XML_PI_NODE: return com::NODE_PROCESSING_INSTRUCTION;
     case XML_COMMENT_NODE: return com::NODE_COMMENT;
-    case XML_DOCUMENT_NODE: case XML_HTML_DOCUMENT_NODE: return com::NODE_DOCUMENT;
-    case XML_DTD_NODE: case XML_DOCUMENT_TYPE_NODE: return com::NODE_DOCUMENT_TYPE;
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return com::NODE_DOCUMENT;
+    case XML_DTD_NODE:
+    case XML_DOCUMENT_TYPE_NODE: return com::NODE_DOCUMENT_TYPE;
     case XML_DOCUMENT_FRAG_NODE: return com::NODE_DOCUMENT_FRAGMENT;
     default: return com::NODE_INVALID;
   }
@@ -118,7 +121,10 @@ com::DOMNodeType DomNode::Type() const {
 bool DomNode::HasData() const {
   if (!IsTreeNode()) return false;
   switch (node_->type) {
-    case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE: case XML_COMMENT_NODE: case XML_PI_NODE: return true;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE: return true;
     default: return false;
   }
 }
@@ -147,7 +153,8 @@ void* DomNode::InterfaceFor(com::REFIID iid) {
       if (type == com::NODE_CDATA_SECTION && iid == com::IID_IXMLDOMCDATASection) return AsCdata();
       break;
     case com::NODE_COMMENT:
-      if (iid == com::IID_IXMLDOMCharacterData) return static_cast<com::IXMLDOMCharacterData*>(AsComment());
+      if (iid == com::IID_IXMLDOMCharacterData)
+        return static_cast<com::IXMLDOMCharacterData*>(AsComment());
       if (iid == com::IID_IXMLDOMComment) return AsComment();
       break;
     case com::NODE_PROCESSING_INSTRUCTION:
@@ -184,14 +191,17 @@ com::HRESULT DomNode::QueryInterface(com::REFIID iid, void** out) {
 // Names.
 
 com::HRESULT DomNode::get_nodeName(com::BSTR* name) {
-  if (ns_) return ReturnUtf8(ns_->prefix ? std::string("xmlns:") + C(ns_->prefix) : std::string("xmlns"), name);
+  if (ns_)
+    return ReturnUtf8(ns_->prefix ? std::string("xmlns:") + C(ns_->prefix) : std::string("xmlns"), name);
   if (notation_) return ReturnXmlText(notation_->name, name);
   switch (node_->type) {
-    case XML_ELEMENT_NODE: case XML_ATTRIBUTE_NODE: return ReturnUtf8(QualifiedName(node_), name);
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE: return ReturnUtf8(QualifiedName(node_), name);
     case XML_TEXT_NODE: return ReturnText(u"#text", name);
     case XML_CDATA_SECTION_NODE: return ReturnText(u"#cdata-section", name);
     case XML_COMMENT_NODE: return ReturnText(u"#comment", name);
-    case XML_DOCUMENT_NODE: case XML_HTML_DOCUMENT_NODE: return ReturnText(u"#document", name);
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE: return ReturnText(u"#document", name);
     case XML_DOCUMENT_FRAG_NODE: return ReturnText(u"#document-fragment", name);
     default: return ReturnXmlText(node_->name, name);
   }
@@ -204,9 +214,19 @@ com::HRESULT DomNode::get_nodeType(com::DOMNodeType* type) {
 }
 
 com::HRESULT DomNode::get_nodeTypeString(com::BSTR* type) {
-  static const char16_t* const kNames[] = {
-      u"",       u"element",  u"attribute",   u"text",         u"cdatasection",     u"entityreference", u"entity",
-      u"processinginstruction", u"comment", u"document", u"documenttype", u"documentfragment", u"notation"};
+  static const char16_t* const kNames[] = {u"",
+                                           u"element",
+                                           u"attribute",
+                                           u"text",
+                                           u"cdatasection",
+                                           u"entityreference",
+                                           u"entity",
+                                           u"processinginstruction",
+                                           u"comment",
+                                           u"document",
+                                           u"documenttype",
+                                           u"documentfragment",
+                                           u"notation"};
   return ReturnText(kNames[Type()], type);
 }
 
@@ -319,9 +339,13 @@ std::u16string DomNode::Text() {
       std::u16string text = Utf16(node_->content);
       return preserve ? text : std::u16string(TrimXmlSpace(text));
     }
-    case XML_CDATA_SECTION_NODE: case XML_COMMENT_NODE: case XML_PI_NODE: return Utf16(node_->content);
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE: return Utf16(node_->content);
     case XML_ATTRIBUTE_NODE: return Utf16(AttributeText(node_));
-    case XML_ELEMENT_NODE: case XML_DOCUMENT_NODE: case XML_DOCUMENT_FRAG_NODE: {
+    case XML_ELEMENT_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_DOCUMENT_FRAG_NODE: {
       std::string value;
       std::vector<xmlNodePtr> stack;
       for (xmlNodePtr c = node_->last; c; c = c->prev) stack.push_back(c);
@@ -347,10 +371,14 @@ std::u16string DomNode::Xml() {
     std::u16string value = Utf16(ns_->href);
     std::u16string escaped;
     for (char16_t c : value) {
-      if (c == u'&') escaped += u"&amp;";
-      else if (c == u'<') escaped += u"&lt;";
-      else if (c == u'"') escaped += u"&quot;";
-      else escaped += c;
+      if (c == u'&')
+        escaped += u"&amp;";
+      else if (c == u'<')
+        escaped += u"&lt;";
+      else if (c == u'"')
+        escaped += u"&quot;";
+      else
+        escaped += c;
     }
     return Utf16(name) + u"=\"" + escaped + u"\"";
   }
@@ -373,12 +401,13 @@ com::HRESULT DomNode::put_text(com::BSTR text) {
   if (!IsTreeNode() || IsReadOnly(node_)) return com::E_FAIL;
   std::string utf8 = Utf8(text);
   switch (node_->type) {
-    case XML_ELEMENT_NODE: case XML_ATTRIBUTE_NODE: case XML_DOCUMENT_FRAG_NODE:
-      SetChildrenText(*tree_, node_, utf8);
-      return com::S_OK;
-    case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE: case XML_COMMENT_NODE: case XML_PI_NODE:
-      xmlNodeSetContent(node_, X(utf8));
-      return com::S_OK;
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_DOCUMENT_FRAG_NODE: SetChildrenText(*tree_, node_, utf8); return com::S_OK;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE: xmlNodeSetContent(node_, X(utf8)); return com::S_OK;
     default: return com::E_FAIL;
   }
 }
@@ -388,7 +417,9 @@ com::HRESULT DomNode::get_nodeValue(com::VARIANT* value) {
   com::VariantInit(value);
   com::DOMNodeType type = Type();
   if (type == com::NODE_ATTRIBUTE || HasData()) {
-    std::u16string text = ns_ ? Utf16(ns_->href) : type == com::NODE_ATTRIBUTE ? Text() : Utf16(node_->content);
+    std::u16string text = ns_                           ? Utf16(ns_->href)
+                          : type == com::NODE_ATTRIBUTE ? Text()
+                                                        : Utf16(node_->content);
     value->bstrVal = AllocBstr(text);
     if (!value->bstrVal) return com::E_OUTOFMEMORY;
     value->vt = com::VT_BSTR;
@@ -399,7 +430,8 @@ com::HRESULT DomNode::get_nodeValue(com::VARIANT* value) {
 }
 
 com::HRESULT DomNode::put_nodeValue(com::VARIANT value) {
-  if (!(HasData() || (IsTreeNode() && node_->type == XML_ATTRIBUTE_NODE)) || IsReadOnly(node_)) return com::E_FAIL;
+  if (!(HasData() || (IsTreeNode() && node_->type == XML_ATTRIBUTE_NODE)) || IsReadOnly(node_))
+    return com::E_FAIL;
   com::VARIANT text;
   com::VariantInit(&text);
   com::HRESULT hr = com::VariantChangeType(&text, &value, 0, com::VT_BSTR);

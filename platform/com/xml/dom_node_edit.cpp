@@ -39,9 +39,12 @@ bool Allowed(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr replacing, int* ele
     case XML_ELEMENT_NODE:
     case XML_DOCUMENT_FRAG_NODE:
       switch (child->type) {
-        case XML_ELEMENT_NODE: case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE: case XML_COMMENT_NODE:
-        case XML_PI_NODE: case XML_ENTITY_REF_NODE:
-          return true;
+        case XML_ELEMENT_NODE:
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+        case XML_ENTITY_REF_NODE: return true;
         default: return false;
       }
     case XML_ATTRIBUTE_NODE: return child->type == XML_TEXT_NODE || child->type == XML_ENTITY_REF_NODE;
@@ -171,13 +174,18 @@ com::HRESULT DomNode::cloneNode(com::VARIANT_BOOL deep, com::IXMLDOMNode** clone
     to.preserve_white_space = from.preserve_white_space;
     to.selection_namespaces = from.selection_namespaces;
     to.namespaces = from.namespaces;
+    to.prohibit_dtd = from.prohibit_dtd;
+    to.allow_document_function = from.allow_document_function;
+    to.max_element_depth = from.max_element_depth;
+    to.max_xml_size = from.max_xml_size;
     to.url = from.url;
     *clone = copy.Detach()->AsNode();
     return com::S_OK;
   }
   xmlNodePtr copy = nullptr;
   if (ns_) {
-    std::string name = ns_->prefix ? std::string("xmlns:") + reinterpret_cast<const char*>(ns_->prefix) : "xmlns";
+    std::string name =
+        ns_->prefix ? std::string("xmlns:") + reinterpret_cast<const char*>(ns_->prefix) : "xmlns";
     copy = reinterpret_cast<xmlNodePtr>(
         xmlNewDocProp(tree_->doc, reinterpret_cast<const xmlChar*>(name.c_str()), ns_->href));
   } else if (!notation_ && node_->type != XML_ENTITY_DECL && node_->type != XML_DTD_NODE) {

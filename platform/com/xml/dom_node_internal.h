@@ -32,7 +32,8 @@ namespace xml {
 
 // Asking a node for this id gives the DomNode itself, so that nodes handed
 // back to the DOM are known as ours.
-inline constexpr com::IID kDomNodeSelfIid = {0x51F2C8A0, 0x6B1D, 0x4F4E, {0x9C, 0x11, 0x2A, 0x6E, 0x0D, 0x71, 0x3B, 0x01}};
+inline constexpr com::IID kDomNodeSelfIid = {
+    0x51F2C8A0, 0x6B1D, 0x4F4E, {0x9C, 0x11, 0x2A, 0x6E, 0x0D, 0x71, 0x3B, 0x01}};
 
 // What a document keeps beside its tree.
 struct DocumentState {
@@ -46,12 +47,12 @@ struct DocumentState {
   // "SelectionNamespaces" as given, and the prefixes it declares.
   std::u16string selection_namespaces;
   std::map<std::string, std::string> namespaces;
-  bool prohibit_dtd = false;             // "ProhibitDTD": a DTD fails the load
-  bool allow_document_function = true;   // "AllowDocumentFunction", for style sheets
-  com::LONG max_element_depth = 0;       // "MaxElementDepth", 0 for libxml2's own limit
-  com::LONG max_xml_size = 0;            // "MaxXMLSize" in KiB, 0 for none
+  bool prohibit_dtd = false;            // "ProhibitDTD": a DTD fails the load
+  bool allow_document_function = true;  // "AllowDocumentFunction", for style sheets
+  com::LONG max_element_depth = 0;      // "MaxElementDepth", 0 for libxml2's own limit
+  com::LONG max_xml_size = 0;           // "MaxXMLSize" in KiB, 0 for none
   std::map<std::u16string, com::VARIANT> other_properties;  // the rest, kept as given
-  com::VARIANT schemas;                                      // the schema collection, or empty
+  com::VARIANT schemas;                                     // the schema collection, or empty
   com::VARIANT on_ready_state_change, on_data_available, on_transform_node;
   DocumentState();
   ~DocumentState();
@@ -212,8 +213,10 @@ class DomNode final
   com::HRESULT setAttribute(com::BSTR name, com::VARIANT value) override;
   com::HRESULT removeAttribute(com::BSTR name) override;
   com::HRESULT getAttributeNode(com::BSTR name, com::IXMLDOMAttribute** attribute) override;
-  com::HRESULT setAttributeNode(com::IXMLDOMAttribute* attribute, com::IXMLDOMAttribute** replaced) override;
-  com::HRESULT removeAttributeNode(com::IXMLDOMAttribute* attribute, com::IXMLDOMAttribute** removed) override;
+  com::HRESULT setAttributeNode(com::IXMLDOMAttribute* attribute,
+                                com::IXMLDOMAttribute** replaced) override;
+  com::HRESULT removeAttributeNode(com::IXMLDOMAttribute* attribute,
+                                   com::IXMLDOMAttribute** removed) override;
   com::HRESULT normalize() override;
 
   // IXMLDOMAttribute (get_name also serves IXMLDOMDocumentType).
@@ -279,8 +282,8 @@ class DomNode final
   Ref<DomNode> document_;  // null for a document
   TreeRef tree_;
   xmlNodePtr node_;
-  xmlNsPtr ns_ = nullptr;                // a namespace declaration of the element node_
-  xmlNotationPtr notation_ = nullptr;    // a notation of the DTD node_
+  xmlNsPtr ns_ = nullptr;                 // a namespace declaration of the element node_
+  xmlNotationPtr notation_ = nullptr;     // a notation of the DTD node_
   std::unique_ptr<DocumentState> state_;  // documents only
 };
 

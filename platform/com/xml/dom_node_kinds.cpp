@@ -36,7 +36,9 @@ com::HRESULT StringVariant(const xmlChar* text, com::VARIANT* out) {
   return com::S_OK;
 }
 
-bool IsNamespaceName(const std::string& name) { return name == "xmlns" || name.compare(0, 6, "xmlns:") == 0; }
+bool IsNamespaceName(const std::string& name) {
+  return name == "xmlns" || name.compare(0, 6, "xmlns:") == 0;
+}
 
 xmlNsPtr DeclaredHere(xmlNodePtr element, const std::string& name) {
   bool is_default = name == "xmlns";
@@ -125,7 +127,8 @@ com::HRESULT DomNode::getAttributeNode(com::BSTR name, com::IXMLDOMAttribute** a
   return com::S_OK;
 }
 
-com::HRESULT DomNode::setAttributeNode(com::IXMLDOMAttribute* attribute, com::IXMLDOMAttribute** replaced) {
+com::HRESULT DomNode::setAttributeNode(com::IXMLDOMAttribute* attribute,
+                                       com::IXMLDOMAttribute** replaced) {
   if (replaced) *replaced = nullptr;
   if (Type() != com::NODE_ELEMENT || IsReadOnly(node_)) return com::E_FAIL;
   Ref<DomNode> attr = DomNode::FromInterface(attribute);
@@ -148,7 +151,8 @@ com::HRESULT DomNode::setAttributeNode(com::IXMLDOMAttribute* attribute, com::IX
   return old ? com::S_OK : com::S_FALSE;
 }
 
-com::HRESULT DomNode::removeAttributeNode(com::IXMLDOMAttribute* attribute, com::IXMLDOMAttribute** removed) {
+com::HRESULT DomNode::removeAttributeNode(com::IXMLDOMAttribute* attribute,
+                                          com::IXMLDOMAttribute** removed) {
   if (removed) *removed = nullptr;
   if (Type() != com::NODE_ELEMENT || IsReadOnly(node_)) return com::E_FAIL;
   Ref<DomNode> attr = DomNode::FromInterface(attribute);
@@ -246,7 +250,9 @@ com::HRESULT DomNode::get_data(com::BSTR* data) {
   return ReturnText(text, data);
 }
 
-com::HRESULT DomNode::put_data(com::BSTR data) { return SetCharacterData(std::u16string(BstrView(data))); }
+com::HRESULT DomNode::put_data(com::BSTR data) {
+  return SetCharacterData(std::u16string(BstrView(data)));
+}
 
 com::HRESULT DomNode::get_length(com::LONG* length) {
   if (!length) return com::E_INVALIDARG;
@@ -264,7 +270,8 @@ com::HRESULT DomNode::substringData(com::LONG offset, com::LONG count, com::BSTR
   com::HRESULT hr = CharacterData(&text);
   if (com::FAILED(hr)) return hr;
   if (offset < 0 || count < 0 || static_cast<size_t>(offset) > text.size()) return com::E_INVALIDARG;
-  return ReturnText(std::u16string_view(text).substr(static_cast<size_t>(offset), static_cast<size_t>(count)), data);
+  return ReturnText(
+      std::u16string_view(text).substr(static_cast<size_t>(offset), static_cast<size_t>(count)), data);
 }
 
 com::HRESULT DomNode::appendData(com::BSTR data) {
@@ -274,9 +281,13 @@ com::HRESULT DomNode::appendData(com::BSTR data) {
   return SetCharacterData(text + std::u16string(BstrView(data)));
 }
 
-com::HRESULT DomNode::insertData(com::LONG offset, com::BSTR data) { return replaceData(offset, 0, data); }
+com::HRESULT DomNode::insertData(com::LONG offset, com::BSTR data) {
+  return replaceData(offset, 0, data);
+}
 
-com::HRESULT DomNode::deleteData(com::LONG offset, com::LONG count) { return replaceData(offset, count, nullptr); }
+com::HRESULT DomNode::deleteData(com::LONG offset, com::LONG count) {
+  return replaceData(offset, count, nullptr);
+}
 
 com::HRESULT DomNode::replaceData(com::LONG offset, com::LONG count, com::BSTR data) {
   std::u16string text;

@@ -33,9 +33,12 @@ bool Shown(xmlNodePtr child) {
 
 bool HasNoDomChildren(xmlNodePtr n) {
   switch (n->type) {
-    case XML_ENTITY_REF_NODE: case XML_ENTITY_DECL: case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE:
-    case XML_COMMENT_NODE: case XML_PI_NODE:
-      return true;
+    case XML_ENTITY_REF_NODE:
+    case XML_ENTITY_DECL:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE: return true;
     default: return false;
   }
 }
@@ -55,10 +58,17 @@ DomTree::~DomTree() {
 
 bool IsDomNode(xmlNodePtr n) {
   switch (n->type) {
-    case XML_ELEMENT_NODE: case XML_ATTRIBUTE_NODE: case XML_TEXT_NODE: case XML_CDATA_SECTION_NODE:
-    case XML_ENTITY_REF_NODE: case XML_ENTITY_DECL: case XML_PI_NODE: case XML_COMMENT_NODE:
-    case XML_DOCUMENT_NODE: case XML_DTD_NODE: case XML_DOCUMENT_FRAG_NODE:
-      return true;
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_ENTITY_REF_NODE:
+    case XML_ENTITY_DECL:
+    case XML_PI_NODE:
+    case XML_COMMENT_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_DTD_NODE:
+    case XML_DOCUMENT_FRAG_NODE: return true;
     default: return false;
   }
 }
@@ -190,7 +200,8 @@ std::string AttributeText(xmlNodePtr attribute) {
 
 std::string QualifiedName(xmlNodePtr n) {
   std::string name = n->name ? reinterpret_cast<const char*>(n->name) : "";
-  if (n->ns && n->ns->prefix) return std::string(reinterpret_cast<const char*>(n->ns->prefix)) + ":" + name;
+  if (n->ns && n->ns->prefix)
+    return std::string(reinterpret_cast<const char*>(n->ns->prefix)) + ":" + name;
   return name;
 }
 

@@ -39,16 +39,21 @@ com::HRESULT FromCurl(CURLcode code) {
     case CURLE_OK: return com::S_OK;
     case CURLE_UNSUPPORTED_PROTOCOL: return com::INET_E_UNKNOWN_PROTOCOL;
     case CURLE_URL_MALFORMAT: return com::HRESULT_FROM_WIN32(kInvalidUrl);
-    case CURLE_COULDNT_RESOLVE_PROXY: case CURLE_COULDNT_RESOLVE_HOST: return com::HRESULT_FROM_WIN32(kNameNotResolved);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST: return com::HRESULT_FROM_WIN32(kNameNotResolved);
     case CURLE_COULDNT_CONNECT: return com::HRESULT_FROM_WIN32(kCannotConnect);
     case CURLE_OPERATION_TIMEDOUT: return com::HRESULT_FROM_WIN32(kTimeout);
     case CURLE_TOO_MANY_REDIRECTS: return com::HRESULT_FROM_WIN32(kRedirectFailed);
     case CURLE_OUT_OF_MEMORY: return com::E_OUTOFMEMORY;
     case CURLE_ABORTED_BY_CALLBACK: return com::E_ABORT;
-    case CURLE_SSL_CONNECT_ERROR: case CURLE_PEER_FAILED_VERIFICATION: case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER: case CURLE_SSL_CACERT_BADFILE: case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: case CURLE_SSL_INVALIDCERTSTATUS:
-      return com::HRESULT_FROM_WIN32(kSecureFailure);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return com::HRESULT_FROM_WIN32(kSecureFailure);
     default: return com::HRESULT_FROM_WIN32(kConnectionError);
   }
 }
@@ -61,7 +66,8 @@ void EnsureCurl() {
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
@@ -378,7 +384,8 @@ class HttpRequest final : public ComObject<com::IServerXMLHTTPRequest2> {
   }
 
   // IServerXMLHTTPRequest2.
-  com::HRESULT setProxy(com::SXH_PROXY_SETTING setting, com::VARIANT server, com::VARIANT bypass) override {
+  com::HRESULT setProxy(com::SXH_PROXY_SETTING setting, com::VARIANT server,
+                        com::VARIANT bypass) override {
     if (setting == com::SXH_PROXY_SET_DEFAULT || setting == com::SXH_PROXY_SET_DIRECT) {
       proxy_.clear();
       bypass_.clear();
@@ -442,7 +449,8 @@ class HttpRequest final : public ComObject<com::IServerXMLHTTPRequest2> {
     if (!handler_) return;
     Ref<com::IDispatch> handler = handler_;
     com::DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    handler->Invoke(com::DISPID_VALUE, com::IID_NULL, 0, com::DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+    handler->Invoke(com::DISPID_VALUE, com::IID_NULL, 0, com::DISPATCH_METHOD, &none, nullptr, nullptr,
+                    nullptr);
   }
 
   // The URL as libcurl takes it: only http and https; characters outside
@@ -451,7 +459,8 @@ class HttpRequest final : public ComObject<com::IServerXMLHTTPRequest2> {
     size_t colon = url.find(u':');
     if (colon == std::u16string_view::npos) return com::HRESULT_FROM_WIN32(kInvalidUrl);
     std::string scheme = Utf8(url.substr(0, colon));
-    if (!EqualNoCase(scheme, "http") && !EqualNoCase(scheme, "https")) return com::INET_E_UNKNOWN_PROTOCOL;
+    if (!EqualNoCase(scheme, "http") && !EqualNoCase(scheme, "https"))
+      return com::INET_E_UNKNOWN_PROTOCOL;
     if (url.substr(colon, 3) != u"://") return com::HRESULT_FROM_WIN32(kInvalidUrl);
     std::string encoded;
     for (size_t i = 0; i < url.size(); ++i) {
@@ -538,7 +547,8 @@ class HttpRequest final : public ComObject<com::IServerXMLHTTPRequest2> {
       if (method_ != "POST" || !payload) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method_.c_str());
     }
     curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request_headers_) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    for (const auto& [name, value] : request_headers_)
+      headers = curl_slist_append(headers, (name + ": " + value).c_str());
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     long connect = 0;

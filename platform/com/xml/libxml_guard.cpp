@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/file/read_whole_file.h"
+#include "platform/text/code_page.h"
 
 namespace qor_platform {
 namespace xml {
@@ -32,7 +33,8 @@ void OnStructuredError(void* context, xmlErrorPtr error) {
   e.column = error->int2;
   if (error->message) {
     e.message = error->message;
-    while (!e.message.empty() && (e.message.back() == '\n' || e.message.back() == '\r')) e.message.pop_back();
+    while (!e.message.empty() && (e.message.back() == '\n' || e.message.back() == '\r'))
+      e.message.pop_back();
   }
   capture->Add(std::move(e));
 }
@@ -205,7 +207,8 @@ std::string LocalPathOfUrl(const std::string& url) {
     if (rest.empty() || rest[0] != '/') return {};
     std::string path;
     for (size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+      if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
+          HexValue(rest[i + 2]) >= 0) {
         path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
         i += 2;
       } else {
@@ -218,11 +221,20 @@ std::string LocalPathOfUrl(const std::string& url) {
   for (size_t i = 0; i < url.size(); ++i) {
     char c = url[i];
     if (c == ':') return i == 0 ? url : std::string();
-    bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') ||
-                                                                                     c == '+' || c == '-' || c == '.'));
+    bool scheme_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
     if (!scheme_char) break;
   }
   return url;
+}
+
+std::string LocalPathOf(std::u16string_view location) {
+  std::string utf8 = Utf16ToUtf8(location);
+  for (char& c : utf8)
+    if (c == '\\') c = '/';
+  bool drive = utf8.size() >= 2 && utf8[1] == ':' &&
+               ((utf8[0] >= 'A' && utf8[0] <= 'Z') || (utf8[0] >= 'a' && utf8[0] <= 'z'));
+  return drive ? utf8 : LocalPathOfUrl(utf8);
 }
 
 }  // namespace xml

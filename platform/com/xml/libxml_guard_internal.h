@@ -90,6 +90,9 @@ class ResourceScope {
 // The Linux path of a local URL ("file:///a/b", "/a/b", "a/b"), or empty for
 // any other scheme.
 std::string LocalPathOfUrl(const std::string& url);
+// The same for a place the DOM's callers name (UTF-16): "\" separates
+// folders too, and "C:" is a drive, not a scheme.
+std::string LocalPathOf(std::u16string_view location);
 
 }  // namespace xml
 }  // namespace qor_platform

@@ -37,14 +37,14 @@ class NodeListBase : public ComObject<Interface> {
     if (!node) return com::E_INVALIDARG;
     *node = nullptr;
     if (index < 0) return com::S_FALSE;
-    return origin_->HandNode(At(static_cast<size_t>(index)), node);
+    return HandNode(At(static_cast<size_t>(index)), node);
   }
   com::HRESULT get_length(com::LONG* length) override { return LongOut(Count(), length); }
   com::HRESULT nextNode(com::IXMLDOMNode** node) override {
     if (!node) return com::E_INVALIDARG;
     xmlNodePtr n = At(position_);
     if (n) ++position_;
-    return origin_->HandNode(n, node);
+    return HandNode(n, node);
   }
   com::HRESULT reset() override {
     position_ = 0;
@@ -56,11 +56,24 @@ class NodeListBase : public ComObject<Interface> {
   }
 
  protected:
-  explicit NodeListBase(Ref<DomNode> origin) : origin_(std::move(origin)) {}
+  explicit NodeListBase(Ref<DomNode> origin) : origin_(std::move(origin)), tree_(origin_->tree()) {}
   virtual size_t Count() = 0;
   virtual xmlNodePtr At(size_t index) = 0;  // null past the end
 
+  // The object of a node of tree_.
+  com::HRESULT HandNode(xmlNodePtr n, com::IXMLDOMNode** out) {
+    if (!out) return com::E_INVALIDARG;
+    *out = nullptr;
+    Ref<DomNode> d = DomNode::Of(origin_->document(), tree_, n);
+    if (!d) return com::S_FALSE;
+    *out = d.Detach()->AsNode();
+    return com::S_OK;
+  }
+
   Ref<DomNode> origin_;
+  // The tree the listed nodes belong to: kept alive with them, also when the
+  // origin (a document) has since loaded another.
+  TreeRef tree_;
   size_t position_ = 0;
 };
 
@@ -70,6 +83,7 @@ class ChildList final : public NodeListBase<com::IXMLDOMNodeList> {
 
  private:
   size_t Count() override {
+    tree_ = origin_->tree();
     size_t n = 0;
     if (xmlNodePtr p = origin_->ChildParent())
       for (xmlNodePtr c = DomFirstChild(p); c; c = DomNext(c)) ++n;
@@ -78,11 +92,12 @@ class ChildList final : public NodeListBase<com::IXMLDOMNodeList> {
   // Loops that read item 0, 1, 2 ... go on from the last item found while
   // the tree has not changed.
   xmlNodePtr At(size_t index) override {
+    tree_ = origin_->tree();  // a document's children are those of its latest load
     xmlNodePtr p = origin_->ChildParent();
     if (!p) return nullptr;
     xmlNodePtr c;
     size_t i;
-    if (cached_ && generation_ == origin_->tree()->generation && cached_index_ <= index) {
+    if (cached_ && cached_tree_ == tree_ && generation_ == tree_->generation && cached_index_ <= index) {
       c = cached_;
       i = cached_index_;
     } else {
@@ -93,11 +108,13 @@ class ChildList final : public NodeListBase<com::IXMLDOMNodeList> {
     if (c) {
       cached_ = c;
       cached_index_ = index;
-      generation_ = origin_->tree()->generation;
+      cached_tree_ = tree_;
+      generation_ = tree_->generation;
     }
     return c;
   }
 
+  TreeRef cached_tree_;  // the tree cached_ belongs to
   xmlNodePtr cached_ = nullptr;
   size_t cached_index_ = 0;
   uint64_t generation_ = 0;
@@ -129,6 +146,7 @@ class Selection final : public NodeListBase<com::IXMLDOMSelection> {
     com::HRESULT hr = Select(expr_, &found);
     if (com::FAILED(hr)) return hr;
     nodes_ = std::move(found);
+    tree_ = origin_->tree();
     position_ = 0;
     return com::S_OK;
   }
@@ -141,7 +159,9 @@ class Selection final : public NodeListBase<com::IXMLDOMSelection> {
     if (com::FAILED(hr)) expr_ = old;
     return hr;
   }
-  com::HRESULT get_context(com::IXMLDOMNode** context) override { return Hand(origin_->AsNode(), context); }
+  com::HRESULT get_context(com::IXMLDOMNode** context) override {
+    return Hand(origin_->AsNode(), context);
+  }
   com::HRESULT putref_context(com::IXMLDOMNode* context) override {
     Ref<DomNode> node = DomNode::FromInterface(context);
     if (!node) return com::E_INVALIDARG;
@@ -150,7 +170,7 @@ class Selection final : public NodeListBase<com::IXMLDOMSelection> {
     if (com::FAILED(hr)) std::swap(origin_, node);
     return hr;
   }
-  com::HRESULT peekNode(com::IXMLDOMNode** node) override { return origin_->HandNode(At(position_), node); }
+  com::HRESULT peekNode(com::IXMLDOMNode** node) override { return HandNode(At(position_), node); }
   com::HRESULT matches(com::IXMLDOMNode* node, com::IXMLDOMNode** context) override {
     if (!context) return com::E_INVALIDARG;
     *context = nullptr;
@@ -159,7 +179,8 @@ class Selection final : public NodeListBase<com::IXMLDOMSelection> {
     std::vector<xmlNodePtr> found;
     com::HRESULT hr = Select(expr_, &found);
     if (com::FAILED(hr)) return hr;
-    if (n->tree() != origin_->tree() || std::find(found.begin(), found.end(), n->node()) == found.end())
+    if (n->tree() != origin_->tree() || !n->ChildParent() ||
+        std::find(found.begin(), found.end(), n->node()) == found.end())
       return com::S_FALSE;
     return Hand(origin_->AsNode(), context);
   }
@@ -170,13 +191,13 @@ class Selection final : public NodeListBase<com::IXMLDOMSelection> {
     xmlNodePtr n = nodes_[position_];
     if (IsReadOnly(n)) return com::E_FAIL;
     nodes_.erase(nodes_.begin() + static_cast<ptrdiff_t>(position_));
-    Detach(*origin_->tree(), n);
-    return origin_->HandNode(n, node);
+    Detach(*tree_, n);
+    return HandNode(n, node);
   }
   com::HRESULT removeAll() override {
     for (size_t i = position_; i < nodes_.size(); ++i)
       if (IsReadOnly(nodes_[i])) return com::E_FAIL;
-    for (size_t i = position_; i < nodes_.size(); ++i) Detach(*origin_->tree(), nodes_[i]);
+    for (size_t i = position_; i < nodes_.size(); ++i) Detach(*tree_, nodes_[i]);
     nodes_.resize(position_);
     return com::S_OK;
   }
@@ -184,6 +205,7 @@ class Selection final : public NodeListBase<com::IXMLDOMSelection> {
     if (!copy) return com::E_INVALIDARG;
     auto* c = new Selection(origin_, expr_, namespaces_, namespaces_text_);
     c->nodes_ = nodes_;
+    c->tree_ = tree_;
     c->position_ = position_;
     *copy = c;
     return com::S_OK;
@@ -302,7 +324,8 @@ class AttributeMap final : public NamedMapBase {
   com::HRESULT setNamedItem(com::IXMLDOMNode* item, com::IXMLDOMNode** added) override {
     if (added) *added = nullptr;
     com::IXMLDOMAttribute* attribute = nullptr;
-    if (!item || com::FAILED(item->QueryInterface(com::IID_IXMLDOMAttribute, reinterpret_cast<void**>(&attribute))))
+    if (!item || com::FAILED(item->QueryInterface(com::IID_IXMLDOMAttribute,
+                                                  reinterpret_cast<void**>(&attribute))))
       return com::E_INVALIDARG;
     com::IXMLDOMAttribute* replaced = nullptr;
     com::HRESULT hr = owner_->setAttributeNode(attribute, &replaced);
@@ -323,7 +346,8 @@ class AttributeMap final : public NamedMapBase {
     Ref<DomNode> found = Find(Utf8(name));
     return Remove(found, removed);
   }
-  com::HRESULT getQualifiedItem(com::BSTR base_name, com::BSTR namespace_uri, com::IXMLDOMNode** item) override {
+  com::HRESULT getQualifiedItem(com::BSTR base_name, com::BSTR namespace_uri,
+                                com::IXMLDOMNode** item) override {
     if (!item) return com::E_INVALIDARG;
     return Hand(FindQualified(Utf8(base_name), Utf8(namespace_uri)), item);
   }
@@ -388,9 +412,12 @@ class AttributeMap final : public NamedMapBase {
 // Entities and notations cannot change: they belong to the DTD.
 class ReadOnlyMap : public NamedMapBase {
  public:
-  com::HRESULT setNamedItem(com::IXMLDOMNode*, com::IXMLDOMNode** added) override { return Refuse(added); }
+  com::HRESULT setNamedItem(com::IXMLDOMNode*, com::IXMLDOMNode** added) override {
+    return Refuse(added);
+  }
   com::HRESULT removeNamedItem(com::BSTR, com::IXMLDOMNode** removed) override { return Refuse(removed); }
-  com::HRESULT getQualifiedItem(com::BSTR base_name, com::BSTR namespace_uri, com::IXMLDOMNode** item) override {
+  com::HRESULT getQualifiedItem(com::BSTR base_name, com::BSTR namespace_uri,
+                                com::IXMLDOMNode** item) override {
     if (!item) return com::E_INVALIDARG;
     *item = nullptr;
     if (com::SysStringLen(namespace_uri) != 0) return com::S_FALSE;
@@ -439,11 +466,13 @@ class NotationMap final : public ReadOnlyMap {
   explicit NotationMap(Ref<DomNode> doctype) : ReadOnlyMap(std::move(doctype)) {
     auto* dtd = reinterpret_cast<xmlDtdPtr>(owner_->node());
     if (dtd->notations)
-      xmlHashScan(static_cast<xmlHashTablePtr>(dtd->notations),
-                  [](void* payload, void* data, const xmlChar*) {
-                    static_cast<std::vector<xmlNotationPtr>*>(data)->push_back(static_cast<xmlNotationPtr>(payload));
-                  },
-                  &notations_);
+      xmlHashScan(
+          static_cast<xmlHashTablePtr>(dtd->notations),
+          [](void* payload, void* data, const xmlChar*) {
+            static_cast<std::vector<xmlNotationPtr>*>(data)->push_back(
+                static_cast<xmlNotationPtr>(payload));
+          },
+          &notations_);
     std::sort(notations_.begin(), notations_.end(),
               [](xmlNotationPtr a, xmlNotationPtr b) { return std::strcmp(C(a->name), C(b->name)) < 0; });
   }
@@ -460,7 +489,8 @@ class NotationMap final : public ReadOnlyMap {
  private:
   size_t Count() override { return notations_.size(); }
   Ref<DomNode> At(size_t index) override {
-    return index < notations_.size() ? owner_->WrapNotation(owner_->node(), notations_[index]) : Ref<DomNode>();
+    return index < notations_.size() ? owner_->WrapNotation(owner_->node(), notations_[index])
+                                     : Ref<DomNode>();
   }
 
   std::vector<xmlNotationPtr> notations_;
@@ -485,9 +515,13 @@ com::HRESULT NewSelection(Ref<DomNode> context, std::u16string expr, com::IXMLDO
   return com::S_OK;
 }
 
-com::IXMLDOMNamedNodeMap* NewAttributeMap(Ref<DomNode> element) { return new AttributeMap(std::move(element)); }
+com::IXMLDOMNamedNodeMap* NewAttributeMap(Ref<DomNode> element) {
+  return new AttributeMap(std::move(element));
+}
 com::IXMLDOMNamedNodeMap* NewEntityMap(Ref<DomNode> doctype) { return new EntityMap(std::move(doctype)); }
-com::IXMLDOMNamedNodeMap* NewNotationMap(Ref<DomNode> doctype) { return new NotationMap(std::move(doctype)); }
+com::IXMLDOMNamedNodeMap* NewNotationMap(Ref<DomNode> doctype) {
+  return new NotationMap(std::move(doctype));
+}
 
 }  // namespace xml
 }  // namespace qor_platform

@@ -30,12 +30,14 @@ void StripWhiteSpace(xmlDocPtr doc) {
   while (!stack.empty()) {
     auto [element, preserve] = stack.back();
     stack.pop_back();
-    if (xmlChar* space = xmlGetNsProp(element, reinterpret_cast<const xmlChar*>("space"), XML_XML_NAMESPACE)) {
-      if (xmlStrEqual(space, reinterpret_cast<const xmlChar*>("preserve")))
+    for (xmlAttrPtr a = element->properties; a; a = a->next) {
+      if (!a->ns || !xmlStrEqual(a->ns->href, XML_XML_NAMESPACE) ||
+          !xmlStrEqual(a->name, reinterpret_cast<const xmlChar*>("space")) || !a->children)
+        continue;
+      if (xmlStrEqual(a->children->content, reinterpret_cast<const xmlChar*>("preserve")))
         preserve = true;
-      else if (xmlStrEqual(space, reinterpret_cast<const xmlChar*>("default")))
+      else if (xmlStrEqual(a->children->content, reinterpret_cast<const xmlChar*>("default")))
         preserve = false;
-      xmlFree(space);
     }
     for (xmlNodePtr c = element->children; c;) {
       xmlNodePtr next = c->next;
@@ -107,6 +109,7 @@ std::string LeadingDeclaration(const std::string& bytes) {
 // would otherwise expand every reference, each time) stay as small as the
 // text that was parsed.
 void DropEntityContent(xmlDocPtr doc) {
+  if (!doc->intSubset && !doc->extSubset) return;  // no declarations, no references
   std::vector<xmlNodePtr> stack;
   for (xmlNodePtr c = doc->children; c; c = c->next)
     if (c->type == XML_ELEMENT_NODE) stack.push_back(c);
@@ -153,7 +156,7 @@ void AddDeclarationNode(xmlDocPtr doc, const std::string& data) {
 bool IsCodePage936Name(std::string name) {
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  static const char* const kNames[] = {"gb2312", "gbk",    "cp936",     "ms936",  "windows-936", "936",
+  static const char* const kNames[] = {"gb2312", "gbk",      "cp936",      "ms936",  "windows-936", "936",
                                        "x-gbk",  "csgb2312", "gb_2312-80", "euc-cn", "x-euc-cn"};
   for (const char* n : kNames)
     if (name == n) return true;
@@ -180,8 +183,8 @@ std::u16string_view Line(std::u16string_view text, int line, size_t* start) {
   return text.substr(pos, end - pos);
 }
 
-xmlDocPtr Parse(const std::string& bytes, bool force_utf8, std::u16string_view source, const std::string& url,
-                bool preserve_white_space, ParseErrorRecord* error) {
+xmlDocPtr Parse(const std::string& bytes, bool force_utf8, std::u16string_view source,
+                const std::string& url, bool preserve_white_space, ParseErrorRecord* error) {
   ErrorCapture capture;
   ResourceScope nothing(ResourceScope::kNothing);
   *error = ParseErrorRecord();
@@ -192,17 +195,18 @@ xmlDocPtr Parse(const std::string& bytes, bool force_utf8, std::u16string_view s
     error->url = url16;
     return nullptr;
   }
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (!ctxt) {
-    error->code = com::E_OUTOFMEMORY;
-    error->reason = u"Out of memory.\r\n";
-    return nullptr;
-  }
-  int options = kSafeParseOptions | (force_utf8 ? XML_PARSE_IGNORE_ENC : 0);
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                                    url.empty() ? nullptr : url.c_str(), force_utf8 ? "UTF-8" : nullptr, options);
-  bool ok = doc && ctxt->wellFormed && ctxt->nsWellFormed;
-  xmlFreeParserCtxt(ctxt);
+  // xmlReadMemory reads the caller's bytes in place (a context of our own
+  // would copy them and move them along as it parses, at a third of the speed).
+  // Without white space kept, libxml2 leaves out what it sees as blanks as it
+  // parses (never under xml:space="preserve"); StripWhiteSpace drops the rest.
+  int options = kSafeParseOptions | (force_utf8 ? XML_PARSE_IGNORE_ENC : 0) |
+                (preserve_white_space ? 0 : XML_PARSE_NOBLANKS);
+  xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
+                                url.empty() ? nullptr : url.c_str(), nullptr, options);
+  // A document with an undeclared prefix comes back, but is not well formed.
+  bool ok = doc != nullptr;
+  for (const CapturedError& e : capture.errors())
+    if (e.domain == XML_FROM_NAMESPACE && e.level >= XML_ERR_ERROR) ok = false;
   if (!ok) {
     if (doc) xmlFreeDoc(doc);
     const CapturedError* first = capture.First();
@@ -240,10 +244,12 @@ std::string DeclarationValue(const std::string& data, const std::string& name) {
     size_t p = pos + name.size();
     bool starts = pos == 0 || data[pos - 1] == ' ' || data[pos - 1] == '\t' || data[pos - 1] == '\r' ||
                   data[pos - 1] == '\n';
-    while (p < data.size() && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\n')) ++p;
+    while (p < data.size() && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\n'))
+      ++p;
     if (starts && p < data.size() && data[p] == '=') {
       ++p;
-      while (p < data.size() && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\n')) ++p;
+      while (p < data.size() && (data[p] == ' ' || data[p] == '\t' || data[p] == '\r' || data[p] == '\n'))
+        ++p;
       if (p < data.size() && (data[p] == '"' || data[p] == '\'')) {
         size_t end = data.find(data[p], p + 1);
         if (end != std::string::npos) return data.substr(p + 1, end - p - 1);

@@ -24,10 +24,14 @@ const char kXsdUri[] = "http://www.w3.org/2001/XMLSchema";
 std::string Escaped(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -42,8 +46,8 @@ class SchemaCache final : public ComObject<com::IXMLDOMSchemaCollection2> {
     if (!out) return com::E_POINTER;
     if (iid == kSchemaCacheSelfIid) {
       *out = this;
-    } else if (iid == com::IID_IUnknown || iid == com::IID_IDispatch || iid == com::IID_IXMLDOMSchemaCollection ||
-               iid == com::IID_IXMLDOMSchemaCollection2) {
+    } else if (iid == com::IID_IUnknown || iid == com::IID_IDispatch ||
+               iid == com::IID_IXMLDOMSchemaCollection || iid == com::IID_IXMLDOMSchemaCollection2) {
       *out = static_cast<com::IXMLDOMSchemaCollection2*>(this);
     } else {
       *out = nullptr;
@@ -61,11 +65,10 @@ class SchemaCache final : public ComObject<com::IXMLDOMSchemaCollection2> {
     Entry entry;
     entry.ns = ns;
     if (v->vt == com::VT_BSTR) {
-      std::string path = LocalPathOfUrl(Utf8(v->bstrVal));
-      for (char& c : path)
-        if (c == '\\') c = '/';
+      std::string path = LocalPathOf(BstrView(v->bstrVal));
       if (path.empty()) return com::E_ACCESSDENIED;
-      if (!ReadWholeNativeFile(path, &entry.bytes, 64ull << 20)) return com::HRESULT_FROM_WIN32(win::GetLastError());
+      if (!ReadWholeNativeFile(path, &entry.bytes, 64ull << 20))
+        return com::HRESULT_FROM_WIN32(win::GetLastError());
       ParseErrorRecord error;
       xmlDocPtr doc = ParseBytes(entry.bytes, path, true, &error);
       if (!doc) return com::E_FAIL;
@@ -224,10 +227,12 @@ class SchemaCache final : public ComObject<com::IXMLDOMSchemaCollection2> {
       if (e.ns.empty())
         driver += "<xs:include schemaLocation=\"" + Escaped(e.uri) + "\"/>";
       else
-        driver += "<xs:import namespace=\"" + Escaped(e.ns) + "\" schemaLocation=\"" + Escaped(e.uri) + "\"/>";
+        driver +=
+            "<xs:import namespace=\"" + Escaped(e.ns) + "\" schemaLocation=\"" + Escaped(e.uri) + "\"/>";
     }
     driver += "</xs:schema>";
-    xmlSchemaParserCtxtPtr parser = xmlSchemaNewMemParserCtxt(driver.data(), static_cast<int>(driver.size()));
+    xmlSchemaParserCtxtPtr parser =
+        xmlSchemaNewMemParserCtxt(driver.data(), static_cast<int>(driver.size()));
     if (!parser) return com::E_OUTOFMEMORY;
     compiled_ = xmlSchemaParse(parser);
     xmlSchemaFreeParserCtxt(parser);
@@ -251,7 +256,8 @@ class NamespaceList final : public ComObject<com::IXMLDOMSchemaCollection> {
 
   com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
     if (!out) return com::E_POINTER;
-    if (iid == com::IID_IUnknown || iid == com::IID_IDispatch || iid == com::IID_IXMLDOMSchemaCollection) {
+    if (iid == com::IID_IUnknown || iid == com::IID_IDispatch ||
+        iid == com::IID_IXMLDOMSchemaCollection) {
       *out = static_cast<com::IXMLDOMSchemaCollection*>(this);
       AddRef();
       return com::S_OK;

@@ -51,7 +51,8 @@ bool SaveTree(xmlNodePtr n, const char* encoding, std::string* out) {
   }
   xmlSaveTree(ctxt, n);
   xmlSaveClose(ctxt);
-  out->append(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+  out->append(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+              static_cast<size_t>(xmlBufferLength(buffer)));
   xmlBufferFree(buffer);
   return true;
 }

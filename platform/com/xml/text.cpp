@@ -40,8 +40,10 @@ std::u16string FromUtf16(const std::string& bytes, bool big) {
   size_t start = 0;
   if (bytes.size() >= 2) {
     auto x = static_cast<unsigned char>(bytes[0]), y = static_cast<unsigned char>(bytes[1]);
-    if (x == 0xFF && y == 0xFE) start = 2, big = false;
-    else if (x == 0xFE && y == 0xFF) start = 2, big = true;
+    if (x == 0xFF && y == 0xFE)
+      start = 2, big = false;
+    else if (x == 0xFE && y == 0xFF)
+      start = 2, big = true;
   }
   std::u16string out;
   out.reserve(bytes.size() / 2);
@@ -59,7 +61,8 @@ std::u16string DecodeBytes(const std::string& bytes, const std::string& encoding
   if (encoding.empty() || Named(encoding, "utf-8") || Named(encoding, "utf8")) {
     if (at(0) == 0xFF && at(1) == 0xFE) return FromUtf16(bytes, false);
     if (at(0) == 0xFE && at(1) == 0xFF) return FromUtf16(bytes, true);
-    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return Utf8ToUtf16(std::string_view(bytes).substr(3));
+    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF)
+      return Utf8ToUtf16(std::string_view(bytes).substr(3));
     return Utf8ToUtf16(bytes);
   }
   if (IsCodePage936Name(encoding)) return GbkToUtf16(bytes);
@@ -79,7 +82,8 @@ std::u16string DecodeBytes(const std::string& bytes, const std::string& encoding
   if (in && out) {
     xmlBufferAdd(in, reinterpret_cast<const xmlChar*>(bytes.data()), static_cast<int>(bytes.size()));
     xmlCharEncInFunc(handler, out, in);
-    text = Utf8ToUtf16(std::string_view(C(xmlBufferContent(out)), static_cast<size_t>(xmlBufferLength(out))));
+    text = Utf8ToUtf16(
+        std::string_view(C(xmlBufferContent(out)), static_cast<size_t>(xmlBufferLength(out))));
   }
   if (in) xmlBufferFree(in);
   if (out) xmlBufferFree(out);

@@ -28,7 +28,8 @@ com::HRESULT SelectXPath(xmlDocPtr doc, xmlNodePtr context, const std::string& e
     xmlXPathRegisterNs(ctxt, reinterpret_cast<const xmlChar*>(prefix.c_str()),
                        reinterpret_cast<const xmlChar*>(uri.c_str()));
   com::HRESULT hr = com::E_FAIL;
-  xmlXPathCompExprPtr compiled = xmlXPathCtxtCompile(ctxt, reinterpret_cast<const xmlChar*>(expr.c_str()));
+  xmlXPathCompExprPtr compiled =
+      xmlXPathCtxtCompile(ctxt, reinterpret_cast<const xmlChar*>(expr.c_str()));
   if (compiled) {
     xmlXPathObjectPtr result = xmlXPathCompiledEval(compiled, ctxt);
     if (result && result->type == XPATH_NODESET) {
@@ -36,7 +37,8 @@ com::HRESULT SelectXPath(xmlDocPtr doc, xmlNodePtr context, const std::string& e
       if (xmlNodeSetPtr set = result->nodesetval) {
         out->reserve(static_cast<size_t>(set->nodeNr));
         for (int i = 0; i < set->nodeNr; ++i)
-          if (set->nodeTab[i] && set->nodeTab[i]->type != XML_NAMESPACE_DECL) out->push_back(set->nodeTab[i]);
+          if (set->nodeTab[i] && set->nodeTab[i]->type != XML_NAMESPACE_DECL)
+            out->push_back(set->nodeTab[i]);
       }
     }
     if (result) xmlXPathFreeObject(result);

@@ -12,7 +12,8 @@ class XslTemplate;
 
 class XslProcessor final : public ComObject<com::IXSLProcessor> {
  public:
-  XslProcessor(Ref<com::IXSLTemplate> owner, Ref<DomNode> stylesheet, std::shared_ptr<CompiledStylesheet> sheet)
+  XslProcessor(Ref<com::IXSLTemplate> owner, Ref<DomNode> stylesheet,
+               std::shared_ptr<CompiledStylesheet> sheet)
       : owner_(std::move(owner)), stylesheet_(std::move(stylesheet)) {
     request_.sheet = std::move(sheet);
     com::VariantInit(&output_);
@@ -59,7 +60,9 @@ class XslProcessor final : public ComObject<com::IXSLProcessor> {
     return com::S_OK;
   }
   com::HRESULT get_startMode(com::BSTR* mode) override { return ReturnUtf8(request_.start_mode, mode); }
-  com::HRESULT get_startModeURI(com::BSTR* uri) override { return ReturnUtf8(request_.start_mode_uri, uri); }
+  com::HRESULT get_startModeURI(com::BSTR* uri) override {
+    return ReturnUtf8(request_.start_mode_uri, uri);
+  }
   com::HRESULT put_output(com::VARIANT output) override {
     const com::VARIANT* v = &output;
     if (v->vt == (com::VT_BYREF | com::VT_VARIANT) && v->pvarVal) v = v->pvarVal;
@@ -137,7 +140,7 @@ class XslProcessor final : public ComObject<com::IXSLProcessor> {
         }
         com::IXMLDOMNodeList* list = nullptr;
         if (!v->punkVal || com::FAILED(v->punkVal->QueryInterface(com::IID_IXMLDOMNodeList,
-                                                                   reinterpret_cast<void**>(&list))))
+                                                                  reinterpret_cast<void**>(&list))))
           return com::E_INVALIDARG;
         com::LONG length = 0;
         list->get_length(&length);

@@ -119,7 +119,8 @@ void CallObject(xmlXPathParserContextPtr ctxt, int nargs) {
   RunState* run = StateOf(ctxt);
   const xmlChar* name = ctxt->context->function;
   const xmlChar* uri = ctxt->context->functionURI;
-  auto it = run && uri ? run->request->objects.find(C(uri)) : std::map<std::string, Ref<com::IDispatch>>::const_iterator();
+  auto it = run && uri ? run->request->objects.find(C(uri))
+                       : std::map<std::string, Ref<com::IDispatch>>::const_iterator();
   if (!run || !uri || !name || it == run->request->objects.end()) {
     xmlXPathErr(ctxt, XPATH_UNKNOWN_FUNC_ERROR);
     return;
@@ -154,8 +155,8 @@ void CallObject(xmlXPathParserContextPtr ctxt, int nargs) {
   com::DISPPARAMS params = {args.data(), nullptr, static_cast<com::UINT>(args.size()), 0};
   com::VARIANT result;
   com::VariantInit(&result);
-  com::HRESULT hr = it->second->Invoke(id, com::IID_NULL, 0, com::DISPATCH_METHOD, &params, &result, nullptr,
-                                       nullptr);
+  com::HRESULT hr =
+      it->second->Invoke(id, com::IID_NULL, 0, com::DISPATCH_METHOD, &params, &result, nullptr, nullptr);
   for (com::VARIANT& a : args) com::VariantClear(&a);
   if (com::FAILED(hr)) {
     com::VariantClear(&result);
@@ -172,7 +173,8 @@ void CallObject(xmlXPathParserContextPtr ctxt, int nargs) {
         if (node->ChildParent()) xmlXPathNodeSetAdd(set, node->node());
       } else if (result.punkVal) {
         com::IXMLDOMNodeList* list = nullptr;
-        if (com::SUCCEEDED(result.punkVal->QueryInterface(com::IID_IXMLDOMNodeList, reinterpret_cast<void**>(&list)))) {
+        if (com::SUCCEEDED(result.punkVal->QueryInterface(com::IID_IXMLDOMNodeList,
+                                                          reinterpret_cast<void**>(&list)))) {
           com::LONG length = 0;
           list->get_length(&length);
           for (com::LONG i = 0; i < length; ++i) {
@@ -192,7 +194,8 @@ void CallObject(xmlXPathParserContextPtr ctxt, int nargs) {
     default: {
       com::VARIANT number;
       com::VariantInit(&number);
-      if (result.vt != com::VT_BSTR && com::SUCCEEDED(com::VariantChangeType(&number, &result, 0, com::VT_R8))) {
+      if (result.vt != com::VT_BSTR &&
+          com::SUCCEEDED(com::VariantChangeType(&number, &result, 0, com::VT_R8))) {
         valuePush(ctxt, xmlXPathNewFloat(number.dblVal));
       } else {
         com::VARIANT text;
@@ -248,7 +251,8 @@ std::shared_ptr<CompiledStylesheet> CompileStylesheet(DomNode* node, std::string
   auto sheet = std::make_shared<CompiledStylesheet>();
   sheet->allow_document_function = node->state().allow_document_function;
   ErrorCapture capture;
-  ResourceScope scope(sheet->allow_document_function ? ResourceScope::kLocalFiles : ResourceScope::kNothing);
+  ResourceScope scope(sheet->allow_document_function ? ResourceScope::kLocalFiles
+                                                     : ResourceScope::kNothing);
   sheet->style = xsltParseStylesheetDoc(copy);
   if (!sheet->style) {
     xmlFreeDoc(copy);
@@ -264,7 +268,8 @@ com::HRESULT RunTransform(const TransformRequest& request, xmlDocPtr* result, st
   const CompiledStylesheet& sheet = *request.sheet;
   DomNode* source = request.source.get();
   ErrorCapture capture;
-  ResourceScope scope(sheet.allow_document_function ? ResourceScope::kLocalFiles : ResourceScope::kNothing);
+  ResourceScope scope(sheet.allow_document_function ? ResourceScope::kLocalFiles
+                                                    : ResourceScope::kNothing);
 
   // A node other than a document is transformed as the root of a copy.
   xmlDocPtr doc = source->tree()->doc;
@@ -294,7 +299,8 @@ com::HRESULT RunTransform(const TransformRequest& request, xmlDocPtr* result, st
   xsltSetSecurityPrefs(prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
   xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
   xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
-  if (!sheet.allow_document_function) xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_FILE, xsltSecurityForbid);
+  if (!sheet.allow_document_function)
+    xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_FILE, xsltSecurityForbid);
   xsltSetCtxtSecurityPrefs(prefs, tctxt);
   xsltSetCtxtParseOptions(tctxt, kSafeParseOptions);
 
@@ -331,7 +337,8 @@ com::HRESULT RunTransform(const TransformRequest& request, xmlDocPtr* result, st
   }
   if (!request.start_mode.empty()) {
     tctxt->mode = xmlDictLookup(tctxt->dict, X(request.start_mode), -1);
-    if (!request.start_mode_uri.empty()) tctxt->modeURI = xmlDictLookup(tctxt->dict, X(request.start_mode_uri), -1);
+    if (!request.start_mode_uri.empty())
+      tctxt->modeURI = xmlDictLookup(tctxt->dict, X(request.start_mode_uri), -1);
   }
 
   xmlDocPtr out = xsltApplyStylesheetUser(sheet.style, doc, params.data(), nullptr, nullptr, tctxt);

@@ -45,8 +45,8 @@ struct XsltParameter {
 
 struct TransformRequest {
   std::shared_ptr<CompiledStylesheet> sheet;
-  Ref<DomNode> source;                            // a document or any node
-  std::map<std::string, XsltParameter> parameters;  // by "{uri}name" or "name"
+  Ref<DomNode> source;                                 // a document or any node
+  std::map<std::string, XsltParameter> parameters;     // by "{uri}name" or "name"
   std::map<std::string, Ref<com::IDispatch>> objects;  // extension objects by namespace URI
   std::string start_mode, start_mode_uri;
 };

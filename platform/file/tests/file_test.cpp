@@ -2,12 +2,17 @@
 #include "platform/file/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "platform/file/file_error.h"
+#include "platform/file/read_whole_file.h"
 #include "platform/testing/scratch_folder.h"
 
 namespace {
@@ -108,6 +113,67 @@ TEST(File, ReadOnlyFilesAndFoldersAreRefusedEvenToRoot) {
   ASSERT_TRUE(created.Open(dir / "made_ro", win::GENERIC_WRITE, 0, win::CREATE_NEW,
                            win::FILE_ATTRIBUTE_READONLY));
   EXPECT_TRUE(created.Write("x", 1, nullptr));  // the new handle still writes
+}
+
+TEST(File, PipesDevicesAndSocketsAreRefusedWithoutWaiting) {
+  // An open that waited for a pipe's writer would never return: the alarm
+  // ends the test instead of leaving it hanging.
+  alarm(120);
+  qor_test::ScratchFolder dir("qor_file");
+  const std::string fifo = dir / "pipe.po";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socket_name = dir / "sock";
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socket_name.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, socket_name.c_str(), socket_name.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+  for (const std::string& name :
+       {fifo, socket_name, std::string("/dev/null"), std::string("/dev/zero")}) {
+    for (win::DWORD access :
+         {win::GENERIC_READ, win::GENERIC_WRITE, win::GENERIC_READ | win::GENERIC_WRITE}) {
+      for (win::DWORD disposition : {win::OPEN_EXISTING, win::OPEN_ALWAYS, win::CREATE_ALWAYS}) {
+        win::File f;
+        win::SetLastError(0);
+        EXPECT_FALSE(f.OpenNative(name, access, win::FILE_SHARE_READ, disposition)) << name;
+        EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED) << name;
+      }
+    }
+    std::string bytes;
+    EXPECT_FALSE(qor_platform::ReadWholeNativeFile(name, &bytes, qor_platform::kAnyFileSize)) << name;
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED) << name;
+  }
+  close(sock);
+  alarm(0);
+}
+
+TEST(File, LinksAreNotFollowedWhereTheOpenSaysSo) {
+  qor_test::ScratchFolder dir("qor_file");
+  std::ofstream(dir / "target.txt") << "keep";
+  ASSERT_EQ(symlink((dir / "target.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "nowhere.txt").c_str(), (dir / "dangling.txt").c_str()), 0);
+  for (const char* link : {"link.txt", "dangling.txt"}) {
+    for (win::DWORD disposition :
+         {win::CREATE_ALWAYS, win::OPEN_ALWAYS, win::OPEN_EXISTING, win::CREATE_NEW}) {
+      win::File f;
+      EXPECT_FALSE(
+          f.Open(dir / link, win::GENERIC_WRITE, 0, disposition, win::FILE_FLAG_OPEN_REPARSE_POINT))
+          << link;
+      EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED) << link;
+    }
+  }
+  EXPECT_EQ(Contents(dir / "target.txt"), "keep");
+  EXPECT_FALSE(dir.Exists("nowhere.txt")) << "nothing is made through a link";
+  // A plain file opens with the flag as without it; without it a link is followed.
+  win::File plain;
+  EXPECT_TRUE(plain.Open(dir / "target.txt", win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING,
+                         win::FILE_FLAG_OPEN_REPARSE_POINT));
+  win::File followed;
+  EXPECT_TRUE(
+      followed.Open(dir / "link.txt", win::GENERIC_READ, win::FILE_SHARE_READ, win::OPEN_EXISTING));
 }
 
 TEST(File, TimesRoundTrip) {

@@ -21,8 +21,9 @@ class Tree : public qor_test::ScratchFolder {
   // Runs catalogc as if it lived in the tree's root, answering its prompts.
   std::string Run(const std::string& input, int* exit_code = nullptr) const {
     Write("stdin.txt", input);
-    std::string cmd = "QOR_EXE_DIR='" + root_ + "' '" QOR_RUNTIME_DIR "/catalogc' < '" + root_ +
-                      "stdin.txt' > '" + root_ + "stdout.txt' 2>&1";
+    // The time-out only stops a program that would wait for ever.
+    std::string cmd = "QOR_EXE_DIR='" + root_ + "' timeout 600 '" QOR_RUNTIME_DIR "/catalogc' < '" +
+                      root_ + "stdin.txt' > '" + root_ + "stdout.txt' 2>&1";
     int rc = system(cmd.c_str());
     if (exit_code) *exit_code = WEXITSTATUS(rc);
     std::string out = Read("stdout.txt");

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tools/catalogc/tests/program_support.h"
@@ -117,6 +119,83 @@ TEST(CatalogcProgram, FilesThatFailDoNotStopTheWalk) {
   EXPECT_TRUE(t.Exists("1good.mox"));
   EXPECT_TRUE(t.Exists("4last.mox"));
   EXPECT_NE(out.find("Finished!!"), std::string::npos);
+}
+
+TEST(CatalogcProgram, APipeNamedLikeAPoFileIsRefusedAtOnce) {
+  Tree t;
+  ASSERT_EQ(mkfifo((t.root() + "1pipe.po").c_str(), 0600), 0);
+  t.Write("2after.po", kOnePair);
+  std::string out = t.Run("\nN\n\n");
+  EXPECT_NE(out.find("[Error] Failed to open file: " + t.root() + "1pipe.po\n"), std::string::npos)
+      << out;
+  EXPECT_TRUE(t.Exists("2after.mox"));
+  EXPECT_NE(out.find("Finished!!"), std::string::npos);
+}
+
+TEST(CatalogcProgram, LinksToFoldersAreNotFollowedSoALoopEnds) {
+  Tree t, outside;
+  t.Write("po/a.po", kOnePair);
+  t.Write("po/sub/b.po", kOnePair);
+  outside.Write("far.po", kOnePair);
+  ASSERT_EQ(symlink("..", (t.root() + "po/sub/up").c_str()), 0);
+  ASSERT_EQ(symlink(outside.root().c_str(), (t.root() + "po/away").c_str()), 0);
+  std::string out = t.Run("po\nY\n\n");
+  const std::string a = "Write " + t.root() + "po\\a.mox ...";
+  ASSERT_NE(out.find(a), std::string::npos) << out;
+  EXPECT_EQ(out.find(a, out.find(a) + 1), std::string::npos) << "a.po converted once";
+  EXPECT_NE(out.find("Write " + t.root() + "po\\sub\\b.mox ..."), std::string::npos) << out;
+  EXPECT_FALSE(outside.Exists("far.mox"));
+  EXPECT_NE(out.find("Finished!!"), std::string::npos);
+}
+
+TEST(CatalogcProgram, AMoxNameThatIsALinkIsNotWrittenThrough) {
+  Tree t, outside;
+  outside.Write("victim.txt", "keep");
+  t.Write("1linked.po", kOnePair);
+  ASSERT_EQ(symlink((outside.root() + "victim.txt").c_str(), (t.root() + "1linked.mox").c_str()), 0);
+  t.Write("2dangling.po", kOnePair);
+  ASSERT_EQ(symlink((outside.root() + "made.txt").c_str(), (t.root() + "2dangling.mox").c_str()), 0);
+  t.Write("3plain.po", kOnePair);
+  std::string out = t.Run("\nN\n\n");
+  for (const char* name : {"1linked.mox", "2dangling.mox"}) {
+    const std::string mox = t.root() + name;
+    EXPECT_NE(out.find("Write " + mox + " ...\n[Error] Failed to create file: " + mox + "\n"),
+              std::string::npos)
+        << out;
+  }
+  EXPECT_EQ(outside.Read("victim.txt"), "keep");
+  EXPECT_FALSE(outside.Exists("made.txt"));
+  EXPECT_TRUE(t.Exists("3plain.mox"));
+}
+
+TEST(CatalogcProgram, ControlBytesInNamesReachTheTerminalEscaped) {
+  Tree t;
+  t.Write("a\x1b]0;owned\x07\x1b[2J.po", kOnePair);
+  t.Write("b\rc.po", kOnePair);
+  std::string out = t.Run("\nN\n\n");
+  EXPECT_NE(out.find("Write " + t.root() + "a\\x1B]0;owned\\x07\\x1B[2J.mox ...\n1 items written\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Write " + t.root() + "b\\x0Dc.mox ..."), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.find('\x07'), std::string::npos);
+  EXPECT_EQ(out.find('\r'), std::string::npos);
+  EXPECT_TRUE(t.Exists("a\x1b]0;owned\x07\x1b[2J.mox"));
+}
+
+TEST(CatalogcProgram, APoFileBeyondWhatTheReaderTakesIsReportedAndTheWalkGoesOn) {
+  Tree t;
+  // Sparse: 4 GiB and one byte on disk without the blocks.
+  const std::string big = t.root() + "1big.po";
+  int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, (off_t{1} << 32) + 1), 0);
+  close(fd);
+  t.Write("2small.po", kOnePair);
+  std::string out = t.Run("\nN\n\n");
+  EXPECT_NE(out.find("[Error] Failed to read file: " + big + "\n"), std::string::npos) << out;
+  EXPECT_FALSE(t.Exists("1big.mox"));
+  EXPECT_TRUE(t.Exists("2small.mox"));
 }
 
 TEST(CatalogcProgram, EndOfInputAnswersWithDefaults) {

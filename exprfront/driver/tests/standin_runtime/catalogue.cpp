@@ -1,5 +1,6 @@
 // The stand-in runtime's bar data, its test-only built-ins and its catalogue:
 // one record per export, with the codes and call forms of the real runtime.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,50 @@ STANDIN_EXPORT MemBlock* V(void* env) { return VOL(env); }
 // Test-only forms: a number function, a text function, drawings, a procedure.
 STANDIN_EXPORT double REQDATA(void*) { return 1.0; }
 STANDIN_EXPORT const char* STKNAME(void*) { return "STANDIN"; }
-STANDIN_EXPORT MemBlock* STICKLINE(void*, int, const MemBlock*, const MemBlock*, const MemBlock*,
-                                   const MemBlock*, const MemBlock*, int) {
+// The drawings keep the points of their last call under their draw key and
+// return null, as the runtime's do: a point at every drawn bar whose condition
+// is true (more than 1e-06 from 0), from the first bar where the blocks that
+// count are valid; one bar only for a call at one bar.
+namespace {
+
+bool DrawnTrue(double v) { return v > 1e-06 || v < -1e-06 || v != v; }
+
+void Draw(void* env, int current, const MemBlock* condition, const MemBlock* price, int drawkey) {
+  StandinEnvironment* e = Env(env);
+  int n = static_cast<int>(e->close.size());
+  if (!condition || !price || (condition->count != -1 && condition->count != n) ||
+      (price->count != -1 && price->count != n))
+    return;
+  int s = std::max(standin::FirstValid(condition), standin::FirstValid(price));
+  int from = current == -1 ? s : current, to = current == -1 ? n : current + 1;
+  if (current < -1 || current >= n || from < s) return;
+  std::vector<std::pair<int, double>>& points = e->draws[drawkey];
+  points.clear();
+  for (int i = from; i < to; ++i)
+    if (DrawnTrue(standin::Get(condition, i))) points.push_back({i, standin::Get(price, i)});
+}
+
+}  // namespace
+
+STANDIN_EXPORT MemBlock* STICKLINE(void* env, int current, const MemBlock* cond, const MemBlock* price1,
+                                   const MemBlock*, const MemBlock*, const MemBlock*, int drawkey) {
+  Draw(env, current, cond, price1, drawkey);
   return nullptr;
 }
-STANDIN_EXPORT MemBlock* DRAWTEXT(void*, int, const MemBlock*, const MemBlock*, const char*, int,
-                                  int) {
+STANDIN_EXPORT MemBlock* DRAWTEXT(void* env, int current, const MemBlock* cond, const MemBlock* price,
+                                  const char* text, int drawkey, int) {
+  if (text) Draw(env, current, cond, price, drawkey);
   return nullptr;
 }
-STANDIN_EXPORT void DRAWFLAG(void*, int, const MemBlock*, int) {}
+STANDIN_EXPORT void DRAWFLAG(void* env, int current, const MemBlock* cond, int drawkey) {
+  Draw(env, current, cond, cond, drawkey);
+}
+// A window routine of the registration pass only: no block in a calculation
+// pass. And a built-in that has no data, so returns no new block.
+STANDIN_EXPORT MemBlock* ALL(void* env, int, MemBlock* result, const MemBlock*, const MemBlock*) {
+  return Env(env)->registration ? result : nullptr;
+}
+STANDIN_EXPORT MemBlock* NODATA(void*) { return nullptr; }
 // Every parameter type once: fills its result with n + x.
 STANDIN_EXPORT MemBlock* MIXED(void*, int current, MemBlock* result, int n, double x,
                                const MemBlock*, const char*) {
@@ -60,9 +96,12 @@ namespace {
 
 constexpr uint32_t kRuntime = exprfront::kCallRuntime;
 
+// Built-ins called from formulas take exactly their parameters (MAX two or
+// more); the memory helpers and operators keep the bounds open.
 APIInfo Record(const char* name, int kind, uint32_t flags,
                std::vector<std::pair<const char*, int>> params, bool needsData = false) {
   APIInfo info;
+  if (!(flags & kRuntime)) info.min_args = info.max_args = static_cast<int32_t>(params.size());
   info.name = name;
   info.result_type = kind;
   info.flags = flags;
@@ -87,12 +126,16 @@ std::vector<APIInfo> MakeRecords() {
                                        "P9", "P10", "P11", "P12", "P13", "P14", "P15", "P16"};
   for (const char* name : kNames) sixteen.push_back({name, 4});
   records.push_back(Record("MAX", kResultBlock, kRuntime | 0x4E, sixteen));
-  for (const char* window : {"MA", "EMA", "REF", "HHV", "LLV"})
+  records.back().min_args = 2;
+  records.back().max_args = -1;
+  for (const char* window : {"MA", "EMA", "REF", "HHV", "LLV", "SUM", "COUNT"})
     records.push_back(Record(window, kResultBlock, 0x0E, {{"block", 4}, {"cycle", 4}}));
   records.push_back(Record("CROSS", kResultBlock, 0x0E, {{"left", 3}, {"right", 3}}));
   records.push_back(Record("IF", kResultBlock, 0x0E, {{"X_block", 3}, {"A_block", 3}, {"B_block", 3}}));
   for (const char* bar : {"OPEN", "O", "HIGH", "H", "LOW", "L", "CLOSE", "C", "VOL", "V"})
     records.push_back(Record(bar, kResultBlock, 0x13, {}, true));
+  records.push_back(Record("ALL", kResultBlock, 0x0E, {{"block", 4}, {"cycle", 4}}));
+  records.push_back(Record("NODATA", kResultBlock, 0x12, {}));
   records.push_back(Record("REQDATA", exprfront::kResultDouble, 0x02, {}));
   records.push_back(Record("STKNAME", exprfront::kResultText, 0x02, {}));
   records.push_back(Record("STICKLINE", kResultBlock, 0x26,
@@ -100,6 +143,7 @@ std::vector<APIInfo> MakeRecords() {
   records.push_back(Record("DRAWTEXT", kResultBlock, 0x66, {{"cond", 4}, {"price", 4}, {"text", 2}}));
   records.push_back(Record("DRAWFLAG", exprfront::kResultNone, 0x26, {{"cond", 4}}));
   records.push_back(Record("MIXED", kResultBlock, 0x0E, {{"n", 0}, {"x", 1}, {"b", 4}, {"t", 2}}));
+  records.back().min_args = records.back().max_args = -1;  // for calls with arguments left out
   // Exported by another library, which translations load but runs never need.
   APIInfo other = Record("EXTFUNC", kResultBlock, 0x12, {});
   other.library = "qor_extra";
@@ -109,6 +153,7 @@ std::vector<APIInfo> MakeRecords() {
 
 class Catalogue : public exprfront::IAPIQuery {
  public:
+  const std::vector<APIInfo>& Records() const { return records; }
   const APIInfo* FindAPI(const std::string& name) override {
     for (const APIInfo& record : records)
       if (record.name == name) return &record;
@@ -125,4 +170,9 @@ class Catalogue : public exprfront::IAPIQuery {
 STANDIN_EXPORT exprfront::IAPIQuery* StandinCatalogue() {
   static Catalogue catalogue;
   return &catalogue;
+}
+
+// Every record of the catalogue, for tests that go through all of them.
+STANDIN_EXPORT const std::vector<APIInfo>* StandinRecords() {
+  return &static_cast<Catalogue*>(StandinCatalogue())->Records();
 }

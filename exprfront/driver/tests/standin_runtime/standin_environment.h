@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace exprfront_test {
@@ -12,6 +13,8 @@ struct StandinEnvironment {
   std::vector<double> open, high, low, close, volume;
   std::map<std::string, std::vector<double>> outputs;
   std::vector<std::string> outputOrder;
+  // The points of each draw key: bar and price, as the last call left them.
+  std::map<int, std::vector<std::pair<int, double>>> draws;
   bool registration = false;  // the registration pass: Output stores nothing
 };
 

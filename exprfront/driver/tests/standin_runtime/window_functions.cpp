@@ -1,4 +1,4 @@
-// MA, EMA, REF, HHV and LLV of the stand-in runtime, computed as the real
+// MA, SUM, COUNT, EMA, REF, HHV and LLV of the stand-in runtime, computed as the real
 // runtime computes them (calculation start 0).
 #include <algorithm>
 #include <climits>
@@ -42,6 +42,46 @@ bool Prepare(int current, MemBlock* result, const MemBlock* block, const MemBloc
 }
 
 }  // namespace
+
+// The window rule of MA, SUM and COUNT: r keeps its value where a window
+// cannot be formed. `reduce` turns the window's values into r.
+template <typename Reduce>
+MemBlock* Summing(int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle,
+                  Reduce reduce) {
+  Window w;
+  if (!Prepare(current, result, block, cycle, w)) return result;
+  double r = kInvalid;
+  for (int i = w.from; i < w.to; ++i) {
+    int n = Period(cycle, i);
+    if (n >= 0 && n <= i + 1 - w.first) {
+      int begin = n == 0 ? w.first : i - n + 1;
+      r = reduce(block, begin, i);
+    }
+    Set(result, i, r);
+  }
+  return result;
+}
+
+STANDIN_EXPORT MemBlock* SUM(void*, int current, MemBlock* result, const MemBlock* block,
+                             const MemBlock* cycle) {
+  return Summing(current, result, block, cycle, [](const MemBlock* b, int begin, int end) {
+    double sum = 0;
+    for (int j = begin; j <= end; ++j) sum += Get(b, j);
+    return sum;
+  });
+}
+
+STANDIN_EXPORT MemBlock* COUNT(void*, int current, MemBlock* result, const MemBlock* block,
+                               const MemBlock* cycle) {
+  return Summing(current, result, block, cycle, [](const MemBlock* b, int begin, int end) {
+    double count = 0;
+    for (int j = begin; j <= end; ++j) {
+      double v = Get(b, j);
+      if (v > 1e-06 || v < -1e-06 || v != v) ++count;
+    }
+    return count;
+  });
+}
 
 STANDIN_EXPORT MemBlock* MA(void*, int current, MemBlock* result, const MemBlock* block,
                             const MemBlock* cycle) {

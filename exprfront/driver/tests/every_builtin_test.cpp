@@ -1,0 +1,80 @@
+// Every built-in of the catalogue that formulas call, inside IF, WHILE and
+// FOR, with arguments of each kind its parameters take: what translates runs
+// without a Lua error (and, in the sanitizer builds, without a fault).
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include "bar_series.h"
+#include "translate_support.h"
+
+namespace exprfront_test {
+namespace {
+
+const std::vector<exprfront::APIInfo>* Records() {
+  if (!StandinCatalogue()) return nullptr;
+  void* library = dlopen(QOR_TEST_DIR "/standin_runtime/libqor_formula.so", RTLD_NOW | RTLD_GLOBAL);
+  auto entry = reinterpret_cast<const std::vector<exprfront::APIInfo>* (*)()>(
+      library ? dlsym(library, "StandinRecords") : nullptr);
+  return entry ? entry() : nullptr;
+}
+
+// Arguments of one kind for every parameter: 0 a price series, 1 a number,
+// 2 a computed series, 3 a variable assigned in the loop.
+std::string Arguments(const exprfront::APIInfo& record, int kind) {
+  std::string text;
+  for (size_t i = 0; i < record.params.size(); ++i) {
+    std::string argument;
+    switch (record.params[i].type) {
+      case exprfront::kParamText: argument = "'T'"; break;
+      case exprfront::kParamInt:
+      case exprfront::kParamDouble: argument = kind == 1 ? "2.5" : "3"; break;
+      default: {
+        const char* blocks[] = {"C", "2", "C>O", "Y"};
+        argument = blocks[kind];
+        break;
+      }
+    }
+    text += (i ? ", " : "") + argument;
+  }
+  return record.params.empty() ? text : "(" + text + ")";
+}
+
+TEST(EveryBuiltin, RunsInsideIfWhileAndFor) {
+  const std::vector<exprfront::APIInfo>* records = Records();
+  ASSERT_NE(records, nullptr);
+  int ran = 0;
+  for (const exprfront::APIInfo& record : *records) {
+    // The memory helpers and operators are the code writer's own; a library
+    // other than the runtime is not there to run.
+    if ((record.flags & exprfront::kCallRuntime && record.name != "MAX") ||
+        record.library != "qor_formula")
+      continue;
+    for (int kind = 0; kind < 4; ++kind) {
+      std::string call = record.name + Arguments(record, kind);
+      std::string statement = record.result_type == exprfront::kResultNone   ? call + ";"
+                              : record.result_type == exprfront::kResultText ? "S := " + call + ";"
+                                                                             : "X := " + call + ";";
+      const std::string blocks[] = {
+          "IF C > O THEN BEGIN Y := C - O; " + statement + " END;",
+          "Y := C; WHILE Y > C - 1 DO BEGIN Y := Y - 1; " + statement + " END;",
+          "FOR I = 1 TO 2 DO BEGIN Y := C * I; " + statement + " END;",
+      };
+      for (const std::string& block : blocks) {
+        std::string formula = "VARIABLE: I=0, S='';\nX := 0; Y := 0;\n" + block + "\nA: X;";
+        Translation t = Translate(formula);
+        if (!t.ok) {
+          EXPECT_FALSE(t.errors.reports.empty()) << formula;
+          continue;
+        }
+        StandinEnvironment env = MakeBars(60);
+        EXPECT_EQ(RunScript(t.script, env), "") << formula << "\n" << t.script;
+        ++ran;
+      }
+    }
+  }
+  EXPECT_GT(ran, 100);
+}
+
+}  // namespace
+}  // namespace exprfront_test
