@@ -1,6 +1,11 @@
 #include "formula/builtins/builtin_frame.h"
 
+#include <climits>
+#include <cmath>
 #include <deque>
+
+#include "formula/runtime/environment.h"
+#include "formula/runtime/mem_block.h"
 
 namespace qor_formula {
 
@@ -49,6 +54,36 @@ void RegisterFamily(const BuiltinEntry* entries, size_t count) {
     record.prototype_writer = entries[i].writer;
     entries[i].registration(record);
   }
+}
+
+bool WrittenSlots(const MemBlock* result, int current, int& from, int& to) {
+  if (!result || current < -1 || current >= MemBlockSize(result)) return false;
+  if (current == -1) {
+    from = 0;
+    to = MemBlockSize(result);
+  } else {
+    from = result->count == -1 ? 0 : current;
+    to = from + 1;
+  }
+  return true;
+}
+
+int32_t LookbackNeed(const MemBlock* period) {
+  if (!period) return 0;
+  int32_t need = 0;
+  const int size = MemBlockSize(period);
+  for (int i = 0; i < size; ++i) {
+    const double value = GetMemValue(period, i);
+    if (!IsValidValue(period, i) || !(std::fabs(value) < 2147483647.0)) return INT32_MAX;
+    const int32_t n = static_cast<int32_t>(value);
+    if (n == 0) return INT32_MAX;
+    if (n > need) need = n;
+  }
+  return need;
+}
+
+void DeclareLookback(Environment* env, const MemBlock* period) {
+  if (env) env->SetDpOffset(LookbackNeed(period), true);
 }
 
 }  // namespace qor_formula

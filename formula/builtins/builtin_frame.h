@@ -17,9 +17,12 @@
 #include <initializer_list>
 #include <string>
 
+#include "exprfront/runtime_records.h"
 #include "formula/runtime/formula_manager.h"
 
 namespace qor_formula {
+
+class Environment;
 
 // Filled in by a built-in's registration routine; RegInfo's result.
 using Registration = bool (*)(FormulaAPIInfo& record);
@@ -43,5 +46,18 @@ void AppendPrototype(std::string& out, const char* result, const std::string& na
 
 // Builds and registers the records of the entries, in order.
 void RegisterFamily(const BuiltinEntry* entries, size_t count);
+
+// The slots a call with `current` writes into result: every slot for -1, the
+// one slot current otherwise (slot 0 of a scalar result). False, and nothing
+// to write, for a null result, current below -1 or at or beyond the result's
+// size.
+bool WrittenSlots(const MemBlock* result, int current, int& from, int& to);
+
+// The look-back a period argument asks for: the largest of its slots
+// truncated to an integer, where a slot of 0 or an invalid slot means the
+// whole history (2147483647). 0 for a null period.
+int32_t LookbackNeed(const MemBlock* period);
+// Raises the environment's look-back to the period's need; never lowers it.
+void DeclareLookback(Environment* env, const MemBlock* period);
 
 }  // namespace qor_formula
