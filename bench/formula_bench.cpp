@@ -5,6 +5,7 @@
 // the same sizes under the same collector, with the bare C loops (plain, and
 // filling the block as AllocMem does) as floors.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,16 @@ std::vector<MemBlock*> Blocks() {
 
 std::string Name(int o) { return "LINE" + std::to_string(o); }
 
+// One allocator policy for ours and the baseline, whichever runs first in a
+// fresh process: large blocks come from the heap and stay mapped, so neither
+// pays page faults that the other's history spared it.
+void SameAllocatorPolicy() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 26);
+  mallopt(M_TRIM_THRESHOLD, 1 << 28);
+}
+
 void OutputsQor(benchmark::State& state) {
+  SameAllocatorPolicy();
   std::vector<MemBlock*> blocks = Blocks();
   qor_formula::Environment* env = qor_formula::Environment::NewInstace();
   env->SetObjects({"600000"});
@@ -58,6 +68,7 @@ void OutputsQor(benchmark::State& state) {
 
 // The same copies and tables, written with the table API directly.
 void OutputsTableApi(benchmark::State& state) {
+  SameAllocatorPolicy();
   std::vector<MemBlock*> blocks = Blocks();
   char schema[160];
   std::snprintf(schema, sizeof schema,
@@ -128,6 +139,16 @@ void AllocMalloc(benchmark::State& state) {
   state.SetLabel("peer");
 }
 
+// The same, each block filled with the invalid value from Lua as AllocMem
+// fills it.
+void AllocMallocFill(benchmark::State& state) {
+  RunAllocLoop(state,
+               "ffi.gc(ffi.cast('MemBlock*', ffi.C.malloc(8 + 8 * MAX_CYCLE)), ffi.C.free)\n"
+               "b.type = 0; b.count = MAX_CYCLE\n"
+               "for k = 0, MAX_CYCLE - 1 do b.data[k] = 1.7976931348623157e308 end");
+  state.SetLabel("peer");
+}
+
 // malloc and free from C, without the collector.
 void AllocCLoop(benchmark::State& state) {
   const size_t bytes = 8 + 8 * static_cast<size_t>(state.range(0));
@@ -165,5 +186,6 @@ BENCHMARK(OutputsQor)->Name("outputs/qor")->Unit(benchmark::kMillisecond);
 BENCHMARK(OutputsTableApi)->Name("outputs/table_api")->Unit(benchmark::kMillisecond);
 BENCHMARK(AllocQor)->Name("alloc_free/qor")->Arg(250)->Arg(5000);
 BENCHMARK(AllocMalloc)->Name("alloc_free/malloc")->Arg(250)->Arg(5000);
+BENCHMARK(AllocMallocFill)->Name("alloc_free/malloc_fill")->Arg(250)->Arg(5000);
 BENCHMARK(AllocCLoop)->Name("alloc_free/c_loop")->Arg(250)->Arg(5000);
 BENCHMARK(AllocCFillLoop)->Name("alloc_free/c_fill_loop")->Arg(250)->Arg(5000);

@@ -132,10 +132,14 @@ table_t* Environment::FormulaResultToTable(std::vector<OutputInfo>* infos) {
     table_set_short(line, 0, 6, static_cast<int16_t>(info.attribex));
     table_set_int(line, 0, 7, info.offset);
     if (m > 0) {
-      auto* values = static_cast<unsigned char*>(table_get_buff(line, 0, 8));
-      for (int j = 0; values && j < m; ++j) {
-        const float value = static_cast<float>(GetMemValue(info.block, static_cast<int>(start) + j));
-        std::memcpy(values + 4 * static_cast<size_t>(j), &value, 4);
+      auto* values = static_cast<float*>(table_get_buff(line, 0, 8));
+      if (values && info.block->type == kBlockDouble && info.block->count != -1) {
+        // Doubles straight from their slots: the common case, and the long one.
+        const double* from = info.block->data + start;
+        for (int j = 0; j < m; ++j) values[j] = static_cast<float>(from[j]);
+      } else {
+        for (int j = 0; values && j < m; ++j)
+          values[j] = static_cast<float>(GetMemValue(info.block, static_cast<int>(start) + j));
       }
     }
     table_set_table_raw(lines, static_cast<int>(row), 0, line);
