@@ -7,11 +7,15 @@
 #include <ctime>
 #include <memory>
 
+#include "core/command/cmd_scheduler.h"
+#include "core/tests/test_object.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/runtime/entry_points.h"
 #include "formula/runtime/environment.h"
 #include "formula/runtime/formula_manager.h"
+#include "formula/runtime/module_log.h"
 #include "formula_log_capture.h"
+#include "platform/win/handle_table.h"
 
 namespace qor_formula {
 namespace {
@@ -367,6 +371,21 @@ TEST(Results, TheTableCellsHoldTheDescriptionsCut) {
   EXPECT_EQ(table_get_float(points, 1, 1), 2.25f);
   EXPECT_EQ(table_get_int(points, 1, 2), 8);
 }
+
+// Posting is over for this test's process: the table made for the chart is
+// released, not left in the handle table.
+TEST(Results, ARefusedPostReleasesItsTable) {
+  cmd_system::CmdScheduler::GetInstance()->UnInit();
+  Stored s(10, 0);
+  qor_core_test::TestObject chart;
+  s.env->AddObj(1, &chart);
+  const size_t handles = qor_platform::HandleTable::Instance().Count();
+  s.env->DataUpdate(0, false);
+  EXPECT_EQ(qor_platform::HandleTable::Instance().Count(), handles);
+  EXPECT_TRUE(chart.Calls().empty());
+}
+
+TEST(ModuleLog, IsAttachedToItsConfigurationAtLoad) { EXPECT_TRUE(ModuleLog().ExsitCategory("formula")); }
 
 TEST(Catalogue, LookupsAreExactAndShareTheRecord) {
   FormulaAPIQuery query;
