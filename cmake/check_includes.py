@@ -4,7 +4,8 @@
     check_includes.py [--root DIR] [--rules FILE]
 
 The rules (cmake/include_rules.txt by default):
-- a top folder includes only headers of the folders its row names;
+- a top folder includes only headers of the folders its row names; its
+  tests may also include those of its "tests <folder>:" row;
 - above platform/, only tests, fuzz targets and benchmarks include the
   system's file, folder and loader headers: everything else goes through the
   platform layer;
@@ -32,7 +33,7 @@ EXPORT_HEADER = re.compile(r"^\w+_export\.h$")
 
 
 def read_rules(path):
-    rows, fronts = {}, {}
+    rows, fronts, test_rows = {}, {}, {}
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.split("#", 1)[0].strip()
@@ -44,9 +45,11 @@ def read_rules(path):
             head = head.strip()
             if head.startswith("front "):
                 fronts[head.split()[1]] = rest.strip()
+            elif head.startswith("tests "):
+                test_rows[head.split()[1]] = rest.split()
             else:
                 rows[head] = rest.split()
-    return rows, fronts
+    return rows, fronts, test_rows
 
 
 def source_files(root, tops):
@@ -93,7 +96,7 @@ def allowed(row, header):
 
 
 def check(root, rules_path):
-    rows, fronts = read_rules(rules_path)
+    rows, fronts, test_rows = read_rules(rules_path)
     breaches = []
     front_includes = {}
     for path in source_files(root, rows):
@@ -121,7 +124,8 @@ def check(root, rules_path):
                 continue
             if path in fronts.values():
                 front_includes.setdefault(path, set()).add(header)
-            if not harness and not allowed(row + (["platform/testing"] if test else []), header) \
+            if not harness and not allowed(row + (["platform/testing"] + test_rows.get(top, [])
+                                                  if test else []), header) \
                     and not (test and header.startswith("platform/testing/")):
                 breaches.append(f"{where}: {top}/ may not include headers of "
                                 f"{header.split('/')[0]}/ (rules: {top}: {' '.join(row)})")

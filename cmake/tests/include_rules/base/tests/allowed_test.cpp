@@ -1,3 +1,4 @@
 #include <unistd.h>
 #include "base/public.h"
 #include "platform/testing/scratch.h"
+#include "exprfront/translator.h"

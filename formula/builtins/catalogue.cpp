@@ -1,0 +1,44 @@
+// The one registration list of the catalogue: the families in the order their
+// records are registered, at library load. Families still to come take the
+// places marked below.
+#include "formula/builtins/builtin_frame.h"
+#include "formula/builtins/memory_functions.h"
+
+namespace qor_formula {
+
+namespace {
+
+using FamilyList = const BuiltinEntry* (*)(size_t* count);
+
+// clang-format off
+constexpr FamilyList kFamilies[] = {
+    // security information (CAPITAL .. FINANCE2)
+    // regression (COVAR .. BETADOWN)
+    // bar data and index quotes (REQDATA, OPEN, O, ... INDEXDEC)
+    // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. RANGE)
+    // level-2, dividends and splits (ALLASKVOL .. SPLITBARS)
+    // moving windows (MA .. TIMEYMD), then:
+    &MemoryFunctions,
+    // order flow (BUYVOL .. WIDTHDRAWORDER)
+    // statistics (STD .. SLOPE)
+    // time and calendar (TIME .. BARPOS)
+    // drawing (DRAWTEXT .. DRAWGBK)
+    // unary functions (ASSIGN .. NOT)
+};
+// clang-format on
+
+struct Catalogue {
+  Catalogue() {
+    for (FamilyList family : kFamilies) {
+      size_t count = 0;
+      const BuiltinEntry* entries = family(&count);
+      RegisterFamily(entries, count);
+    }
+  }
+};
+
+const Catalogue g_catalogue;
+
+}  // namespace
+
+}  // namespace qor_formula

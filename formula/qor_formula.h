@@ -1,0 +1,24 @@
+// libqor_formula.so: the formula runtime and its built-in functions. Generated
+// formula code loads it through LuaJIT's FFI (ffi.load('qor_formula')) and
+// calls its plain C exports on memory blocks; the calculation centre creates
+// and drives run environments and hands the translator the catalogue.
+//
+// The runtime's classes are in qor_formula::; the exports for generated code,
+// DataPeriod, RUN_TYPE and the period helpers are global. Built-ins report no
+// errors; the runtime logs on its module log. Text is GBK. Each header below
+// states its own contract; headers named *_internal.h are the library's own.
+#pragma once
+
+// The runtime.
+#include "formula/runtime/data_period.h"      // bar periods, their seconds and texts, StrtoKey
+#include "formula/runtime/entry_points.h"     // Output, IsRegistered, the Regist* entry points
+#include "formula/runtime/environment.h"      // the run environment of one indicator
+#include "formula/runtime/formula_manager.h"  // the function catalogue and its lookup
+#include "formula/runtime/mem_block.h"        // memory blocks and their routines
+#include "formula/runtime/module_log.h"       // the module's log
+#include "formula/runtime/observer.h"         // the observer of data arrivals
+#include "formula/runtime/result_table.h"     // result tables as handle-table ids
+
+// The built-ins.
+#include "formula/builtins/builtin_frame.h"     // catalogue records and registration routines
+#include "formula/builtins/memory_functions.h"  // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem

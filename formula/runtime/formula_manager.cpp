@@ -1,0 +1,27 @@
+#include "formula/runtime/formula_manager.h"
+
+namespace qor_formula {
+
+FormulaManager* FormulaManager::GetInstance() {
+  // Reached from the catalogue's static initialiser, so made on first use
+  // rather than as an object of this file.
+  static qor_base::LazySingleton<FormulaManager> manager;
+  return manager.Get();
+}
+
+bool FormulaManager::RegInfo(const FormulaAPIInfo& info) {
+  infos_.push_back(&info);
+  return true;
+}
+
+const FormulaAPIInfo* FormulaManager::GetInfo(const std::string& name) const {
+  for (auto it = Begin(); it != End(); ++it)
+    if ((*it)->name == name) return *it;
+  return nullptr;
+}
+
+const exprfront::APIInfo* FormulaAPIQuery::FindAPI(const std::string& name) {
+  return FormulaManager::GetInstance()->GetInfo(name);
+}
+
+}  // namespace qor_formula
