@@ -79,22 +79,22 @@ class DrawStyle : public StyleTree {
   <image name="CHECK" file="img\check.bmp" mask="255,0,255"/>
 </images>)");
     // Kinds 0..3: mask cells black on the mark, shape cells white on it.
-    Write("cfg/system/qor_skin/img/mark.bmp", BmpFile(96, 12, 1, [](int x, int y) -> uint32_t {
+    Write("img/mark.bmp", BmpFile(96, 12, 1, [](int x, int y) -> uint32_t {
             const int kind = x / 24, i = x % 12;
             const bool mark = (kind == 2 || kind == 3) && InMark(i, y);
             return x % 24 < 12 ? !mark : mark;
           }));
     // Icons: a green 19 x 19 square in every 23-pixel cell, 2 pixels in.
     auto in_icon = [](int x, int y) { return x % 23 >= 2 && x % 23 < 21 && y >= 2 && y < 21; };
-    Write("cfg/system/qor_skin/img/icons.bmp", BmpFile(23 * 28, 23, 24, [&](int x, int y) -> uint32_t {
+    Write("img/icons.bmp", BmpFile(23 * 28, 23, 24, [&](int x, int y) -> uint32_t {
             return in_icon(x, y) ? 0x0000C000 : 0x00FFFFFF;
           }));
-    Write("cfg/system/qor_skin/img/iconrev.bmp",
+    Write("img/iconrev.bmp",
           BmpFile(23 * 28, 23, 1, [&](int x, int y) -> uint32_t { return !in_icon(x, y); }));
-    Write("cfg/system/qor_skin/img/iconrevblack.bmp",
+    Write("img/iconrevblack.bmp",
           BmpFile(23 * 28, 23, 1, [&](int x, int y) -> uint32_t { return !in_icon(x, y); }));
     // A 16 x 17 check: blue, magenta (transparent) around a 2-pixel border.
-    Write("cfg/system/qor_skin/img/check.bmp", BmpFile(16, 17, 24, [](int x, int y) -> uint32_t {
+    Write("img/check.bmp", BmpFile(16, 17, 24, [](int x, int y) -> uint32_t {
             return x < 2 || y < 2 || x >= 14 || y >= 15 ? 0x00FF00FF : 0x000000FF;
           }));
     EXPECT_EQ(mgr_->InitStyleMgr(), 1);
