@@ -9,6 +9,7 @@ std::vector<DrawFormatText> ParseRichText(const char* text) {
   std::vector<DrawFormatText> elements;
   if (!text) return elements;
   const std::string_view s(text);
+  elements.reserve(8);  // a cell's text rarely holds more
   size_t pos = 0;
   while (pos < s.size()) {
     const size_t open = s.find("<*", pos);

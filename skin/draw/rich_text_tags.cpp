@@ -141,25 +141,33 @@ void Icon(sDCStats& s, DrawFormatText& e) {
   source.SelectObject(old);
 }
 
-void Text(sDCStats& s, DrawFormatText& e) {
-  const std::u16string wide = qor_base::text::AnsiToUtf(e.value_);
-  std::vector<std::u16string> lines;
+// Calls `each` with every line of the text (split at line feeds; a trailing
+// one gives an empty last line), the text itself when it has a single line.
+template <typename Each>
+void ForEachLine(const std::u16string& text, Each each) {
+  size_t feed = text.find(u'\n');
+  if (feed == std::u16string::npos) return each(text);
+  std::u16string line;
   size_t start = 0;
   for (;;) {
-    const size_t feed = wide.find(u'\n', start);
-    lines.push_back(
-        wide.substr(start, feed == std::u16string::npos ? std::u16string::npos : feed - start));
-    if (feed == std::u16string::npos) break;
+    line.assign(text, start, feed == std::u16string::npos ? std::u16string::npos : feed - start);
+    each(line);
+    if (feed == std::u16string::npos) return;
     start = feed + 1;
+    feed = text.find(u'\n', start);
   }
+}
+
+void Text(sDCStats& s, DrawFormatText& e) {
+  const std::u16string wide = qor_base::text::AnsiToUtf(e.value_);
   if (!e.draw_) {
     int widest = 0;
-    for (const std::u16string& line : lines) {
+    ForEachLine(wide, [&](const std::u16string& line) {
       win::SIZE size{0, 0};
       if (!line.empty() && gdi::GetTextExtentPoint32W(s.dc_->m_hAttribDC, line.c_str(),
                                                       static_cast<int>(line.size()), &size))
         widest = size.cx > widest ? size.cx : widest;
-    }
+    });
     e.width_ = widest;
     return;
   }
@@ -171,12 +179,12 @@ void Text(sDCStats& s, DrawFormatText& e) {
     step = size.cy;
   }
   win::RECT rect = e.rect_;
-  for (const std::u16string& line : lines) {
+  ForEachLine(wide, [&](const std::u16string& line) {
     int count = 0;
     QorDraw::TextOutLimitWidth(s.dc_, &rect, line, count, mfc::CRect(0, 0, 0, 0), false);
     rect.top += step;
     rect.bottom += step;
-  }
+  });
 }
 
 void Nothing(sDCStats&, DrawFormatText& e) { e.width_ = 0, e.draw_ = 0; }
