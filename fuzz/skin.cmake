@@ -2,3 +2,5 @@ qor_fuzz_target(mox_reader SOURCES mox_reader_fuzz.cpp LINK qor_skin_obj qor_bas
 # Colour-and-font and image-list files. Linked with libqor_base.so, whose
 # module folder QOR_MODULE_DIR gives.
 qor_fuzz_target(style_files SOURCES style_files_fuzz.cpp LINK qor_skin_obj qor_base qor_platform tinyxml)
+# Rich-text markup, parsed and drawn on a small surface.
+qor_fuzz_target(rich_text SOURCES rich_text_fuzz.cpp LINK qor_skin_obj qor_base qor_platform)

@@ -22,7 +22,10 @@
 #include "skin/style/style_list.h"     // StyleList, StyleInfo: the listed styles
 
 // Drawing.
+#include "skin/draw/dc_stats.h"      // sDCStats: a DC's text state, put back when it goes
 #include "skin/draw/memo_dc.h"       // CMemoDC: off-screen surfaces
+#include "skin/draw/plugin_title.h"  // PluginTitle: the title band of a plug-in view
+#include "skin/draw/qor_draw.h"      // QorDraw: fills, bars, marks, icons, axes, rich text
 #include "skin/draw/qor_text_out.h"  // QorTextOut: UTF-8 text on a DC, UTF-8 captions
 
 // Translations.

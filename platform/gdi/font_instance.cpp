@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "platform/gdi/font_instance_internal.h"
@@ -16,6 +17,10 @@ namespace {
 constexpr int kMaxPixels = 2048;
 // The cell of a height of 0.
 constexpr int kDefaultCell = 16;
+// Instances kept alive after their last font has gone, as a font mapper's
+// cache would: code that makes and drops the same font for every piece of
+// text (a bold run in each table cell) then finds its glyphs still rendered.
+constexpr size_t kRecentInstances = 16;
 
 int Clamp(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 1, kMaxPixels)); }
 
@@ -34,6 +39,7 @@ std::string KeyOf(const FontRequest& r) {
 struct Registry {
   std::mutex mutex;
   std::map<std::string, std::weak_ptr<FontInstance>> live;
+  std::deque<std::shared_ptr<FontInstance>> recent;  // newest last
 };
 
 Registry& Instances() {
@@ -91,6 +97,8 @@ std::shared_ptr<FontInstance> RealizeRequest(const FontRequest& request) {
     i = i->second.expired() ? registry.live.erase(i) : std::next(i);
   }
   registry.live[key] = instance;
+  registry.recent.push_back(instance);
+  if (registry.recent.size() > kRecentInstances) registry.recent.pop_front();
   return instance;
 }
 

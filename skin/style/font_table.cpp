@@ -25,19 +25,6 @@ gdi::LOGFONT DefaultLogFont() {
   return font;
 }
 
-// The face name's longest prefix of whole characters that fits 31 bytes.
-void CopyFaceName(const char* text, char (&out)[gdi::LF_FACESIZE]) {
-  std::string_view s(text);
-  size_t end = 0;
-  while (end < s.size()) {
-    size_t next = end + qor_platform::GbkCharSize(s, end);
-    if (next > sizeof out - 1) break;
-    end = next;
-  }
-  std::memcpy(out, s.data(), end);
-  out[end] = '\0';
-}
-
 void ReadNumber(const TiXmlElement& element, const char* name, gdi::LONG& out) {
   if (const char* text = element.Attribute(name)) out = ReadStyleDecimal(text);
 }

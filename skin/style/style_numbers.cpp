@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/text/dbcs.h"
 
 namespace qor_skin {
 
@@ -26,6 +30,18 @@ uint32_t ReadStyleHex(const char* text) {
   if (errno == ERANGE || magnitude > UINT32_MAX) return UINT32_MAX;
   uint32_t value = static_cast<uint32_t>(magnitude);
   return negative ? 0u - value : value;
+}
+
+void CopyFaceName(const char* text, char (&out)[gdi::LF_FACESIZE]) {
+  std::string_view s(text);
+  size_t end = 0;
+  while (end < s.size()) {
+    size_t next = end + qor_platform::GbkCharSize(s, end);
+    if (next > sizeof out - 1) break;
+    end = next;
+  }
+  std::memcpy(out, s.data(), end);
+  out[end] = '\0';
 }
 
 }  // namespace qor_skin

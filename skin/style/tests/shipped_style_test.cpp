@@ -1,6 +1,6 @@
 // The style the runtime ships (demo/cfg/system/qor_skin, converted to GBK in
 // build/runtime/cfg), copied into the test's own tree: it loads at start-up
-// and answers every colour and font name the controls ask for.
+// and answers every colour, font and image name the controls ask for.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,7 +17,8 @@ class ShippedStyleTest : public qor_test::ScratchTest {
   ShippedStyleTest() {
     setenv("QOR_MODULE_DIR", (dir_ + "/").c_str(), 1);
     setenv("QOR_EXE_DIR", (dir_ + "/").c_str(), 1);
-    EXPECT_EQ(Shell(std::string("cp -r '") + QOR_RUNTIME_DIR + "/cfg' ."), 0);
+    EXPECT_EQ(Shell(std::string("cp -r '") + QOR_RUNTIME_DIR + "/cfg' '" + QOR_RUNTIME_DIR + "/skin' ."),
+              0);
   }
 };
 
@@ -37,6 +38,11 @@ TEST_F(ShippedStyleTest, TheDefaultStyleAnswersEveryNameTheControlsAsk) {
     EXPECT_STREQ(lf.lfFaceName, "宋体") << name;
     EXPECT_EQ(lf.lfCharSet, 134) << name;
   }
+  for (const char* name : {"QOR_DOT", "QOR_FRAME", "QOR_MARK", "IDB_ICONS", "IDB_ICONREV",
+                           "IDB_ICONREVBLACK", "IDB_IMAGES", "IMAGE_NOTSELECTED", "IMAGE_SELECTED_DARK"})
+    EXPECT_NE(mgr->GetBitmap(name), nullptr) << name;
+  EXPECT_NE(mgr->GetImageList("QOR_BTN"), nullptr);
+  EXPECT_EQ(mgr->GetTransparentColor("IDB_IMAGES"), gdi::RGB(255, 0, 255));
   EXPECT_EQ(Shell("xmllint --noout cfg/system/qor_skin/style.xml cfg/system/qor_skin/default/*.xml"), 0);
 }
 
