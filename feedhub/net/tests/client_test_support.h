@@ -127,6 +127,26 @@ class ClientTest : public qor_test::ScratchTest {
     OnKernel([&] { client_.reset(); });
     qor_base::DMUninitKernel(kernel_);
     unsetenv("QOR_MODULE_DIR");
+    unsetenv("QOR_TLS_CA_FILE");
+  }
+
+  // A CA of the test's own, trusted through QOR_TLS_CA_FILE, and cert.pem
+  // with cert.key, which it signed for "elsewhere.test" and 127.0.0.2 only.
+  bool MakeCertificate() const {
+    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
+    if (Shell("openssl req -x509" + ec +
+              "-keyout ca.key -out ca.pem -days 2 -subj '/CN=feedhub test ca' "
+              "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign") != 0)
+      return false;
+    Write("cert.ext",
+          "subjectAltName=DNS:elsewhere.test,IP:127.0.0.2\nbasicConstraints=CA:FALSE\n"
+          "extendedKeyUsage=serverAuth\n");
+    if (Shell("openssl req" + ec +
+              "-keyout cert.key -out cert.csr -subj /CN=elsewhere && openssl x509 -req -in cert.csr "
+              "-CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out cert.pem -extfile cert.ext") != 0)
+      return false;
+    setenv("QOR_TLS_CA_FILE", (dir_ + "/ca.pem").c_str(), 1);
+    return true;
   }
 
   // Runs fn on the kernel's command thread and waits for it.

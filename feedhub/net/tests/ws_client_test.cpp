@@ -106,19 +106,7 @@ TEST_F(ClientTest, AWebsocketReadErrorIsReportedAsEightWithoutALine) {
 // the connection goes to 127.0.0.1 and is accepted because the configured
 // host is what the certificate is checked against.
 TEST_F(ClientTest, OverTlsTheCertificateIsCheckedAgainstTheConfiguredHost) {
-  const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-  ASSERT_EQ(Shell("openssl req -x509" + ec +
-                  "-keyout ca.key -out ca.pem -days 2 -subj '/CN=feedhub test ca' "
-                  "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign"),
-            0);
-  Write("cert.ext",
-        "subjectAltName=DNS:elsewhere.test,IP:127.0.0.2\nbasicConstraints=CA:FALSE\n"
-        "extendedKeyUsage=serverAuth\n");
-  ASSERT_EQ(Shell("openssl req" + ec +
-                  "-keyout cert.key -out cert.csr -subj /CN=elsewhere && openssl x509 -req -in cert.csr "
-                  "-CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out cert.pem -extfile cert.ext"),
-            0);
-  setenv("QOR_TLS_CA_FILE", (dir_ + "/ca.pem").c_str(), 1);
+  ASSERT_TRUE(MakeCertificate());
   net_test::PeerProcess server;
   ASSERT_TRUE(server.StartListening(
       net_test::NodePeer({"server", "--tls", dir_ + "/cert.pem", dir_ + "/cert.key"})));
@@ -129,7 +117,6 @@ TEST_F(ClientTest, OverTlsTheCertificateIsCheckedAgainstTheConfiguredHost) {
   client_->set_need_ssl(true);
   ASSERT_TRUE(Start());
   EXPECT_TRUE(recorder_.WaitCount(9, 1));
-  unsetenv("QOR_TLS_CA_FILE");
 }
 
 }  // namespace
