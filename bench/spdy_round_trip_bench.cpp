@@ -159,7 +159,7 @@ void RoundTripSpdy(benchmark::State& state) {
   easyspdy_server_start(server, "127.0.0.1", 0);
   easyspdy_client* client = easyspdy_client_new();
   easyspdy_client_start(client);
-  easyspdy_connect_options options{3, 0};
+  easyspdy_connect_options options{3, 0, nullptr};
   easyspdy_connect_callbacks cc{};
   cc.on_connected = &SpdyBench::OnConnected;
   easyspdy_client_connect(client, "127.0.0.1", static_cast<qor_base::CQorSpdySer*>(server)->port(),

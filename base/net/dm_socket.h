@@ -64,6 +64,11 @@ QOR_BASE_API bool DMCreateConnection(void* kernel, unsigned int sock, DMDataCall
 // Unregisters and closes (on the event thread) a connection, listener or
 // accepted socket; output not yet written is dropped. false for an unknown id.
 QOR_BASE_API bool DMCloseSocket(void* kernel, unsigned int sock);
+// The descriptor of a connection (plain or websocket, made or adopted), for
+// socket options and the local address; -1 for an id that names no
+// connection. It stays the instance's: never close it.
+QOR_BASE_API int DMSocketDescriptor(void* kernel, unsigned int sock);
+
 // Sends one packet: the head with this type, then the data, appended whole
 // to the connection's output (nothing of it when it fails).
 QOR_BASE_API bool DMSend(void* kernel, unsigned int sock, int type, const char* data,

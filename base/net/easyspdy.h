@@ -83,6 +83,9 @@ typedef struct easyspdy_session_options {
 typedef struct easyspdy_connect_options {
   uint16_t version;  // 2 or 3
   uint8_t use_tls;   // nonzero: TLS
+  // The name or address the server's certificate must carry (a name is
+  // also sent as the server name); null or empty: the address connected to.
+  const char* tls_host;
 } easyspdy_connect_options;
 
 typedef struct easyspdy_connect_callbacks {

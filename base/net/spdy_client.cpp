@@ -36,7 +36,7 @@ int SelectNextProtocol(SSL*, unsigned char** out, unsigned char* out_length, con
 
 // A TLS session offering the version's protocol alone, through ALPN and NPN.
 SSL* NewSpdyTlsSession(QorLog* log, const ConnectRequest& request) {
-  SSL* ssl = NewTlsClientSession(log, request.address.c_str(), std::string());
+  SSL* ssl = NewTlsClientSession(log, request.address.c_str(), request.tls_host);
   if (!ssl) return nullptr;
   std::string_view list = spdy::ProtocolList(request.record.version);
   // SSL_set_alpn_protos returns 0 on success.
@@ -286,6 +286,7 @@ int easyspdy_client_connect(easyspdy_client* client, const char* address, unsign
   if (options) {
     request->record.version = options->version;
     request->record.use_tls = options->use_tls;
+    if (options->tls_host) request->tls_host = options->tls_host;
   }
   if (callbacks) request->record.callbacks = *callbacks;
   request->record.user = user;

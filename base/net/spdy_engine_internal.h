@@ -172,6 +172,7 @@ struct ConnectRecord {
 struct ConnectRequest {
   std::string address;
   unsigned short port = 0;
+  std::string tls_host;  // what the certificate is checked against; empty: the address
   ConnectRecord record;
 };
 

@@ -150,6 +150,15 @@ bool DMCloseSocket(void* handle, unsigned int sock) {
   return kernel && CloseSocket(*kernel, sock);
 }
 
+int DMSocketDescriptor(void* handle, unsigned int sock) {
+  CDMEvent* kernel = Kernel(handle);
+  if (!kernel) return -1;
+  AutoLock lock(kernel->lock);
+  auto it = kernel->sockets.find(sock);
+  if (it == kernel->sockets.end() || it->second->kind != SocketKind::kConnection) return -1;
+  return static_cast<int>(it->second->fd);
+}
+
 bool DMSend(void* handle, unsigned int sock, int type, const char* data, unsigned int length) {
   CDMEvent* kernel = Kernel(handle);
   if (!kernel || (!data && length)) return false;

@@ -57,7 +57,7 @@ class SpdyEngineTest : public ::testing::TestWithParam<int> {
 
   // A connected client session (the recorder's last), to the port given or the server's.
   easyspdy_session* Connect(Recorder& events, unsigned short port = 0) {
-    easyspdy_connect_options options{static_cast<uint16_t>(version()), 0};
+    easyspdy_connect_options options{static_cast<uint16_t>(version()), 0, nullptr};
     easyspdy_connect_callbacks cc = events.ConnectCallbacks();
     const size_t before = events.Get(&Recorder::sessions).size();
     EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", port ? port : PortOf(server_.get()),
@@ -266,7 +266,7 @@ TEST_P(SpdyEngineTest, ConnectsThatFailReachOnConnectFailed) {
   close(fd);
   const unsigned short closed = ntohs(at.sin_port);
   easyspdy_connect_callbacks cc = client_events_.ConnectCallbacks();
-  easyspdy_connect_options v9{9, 0};
+  easyspdy_connect_options v9{9, 0, nullptr};
   EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", closed, nullptr, &cc, &client_events_),
             0);
   EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.300", 80, nullptr, &cc, &client_events_), 0);
@@ -437,7 +437,7 @@ TEST_P(SpdyEngineTest, ABurstOfFramesInOneWriteIsAllRead) {
   client_.reset(easyspdy_client_new());
   ASSERT_EQ(easyspdy_client_start(client_.get()), 0);
   RawPeer peer;
-  easyspdy_connect_options options{static_cast<uint16_t>(version()), 0};
+  easyspdy_connect_options options{static_cast<uint16_t>(version()), 0, nullptr};
   easyspdy_connect_callbacks cc = client_events_.ConnectCallbacks();
   ASSERT_EQ(
       easyspdy_client_connect(client_.get(), "127.0.0.1", peer.port(), &options, &cc, &client_events_),
@@ -467,7 +467,7 @@ TEST_P(SpdyEngineTest, FramingOutOfStepEndsTheSessionThroughOnError) {
   client_.reset(easyspdy_client_new());
   ASSERT_EQ(easyspdy_client_start(client_.get()), 0);
   RawPeer peer;
-  easyspdy_connect_options options{static_cast<uint16_t>(version()), 0};
+  easyspdy_connect_options options{static_cast<uint16_t>(version()), 0, nullptr};
   easyspdy_connect_callbacks cc = client_events_.ConnectCallbacks();
   ASSERT_EQ(
       easyspdy_client_connect(client_.get(), "127.0.0.1", peer.port(), &options, &cc, &client_events_),

@@ -68,7 +68,7 @@ class SpdyTransportTest : public ::testing::TestWithParam<int> {
   }
 
   void ConnectTls(int version) {
-    easyspdy_connect_options options{static_cast<uint16_t>(version), 1};
+    easyspdy_connect_options options{static_cast<uint16_t>(version), 1, nullptr};
     easyspdy_connect_callbacks cc = events_.ConnectCallbacks();
     ASSERT_EQ(easyspdy_client_connect(client_, "127.0.0.1", static_cast<unsigned short>(peer_.port()),
                                       &options, &cc, &events_),
@@ -163,7 +163,7 @@ TEST_P(SpdyTransportTest, NpnAloneAgreesOnTheVersionOrOnNothing) {
     ASSERT_TRUE(server.WaitLine("ACCEPT ", &line));
     const unsigned short port = static_cast<unsigned short>(std::stoi(line.substr(line.rfind(':') + 1)));
     Recorder events;
-    easyspdy_connect_options options{static_cast<uint16_t>(v), 1};
+    easyspdy_connect_options options{static_cast<uint16_t>(v), 1, nullptr};
     easyspdy_connect_callbacks cc = events.ConnectCallbacks();
     ASSERT_EQ(easyspdy_client_connect(client_, "127.0.0.1", port, &options, &cc, &events), 0);
     ASSERT_TRUE(
