@@ -36,9 +36,13 @@ class CDMCachePool;
 // A session of the cache stage, with its links to the entries it fetches
 // for, waits on or holds.
 struct CacheSession : Session {
+  bool cached = true;  // handled by the cache stage
   CDMCache* fetch_entry = nullptr;
   CDMCache* waiting_entry = nullptr;
   CDMCache* holding_entry = nullptr;
+  bool fetcher = false;    // opened by the cache stage to fetch an entry's data
+  bool cancelled = false;  // a cancelled fetch session: its answers are dropped
+  ParsedPtr parsed;        // the condition view of the request
 };
 using CacheSessionPtr = std::shared_ptr<CacheSession>;
 

@@ -200,9 +200,8 @@ void Service::CheckSessionEnd(const SessionPtr& session) {
   session->waiting = false;
   onSessionEnd(session);
   sessions_.erase(session->number);
-  // An ended session keeps no service or session alive: whoever still holds
-  // it (an event, a handler's list) must not hold the chain with it.
-  session->owner.reset();
+  // An ended session keeps the chain below it alive no longer: whoever
+  // still holds it (an event, a handler's list) holds only its service.
   session->up_service.reset();
   session->up_session.reset();
 }
@@ -227,15 +226,18 @@ void Service::CancelAllSessions() {
 }
 
 void Service::DispatchEvent(const EventPtr& event) {
+  // An event without an up-session (a session the service opened for
+  // itself) still reaches the service's handlers.
   const SessionPtr& up = event->up_session;
-  if (!up || up->ended) return;
-  if (event->final) up->children.erase(event->request);
-  up->in_handler = true;
+  if (up && up->ended) return;
+  if (up && event->final) up->children.erase(event->request);
+  if (up) up->in_handler = true;
   if (event->kind == EVENT_RESPONSE) {
     onResponse(up, event->session, event->request, event->response, event->tag);
   } else if (event->kind == EVENT_EXCEPTION) {
     onException(up, event->session, event->request, event->response, event->tag);
   }
+  if (!up) return;
   up->in_handler = false;
   if (event->final || up->IsComplete()) CheckSessionEnd(up);
 }

@@ -42,6 +42,8 @@ using EventPtr = std::shared_ptr<ResponseWrapper>;
 
 // One request's passage through one service.
 struct Session {
+  virtual ~Session() = default;  // services make sessions of their own kinds
+
   int32_t number = 0;     // from the owner service's session counter
   ServicePtr up_service;  // the service that asked; empty for a request's first session
   SessionPtr up_session;  // that service's session
@@ -148,12 +150,15 @@ class Service {
 
   std::string name;  // not used by the chain
 
+ protected:
+  // A session of this service for the request, entered in its map.
+  SessionPtr MakeSession(const RequestPtr& request, int32_t tag);
+  // Session start, request handler and end check; onRequest's result.
+  bool RunSession(const SessionPtr& session);
+
  private:
   template <typename T, typename... Args>
   friend std::shared_ptr<T> MakeService(Args&&... args);
-
-  SessionPtr MakeSession(const RequestPtr& request, int32_t tag);
-  bool RunSession(const SessionPtr& session);
   void NotifySessionEnd(const SessionPtr& session);
   // Cancels, in the child's own service, every session for the request.
   static void EndChildSession(const RequestPtr& request, const SessionPtr& child);
