@@ -182,6 +182,9 @@ TEST_F(DataRequests, AnswersRunOnTheExecutorInOrderAndTheLastReleasesTheRequest)
   }
   EXPECT_TRUE(container.requests().empty()) << "removed after its last answer";
   EXPECT_FALSE(feedhub::FindRequest(id));
+  // The id goes right after the last callback returns, on the executor.
+  for (int i = 0; i < 3000 && CIDRegistry::GetInstance().IsRegistered(id, ID_KIND_REQUEST); ++i)
+    win::Sleep(10);
   EXPECT_FALSE(CIDRegistry::GetInstance().IsRegistered(id, ID_KIND_REQUEST));
 }
 
