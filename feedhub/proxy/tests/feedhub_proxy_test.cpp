@@ -4,12 +4,19 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/net/dm_kernel.h"
+#include "feedhub/callback/callback_cmd_internal.h"
 #include "feedhub/callback/callback_executor_internal.h"
 #include "feedhub/datareq/tests/test_upstream.h"
+#include "feedhub/module/feedhub_log_internal.h"
+#include "feedhub/module/module_state_internal.h"
 #include "feedhub/registry/id_registry_internal.h"
 #include "platform/win/window.h"
 
@@ -206,6 +213,124 @@ TEST(Proxies, ATreeOfThreeLevelsPassesRequestsUpAndTheCacheJoinsThem) {
   top->DropSelf();
   CDMCachePool::DestroyInstance();
   ids.RemoveRoot();
+}
+
+}  // namespace
+
+namespace {
+
+// A command that runs a function on the kernel's command thread.
+class FnCmd : public CmdBase {
+ public:
+  explicit FnCmd(std::function<int()> fn) : fn_(std::move(fn)) {}
+  int Execute() override { return fn_(); }
+
+ private:
+  std::function<int()> fn_;
+};
+
+struct Tally {
+  static void Callback(DSResponse* r, void* user) {
+    auto* self = static_cast<Tally*>(user);
+    std::lock_guard<std::mutex> hold(self->lock);
+    ++self->calls[r->id];
+    ++self->total;
+    self->changed.notify_all();
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  std::map<int32_t, int> calls;
+  int total = 0;
+};
+
+// 1,000 requests from 8 threads, each run on the kernel's command thread as
+// the exports run them: every one-answer request is answered exactly once,
+// every repeating one that is cancelled after its first answer at most once.
+TEST(ProxiesUnderLoad, ThousandRequestsFromEightThreadsAreAnsweredOnceOrCancelled) {
+  void* kernel = qor_base::DMInitKernel(&feedhub::FeedHubLogger(), 0);
+  ASSERT_TRUE(kernel);
+  feedhub::GetModuleState().kernel = kernel;
+  std::shared_ptr<TestUpstream> top;
+  std::shared_ptr<TestRoot> root;
+  FnCmd setup([&] {
+    DeferredEventQueue::GetInstance().set_pump(nullptr);
+    top = MakeService<TestUpstream>();
+    top->mode = TestUpstream::kSilent;
+    root = MakeService<TestRoot>(top);
+    root->ParseConfig();
+    return CIDRegistry::GetInstance().AddRoot(root->proxy_id()) ? 1 : 0;
+  });
+  ASSERT_EQ(qor_base::DMSyncCommand(kernel, &setup), 1);
+
+  Tally tally;
+  std::mutex ids_lock;
+  std::vector<int32_t> once_ids, cancelled_ids;
+  constexpr int kThreads = 8, kEach = 125;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        bool repeating = (i % 2) == 1;
+        int32_t id = 0;
+        FnCmd ask([&] {
+          std::string text = "/quote/snap?where=v=" + std::to_string(t * kEach + i) +
+                             (repeating ? "&response_times=-1" : "");
+          DataRequest* request = root->CreateRequest(text.c_str());
+          if (!request) return 0;
+          id = request->id();
+          request->SetCallback(&Tally::Callback, &tally);
+          CIDRegistry::GetInstance().Add(id, feedhub::ID_KIND_REQUEST, root->proxy_id());
+          request->Start(nullptr);
+          top->Answer(top->open.size() - 1, {i});
+          DeferredEventQueue::GetInstance().Drain();
+          if (repeating) {
+            CIDRegistry::GetInstance().Remove(id, feedhub::ID_KIND_REQUEST);
+            if (DataRequest* still = feedhub::FindRequest(id)) still->Cancel();
+            DeferredEventQueue::GetInstance().Drain();
+          }
+          return 1;
+        });
+        if (qor_base::DMSyncCommand(kernel, &ask) != 1) continue;
+        // As the cancel export does: no callback for the id runs after this.
+        if (repeating) {
+          feedhub::CallbackLock().Enter();
+          feedhub::CallbackLock().Leave();
+        }
+        std::lock_guard<std::mutex> hold(ids_lock);
+        (repeating ? cancelled_ids : once_ids).push_back(id);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  ASSERT_EQ(once_ids.size() + cancelled_ids.size(), 1000u);
+  {
+    std::unique_lock<std::mutex> hold(tally.lock);
+    tally.changed.wait_for(hold, std::chrono::seconds(60), [&] {
+      int answered = 0;
+      for (int32_t id : once_ids) answered += tally.calls.count(id) ? 1 : 0;
+      return answered == static_cast<int>(once_ids.size());
+    });
+  }
+  FnCmd teardown([&] {
+    root->Close();
+    DeferredEventQueue::GetInstance().Drain();
+    top->CancelAllSessions();
+    DeferredEventQueue::GetInstance().Drain();
+    top->open.clear();
+    top->DropSelf();
+    root.reset();
+    top.reset();
+    CDMCachePool::DestroyInstance();
+    CIDRegistry::GetInstance().RemoveRoot();
+    return 1;
+  });
+  ASSERT_EQ(qor_base::DMSyncCommand(kernel, &teardown), 1);
+  feedhub::DestroyCallbackExecutor();
+  feedhub::GetModuleState().kernel = nullptr;
+  qor_base::DMUninitKernel(kernel);
+  std::lock_guard<std::mutex> hold(tally.lock);
+  for (int32_t id : once_ids) EXPECT_EQ(tally.calls[id], 1) << id;
+  for (int32_t id : cancelled_ids) EXPECT_LE(tally.calls[id], 1) << id;
 }
 
 }  // namespace
