@@ -1,0 +1,218 @@
+#include "feedhub/cachesvc/cache_service_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "feedhub/datareq/tests/test_upstream.h"
+#include "feedhub/module/tests/log_capture.h"
+
+namespace {
+
+using feedhub::CacheService;
+using feedhub::CDMCache;
+using feedhub::CDMCachePool;
+using feedhub::DeferredEventQueue;
+using feedhub::MakeService;
+using feedhub::Request;
+using feedhub::RequestPtr;
+using feedhub::ResponsePtr;
+using feedhub::Service;
+using feedhub::ServicePtr;
+using feedhub::SessionPtr;
+using feedhub_test::TestUpstream;
+
+// A proxy's own handling as the tests need it: pass the request to the
+// parent, relay its answers.
+class TestProxy : public CacheService {
+ public:
+  explicit TestProxy(ServicePtr parent) : parent_(std::move(parent)) {}
+  bool onCSRequest(ResponsePtr& answer, const SessionPtr& session, const RequestPtr& request) override {
+    return ForwardRequest(&answer, session, parent_, request, session->tag);
+  }
+  bool onCSResponse(const SessionPtr& session, const SessionPtr&, const RequestPtr&, const ResponsePtr& r,
+                    int32_t) override {
+    return DeliverResponse(session, r ? std::make_shared<DSResponse>(*r) : nullptr);
+  }
+  bool onCSException(const SessionPtr& session, const SessionPtr&, const RequestPtr&,
+                     const ResponsePtr& r, int32_t) override {
+    return DeliverException(session, r ? std::make_shared<DSResponse>(*r) : nullptr);
+  }
+
+ private:
+  ServicePtr parent_;
+};
+
+std::vector<int> Values(const ResponsePtr& r) {
+  std::vector<int> out;
+  for (int row = 0; r && r->data && row < table_rows(r->data); ++row)
+    out.push_back(table_get_int(r->data, row, 0));
+  return out;
+}
+
+// A caller: the first service of a request, recording what comes back.
+class Caller : public Service {
+ public:
+  explicit Caller(ServicePtr target) : target_(std::move(target)) {}
+  bool onRequest(ResponsePtr& answer, const SessionPtr& session, const RequestPtr& request) override {
+    first = session;
+    return ForwardRequest(&answer, session, target_, request, 0);
+  }
+  bool onResponse(const SessionPtr&, const SessionPtr&, const RequestPtr&, const ResponsePtr& r,
+                  int32_t) override {
+    answers.push_back(Values(r));
+    return true;
+  }
+  std::vector<std::vector<int>> answers;
+  SessionPtr first;
+
+ private:
+  ServicePtr target_;
+};
+
+// "v:i" rows keyed on v, every one in the row window.
+ResponsePtr Keyed(std::vector<int> values) {
+  ResponsePtr r = feedhub_test::TableAnswer(std::move(values));
+  table_col_setkv_value(r->data, 0, 1, 1);
+  table_setkv_string(r->data, "limited", ".");
+  return r;
+}
+
+class CacheStage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeferredEventQueue::GetInstance().set_pump(nullptr);
+    proxy->enabled = true;
+    top->mode = TestUpstream::kSilent;
+  }
+  void TearDown() override {
+    for (auto& c : callers) {
+      c->CancelAllSessions();
+      c->first.reset();
+      c->DropSelf();
+    }
+    DeferredEventQueue::GetInstance().Drain();
+    proxy->CancelAllSessions();
+    top->CancelAllSessions();
+    DeferredEventQueue::GetInstance().Drain();
+    top->open.clear();
+    proxy->DropSelf();
+    top->DropSelf();
+    CDMCachePool::DestroyInstance();
+  }
+  // Starts a request from a caller of its own; the caller's result.
+  Caller* Ask(const std::string& text, ResponsePtr* answer = nullptr, bool* started = nullptr) {
+    callers.push_back(MakeService<Caller>(proxy));
+    bool ok = callers.back()->StartSession(answer, 0, std::make_shared<Request>(text));
+    if (started) *started = ok;
+    DeferredEventQueue::GetInstance().Drain();
+    return callers.back().get();
+  }
+  void Answer(size_t n, std::vector<int> values) {
+    ASSERT_LT(n, top->open.size());
+    ASSERT_TRUE(top->DeliverResponse(top->open[n], Keyed(std::move(values))));
+    DeferredEventQueue::GetInstance().Drain();
+  }
+
+  std::shared_ptr<TestUpstream> top = MakeService<TestUpstream>();
+  std::shared_ptr<TestProxy> proxy = MakeService<TestProxy>(top);
+  std::vector<std::shared_ptr<Caller>> callers;
+};
+
+TEST_F(CacheStage, IdenticalRequestsShareOneFetchAndALaterOneIsAnsweredAtOnce) {
+  feedhub_test::LogCapture log;
+  Caller* a = Ask("/quote/snap?where=v=1,2");
+  Caller* b = Ask("/quote/snap?where=v=1,2");
+  EXPECT_EQ(top->requests, 1) << "one request upstream";
+  EXPECT_TRUE(log.Has("当前请求添加到缓存的请求队列中"));
+  Answer(0, {1, 2});
+  EXPECT_EQ(a->answers, std::vector<std::vector<int>>({{1, 2}}));
+  EXPECT_EQ(b->answers, std::vector<std::vector<int>>({{1, 2}}));
+  EXPECT_TRUE(a->first->ended && b->first->ended);
+
+  // Covered by the complete entry: answered inside the request.
+  ResponsePtr record = std::make_shared<DSResponse>();
+  Caller* c = Ask("/quote/snap?where=v=1,2", &record);
+  EXPECT_EQ(top->requests, 1);
+  EXPECT_TRUE(log.Has("丢弃请求"));
+  EXPECT_EQ(Values(record), std::vector<int>({1, 2}));
+  EXPECT_EQ(c->answers, std::vector<std::vector<int>>({{1, 2}}));
+  EXPECT_TRUE(c->first->ended);
+
+  // dc_wait_sync=2 asks the server again.
+  Caller* d = Ask("/quote/snap?where=v=1,2&dc_wait_sync=2");
+  EXPECT_EQ(top->requests, 2);
+  EXPECT_TRUE(log.Has("当前请求需要获取服务器最新数据"));
+  Answer(1, {1, 2});
+  EXPECT_EQ(d->answers.size(), 1u);
+}
+
+TEST_F(CacheStage, AnExpiredEntryIsReplacedAndAShorterTimeoutLowersThePeriod) {
+  feedhub_test::LogCapture log;
+  Ask("/quote/snap?where=v=1&cache_timeout=30");
+  Answer(0, {1});
+  CDMCache* entry = nullptr;
+  for (auto& e : CDMCachePool::GetInstance()->temporary().index) entry = static_cast<CDMCache*>(e.second);
+  ASSERT_TRUE(entry) << "a complete entry nobody waits for is temporary";
+  EXPECT_EQ(entry->period(), 30);
+  Ask("/quote/snap?where=v=1&cache_timeout=10");
+  EXPECT_EQ(entry->period(), 10);
+  EXPECT_EQ(top->requests, 1);
+  entry->SetTimesForTest(entry->created() - 100, entry->updated() - 100);
+  ResponsePtr record = std::make_shared<DSResponse>();
+  Ask("/quote/snap?where=v=1", &record);
+  EXPECT_TRUE(log.Has("缓存过期"));
+  EXPECT_EQ(top->requests, 2) << "refetched";
+  EXPECT_EQ(Values(record), std::vector<int>({1})) << "the old data at once";
+}
+
+TEST_F(CacheStage, WithoutTheCacheOrWithTimeoutZeroRequestsPassStraightThrough) {
+  Ask("/quote/snap?where=v=1&cache_timeout=0");
+  Ask("/quote/snap?where=v=1&cache_timeout=0");
+  EXPECT_EQ(top->requests, 2);
+  proxy->enabled = false;
+  Ask("/quote/snap?where=v=1");
+  EXPECT_EQ(top->requests, 3);
+  EXPECT_EQ(CDMCachePool::GetInstance()->total_count(), 0u);
+}
+
+TEST_F(CacheStage, ARangeExpandedRequestFetchesEverythingAndGetsItsWindow) {
+  Caller* a = Ask("/quote/kline?where=v=1,2,3,4&start=-2&count=2&cache_range_expand=1");
+  ASSERT_EQ(top->open.size(), 1u);
+  EXPECT_EQ(top->open[0]->request->start, 1);
+  EXPECT_EQ(top->open[0]->request->count, 0);
+  Answer(0, {1, 2, 3, 4});
+  EXPECT_EQ(a->answers, std::vector<std::vector<int>>({{3, 4}}));
+}
+
+TEST_F(CacheStage, AnInvertedRangeIsRefusedWithItsName) {
+  feedhub_test::LogCapture log;
+  bool started = true;
+  Ask("/quote/kline?where=time>=20;time<=10", nullptr, &started);
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(log.Has("请求的time范围有误，请检查请求字符串."));
+  EXPECT_EQ(top->requests, 0);
+}
+
+TEST_F(CacheStage, TheLastWaiterLeavingCancelsTheFetchAndDropsTheEmptyEntry) {
+  Caller* a = Ask("/quote/snap?where=v=1");
+  Caller* b = Ask("/quote/snap?where=v=1");
+  EXPECT_EQ(CDMCachePool::GetInstance()->total_count(), 1u);
+  a->CancelAllSessions();
+  DeferredEventQueue::GetInstance().Drain();
+  EXPECT_EQ(top->cancels, 0) << "another caller still waits";
+  b->CancelAllSessions();
+  DeferredEventQueue::GetInstance().Drain();
+  EXPECT_EQ(top->cancels, 1);
+  EXPECT_EQ(CDMCachePool::GetInstance()->total_count(), 0u);
+}
+
+TEST_F(CacheStage, ARepeatingRequestGetsLaterAnswersCutFromThemAlone) {
+  Caller* a = Ask("/quote/snap?where=v=1,2,3&response_times=3");
+  Answer(0, {1, 2, 3});
+  Answer(0, {2});
+  EXPECT_EQ(a->answers, std::vector<std::vector<int>>({{1, 2, 3}, {2}}));
+}
+
+}  // namespace

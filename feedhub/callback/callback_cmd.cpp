@@ -1,0 +1,68 @@
+#include "feedhub/callback/callback_cmd_internal.h"
+
+#include <memory>
+
+#include "feedhub/callback/callback_message.h"
+#include "feedhub/module/feedhub_log_internal.h"
+#include "feedhub/registry/id_registry_internal.h"
+#include "platform/win/handle_table.h"
+#include "platform/win/message_queue.h"
+
+namespace feedhub {
+
+using qor_platform::HandleKind;
+using qor_platform::HandleTable;
+
+win::CriticalSection& CallbackLock() {
+  static win::CriticalSection lock(4000);
+  return lock;
+}
+
+CallbackCmd::CallbackCmd(int32_t kind_in, int32_t id_in)
+    : id(id_in), kind(kind_in), response(new DSResponse) {}
+
+CallbackCmd::~CallbackCmd() { delete response; }
+
+int CallbackCmd::Execute() {
+  if (send == 1) {
+    send = 0;
+    // The table does not own the command: the executor deletes it once this
+    // returns, and the send returns only after the window has run it.
+    std::shared_ptr<void> entry(static_cast<void*>(this), [](void*) {});
+    qor_platform::HandleId handle = HandleTable::Instance().Add(HandleKind::kCallback, entry);
+    if (handle == 0) return 0;
+    win::SendMessage(window, message, handle, 0);
+    HandleTable::Instance().Release(handle, HandleKind::kCallback);
+    return 0;
+  }
+  return Deliver();
+}
+
+int CallbackCmd::Deliver() {
+  win::CriticalSectionLock hold(CallbackLock());
+  CIDRegistry& ids = CIDRegistry::GetInstance();
+  if (!ids.IsRegistered(id, kind)) return -1;
+  if (callback) callback(response, user);
+  if (kind == ID_KIND_REQUEST && (response->flags & DSR_FLAG_LAST)) ids.Remove(id, ID_KIND_REQUEST);
+  return 0;
+}
+
+int ProcCallbackMessage(uintptr_t wparam, intptr_t lparam) {
+  auto handle = static_cast<qor_platform::HandleId>(wparam);
+  std::shared_ptr<CallbackCmd> cmd;
+  if (wparam != 0 && wparam == handle)
+    cmd = HandleTable::Instance().Get<CallbackCmd>(handle, HandleKind::kCallback);
+  if (!cmd) {
+    QOR_FEEDHUB_LOG(kLogError, "error callback message.");
+    return -1;
+  }
+  int result = cmd->Execute();
+  if (lparam != 0) HandleTable::Instance().Release(handle, HandleKind::kCallback);
+  return result;
+}
+
+}  // namespace feedhub
+
+int proxyProcCallbackMessage(uintptr_t wparam, intptr_t lparam) {
+  return feedhub::ProcCallbackMessage(wparam, lparam);
+}

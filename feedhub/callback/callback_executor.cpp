@@ -1,0 +1,90 @@
+#include "feedhub/callback/callback_executor_internal.h"
+
+#include <mutex>
+
+#include "base/table/table.h"
+#include "feedhub/callback/callback_cmd_internal.h"
+#include "feedhub/datareq/data_request_internal.h"
+#include "feedhub/module/feedhub_log_internal.h"
+#include "feedhub/module/module_state_internal.h"
+#include "platform/win/cursor.h"
+#include "platform/win/window.h"
+
+namespace feedhub {
+
+namespace {
+
+std::mutex g_make_lock;  // guards making and freeing the module's executor
+
+win::LRESULT CallbackWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam,
+                                win::LPARAM lparam) {
+  if (message == kCallbackQueueMessage) return ProcCallbackMessage(wparam, lparam);
+  return win::DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+win::HWND MakeWindow() {
+  win::WNDCLASS wc{};
+  wc.style = win::CS_HREDRAW | win::CS_VREDRAW;
+  wc.lpfnWndProc = &CallbackWindowProc;
+  wc.hInstance = nullptr;
+  wc.hIcon = win::LoadIcon(nullptr, win::IDI_ERROR);
+  wc.hCursor = win::LoadCursor(win::IDC_CROSS);
+  wc.lpszClassName = kCallbackQueueClass;
+  win::RegisterClass(&wc);
+  return win::CreateWindowEx(0, kCallbackQueueClass, "", win::WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr, 0,
+                             nullptr, nullptr);
+}
+
+}  // namespace
+
+CallbackExecutor* EnsureCallbackExecutor() {
+  std::lock_guard<std::mutex> hold(g_make_lock);
+  ModuleState& state = GetModuleState();
+  if (state.callback_executor) return state.callback_executor;
+  auto* made = new CallbackExecutor;
+  if (!made->executor.Start(CCmdExecutor::THREAD_MODE, &FeedHubLogger())) {
+    delete made;
+    return nullptr;
+  }
+  if (state.window_mode) made->window = MakeWindow();
+  state.callback_executor = made;
+  return made;
+}
+
+void DestroyCallbackExecutor() {
+  std::lock_guard<std::mutex> hold(g_make_lock);
+  ModuleState& state = GetModuleState();
+  CallbackExecutor* gone = state.callback_executor;
+  if (!gone) return;
+  state.callback_executor = nullptr;
+  if (gone->window) {
+    win::DestroyWindow(gone->window);
+    win::UnregisterClass(kCallbackQueueClass, nullptr);
+  }
+  gone->executor.Close();
+  delete gone;
+}
+
+int PostCallback(CallbackCmd* cmd, DataRequestContainer* container) {
+  if (!cmd) return 0;
+  if (!cmd->response->data) cmd->response->data = table_create(nullptr, 0, nullptr);
+  cmd->send = 0;
+  QOR_FEEDHUB_LOG(kLogDebug, "%d %d POST回调命令", cmd->response->id, cmd->response->count);
+  win::HWND window = nullptr;
+  uint32_t message = 0;
+  CallbackExecutor* callbacks = EnsureCallbackExecutor();
+  if (container && container->GetCallbackWindow(&window, &message)) {
+    cmd->window = window;
+    cmd->message = message;
+    cmd->send = 1;
+  } else if (callbacks && callbacks->window) {
+    cmd->window = callbacks->window;
+    cmd->message = kCallbackQueueMessage;
+    cmd->send = 1;
+  }
+  int queued = callbacks ? callbacks->executor.AsyncExeCmd(cmd, CCmdExecutor::PRIORITY_NORMAL) : 0;
+  if (queued == 0 && !cmd->wait_event) delete cmd;
+  return queued;
+}
+
+}  // namespace feedhub

@@ -1,0 +1,83 @@
+// The id registry: which proxy, group and request ids are alive, and in
+// which proxy each group and request lives. Callback delivery asks it before
+// every callback, so releasing an id is how a cancel, a destroy or the end of
+// a request stops further callbacks.
+//
+// The ids form one tree: the root proxy at the top, a sub proxy under its
+// parent proxy, a group or a request under the proxy it was sent to. Every
+// operation takes the registry's own lock, so any thread may call; the lock
+// is never held while a caller's code runs. Lock order: the callback lock
+// (callback delivery) before this one; nothing here takes another lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "feedhub/util/dm_tree_internal.h"
+
+namespace feedhub {
+
+enum IdKind : int32_t {
+  ID_KIND_PROXY = 0,
+  ID_KIND_GROUP = 1,
+  ID_KIND_REQUEST = 2,
+};
+
+// One registered id, a node of the id tree.
+class CIDItem : public datamodule_util::CDMTree {
+ public:
+  CIDItem(int32_t id, int32_t kind) : id_(id), kind_(kind) {}
+  int32_t id() const { return id_; }
+  int32_t kind() const { return kind_; }
+
+ private:
+  int32_t id_;
+  int32_t kind_;
+};
+
+class CIDRegistry {
+ public:
+  // The process-wide registry, made empty before first use.
+  static CIDRegistry& GetInstance();
+
+  CIDRegistry() = default;
+  // Releases the whole tree.
+  ~CIDRegistry();
+  CIDRegistry(const CIDRegistry&) = delete;
+  CIDRegistry& operator=(const CIDRegistry&) = delete;
+
+  // A proxy item as the root; false while a root exists.
+  bool AddRoot(int32_t id);
+  // An item of the kind as the last child of the proxy `parent_id`; false
+  // when that proxy is not registered or the kind is unknown. An item of the
+  // same id and kind already registered is released first, with what it
+  // holds, so no stale item can later take the new one's entry with it.
+  bool Add(int32_t id, int32_t kind, int32_t parent_id);
+  // The whole tree; false without a root.
+  bool RemoveRoot();
+  // The item and everything under it; false when the id is not registered.
+  // Removing the root item clears the root.
+  bool Remove(int32_t id, int32_t kind);
+  // Every group and request under the proxy, those under its sub proxies
+  // included; the proxies stay. False when the proxy is not registered.
+  bool RemoveRequestsAndGroups(int32_t proxy_id);
+  bool IsRegistered(int32_t id, int32_t kind) const;
+
+ private:
+  static constexpr uint32_t kMaskProxy = 1;
+  static constexpr uint32_t kMaskGroup = 2;
+  static constexpr uint32_t kMaskRequest = 4;
+  static constexpr uint32_t kMaskAll = 7;
+
+  std::map<int32_t, CIDItem*>* MapOf(int32_t kind);
+  // Children first, in sibling order; then the item itself when its kind is
+  // in the mask. Lock held.
+  void Release(CIDItem* item, uint32_t mask);
+
+  mutable std::mutex lock_;  // guards everything below
+  CIDItem* root_ = nullptr;
+  std::map<int32_t, CIDItem*> maps_[3];
+};
+
+}  // namespace feedhub

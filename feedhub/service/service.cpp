@@ -1,0 +1,245 @@
+#include "feedhub/service/service_internal.h"
+
+#include <vector>
+
+namespace feedhub {
+
+bool Session::IsComplete() const {
+  if (!request) return false;
+  if (keep_open) return false;
+  if (!failed && (!children.empty() || waiting) && response_count != request->response_times)
+    return false;
+  return true;
+}
+
+Service::~Service() = default;
+
+SessionPtr Service::CreateSession() { return std::make_shared<Session>(); }
+bool Service::onRequest(ResponsePtr&, const SessionPtr&, const RequestPtr&) { return false; }
+bool Service::onCancelRequest(const SessionPtr&, const RequestPtr&) { return false; }
+bool Service::onResponse(const SessionPtr&, const SessionPtr&, const RequestPtr&, const ResponsePtr&,
+                         int32_t) {
+  return false;
+}
+bool Service::onException(const SessionPtr&, const SessionPtr&, const RequestPtr&, const ResponsePtr&,
+                          int32_t) {
+  return false;
+}
+bool Service::onSessionStart(const SessionPtr&) { return false; }
+bool Service::onSessionEnd(const SessionPtr&) { return false; }
+
+SessionPtr Service::MakeSession(const RequestPtr& request, int32_t tag) {
+  SessionPtr session = CreateSession();
+  session->number = session_counter_++;
+  sessions_[session->number] = session;
+  session->owner = self_;
+  session->request = request;
+  session->tag = tag;
+  session->response_count = 0;
+  return session;
+}
+
+bool Service::RunSession(const SessionPtr& session) {
+  session->request->Parse();
+  session->keep_open = session->request->keep_open;
+  onSessionStart(session);
+  session->in_request = true;
+  bool result = onRequest(session->answer_place, session, session->request);
+  session->in_request = false;
+  if (!result) {
+    session->failed = true;
+    session->keep_open = false;
+  }
+  CheckSessionEnd(session);
+  return result;
+}
+
+bool Service::StartSession(ResponsePtr* answer, int32_t tag, const RequestPtr& request) {
+  if (!request) return false;
+  request->Parse();
+  // The run may end the service's life; it lives until this returns.
+  ServicePtr hold = self_;
+  SessionPtr session = MakeSession(request, tag);
+  if (answer) session->answer_place = *answer;
+  bool result = RunSession(session);
+  if (answer) *answer = session->answer_place;
+  return result;
+}
+
+bool Service::ForwardRequest(ResponsePtr* answer, const SessionPtr& asking, const ServicePtr& target,
+                             const RequestPtr& request, int32_t tag) {
+  if (!target || !request) return false;
+  request->Parse();
+  SessionPtr session = target->MakeSession(request, tag);
+  session->up_service = self_;
+  session->up_session = asking;
+  if (asking && request->response_times != 0) asking->children[request] = session;
+  if (answer) session->answer_place = *answer;
+  bool result = target->RunSession(session);
+  if (answer) *answer = session->answer_place;
+  return result;
+}
+
+bool Service::ForwardRequestAndWait(ResponsePtr* answer, const SessionPtr& asking,
+                                    const ServicePtr& target, const RequestPtr& request, int32_t tag) {
+  if (!asking) return false;
+  asking->awaited_request = request;
+  asking->awaited_answer.reset();
+  bool came = false;
+  if (ForwardRequest(answer, asking, target, request, tag)) {
+    bool was_waiting = asking->waiting;
+    asking->waiting = true;
+    came = DeferredEventQueue::GetInstance().WaitForSession(asking);
+    asking->waiting = was_waiting;
+    if (answer) *answer = asking->awaited_answer;
+  }
+  asking->awaited_request.reset();
+  asking->awaited_answer.reset();
+  DeferredEventQueue::GetInstance().Release(asking);
+  return came;
+}
+
+EventPtr Service::MakeEvent(int32_t kind, const SessionPtr& session, const ResponsePtr& response) {
+  auto event = std::make_shared<ResponseWrapper>();
+  event->kind = kind;
+  event->service = self_;
+  event->session = session;
+  event->up_service = session->up_service;
+  event->up_session = session->up_session;
+  event->request = session->request;
+  event->response = response;
+  event->tag = session->tag;
+  return event;
+}
+
+bool Service::DeliverResponse(const SessionPtr& session, const ResponsePtr& response) {
+  if (!session || !session->request || session->request->response_times == 0) return false;
+  if (session->finished || session->ended) return false;
+  EventPtr event = MakeEvent(EVENT_RESPONSE, session, response);
+  ++session->response_count;
+  if (session->response_count == session->request->response_times || session->failed) {
+    session->finished = true;
+    if (response) response->flags |= DSR_FLAG_LAST;
+  }
+  if (session->IsComplete()) {
+    session->notify_up = false;
+    session->waiting = false;
+    event->final = true;
+    session->finished = true;
+    if (response) response->flags |= DSR_FLAG_LAST;
+  }
+  if (response) {
+    response->id = session->number;
+    response->count = session->response_count;
+  }
+  DeferredEventQueue::GetInstance().Enqueue(event);
+  CheckSessionEnd(session);
+  return true;
+}
+
+bool Service::DeliverException(const SessionPtr& session, const ResponsePtr& response) {
+  // A finished session takes no further answer of either kind: a second
+  // exception would reach the service above after the last answer.
+  if (!session || !session->request || session->finished || session->ended) return false;
+  EventPtr event = MakeEvent(EVENT_EXCEPTION, session, response);
+  session->failed = true;
+  ++session->response_count;
+  session->finished = true;
+  if (response) response->flags |= DSR_FLAG_LAST;
+  if (session->IsComplete()) {
+    session->notify_up = false;
+    session->waiting = false;
+    event->final = true;
+  }
+  if (response) {
+    response->id = session->number;
+    response->count = session->response_count;
+  }
+  DeferredEventQueue::GetInstance().Enqueue(event);
+  CheckSessionEnd(session);
+  return true;
+}
+
+void Service::NotifySessionEnd(const SessionPtr& session) {
+  EventPtr event = MakeEvent(EVENT_END, session, nullptr);
+  event->final = true;
+  DeferredEventQueue::GetInstance().Enqueue(event);
+}
+
+void Service::EndChildSession(const RequestPtr& request, const SessionPtr& child) {
+  ServicePtr service = child->owner;
+  if (!service) return;
+  std::vector<SessionPtr> matching;
+  for (const auto& entry : service->sessions_)
+    if (entry.second->request == request) matching.push_back(entry.second);
+  for (const SessionPtr& session : matching) service->CancelSession(session);
+}
+
+void Service::CheckSessionEnd(const SessionPtr& session) {
+  if (!session || session->ending || session->ended) return;
+  if (session->in_request || session->in_handler) return;
+  session->ending = true;
+  if (!session->IsComplete()) {
+    session->ending = false;
+    return;
+  }
+  // The session's service may lose its last other holder below.
+  ServicePtr hold = session->owner;
+  if (session->notify_up) NotifySessionEnd(session);
+  if (session->request->response_times != 0 && session->response_count == 0)
+    DeliverResponse(session, session->answer_place);
+  while (!session->children.empty()) {
+    auto first = session->children.begin();
+    RequestPtr request = first->first;
+    SessionPtr child = first->second;
+    session->children.erase(first);
+    EndChildSession(request, child);
+  }
+  session->ended = true;
+  session->ending = false;
+  session->waiting = false;
+  onSessionEnd(session);
+  sessions_.erase(session->number);
+  // An ended session keeps the chain below it alive no longer: whoever
+  // still holds it (an event, a handler's list) holds only its service.
+  session->up_service.reset();
+  session->up_session.reset();
+}
+
+void Service::CancelSession(const SessionPtr& session) {
+  if (!session || session->ended) return;
+  session->failed = true;
+  session->keep_open = false;
+  onCancelRequest(session, session->request);
+  CheckSessionEnd(session);
+}
+
+void Service::CancelAllSessions() {
+  ServicePtr hold = self_;
+  while (!sessions_.empty()) {
+    SessionPtr session = sessions_.begin()->second;
+    CancelSession(session);
+    // A session that would not end (its handler is running) must not hold
+    // the loop for ever: take it out of the map.
+    if (!sessions_.empty() && sessions_.begin()->second == session) sessions_.erase(sessions_.begin());
+  }
+}
+
+void Service::DispatchEvent(const EventPtr& event) {
+  // An event without an up-session (a session the service opened for
+  // itself) still reaches the service's handlers.
+  const SessionPtr& up = event->up_session;
+  if (up && up->ended) return;
+  if (up && event->final) up->children.erase(event->request);
+  if (up) up->in_handler = true;
+  if (event->kind == EVENT_RESPONSE) {
+    onResponse(up, event->session, event->request, event->response, event->tag);
+  } else if (event->kind == EVENT_EXCEPTION) {
+    onException(up, event->session, event->request, event->response, event->tag);
+  }
+  if (!up) return;
+  up->in_handler = false;
+  if (event->final || up->IsComplete()) CheckSessionEnd(up);
+}
+
+}  // namespace feedhub
