@@ -22,3 +22,4 @@
 // The built-ins.
 #include "formula/builtins/builtin_frame.h"     // catalogue records and registration routines
 #include "formula/builtins/memory_functions.h"  // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem
+#include "formula/builtins/operator_functions.h"  // GT .. POW, MAX, MIN, CROSS, IF, IFS and the conditions

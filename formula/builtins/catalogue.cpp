@@ -3,6 +3,7 @@
 // places marked below.
 #include "formula/builtins/builtin_frame.h"
 #include "formula/builtins/memory_functions.h"
+#include "formula/builtins/operator_functions.h"
 
 namespace qor_formula {
 
@@ -15,7 +16,8 @@ constexpr FamilyList kFamilies[] = {
     // security information (CAPITAL .. FINANCE2)
     // regression (COVAR .. BETADOWN)
     // bar data and index quotes (REQDATA, OPEN, O, ... INDEXDEC)
-    // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. RANGE)
+    // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. ), then:
+    &OperatorFunctions,  // GT .. RANGE
     // level-2, dividends and splits (ALLASKVOL .. SPLITBARS)
     // moving windows (MA .. TIMEYMD), then:
     &MemoryFunctions,
