@@ -23,3 +23,4 @@
 #include "formula/builtins/builtin_frame.h"     // catalogue records and registration routines
 #include "formula/builtins/memory_functions.h"  // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem
 #include "formula/builtins/operator_functions.h"  // GT .. POW, MAX, MIN, CROSS, IF, IFS and the conditions
+#include "formula/builtins/window_functions.h"  // MA, SUM, COUNT, REF, HHV, LLV, EMA, SMA and the other windows

@@ -4,6 +4,7 @@
 #include "formula/builtins/builtin_frame.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/operator_functions.h"
+#include "formula/builtins/window_functions.h"
 
 namespace qor_formula {
 
@@ -19,7 +20,7 @@ constexpr FamilyList kFamilies[] = {
     // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. ), then:
     &OperatorFunctions,  // GT .. RANGE
     // level-2, dividends and splits (ALLASKVOL .. SPLITBARS)
-    // moving windows (MA .. TIMEYMD), then:
+    &WindowFunctions,  // MA .. TIMEYMD
     &MemoryFunctions,
     // order flow (BUYVOL .. WIDTHDRAWORDER)
     // statistics (STD .. SLOPE)
