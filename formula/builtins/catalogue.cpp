@@ -2,8 +2,10 @@
 // records are registered, at library load. Families still to come take the
 // places marked below.
 #include "formula/builtins/builtin_frame.h"
+#include "formula/builtins/drawing_functions.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/operator_functions.h"
+#include "formula/builtins/unary_functions.h"
 #include "formula/builtins/window_functions.h"
 
 namespace qor_formula {
@@ -25,8 +27,8 @@ constexpr FamilyList kFamilies[] = {
     // order flow (BUYVOL .. WIDTHDRAWORDER)
     // statistics (STD .. SLOPE)
     // time and calendar (TIME .. BARPOS)
-    // drawing (DRAWTEXT .. DRAWGBK)
-    // unary functions (ASSIGN .. NOT)
+    &DrawingFunctions,  // DRAWTEXT .. DRAWGBK
+    &UnaryFunctions,    // ASSIGN .. NOT, last
 };
 // clang-format on
 
