@@ -1,0 +1,305 @@
+// Indicators translated against FormulaAPIQuery and run by LuaJIT over the
+// real libqor_formula.so and 300 test bars: averages, MACD, KDJ, signals with
+// IF and CROSS, and their drawings in the posted "draw_line" table, each
+// checked against an independent computation in Python
+// (indicator_oracle.py); the catalogue records of the built-ins; a text
+// condition through IFS; memory over many runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chart_object.h"
+#include "core/command/cmd_invoke_proxy.h"
+#include "core/command/cmd_scheduler.h"
+#include "core/object/object_manager.h"
+#include "core/tests/ui_thread.h"
+#include "formula/runtime/formula_manager.h"
+#include "formula_test_driver.h"
+#include "test_series.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#else
+#include <malloc.h>
+#endif
+
+namespace qor_formula_test {
+namespace {
+
+using qor_core_test::UiThread;
+
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+constexpr int kBars = 300;
+constexpr double kNone = qor_formula::kInvalidValue;
+
+UiThread* Ui() {
+  static UiThread* ui = [] {
+    auto* thread = new UiThread();
+    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(),
+                                                  cmd_system::CmdScheduler::kCommandMessage);
+    return thread;
+  }();
+  return ui;
+}
+
+// The bars of indicator_oracle.py.
+void SetBars(const char* object) {
+  std::vector<double> open(kBars), high(kBars), low(kBars), close(kBars);
+  for (int i = 0; i < kBars; ++i) {
+    close[i] = 10 + ((i * 37) % 101) / 10.0 + i / 20.0;
+    high[i] = close[i] + 1 + (i % 5) / 10.0;
+    low[i] = close[i] - 1 - (i % 3) / 10.0;
+    open[i] = close[i] + ((i % 7) - 3) / 10.0;
+  }
+  TestSeriesSet(object, "open", open.data(), kBars);
+  TestSeriesSet(object, "high", high.data(), kBars);
+  TestSeriesSet(object, "low", low.data(), kBars);
+  TestSeriesSet(object, "close", close.data(), kBars);
+}
+
+std::vector<int32_t> Times(size_t count) {
+  std::vector<int32_t> times(count);
+  for (size_t i = 0; i < count; ++i) times[i] = 1700000000 + static_cast<int32_t>(i) * 86400;
+  return times;
+}
+
+// The oracle's lines: name to values (kNone for "x").
+std::map<std::string, std::vector<double>> Oracle(const std::string& which) {
+  std::map<std::string, std::vector<double>> lines;
+  const std::string command =
+      "/usr/bin/python3 " QOR_SOURCE_DIR "/formula/tests/indicator_oracle.py " + which;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  if (!pipe) return lines;
+  std::string text;
+  char buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, got);
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name, word;
+    words >> name;
+    std::vector<double>& values = lines[name];
+    while (words >> word) values.push_back(word == "x" ? kNone : std::stod(word));
+  }
+  return lines;
+}
+
+void ExpectClose(const std::vector<double>& got, const std::vector<double>& want,
+                 const std::string& name) {
+  ASSERT_EQ(got.size(), want.size()) << name;
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (want[i] == kNone) {
+      EXPECT_EQ(got[i], kNone) << name << " at " << i;
+    } else {
+      EXPECT_NEAR(got[i], want[i], 1e-9 * std::max(1.0, std::fabs(want[i]))) << name << " at " << i;
+    }
+  }
+}
+
+class BuiltinsLua : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Ui();
+    TestSeriesClear();
+    SetBars("600000");
+    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr),
+                                                                  &chart_, "chart"));
+  }
+  void TearDown() override { obj_system::ObjectManager::GetInstance()->DelNode(&chart_); }
+  void Drain() {
+    cmd_system::CmdInvokeProxy proxy(nullptr);
+    qor_value::Value seen;
+    ASSERT_TRUE(proxy.SendCommand("@", "chart", "OnInvoke_Seen", nullptr, &seen, 20000));
+  }
+  // Translates and runs formula once over the bars; the outputs by name.
+  std::map<std::string, std::vector<double>> Run(const std::string& formula, FormulaTestDriver& driver) {
+    std::map<std::string, std::vector<double>> outputs;
+    Translation t = Translate(formula);
+    EXPECT_TRUE(t.ok) << t.reports.all;
+    if (!t.ok) return outputs;
+    driver.Configure({"600000"}, "IND", t.script);
+    driver.Request(1, &chart_);
+    EXPECT_EQ(driver.Register(&t, Times(kBars)), "");
+    EXPECT_EQ(driver.Calculate(), "");
+    for (const OutputInfo& info : *driver.env->GetAllOutputs().at("600000")) {
+      std::vector<double>& values = outputs[info.name];
+      if (info.block) values.assign(info.block->data, info.block->data + info.block->count);
+    }
+    return outputs;
+  }
+
+  ChartObject chart_;
+};
+
+TEST_F(BuiltinsLua, IndicatorsEqualAnIndependentComputation) {
+  struct Case {
+    const char* which;
+    const char* formula;
+    int32_t lookback;
+  };
+  const Case cases[] = {
+      {"averages", "MA5: MA(TCLOSE, 5);\nE12: EMA(TCLOSE, 12);\nS: SMA(TCLOSE, 3, 1);\n", INT32_MAX},
+      {"macd", "DIF:EMA(TCLOSE,12)-EMA(TCLOSE,26);\nDEA:EMA(DIF,9);\nMACD:(DIF-DEA)*2;\n", INT32_MAX},
+      {"kdj",
+       "RSV:=(TCLOSE-LLV(TLOW,9))/(HHV(THIGH,9)-LLV(TLOW,9))*100;\nK:SMA(RSV,3,1);\nD:SMA(K,3,1);\n"
+       "J:3*K-2*D;\n",
+       INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    FormulaTestDriver driver;
+    std::map<std::string, std::vector<double>> got = Run(c.formula, driver);
+    EXPECT_EQ(driver.env->GetDpOffset(), c.lookback) << c.which;
+    std::map<std::string, std::vector<double>> want = Oracle(c.which);
+    ASSERT_FALSE(want.empty()) << "the oracle ran";
+    for (const auto& line : want)
+      ExpectClose(got[line.first], line.second, std::string(c.which) + " " + line.first);
+  }
+}
+
+TEST_F(BuiltinsLua, SignalsAndTheirDrawingsReachTheChart) {
+  FormulaTestDriver driver;
+  std::map<std::string, std::vector<double>> got =
+      Run("UP: IF(TCLOSE > MA(TCLOSE, 10), 1, 0);\nX: CROSS(MA(TCLOSE, 5), MA(TCLOSE, 10));\n"
+          "DRAWTEXT(X, TLOW, 'B');\nSTICKLINE(TCLOSE > TOPEN, TCLOSE, TOPEN, 0.8, 0);\n",
+          driver);
+  EXPECT_EQ(driver.env->GetDpOffset(), 10);
+  std::map<std::string, std::vector<double>> want = Oracle("signals");
+  ExpectClose(got["UP"], want["UP"], "UP");
+  ExpectClose(got["X"], want["X"], "X");
+
+  Drain();
+  std::vector<Delivery> deliveries = chart_.Deliveries();
+  ASSERT_EQ(deliveries.size(), 1u);
+  ASSERT_TRUE(deliveries[0].table);
+  table_t* draws = table_get_table(deliveries[0].table.get(), 0, 2);
+  ASSERT_NE(draws, nullptr);
+  ASSERT_EQ(table_rows(draws), 2) << "one row per draw key";
+  const int type = table_col_index(draws, "type");
+  const int drawdata = table_col_index(draws, "drawdata");
+  EXPECT_EQ(table_get_int(draws, 0, type), 4);
+  EXPECT_EQ(table_get_int(draws, 1, type), 3);
+  EXPECT_STREQ(table_get_str(table_get_table(draws, 0, table_col_index(draws, "textdata")), 0, 0), "B");
+
+  table_t* text_points = table_get_table(draws, 0, drawdata);
+  const std::vector<double>& text = want["TEXT"];
+  ASSERT_EQ(static_cast<size_t>(table_rows(text_points)) * 2, text.size());
+  for (int r = 0; r < table_rows(text_points); ++r) {
+    EXPECT_EQ(table_get_int(text_points, r, 0), static_cast<int>(text[2 * r]));
+    EXPECT_FLOAT_EQ(table_get_float(text_points, r, 1), static_cast<float>(text[2 * r + 1]));
+    EXPECT_EQ(table_get_int(text_points, r, 2), 0);
+  }
+  table_t* stick_points = table_get_table(draws, 1, drawdata);
+  const std::vector<double>& sticks = want["STICK"];
+  ASSERT_EQ(static_cast<size_t>(table_rows(stick_points)), sticks.size() / 3 * 2);
+  for (int r = 0; r < table_rows(stick_points); ++r) {
+    const size_t s = static_cast<size_t>(r / 2) * 3;
+    EXPECT_EQ(table_get_int(stick_points, r, 0), static_cast<int>(sticks[s])) << r;
+    EXPECT_FLOAT_EQ(table_get_float(stick_points, r, 1), static_cast<float>(sticks[s + 1 + r % 2])) << r;
+    EXPECT_EQ(table_get_int(stick_points, r, 2), 0) << "width 0.8 truncates to 0, attribute 0";
+  }
+}
+
+TEST_F(BuiltinsLua, CatalogueRecords) {
+  qor_formula::FormulaAPIQuery query;
+  const exprfront::APIInfo* ma = query.FindAPI("MA");
+  ASSERT_NE(ma, nullptr);
+  EXPECT_EQ(ma->flags, 14u);
+  ASSERT_EQ(ma->params.size(), 2u);
+  EXPECT_EQ(ma->params[0].name, "block");
+  EXPECT_EQ(ma->params[0].type, 4);
+  EXPECT_EQ(ma->params[1].name, "cycle");
+  EXPECT_EQ(ma->params[1].type, 4);
+  EXPECT_EQ(ma->description, "计算某个周期的平均值");
+  const exprfront::APIInfo* max = query.FindAPI("MAX");
+  ASSERT_NE(max, nullptr);
+  EXPECT_EQ(max->flags, 0x1000004Eu);
+  EXPECT_EQ(max->min_args, 2);
+  EXPECT_EQ(max->max_args, 16);
+  const exprfront::APIInfo* text = query.FindAPI("DRAWTEXT");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->flags, 0x66u);
+  EXPECT_EQ(text->min_args, 3);
+  EXPECT_EQ(text->max_args, 4);
+  const exprfront::APIInfo* ifs = query.FindAPI("IFS");
+  ASSERT_NE(ifs, nullptr);
+  EXPECT_EQ(ifs->result_type, exprfront::kResultText);
+  EXPECT_EQ(ifs->flags, 6u);
+  for (const char* fresh : {"BARSLAST", "BARSSINCE", "FILTER", "SUMBARS", "TIMEYMD"})
+    EXPECT_EQ(query.FindAPI(fresh)->flags, 0x16u) << fresh;
+  std::string prototype;
+  text->prototype_writer(text->name, prototype);
+  EXPECT_EQ(prototype,
+            "void * DRAWTEXT(void *,int,const void *,const void *,const char *,const void *,int,int);");
+
+  const exprfront::APIInfo* last = nullptr;
+  for (const exprfront::APIInfo* record : qor_formula::FormulaManager::GetInstance()->Records())
+    if (record->library == "qor_formula") last = record;
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->name, "NOT");
+}
+
+TEST_F(BuiltinsLua, IfsChoosesAText) {
+  FormulaTestDriver driver;
+  std::map<std::string, std::vector<double>> got =
+      Run("DRAWTEXT(1, TCLOSE, IFS(TCLOSE > 20, 'HIGH', 'LOW'));\nC: TCLOSE;\n", driver);
+  Drain();
+  std::vector<Delivery> deliveries = chart_.Deliveries();
+  ASSERT_EQ(deliveries.size(), 1u);
+  ASSERT_TRUE(deliveries[0].table);
+  table_t* draws = table_get_table(deliveries[0].table.get(), 0, 2);
+  ASSERT_NE(draws, nullptr);
+  ASSERT_EQ(table_rows(draws), 1);
+  // The whole-series call decides by the last bar, whose close is above 20.
+  EXPECT_STREQ(table_get_str(table_get_table(draws, 0, table_col_index(draws, "textdata")), 0, 0),
+               "HIGH");
+}
+
+// Every family of these built-ins, drawings and the fresh blocks of the
+// registration-only windows included, run many times.
+TEST_F(BuiltinsLua, ManyRunsDoNotGrowMemory) {
+  Translation t = Translate(
+      "A: MAX(TCLOSE, TOPEN, 3);\nB: IF(CROSS(MA(TCLOSE, 5), EMA(TCLOSE, 9)), HHV(THIGH, 4), LLV(TLOW, "
+      "4));\n"
+      "C: SMA(TCLOSE, 5, 2) + REF(TCLOSE, 1) - SUM(TCLOSE, 3) + COUNT(TCLOSE > TOPEN, 5);\n"
+      "D: BARSLAST(TCLOSE > TOPEN) + SQRT(ABS(TCLOSE - TOPEN)) + BARSCOUNT(TCLOSE);\n"
+      "DRAWTEXT(TCLOSE > TOPEN, TLOW, 'T');\nSTICKLINE(TCLOSE > TOPEN, TCLOSE, TOPEN, 6, 1);\n"
+      "DRAWLINE(TCLOSE > TOPEN, TCLOSE, TCLOSE < TOPEN, TOPEN, 0);\nDRAWGBK(TCLOSE > 20, "
+      "'RGB(1,2,3)');\n");
+  ASSERT_TRUE(t.ok) << t.reports.all;
+  FormulaTestDriver driver;
+  driver.Configure({"600000"}, "MEM", t.script);
+  driver.Request(1, &chart_);
+  ASSERT_EQ(driver.Register(&t, Times(kBars)), "");
+  driver.env->dp_offset = 0;  // as the calculation centre keeps it to the bars loaded
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(driver.Calculate(), "");
+  Drain();
+  chart_.Clear();
+  const size_t bytes = AllocatedBytes();
+  const int lua_kb = lua_gc(driver.state, LUA_GCCOUNT, 0);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(driver.Calculate(), "");
+  Drain();
+  EXPECT_EQ(chart_.Clear(), 220u);
+  EXPECT_LT(AllocatedBytes(), bytes + 64 * 1024) << "200 runs";
+  EXPECT_LE(lua_gc(driver.state, LUA_GCCOUNT, 0), lua_kb + 64);
+  const std::map<int, _DrawInfo>& draws = *driver.env->GetAllDraws().at("600000");
+  ASSERT_EQ(draws.size(), 4u);
+  for (const auto& draw : draws) EXPECT_FALSE(draw.second.points.empty()) << draw.first;
+}
+
+}  // namespace
+}  // namespace qor_formula_test
