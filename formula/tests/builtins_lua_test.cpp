@@ -3,7 +3,8 @@
 // IF and CROSS, and their drawings in the posted "draw_line" table, each
 // checked against an independent computation in Python
 // (indicator_oracle.py); the catalogue records of the built-ins; a text
-// condition through IFS; memory over many runs.
+// condition through IFS; memory over many runs; and whole-series and per-bar
+// code giving one answer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -299,6 +300,83 @@ TEST_F(BuiltinsLua, ManyRunsDoNotGrowMemory) {
   const std::map<int, _DrawInfo>& draws = *driver.env->GetAllDraws().at("600000");
   ASSERT_EQ(draws.size(), 4u);
   for (const auto& draw : draws) EXPECT_FALSE(draw.second.points.empty()) << draw.first;
+}
+
+// One formula, one answer, over the real library: each expression written
+// once as whole-series code and once inside IF, FOR or WHILE gives the same
+// value at every bar compared (from `from`, once every window is full).
+struct Twin {
+  const char* name;
+  const char* whole;   // defines the output A
+  const char* perBar;  // defines the output B
+  size_t from = 0;
+};
+
+// clang-format off
+const Twin kTwins[] = {
+    {"a condition within 1e-06 of zero is false",
+     "A: IF((TCLOSE-TOPEN)*0.0000001, 1, 2);",
+     "X:=0; IF (TCLOSE-TOPEN)*0.0000001 THEN X:=1; ELSE X:=2; B:X;"},
+    {"a divisor within 6e-08 of zero gives 0",
+     "A: TCLOSE/((TCLOSE-TOPEN)*0.00000001);",
+     "X:=0; IF TCLOSE>0 THEN X:=TCLOSE/((TCLOSE-TOPEN)*0.00000001); B:X;"},
+    {"a divisor of exactly zero gives 0",
+     "A: TCLOSE/(TCLOSE-TCLOSE);",
+     "X:=0; FOR I=1 TO 1 DO X:=TCLOSE/(TCLOSE-TCLOSE); B:X;"},
+    {"comparisons and logical operators",
+     "A: (TCLOSE>TOPEN) AND (THIGH-TCLOSE>0.5) OR TCLOSE<TLOW OR TCLOSE=TOPEN;",
+     "X:=0; IF TCLOSE>0 THEN X:=(TCLOSE>TOPEN) AND (THIGH-TCLOSE>0.5) OR TCLOSE<TLOW OR TCLOSE=TOPEN; B:X;"},
+    {"logical operators test against exactly zero",
+     "A: ((TCLOSE-TOPEN)*0.0000001) AND 1;",
+     "X:=0; IF TCLOSE>0 THEN X:=((TCLOSE-TOPEN)*0.0000001) AND 1; B:X;"},
+    {"nested IF",
+     "A: IF(TCLOSE>TOPEN, IF(THIGH-TCLOSE>0.3, 1, 2), 3);",
+     "X:=0; IF TCLOSE>TOPEN THEN IF THIGH-TCLOSE>0.3 THEN X:=1; ELSE X:=2; ELSE X:=3; B:X;"},
+    {"a near-zero WHILE condition",
+     "A: IF((TCLOSE-TOPEN)*0.0000001, 1, 0);",
+     "X:=0; Y:=(TCLOSE-TOPEN)*0.0000001; WHILE Y DO BEGIN X:=X+1; Y:=0; END; B:X;"},
+    {"a number of the VARIABLE section given a series",
+     "A: MA(TCLOSE,20)+REF(TCLOSE,1);",
+     "基准:=MA(TCLOSE,20); IF TCLOSE>0 THEN X:=基准; B: X+REF(TCLOSE,1);", 19},
+    // Built-ins that give no block leave invalid values, and no fault.
+    {"a window routine of the registration pass",
+     "A: IF(TCLOSE>0, ALL(TCLOSE,5), 1);",
+     "X:=0; IF TCLOSE>0 THEN X:=ALL(TCLOSE,5); IF TCLOSE>0 THEN X:=ALL(TCLOSE>TOPEN,3); B:X;"},
+    {"COUNT of a computed comparison",
+     "A: COUNT(TCLOSE>TOPEN,5);",
+     "X:=0; IF TCLOSE>0 THEN X:=COUNT(TCLOSE>TOPEN,5); B:X;", 4},
+    {"REF, MA, SUM and HHV of computed expressions",
+     "A: REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3);",
+     "X:=0; IF TCLOSE>0 THEN X:=REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3); B:X;", 4},
+    {"a series function of a series function",
+     "A: COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4);",
+     "X:=0; FOR I=1 TO 1 DO X:=COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4); B:X;", 9},
+    {"in a WHILE condition",
+     "A: IF(COUNT(TCLOSE>TOPEN,3)>1, 1, 0);",
+     "X:=0; Y:=1; WHILE Y AND COUNT(TCLOSE>TOPEN,3)>1 DO BEGIN X:=1; Y:=0; END; B:X;", 2},
+    {"of a variable the loop assigns: the series as it stands at the bar",
+     "A: SUM(TCLOSE*1,3);",
+     "Y:=0; X:=0; IF TCLOSE>0 THEN BEGIN Y:=TCLOSE; X:=SUM(Y*1,3); END; B:X;", 2},
+    // Compared once every window is full: per-bar arithmetic on the invalid
+    // values of the first bars does not leave them invalid yet.
+    {"series functions of prices",
+     "A: MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3);",
+     "X:=0; IF TCLOSE>0 THEN X:=MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3); B:X;", 4},
+};
+// clang-format on
+
+TEST_F(BuiltinsLua, WholeSeriesAndPerBarCodeAgree) {
+  for (const Twin& twin : kTwins) {
+    FormulaTestDriver driver;
+    std::map<std::string, std::vector<double>> got =
+        Run("VARIABLE: I=0, 基准=0;\n" + std::string(twin.whole) + "\n" + twin.perBar, driver);
+    const std::vector<double>& a = got["A"];
+    const std::vector<double>& b = got["B"];
+    ASSERT_EQ(a.size(), static_cast<size_t>(kBars - driver.env->GetDpOffset())) << twin.name;
+    ASSERT_EQ(b.size(), a.size()) << twin.name;
+    for (size_t i = twin.from; i < a.size(); ++i)
+      ASSERT_NEAR(a[i], b[i], 1e-9 * std::max(1.0, std::fabs(a[i]))) << twin.name << " at " << i;
+  }
 }
 
 }  // namespace
