@@ -128,9 +128,15 @@ void Extreme(const MemBlock* block, int a, int i, int32_t n, double seed, Replac
     return;
   }
   double v = seed;
-  for (int j = lo; j <= i; ++j) {
-    const double x = ValueAt(block, j);
-    if (replaces(x, v)) v = x;
+  if (block->type == qor_formula::kBlockDouble && block->count != -1) {
+    const double* data = block->data;
+    for (int j = lo; j <= i; ++j)
+      if (replaces(data[j], v)) v = data[j];
+  } else {
+    for (int j = lo; j <= i; ++j) {
+      const double x = ValueAt(block, j);
+      if (replaces(x, v)) v = x;
+    }
   }
   r = v;
 }
