@@ -4,7 +4,7 @@
 // checked against an independent computation in Python
 // (indicator_oracle.py); the catalogue records of the built-ins; a text
 // condition through IFS; memory over many runs; and whole-series and per-bar
-// code giving one answer.
+// code giving one answer; every built-in inside IF, WHILE and FOR.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -377,6 +377,64 @@ TEST_F(BuiltinsLua, WholeSeriesAndPerBarCodeAgree) {
     for (size_t i = twin.from; i < a.size(); ++i)
       ASSERT_NEAR(a[i], b[i], 1e-9 * std::max(1.0, std::fabs(a[i]))) << twin.name << " at " << i;
   }
+}
+
+// Arguments of one kind for every parameter: 0 a price series, 1 a number,
+// 2 a computed series, 3 a variable assigned in the loop.
+std::string Arguments(const exprfront::APIInfo& record, int kind) {
+  std::string text;
+  for (size_t i = 0; i < record.params.size(); ++i) {
+    std::string argument;
+    switch (record.params[i].type) {
+      case exprfront::kParamText: argument = "'T'"; break;
+      case exprfront::kParamInt:
+      case exprfront::kParamDouble: argument = kind == 1 ? "2.5" : "3"; break;
+      default: {
+        const char* blocks[] = {"TCLOSE", "2", "TCLOSE>TOPEN", "Y"};
+        argument = blocks[kind];
+        break;
+      }
+    }
+    text += (i ? ", " : "") + argument;
+  }
+  return record.params.empty() ? text : "(" + text + ")";
+}
+
+// Every built-in of the library that formulas call, inside IF, WHILE and FOR,
+// with arguments of each kind: what translates runs both passes without a
+// Lua error (and, in the sanitizer builds, without a fault).
+TEST_F(BuiltinsLua, EveryBuiltinRunsInsideIfWhileAndFor) {
+  int ran = 0;
+  for (const exprfront::APIInfo* record : qor_formula::FormulaManager::GetInstance()->Records()) {
+    // The memory helpers and operators are the code writer's own.
+    if ((record->flags & exprfront::kCallRuntime && record->name != "MAX" && record->name != "MIN") ||
+        record->library != "qor_formula")
+      continue;
+    for (int kind = 0; kind < 4; ++kind) {
+      const std::string call = record->name + Arguments(*record, kind);
+      const std::string statement =
+          record->result_type == exprfront::kResultText ? "S := " + call + ";" : "X := " + call + ";";
+      const std::string blocks[] = {
+          "IF TCLOSE > TOPEN THEN BEGIN Y := TCLOSE - TOPEN; " + statement + " END;",
+          "Y := TCLOSE; WHILE Y > TCLOSE - 1 DO BEGIN Y := Y - 1; " + statement + " END;",
+          "FOR I = 1 TO 2 DO BEGIN Y := TCLOSE * I; " + statement + " END;",
+      };
+      for (const std::string& block : blocks) {
+        const std::string formula = "VARIABLE: I=0, S='';\nX := 0; Y := 0;\n" + block + "\nA: X;";
+        Translation t = Translate(formula);
+        if (!t.ok) {
+          EXPECT_FALSE(t.reports.all.empty()) << formula;
+          continue;
+        }
+        FormulaTestDriver driver;
+        driver.Configure({"600000"}, "EVERY", t.script);
+        EXPECT_EQ(driver.Register(&t, Times(60)), "") << formula << "\n" << t.script;
+        EXPECT_EQ(driver.Calculate(), "") << formula << "\n" << t.script;
+        ++ran;
+      }
+    }
+  }
+  EXPECT_GT(ran, 600) << "formulas run";
 }
 
 }  // namespace
