@@ -7,6 +7,7 @@
 // code giving one answer; every built-in inside IF, WHILE and FOR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -435,6 +436,29 @@ TEST_F(BuiltinsLua, EveryBuiltinRunsInsideIfWhileAndFor) {
     }
   }
   EXPECT_GT(ran, 600) << "formulas run";
+}
+
+// MAX and MIN with their argument count, and unary built-ins, as the
+// translator calls them, against the bars themselves.
+TEST_F(BuiltinsLua, ExtremesAndUnaryBuiltinsThroughTheFfi) {
+  FormulaTestDriver driver;
+  std::map<std::string, std::vector<double>> got =
+      Run("A: MAX(TCLOSE, TOPEN, 3);\nB: MIN(TCLOSE, TOPEN);\nC: SQRT(ABS(TCLOSE - TOPEN));\n"
+          "D: NOT(TCLOSE > TOPEN);\nE: MOD(TCLOSE, 3) + INTPART(TCLOSE);\n",
+          driver);
+  std::vector<double> open(kBars), close(kBars);
+  for (int i = 0; i < kBars; ++i) {
+    close[i] = 10 + ((i * 37) % 101) / 10.0 + i / 20.0;
+    open[i] = close[i] + ((i % 7) - 3) / 10.0;
+  }
+  ASSERT_EQ(got["A"].size(), static_cast<size_t>(kBars));
+  for (int i = 0; i < kBars; ++i) {
+    EXPECT_EQ(got["A"][i], std::max({close[i], open[i], 3.0})) << i;
+    EXPECT_EQ(got["B"][i], std::min(close[i], open[i])) << i;
+    EXPECT_DOUBLE_EQ(got["C"][i], std::sqrt(std::fabs(close[i] - open[i]))) << i;
+    EXPECT_EQ(got["D"][i], close[i] > open[i] ? 0.0 : 1.0) << i;
+    EXPECT_EQ(got["E"][i], static_cast<int>(close[i]) % 3 + std::trunc(close[i])) << i;
+  }
 }
 
 }  // namespace
