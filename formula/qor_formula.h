@@ -20,5 +20,9 @@
 #include "formula/runtime/result_table.h"     // result tables as handle-table ids
 
 // The built-ins.
-#include "formula/builtins/builtin_frame.h"     // catalogue records and registration routines
-#include "formula/builtins/memory_functions.h"  // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem
+#include "formula/builtins/builtin_frame.h"      // catalogue records and registration routines
+#include "formula/builtins/drawing_functions.h"  // DRAWTEXT .. DRAWGBK into the draw records
+#include "formula/builtins/memory_functions.h"   // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem
+#include "formula/builtins/operator_functions.h"  // GT .. POW, MAX, MIN, CROSS, IF, IFS and the conditions
+#include "formula/builtins/unary_functions.h"     // ASSIGN .. NOT
+#include "formula/builtins/window_functions.h"  // MA, SUM, COUNT, REF, HHV, LLV, EMA, SMA and the other windows

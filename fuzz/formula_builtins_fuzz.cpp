@@ -4,6 +4,7 @@
 // int64 and text. Built-ins that join the catalogue join this target.
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env->NextObject();
   env->first_run = in.Byte() % 2;
   for (int i = 0; i < kSlots; ++i) env->cycle_times.push_back(1700000000 + i * 86400);
+  // Records for the draw keys the drawings are called with; styles, look-back
+  // and calculation start from the input.
+  std::map<int, _DrawInfo> draws;
+  for (int key = 0; key < 4; ++key) {
+    _DrawInfo& draw = draws[key];
+    draw = _DrawInfo{};
+    draw.linetype = in.Int(10, 13);
+    draw.linestyle = in.Int(0, 0xFFFF);
+    draw.placement = in.Int(0, 7);
+  }
+  env->SetDrawInfo(draws);
+  env->dp_offset = in.Int(0, 8);
+  env->calc_base = in.Int(-2, 8);
   Owned owned;
   for (int round = 0; round < 4 && !in.Empty(); ++round) {
     for (const exprfront::APIInfo* api : records) {

@@ -2,7 +2,11 @@
 // records are registered, at library load. Families still to come take the
 // places marked below.
 #include "formula/builtins/builtin_frame.h"
+#include "formula/builtins/drawing_functions.h"
 #include "formula/builtins/memory_functions.h"
+#include "formula/builtins/operator_functions.h"
+#include "formula/builtins/unary_functions.h"
+#include "formula/builtins/window_functions.h"
 
 namespace qor_formula {
 
@@ -15,15 +19,16 @@ constexpr FamilyList kFamilies[] = {
     // security information (CAPITAL .. FINANCE2)
     // regression (COVAR .. BETADOWN)
     // bar data and index quotes (REQDATA, OPEN, O, ... INDEXDEC)
-    // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. RANGE)
+    // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. ), then:
+    &OperatorFunctions,  // GT .. RANGE
     // level-2, dividends and splits (ALLASKVOL .. SPLITBARS)
-    // moving windows (MA .. TIMEYMD), then:
+    &WindowFunctions,  // MA .. TIMEYMD
     &MemoryFunctions,
     // order flow (BUYVOL .. WIDTHDRAWORDER)
     // statistics (STD .. SLOPE)
     // time and calendar (TIME .. BARPOS)
-    // drawing (DRAWTEXT .. DRAWGBK)
-    // unary functions (ASSIGN .. NOT)
+    &DrawingFunctions,  // DRAWTEXT .. DRAWGBK
+    &UnaryFunctions,    // ASSIGN .. NOT, last
 };
 // clang-format on
 

@@ -1,0 +1,320 @@
+// The built-ins as generated code calls them: MA, EMA, HHV and LLV over
+// 100,000 bars through LuaJIT's FFI (a result block per call, freed by the
+// collector), against plain C loops of the same computation; and the MACD and
+// KDJ formulas translated and run over 1,000,000 bars from the test reader,
+// against TA-Lib's TA_MACD and TA_STOCH and, for MACD, the floor: one C pass
+// over the three EMAs with precomputed smoothing factors.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cfloat>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "formula/tests/formula_test_driver.h"
+#include "formula/tests/test_series.h"
+
+#ifdef QOR_BENCH_TALIB
+extern "C" {
+#include <ta_libc.h>
+}
+#endif
+
+namespace {
+
+constexpr int kWindowBars = 100000;
+constexpr int kFormulaBars = 1000000;
+constexpr int kWindow = 20;
+constexpr double kNone = DBL_MAX;
+
+// The bars of the formula tests.
+struct Bars {
+  explicit Bars(int n) : high(n), low(n), close(n) {
+    for (int i = 0; i < n; ++i) {
+      close[i] = 10 + ((i * 37) % 101) / 10.0 + (i % 1000) / 20.0;
+      high[i] = close[i] + 1 + (i % 5) / 10.0;
+      low[i] = close[i] - 1 - (i % 3) / 10.0;
+    }
+  }
+  std::vector<double> high, low, close;
+};
+
+const Bars& WindowBars() {
+  static const Bars bars(kWindowBars);
+  return bars;
+}
+
+// A Lua state whose run(env) calls one built-in as generated code does.
+class FfiCall {
+ public:
+  explicit FfiCall(const char* name) : state_(qor_formula_test::NewSandbox()) {
+    env_->first_run = false;
+    const std::vector<double>& close = WindowBars().close;
+    const std::string script =
+        "local ffi = require('ffi')\n"
+        "ffi.cdef[[\n"
+        "typedef struct { int type; int count; double data[1]; } MemBlock;\n"
+        "MemBlock* AllocMem(int count);\n"
+        "MemBlock* AllocMemWithInit(int count, double value);\n"
+        "void FreeMem(MemBlock *ptr);\n"
+        "MemBlock* " +
+        std::string(name) +
+        "(void *env, int current, MemBlock *input, const MemBlock *block, const MemBlock *cycle);\n"
+        "]]\n"
+        "local q = ffi.load('qor_formula')\n"
+        "local x = ffi.gc(q.AllocMem(" +
+        std::to_string(close.size()) +
+        "), q.FreeMem)\n"
+        "X = x\n"
+        "local n = ffi.gc(q.AllocMemWithInit(-1, " +
+        std::to_string(kWindow) +
+        "), q.FreeMem)\n"
+        "function run(env)\n"
+        "  local r = ffi.gc(q.AllocMem(MAX_CYCLE), q.FreeMem)\n"
+        "  q." +
+        name +
+        "(env, -1, r, x, n)\n"
+        "  return r.data[MAX_CYCLE - 1]\n"
+        "end\n";
+    lua_pushinteger(state_, static_cast<lua_Integer>(close.size()));
+    lua_setglobal(state_, "MAX_CYCLE");
+    if (luaL_dostring(state_, script.c_str()) != 0) std::abort();
+    // The series of the plain loops, filled in by the script.
+    const std::string fill =
+        "for i = 0, MAX_CYCLE - 1 do X.data[i] = 10 + ((i * 37) % 101) / 10.0 + (i % 1000) / 20.0 end";
+    if (luaL_dostring(state_, fill.c_str()) != 0) std::abort();
+  }
+  ~FfiCall() {
+    lua_close(state_);
+    env_->Release();
+  }
+  double Run() {
+    lua_getglobal(state_, "run");
+    lua_pushlightuserdata(state_, env_);
+    lua_call(state_, 1, 1);
+    const double last = lua_tonumber(state_, -1);
+    lua_pop(state_, 1);
+    lua_gc(state_, LUA_GCCOLLECT, 0);
+    return last;
+  }
+
+ private:
+  qor_formula::Environment* env_ = qor_formula::Environment::NewInstace();
+  lua_State* state_;
+};
+
+void SameAllocatorPolicy();
+
+void RunFfi(benchmark::State& state, const char* name) {
+  SameAllocatorPolicy();
+  FfiCall call(name);
+  for (auto _ : state) benchmark::DoNotOptimize(call.Run());
+  state.SetItemsProcessed(state.iterations() * kWindowBars);
+}
+
+// The plain loops: a fresh result per call, the same windows.
+template <typename Fill>
+void RunLoop(benchmark::State& state, Fill fill) {
+  SameAllocatorPolicy();
+  const std::vector<double>& x = WindowBars().close;
+  const int n = static_cast<int>(x.size());
+  for (auto _ : state) {
+    auto* r = static_cast<double*>(std::malloc(sizeof(double) * n));
+    fill(x.data(), n, r);
+    benchmark::DoNotOptimize(r[n - 1]);
+    std::free(r);
+  }
+  state.SetItemsProcessed(state.iterations() * kWindowBars);
+  state.SetLabel("floor");
+}
+
+void MaLoop(const double* x, int n, double* r) {
+  for (int i = 0; i < n; ++i) {
+    if (i + 1 < kWindow) {
+      r[i] = kNone;
+      continue;
+    }
+    double sum = 0;
+    for (int j = i - kWindow + 1; j <= i; ++j) sum += x[j];
+    r[i] = sum / kWindow;
+  }
+}
+void EmaLoop(const double* x, int n, double* r) {
+  double y = x[0];
+  r[0] = y;
+  for (int i = 1; i < n; ++i) r[i] = y = (2 * x[i] + (kWindow - 1) * y) / (kWindow + 1);
+}
+template <bool kHigh>
+void ExtremeLoop(const double* x, int n, double* r) {
+  for (int i = 0; i < n; ++i) {
+    double v = x[i > kWindow - 1 ? i - kWindow + 1 : 0];
+    for (int j = i > kWindow - 1 ? i - kWindow + 1 : 0; j <= i; ++j)
+      v = kHigh ? (x[j] < v ? v : x[j]) : (x[j] > v ? v : x[j]);
+    r[i] = v;
+  }
+}
+
+// A translated formula run as the runner runs it: the calculation pass over
+// the bars of the test reader, then Lua's collector.
+class FormulaRun {
+ public:
+  explicit FormulaRun(const std::string& formula) {
+    static const Bars bars(kFormulaBars);
+    TestSeriesSet("600000", "high", bars.high.data(), kFormulaBars);
+    TestSeriesSet("600000", "low", bars.low.data(), kFormulaBars);
+    TestSeriesSet("600000", "close", bars.close.data(), kFormulaBars);
+    qor_formula_test::Translation t = qor_formula_test::Translate(formula);
+    if (!t.ok) std::abort();
+    driver_.Configure({"600000"}, "BENCH", t.script);
+    std::vector<int32_t> times(kFormulaBars);
+    for (int i = 0; i < kFormulaBars; ++i) times[i] = 1000000000 + i * 60;
+    if (!driver_.Register(&t, times).empty()) std::abort();
+    driver_.env->dp_offset = 0;
+    lua_State* s = driver_.state;
+    lua_pushlightuserdata(s, driver_.env);
+    lua_setglobal(s, "__QOR_FENV");
+    lua_pushinteger(s, kFormulaBars);
+    lua_setglobal(s, "MAX_CYCLE");
+    if (luaL_loadbuffer(s, t.script.data(), t.script.size(), "formula") != 0) std::abort();
+    chunk_ = luaL_ref(s, LUA_REGISTRYINDEX);
+  }
+  void Run() {
+    lua_State* s = driver_.state;
+    driver_.env->ResetCurrentObject();
+    driver_.env->NextObject();
+    lua_rawgeti(s, LUA_REGISTRYINDEX, chunk_);
+    if (lua_pcall(s, 0, 0, 0) != 0) std::abort();
+    lua_gc(s, LUA_GCCOLLECT, 0);
+  }
+
+ private:
+  qor_formula_test::FormulaTestDriver driver_;
+  int chunk_ = LUA_NOREF;
+};
+
+const char kMacd[] = "DIF:EMA(TCLOSE,12)-EMA(TCLOSE,26);\nDEA:EMA(DIF,9);\nMACD:(DIF-DEA)*2;\n";
+const char kKdj[] =
+    "RSV:=(TCLOSE-LLV(TLOW,9))/(HHV(THIGH,9)-LLV(TLOW,9))*100;\nK:SMA(RSV,3,1);\nD:SMA(K,3,1);\n"
+    "J:3*K-2*D;\n";
+
+// One allocator policy for every case, whichever runs first: large blocks
+// come from the heap and stay mapped, so that no case pays the page faults
+// of fresh mappings that another's history spared it.
+void SameAllocatorPolicy() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 26);
+  mallopt(M_TRIM_THRESHOLD, 1 << 28);
+}
+
+void FormulaQor(benchmark::State& state, const char* formula) {
+  SameAllocatorPolicy();
+  FormulaRun run(formula);
+  for (auto _ : state) run.Run();
+  state.SetItemsProcessed(state.iterations() * kFormulaBars);
+}
+
+const Bars& FormulaBars() {
+  static const Bars bars(kFormulaBars);
+  return bars;
+}
+
+void MacdFloor(benchmark::State& state) {
+  SameAllocatorPolicy();
+  const std::vector<double>& c = FormulaBars().close;
+  const int n = kFormulaBars;
+  std::vector<double> dif(n), dea(n), macd(n);
+  const double a12 = 2.0 / 13, a26 = 2.0 / 27, a9 = 2.0 / 10;
+  for (auto _ : state) {
+    double e12 = c[0], e26 = c[0], d = 0;
+    for (int i = 0; i < n; ++i) {
+      e12 += a12 * (c[i] - e12);
+      e26 += a26 * (c[i] - e26);
+      const double f = e12 - e26;
+      d = i == 0 ? f : d + a9 * (f - d);
+      dif[i] = f;
+      dea[i] = d;
+      macd[i] = (f - d) * 2;
+    }
+    benchmark::DoNotOptimize(macd[n - 1]);
+  }
+  state.SetLabel("floor");
+  state.SetItemsProcessed(state.iterations() * kFormulaBars);
+}
+
+// The floor again with EMA's division as the built-in computes it, for
+// results equal to the last bit: where the time between floor and ours goes.
+void MacdFloorDivision(benchmark::State& state) {
+  SameAllocatorPolicy();
+  const std::vector<double>& c = FormulaBars().close;
+  const int n = kFormulaBars;
+  std::vector<double> dif(n), dea(n), macd(n);
+  for (auto _ : state) {
+    double e12 = c[0], e26 = c[0], d = 0;
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) {
+        e12 = (2 * c[i] + 11 * e12) / 13;
+        e26 = (2 * c[i] + 25 * e26) / 27;
+      }
+      const double f = e12 - e26;
+      d = i == 0 ? f : (2 * f + 8 * d) / 10;
+      dif[i] = f;
+      dea[i] = d;
+      macd[i] = (f - d) * 2;
+    }
+    benchmark::DoNotOptimize(macd[n - 1]);
+  }
+  state.SetLabel("floor");
+  state.SetItemsProcessed(state.iterations() * kFormulaBars);
+}
+
+#ifdef QOR_BENCH_TALIB
+void MacdTalib(benchmark::State& state) {
+  SameAllocatorPolicy();
+  TA_Initialize();
+  const std::vector<double>& c = FormulaBars().close;
+  std::vector<double> macd(kFormulaBars), signal(kFormulaBars), hist(kFormulaBars);
+  for (auto _ : state) {
+    int begin = 0, count = 0;
+    TA_MACD(0, kFormulaBars - 1, c.data(), 12, 26, 9, &begin, &count, macd.data(), signal.data(),
+            hist.data());
+    benchmark::DoNotOptimize(hist[0]);
+  }
+  state.SetLabel("peer");
+  state.SetItemsProcessed(state.iterations() * kFormulaBars);
+}
+
+// Exponential smoothing of period 5 weighs each value by 1/3, as SMA(X,3,1).
+void KdjTalib(benchmark::State& state) {
+  SameAllocatorPolicy();
+  TA_Initialize();
+  const Bars& b = FormulaBars();
+  std::vector<double> k(kFormulaBars), d(kFormulaBars);
+  for (auto _ : state) {
+    int begin = 0, count = 0;
+    TA_STOCH(0, kFormulaBars - 1, b.high.data(), b.low.data(), b.close.data(), 9, 5, TA_MAType_EMA, 5,
+             TA_MAType_EMA, &begin, &count, k.data(), d.data());
+    benchmark::DoNotOptimize(d[0]);
+  }
+  state.SetLabel("peer");
+  state.SetItemsProcessed(state.iterations() * kFormulaBars);
+}
+#endif
+
+}  // namespace
+
+BENCHMARK_CAPTURE(RunFfi, ma, "MA")->Name("ma/qor")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunLoop, ma, &MaLoop)->Name("ma/c_loop")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunFfi, ema, "EMA")->Name("ema/qor")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunLoop, ema, &EmaLoop)->Name("ema/c_loop")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunFfi, hhv, "HHV")->Name("hhv/qor")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunLoop, hhv, &ExtremeLoop<true>)->Name("hhv/c_loop")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunFfi, llv, "LLV")->Name("llv/qor")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RunLoop, llv, &ExtremeLoop<false>)->Name("llv/c_loop")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FormulaQor, macd, kMacd)->Name("macd/qor")->Unit(benchmark::kMillisecond);
+BENCHMARK(MacdFloor)->Name("macd/floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(MacdFloorDivision)->Name("macd/floor_division")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FormulaQor, kdj, kKdj)->Name("kdj/qor")->Unit(benchmark::kMillisecond);
+#ifdef QOR_BENCH_TALIB
+BENCHMARK(MacdTalib)->Name("macd/talib")->Unit(benchmark::kMillisecond);
+BENCHMARK(KdjTalib)->Name("kdj/talib")->Unit(benchmark::kMillisecond);
+#endif

@@ -1,0 +1,465 @@
+// Indicators translated against FormulaAPIQuery and run by LuaJIT over the
+// real libqor_formula.so and 300 test bars: averages, MACD, KDJ, signals with
+// IF and CROSS, and their drawings in the posted "draw_line" table, each
+// checked against an independent computation in Python
+// (indicator_oracle.py); the catalogue records of the built-ins; a text
+// condition through IFS; memory over many runs; and whole-series and per-bar
+// code giving one answer; every built-in inside IF, WHILE and FOR.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chart_object.h"
+#include "core/command/cmd_invoke_proxy.h"
+#include "core/command/cmd_scheduler.h"
+#include "core/object/object_manager.h"
+#include "core/tests/ui_thread.h"
+#include "formula/runtime/formula_manager.h"
+#include "formula_test_driver.h"
+#include "test_series.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#else
+#include <malloc.h>
+#endif
+
+namespace qor_formula_test {
+namespace {
+
+using qor_core_test::UiThread;
+
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+constexpr int kBars = 300;
+constexpr double kNone = qor_formula::kInvalidValue;
+
+UiThread* Ui() {
+  static UiThread* ui = [] {
+    auto* thread = new UiThread();
+    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(),
+                                                  cmd_system::CmdScheduler::kCommandMessage);
+    return thread;
+  }();
+  return ui;
+}
+
+// The bars of indicator_oracle.py.
+void SetBars(const char* object) {
+  std::vector<double> open(kBars), high(kBars), low(kBars), close(kBars);
+  for (int i = 0; i < kBars; ++i) {
+    close[i] = 10 + ((i * 37) % 101) / 10.0 + i / 20.0;
+    high[i] = close[i] + 1 + (i % 5) / 10.0;
+    low[i] = close[i] - 1 - (i % 3) / 10.0;
+    open[i] = close[i] + ((i % 7) - 3) / 10.0;
+  }
+  TestSeriesSet(object, "open", open.data(), kBars);
+  TestSeriesSet(object, "high", high.data(), kBars);
+  TestSeriesSet(object, "low", low.data(), kBars);
+  TestSeriesSet(object, "close", close.data(), kBars);
+}
+
+std::vector<int32_t> Times(size_t count) {
+  std::vector<int32_t> times(count);
+  for (size_t i = 0; i < count; ++i) times[i] = 1700000000 + static_cast<int32_t>(i) * 86400;
+  return times;
+}
+
+// The oracle's lines: name to values (kNone for "x").
+std::map<std::string, std::vector<double>> Oracle(const std::string& which) {
+  std::map<std::string, std::vector<double>> lines;
+  const std::string command =
+      "/usr/bin/python3 " QOR_SOURCE_DIR "/formula/tests/indicator_oracle.py " + which;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  if (!pipe) return lines;
+  std::string text;
+  char buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, got);
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string name, word;
+    words >> name;
+    std::vector<double>& values = lines[name];
+    while (words >> word) values.push_back(word == "x" ? kNone : std::stod(word));
+  }
+  return lines;
+}
+
+void ExpectClose(const std::vector<double>& got, const std::vector<double>& want,
+                 const std::string& name) {
+  ASSERT_EQ(got.size(), want.size()) << name;
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (want[i] == kNone) {
+      EXPECT_EQ(got[i], kNone) << name << " at " << i;
+    } else {
+      EXPECT_NEAR(got[i], want[i], 1e-9 * std::max(1.0, std::fabs(want[i]))) << name << " at " << i;
+    }
+  }
+}
+
+class BuiltinsLua : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Ui();
+    TestSeriesClear();
+    SetBars("600000");
+    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr),
+                                                                  &chart_, "chart"));
+  }
+  void TearDown() override { obj_system::ObjectManager::GetInstance()->DelNode(&chart_); }
+  void Drain() {
+    cmd_system::CmdInvokeProxy proxy(nullptr);
+    qor_value::Value seen;
+    ASSERT_TRUE(proxy.SendCommand("@", "chart", "OnInvoke_Seen", nullptr, &seen, 20000));
+  }
+  // Translates and runs formula once over the bars; the outputs by name.
+  std::map<std::string, std::vector<double>> Run(const std::string& formula, FormulaTestDriver& driver) {
+    std::map<std::string, std::vector<double>> outputs;
+    Translation t = Translate(formula);
+    EXPECT_TRUE(t.ok) << t.reports.all;
+    if (!t.ok) return outputs;
+    driver.Configure({"600000"}, "IND", t.script);
+    driver.Request(1, &chart_);
+    EXPECT_EQ(driver.Register(&t, Times(kBars)), "");
+    EXPECT_EQ(driver.Calculate(), "");
+    for (const OutputInfo& info : *driver.env->GetAllOutputs().at("600000")) {
+      std::vector<double>& values = outputs[info.name];
+      if (info.block) values.assign(info.block->data, info.block->data + info.block->count);
+    }
+    return outputs;
+  }
+
+  ChartObject chart_;
+};
+
+TEST_F(BuiltinsLua, IndicatorsEqualAnIndependentComputation) {
+  struct Case {
+    const char* which;
+    const char* formula;
+    int32_t lookback;
+  };
+  const Case cases[] = {
+      {"averages", "MA5: MA(TCLOSE, 5);\nE12: EMA(TCLOSE, 12);\nS: SMA(TCLOSE, 3, 1);\n", INT32_MAX},
+      {"macd", "DIF:EMA(TCLOSE,12)-EMA(TCLOSE,26);\nDEA:EMA(DIF,9);\nMACD:(DIF-DEA)*2;\n", INT32_MAX},
+      {"kdj",
+       "RSV:=(TCLOSE-LLV(TLOW,9))/(HHV(THIGH,9)-LLV(TLOW,9))*100;\nK:SMA(RSV,3,1);\nD:SMA(K,3,1);\n"
+       "J:3*K-2*D;\n",
+       INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    FormulaTestDriver driver;
+    std::map<std::string, std::vector<double>> got = Run(c.formula, driver);
+    EXPECT_EQ(driver.env->GetDpOffset(), c.lookback) << c.which;
+    std::map<std::string, std::vector<double>> want = Oracle(c.which);
+    ASSERT_FALSE(want.empty()) << "the oracle ran";
+    for (const auto& line : want)
+      ExpectClose(got[line.first], line.second, std::string(c.which) + " " + line.first);
+  }
+}
+
+TEST_F(BuiltinsLua, SignalsAndTheirDrawingsReachTheChart) {
+  FormulaTestDriver driver;
+  std::map<std::string, std::vector<double>> got =
+      Run("UP: IF(TCLOSE > MA(TCLOSE, 10), 1, 0);\nX: CROSS(MA(TCLOSE, 5), MA(TCLOSE, 10));\n"
+          "DRAWTEXT(X, TLOW, 'B');\nSTICKLINE(TCLOSE > TOPEN, TCLOSE, TOPEN, 0.8, 0);\n",
+          driver);
+  EXPECT_EQ(driver.env->GetDpOffset(), 10);
+  std::map<std::string, std::vector<double>> want = Oracle("signals");
+  ExpectClose(got["UP"], want["UP"], "UP");
+  ExpectClose(got["X"], want["X"], "X");
+
+  Drain();
+  std::vector<Delivery> deliveries = chart_.Deliveries();
+  ASSERT_EQ(deliveries.size(), 1u);
+  ASSERT_TRUE(deliveries[0].table);
+  table_t* draws = table_get_table(deliveries[0].table.get(), 0, 2);
+  ASSERT_NE(draws, nullptr);
+  ASSERT_EQ(table_rows(draws), 2) << "one row per draw key";
+  const int type = table_col_index(draws, "type");
+  const int drawdata = table_col_index(draws, "drawdata");
+  EXPECT_EQ(table_get_int(draws, 0, type), 4);
+  EXPECT_EQ(table_get_int(draws, 1, type), 3);
+  EXPECT_STREQ(table_get_str(table_get_table(draws, 0, table_col_index(draws, "textdata")), 0, 0), "B");
+
+  table_t* text_points = table_get_table(draws, 0, drawdata);
+  const std::vector<double>& text = want["TEXT"];
+  ASSERT_EQ(static_cast<size_t>(table_rows(text_points)) * 2, text.size());
+  for (int r = 0; r < table_rows(text_points); ++r) {
+    EXPECT_EQ(table_get_int(text_points, r, 0), static_cast<int>(text[2 * r]));
+    EXPECT_FLOAT_EQ(table_get_float(text_points, r, 1), static_cast<float>(text[2 * r + 1]));
+    EXPECT_EQ(table_get_int(text_points, r, 2), 0);
+  }
+  table_t* stick_points = table_get_table(draws, 1, drawdata);
+  const std::vector<double>& sticks = want["STICK"];
+  ASSERT_EQ(static_cast<size_t>(table_rows(stick_points)), sticks.size() / 3 * 2);
+  for (int r = 0; r < table_rows(stick_points); ++r) {
+    const size_t s = static_cast<size_t>(r / 2) * 3;
+    EXPECT_EQ(table_get_int(stick_points, r, 0), static_cast<int>(sticks[s])) << r;
+    EXPECT_FLOAT_EQ(table_get_float(stick_points, r, 1), static_cast<float>(sticks[s + 1 + r % 2])) << r;
+    EXPECT_EQ(table_get_int(stick_points, r, 2), 0) << "width 0.8 truncates to 0, attribute 0";
+  }
+}
+
+TEST_F(BuiltinsLua, CatalogueRecords) {
+  qor_formula::FormulaAPIQuery query;
+  const exprfront::APIInfo* ma = query.FindAPI("MA");
+  ASSERT_NE(ma, nullptr);
+  EXPECT_EQ(ma->flags, 14u);
+  ASSERT_EQ(ma->params.size(), 2u);
+  EXPECT_EQ(ma->params[0].name, "block");
+  EXPECT_EQ(ma->params[0].type, 4);
+  EXPECT_EQ(ma->params[1].name, "cycle");
+  EXPECT_EQ(ma->params[1].type, 4);
+  EXPECT_EQ(ma->description, "计算某个周期的平均值");
+  const exprfront::APIInfo* max = query.FindAPI("MAX");
+  ASSERT_NE(max, nullptr);
+  EXPECT_EQ(max->flags, 0x1000004Eu);
+  EXPECT_EQ(max->min_args, 2);
+  EXPECT_EQ(max->max_args, 16);
+  const exprfront::APIInfo* text = query.FindAPI("DRAWTEXT");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->flags, 0x66u);
+  EXPECT_EQ(text->min_args, 3);
+  EXPECT_EQ(text->max_args, 4);
+  const exprfront::APIInfo* ifs = query.FindAPI("IFS");
+  ASSERT_NE(ifs, nullptr);
+  EXPECT_EQ(ifs->result_type, exprfront::kResultText);
+  EXPECT_EQ(ifs->flags, 6u);
+  for (const char* fresh : {"BARSLAST", "BARSSINCE", "FILTER", "SUMBARS", "TIMEYMD"})
+    EXPECT_EQ(query.FindAPI(fresh)->flags, 0x16u) << fresh;
+  std::string prototype;
+  text->prototype_writer(text->name, prototype);
+  EXPECT_EQ(prototype,
+            "void * DRAWTEXT(void *,int,const void *,const void *,const char *,const void *,int,int);");
+
+  const exprfront::APIInfo* last = nullptr;
+  for (const exprfront::APIInfo* record : qor_formula::FormulaManager::GetInstance()->Records())
+    if (record->library == "qor_formula") last = record;
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->name, "NOT");
+}
+
+TEST_F(BuiltinsLua, IfsChoosesAText) {
+  FormulaTestDriver driver;
+  std::map<std::string, std::vector<double>> got =
+      Run("DRAWTEXT(1, TCLOSE, IFS(TCLOSE > 20, 'HIGH', 'LOW'));\nC: TCLOSE;\n", driver);
+  Drain();
+  std::vector<Delivery> deliveries = chart_.Deliveries();
+  ASSERT_EQ(deliveries.size(), 1u);
+  ASSERT_TRUE(deliveries[0].table);
+  table_t* draws = table_get_table(deliveries[0].table.get(), 0, 2);
+  ASSERT_NE(draws, nullptr);
+  ASSERT_EQ(table_rows(draws), 1);
+  // The whole-series call decides by the last bar, whose close is above 20.
+  EXPECT_STREQ(table_get_str(table_get_table(draws, 0, table_col_index(draws, "textdata")), 0, 0),
+               "HIGH");
+}
+
+// Every family of these built-ins, drawings and the fresh blocks of the
+// registration-only windows included, run many times.
+TEST_F(BuiltinsLua, ManyRunsDoNotGrowMemory) {
+  Translation t = Translate(
+      "A: MAX(TCLOSE, TOPEN, 3);\nB: IF(CROSS(MA(TCLOSE, 5), EMA(TCLOSE, 9)), HHV(THIGH, 4), LLV(TLOW, "
+      "4));\n"
+      "C: SMA(TCLOSE, 5, 2) + REF(TCLOSE, 1) - SUM(TCLOSE, 3) + COUNT(TCLOSE > TOPEN, 5);\n"
+      "D: BARSLAST(TCLOSE > TOPEN) + SQRT(ABS(TCLOSE - TOPEN)) + BARSCOUNT(TCLOSE);\n"
+      "DRAWTEXT(TCLOSE > TOPEN, TLOW, 'T');\nSTICKLINE(TCLOSE > TOPEN, TCLOSE, TOPEN, 6, 1);\n"
+      "DRAWLINE(TCLOSE > TOPEN, TCLOSE, TCLOSE < TOPEN, TOPEN, 0);\nDRAWGBK(TCLOSE > 20, "
+      "'RGB(1,2,3)');\n");
+  ASSERT_TRUE(t.ok) << t.reports.all;
+  FormulaTestDriver driver;
+  driver.Configure({"600000"}, "MEM", t.script);
+  driver.Request(1, &chart_);
+  ASSERT_EQ(driver.Register(&t, Times(kBars)), "");
+  driver.env->dp_offset = 0;  // as the calculation centre keeps it to the bars loaded
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(driver.Calculate(), "");
+  Drain();
+  chart_.Clear();
+  const size_t bytes = AllocatedBytes();
+  const int lua_kb = lua_gc(driver.state, LUA_GCCOUNT, 0);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(driver.Calculate(), "");
+  Drain();
+  EXPECT_EQ(chart_.Clear(), 220u);
+  EXPECT_LT(AllocatedBytes(), bytes + 64 * 1024) << "200 runs";
+  EXPECT_LE(lua_gc(driver.state, LUA_GCCOUNT, 0), lua_kb + 64);
+  const std::map<int, _DrawInfo>& draws = *driver.env->GetAllDraws().at("600000");
+  ASSERT_EQ(draws.size(), 4u);
+  for (const auto& draw : draws) EXPECT_FALSE(draw.second.points.empty()) << draw.first;
+}
+
+// One formula, one answer, over the real library: each expression written
+// once as whole-series code and once inside IF, FOR or WHILE gives the same
+// value at every bar compared (from `from`, once every window is full).
+struct Twin {
+  const char* name;
+  const char* whole;   // defines the output A
+  const char* perBar;  // defines the output B
+  size_t from = 0;
+};
+
+// clang-format off
+const Twin kTwins[] = {
+    {"a condition within 1e-06 of zero is false",
+     "A: IF((TCLOSE-TOPEN)*0.0000001, 1, 2);",
+     "X:=0; IF (TCLOSE-TOPEN)*0.0000001 THEN X:=1; ELSE X:=2; B:X;"},
+    {"a divisor within 6e-08 of zero gives 0",
+     "A: TCLOSE/((TCLOSE-TOPEN)*0.00000001);",
+     "X:=0; IF TCLOSE>0 THEN X:=TCLOSE/((TCLOSE-TOPEN)*0.00000001); B:X;"},
+    {"a divisor of exactly zero gives 0",
+     "A: TCLOSE/(TCLOSE-TCLOSE);",
+     "X:=0; FOR I=1 TO 1 DO X:=TCLOSE/(TCLOSE-TCLOSE); B:X;"},
+    {"comparisons and logical operators",
+     "A: (TCLOSE>TOPEN) AND (THIGH-TCLOSE>0.5) OR TCLOSE<TLOW OR TCLOSE=TOPEN;",
+     "X:=0; IF TCLOSE>0 THEN X:=(TCLOSE>TOPEN) AND (THIGH-TCLOSE>0.5) OR TCLOSE<TLOW OR TCLOSE=TOPEN; B:X;"},
+    {"logical operators test against exactly zero",
+     "A: ((TCLOSE-TOPEN)*0.0000001) AND 1;",
+     "X:=0; IF TCLOSE>0 THEN X:=((TCLOSE-TOPEN)*0.0000001) AND 1; B:X;"},
+    {"nested IF",
+     "A: IF(TCLOSE>TOPEN, IF(THIGH-TCLOSE>0.3, 1, 2), 3);",
+     "X:=0; IF TCLOSE>TOPEN THEN IF THIGH-TCLOSE>0.3 THEN X:=1; ELSE X:=2; ELSE X:=3; B:X;"},
+    {"a near-zero WHILE condition",
+     "A: IF((TCLOSE-TOPEN)*0.0000001, 1, 0);",
+     "X:=0; Y:=(TCLOSE-TOPEN)*0.0000001; WHILE Y DO BEGIN X:=X+1; Y:=0; END; B:X;"},
+    {"a number of the VARIABLE section given a series",
+     "A: MA(TCLOSE,20)+REF(TCLOSE,1);",
+     "基准:=MA(TCLOSE,20); IF TCLOSE>0 THEN X:=基准; B: X+REF(TCLOSE,1);", 19},
+    // Built-ins that give no block leave invalid values, and no fault.
+    {"a window routine of the registration pass",
+     "A: IF(TCLOSE>0, ALL(TCLOSE,5), 1);",
+     "X:=0; IF TCLOSE>0 THEN X:=ALL(TCLOSE,5); IF TCLOSE>0 THEN X:=ALL(TCLOSE>TOPEN,3); B:X;"},
+    {"COUNT of a computed comparison",
+     "A: COUNT(TCLOSE>TOPEN,5);",
+     "X:=0; IF TCLOSE>0 THEN X:=COUNT(TCLOSE>TOPEN,5); B:X;", 4},
+    {"REF, MA, SUM and HHV of computed expressions",
+     "A: REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3);",
+     "X:=0; IF TCLOSE>0 THEN X:=REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3); B:X;", 4},
+    {"a series function of a series function",
+     "A: COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4);",
+     "X:=0; FOR I=1 TO 1 DO X:=COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4); B:X;", 9},
+    {"in a WHILE condition",
+     "A: IF(COUNT(TCLOSE>TOPEN,3)>1, 1, 0);",
+     "X:=0; Y:=1; WHILE Y AND COUNT(TCLOSE>TOPEN,3)>1 DO BEGIN X:=1; Y:=0; END; B:X;", 2},
+    {"of a variable the loop assigns: the series as it stands at the bar",
+     "A: SUM(TCLOSE*1,3);",
+     "Y:=0; X:=0; IF TCLOSE>0 THEN BEGIN Y:=TCLOSE; X:=SUM(Y*1,3); END; B:X;", 2},
+    // Compared once every window is full: per-bar arithmetic on the invalid
+    // values of the first bars does not leave them invalid yet.
+    {"series functions of prices",
+     "A: MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3);",
+     "X:=0; IF TCLOSE>0 THEN X:=MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3); B:X;", 4},
+};
+// clang-format on
+
+TEST_F(BuiltinsLua, WholeSeriesAndPerBarCodeAgree) {
+  for (const Twin& twin : kTwins) {
+    FormulaTestDriver driver;
+    std::map<std::string, std::vector<double>> got =
+        Run("VARIABLE: I=0, 基准=0;\n" + std::string(twin.whole) + "\n" + twin.perBar, driver);
+    const std::vector<double>& a = got["A"];
+    const std::vector<double>& b = got["B"];
+    ASSERT_EQ(a.size(), static_cast<size_t>(kBars - driver.env->GetDpOffset())) << twin.name;
+    ASSERT_EQ(b.size(), a.size()) << twin.name;
+    for (size_t i = twin.from; i < a.size(); ++i)
+      ASSERT_NEAR(a[i], b[i], 1e-9 * std::max(1.0, std::fabs(a[i]))) << twin.name << " at " << i;
+  }
+}
+
+// Arguments of one kind for every parameter: 0 a price series, 1 a number,
+// 2 a computed series, 3 a variable assigned in the loop.
+std::string Arguments(const exprfront::APIInfo& record, int kind) {
+  std::string text;
+  for (size_t i = 0; i < record.params.size(); ++i) {
+    std::string argument;
+    switch (record.params[i].type) {
+      case exprfront::kParamText: argument = "'T'"; break;
+      case exprfront::kParamInt:
+      case exprfront::kParamDouble: argument = kind == 1 ? "2.5" : "3"; break;
+      default: {
+        const char* blocks[] = {"TCLOSE", "2", "TCLOSE>TOPEN", "Y"};
+        argument = blocks[kind];
+        break;
+      }
+    }
+    text += (i ? ", " : "") + argument;
+  }
+  return record.params.empty() ? text : "(" + text + ")";
+}
+
+// Every built-in of the library that formulas call, inside IF, WHILE and FOR,
+// with arguments of each kind: what translates runs both passes without a
+// Lua error (and, in the sanitizer builds, without a fault).
+TEST_F(BuiltinsLua, EveryBuiltinRunsInsideIfWhileAndFor) {
+  int ran = 0;
+  for (const exprfront::APIInfo* record : qor_formula::FormulaManager::GetInstance()->Records()) {
+    // The memory helpers and operators are the code writer's own.
+    if ((record->flags & exprfront::kCallRuntime && record->name != "MAX" && record->name != "MIN") ||
+        record->library != "qor_formula")
+      continue;
+    for (int kind = 0; kind < 4; ++kind) {
+      const std::string call = record->name + Arguments(*record, kind);
+      const std::string statement =
+          record->result_type == exprfront::kResultText ? "S := " + call + ";" : "X := " + call + ";";
+      const std::string blocks[] = {
+          "IF TCLOSE > TOPEN THEN BEGIN Y := TCLOSE - TOPEN; " + statement + " END;",
+          "Y := TCLOSE; WHILE Y > TCLOSE - 1 DO BEGIN Y := Y - 1; " + statement + " END;",
+          "FOR I = 1 TO 2 DO BEGIN Y := TCLOSE * I; " + statement + " END;",
+      };
+      for (const std::string& block : blocks) {
+        const std::string formula = "VARIABLE: I=0, S='';\nX := 0; Y := 0;\n" + block + "\nA: X;";
+        Translation t = Translate(formula);
+        if (!t.ok) {
+          EXPECT_FALSE(t.reports.all.empty()) << formula;
+          continue;
+        }
+        FormulaTestDriver driver;
+        driver.Configure({"600000"}, "EVERY", t.script);
+        EXPECT_EQ(driver.Register(&t, Times(60)), "") << formula << "\n" << t.script;
+        EXPECT_EQ(driver.Calculate(), "") << formula << "\n" << t.script;
+        ++ran;
+      }
+    }
+  }
+  EXPECT_GT(ran, 600) << "formulas run";
+}
+
+// MAX and MIN with their argument count, and unary built-ins, as the
+// translator calls them, against the bars themselves.
+TEST_F(BuiltinsLua, ExtremesAndUnaryBuiltinsThroughTheFfi) {
+  FormulaTestDriver driver;
+  std::map<std::string, std::vector<double>> got =
+      Run("A: MAX(TCLOSE, TOPEN, 3);\nB: MIN(TCLOSE, TOPEN);\nC: SQRT(ABS(TCLOSE - TOPEN));\n"
+          "D: NOT(TCLOSE > TOPEN);\nE: MOD(TCLOSE, 3) + INTPART(TCLOSE);\n",
+          driver);
+  std::vector<double> open(kBars), close(kBars);
+  for (int i = 0; i < kBars; ++i) {
+    close[i] = 10 + ((i * 37) % 101) / 10.0 + i / 20.0;
+    open[i] = close[i] + ((i % 7) - 3) / 10.0;
+  }
+  ASSERT_EQ(got["A"].size(), static_cast<size_t>(kBars));
+  for (int i = 0; i < kBars; ++i) {
+    EXPECT_EQ(got["A"][i], std::max({close[i], open[i], 3.0})) << i;
+    EXPECT_EQ(got["B"][i], std::min(close[i], open[i])) << i;
+    EXPECT_DOUBLE_EQ(got["C"][i], std::sqrt(std::fabs(close[i] - open[i]))) << i;
+    EXPECT_EQ(got["D"][i], close[i] > open[i] ? 0.0 : 1.0) << i;
+    EXPECT_EQ(got["E"][i], static_cast<int>(close[i]) % 3 + std::trunc(close[i])) << i;
+  }
+}
+
+}  // namespace
+}  // namespace qor_formula_test
