@@ -19,6 +19,7 @@
 
 #include "platform/mfc/controls.h"
 #include "platform/mfc/wnd.h"
+#include "platform/win/message_box.h"  // IDOK, IDCANCEL
 #include "qor_platform_export.h"
 
 namespace qor_platform {
