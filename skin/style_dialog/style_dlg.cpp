@@ -80,14 +80,13 @@ win::BOOL CStyleDlg::OnInitDialog() {
   records_ = list->Records();
   for (const StyleInfo& record : records_) schemes_box_.AddString(record.description);
   schemes_box_.SetCurSel(0);
-  if (!records_.empty()) {
-    current_scheme_ = records_.front().name;
-    OnSchemeChange();
-    colors_box_.SetCurSel(0);
-    OnColorChange();
-    fonts_box_.SetCurSel(0);
-    OnFontChange();
-  }
+  if (records_.empty()) return win::TRUE;  // empty lists, no clock
+  current_scheme_ = records_.front().name;
+  OnSchemeChange();
+  colors_box_.SetCurSel(0);
+  OnColorChange();
+  fonts_box_.SetCurSel(0);
+  OnFontChange();
   initialised_ = true;
   SetTimer(kClockTimer, 1000);
   return win::TRUE;
@@ -250,11 +249,9 @@ void CStyleDlg::OnLButtonDown(win::UINT flags, mfc::CPoint point) {
   GetWindowRect(&window);
   GetClientRect(&client);
   ClientToScreen(&client);
-  point.x -= client.left - window.left;
-  point.y -= client.top - window.top;
-  point.y += 23;
+  mfc::CPoint shifted(point.x - (client.left - window.left), point.y - (client.top - window.top) + 23);
   for (int k = 0; k < 3; ++k) {
-    if (rows_[k].PtInRect(point)) {
+    if (rows_[k].PtInRect(shifted)) {
       selected_row_ = k;
       RepaintPreview();
       break;

@@ -265,6 +265,22 @@ TEST_F(StyleDlgTest, ASchemeWithoutColoursOnlyEmptiesTheColourList) {
       out);
 }
 
+TEST_F(StyleDlgTest, AListWithoutSchemesLeavesTheDialogEmpty) {
+  WriteStyleFile("style.xml", "<styles><other name=\"A\"/></styles>");
+  mfc::CString out;
+  int result = Run(
+      [](CStyleDlg& dialog, win::HWND hwnd) {
+        EXPECT_EQ(Count(hwnd, CStyleDlg::kSchemeCombo, win::CB_GETCOUNT), 0);
+        EXPECT_EQ(Count(hwnd, CStyleDlg::kColorList, win::LB_GETCOUNT), 0);
+        EXPECT_TRUE(dialog.CurrentScheme().IsEmpty());
+        win::PostMessage(hwnd, win::WM_COMMAND, win::MAKEWPARAM(win::IDOK, win::BN_CLICKED), 0);
+      },
+      out);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(out.IsEmpty());
+  EXPECT_STREQ(mgr_->GetCurrentStyle(), "A");
+}
+
 TEST_F(StyleDlgTest, ACustomFontIsSavedWithItsDescription) {
   qor_platform::SetFontDialogHook([](const qor_platform::FontDialogCall& call) {
     EXPECT_EQ(call.flags, win::CF_SCREENFONTS | win::CF_EFFECTS);
