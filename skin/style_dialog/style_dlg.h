@@ -5,8 +5,8 @@
 // scheme's colour-and-font file on OK, or when the user switches schemes and
 // confirms; the style manager's style is not touched (SetQorStyle reloads
 // it afterwards from what the dialog reports). Saves that fail are not
-// reported. Its template is the library's dialog 311 (StyleDialogTemplate).
-// For the UI thread.
+// reported. Its template is dialog 311, registered under SkinModule() when
+// the library loads. For the UI thread.
 #pragma once
 
 #include <vector>
