@@ -38,6 +38,7 @@
 
 // The desktop's stand-ins, answered by test hooks.
 #include "platform/win/clipboard.h"      // the clipboard
+#include "platform/win/color_dialog.h"   // the colour dialog
 #include "platform/win/cursor.h"         // cursors and the cursor position
 #include "platform/win/folder_dialog.h"  // the folder-browse dialog
 #include "platform/win/message_box.h"    // message boxes
@@ -107,10 +108,13 @@
 #include "platform/mfc/app.h"                 // CWinApp and AfxWinInit
 #include "platform/mfc/array.h"               // CArray, CDWordArray, CWordArray, CStringArray
 #include "platform/mfc/client_dc.h"           // CClientDC, CWindowDC, CPaintDC
+#include "platform/mfc/controls.h"            // CButton, CStatic, CListBox, CComboBox
 #include "platform/mfc/dc.h"                  // CDC: output and attribute handles
+#include "platform/mfc/dialog.h"              // CDialogEx, dialog templates, the modal loop
 #include "platform/mfc/exception.h"           // CException, COleException
 #include "platform/mfc/file.h"                // CFile
 #include "platform/mfc/file_find.h"           // CFileFind
+#include "platform/mfc/font_dialog.h"         // CFontDialog over its hook
 #include "platform/mfc/gdi_object.h"          // CPen, CBrush, CFont, CBitmap, CRgn
 #include "platform/mfc/geometry.h"            // CPoint, CSize, CRect
 #include "platform/mfc/image_list.h"          // CImageList

@@ -28,5 +28,9 @@
 #include "skin/draw/qor_draw.h"      // QorDraw: fills, bars, marks, icons, axes, rich text
 #include "skin/draw/qor_text_out.h"  // QorTextOut: UTF-8 text on a DC, UTF-8 captions
 
+// The style dialog.
+#include "skin/style_dialog/skin_module.h"  // SkinModule: the library's module and dialog resources
+#include "skin/style_dialog/style_dlg.h"    // CStyleDlg: choosing and editing a style
+
 // Translations.
 #include "skin/intl/qor_intl.h"  // QorIntl: the ".mox" language catalogue

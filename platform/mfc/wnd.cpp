@@ -310,6 +310,20 @@ win::BOOL CWnd::ModifyStyle(win::DWORD remove, win::DWORD add, win::UINT) {
 }
 int CWnd::GetDlgCtrlID() const { return static_cast<int>(win::GetWindowLongPtr(m_hWnd, win::GWLP_ID)); }
 
+CWnd* CWnd::GetDlgItem(int id) const {
+  auto wanted = static_cast<win::LONG_PTR>(static_cast<win::WORD>(id));
+  for (win::HWND child = win::GetWindow(m_hWnd, win::GW_CHILD); child;
+       child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+    if (win::GetWindowLongPtr(child, win::GWLP_ID) == wanted) return FromHandle(child);
+  }
+  return nullptr;
+}
+
+win::BOOL CWnd::SubclassDlgItem(win::UINT id, CWnd* parent) {
+  CWnd* child = parent ? parent->GetDlgItem(static_cast<int>(id)) : nullptr;
+  return child ? SubclassWindow(child->m_hWnd) : win::FALSE;
+}
+
 CWnd* CWnd::SetFocus() { return FromHandle(win::SetFocus(m_hWnd)); }
 CWnd* CWnd::GetFocus() { return FromHandle(win::GetFocus()); }
 CWnd* CWnd::SetCapture() { return FromHandle(win::SetCapture(m_hWnd)); }

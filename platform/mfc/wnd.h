@@ -138,6 +138,10 @@ class QOR_PLATFORM_API CWnd : public CCmdTarget {
   // Removes and adds style bits; TRUE when the style changed.
   win::BOOL ModifyStyle(win::DWORD remove, win::DWORD add, win::UINT flags = 0);
   int GetDlgCtrlID() const;
+  // The child of that id (see FromHandle), or null.
+  CWnd* GetDlgItem(int id) const;
+  // SubclassWindow of the parent's child of that id.
+  win::BOOL SubclassDlgItem(win::UINT id, CWnd* parent);
   CWnd* SetFocus();
   static CWnd* GetFocus();
   CWnd* SetCapture();

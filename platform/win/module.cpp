@@ -191,6 +191,14 @@ void* ModuleBaseAddress(const void* address) {
   return info.dli_fbase;
 }
 
+win::HMODULE ModuleHandleOf(const void* address) {
+  Dl_info info;
+  link_map* module = nullptr;
+  if (!address || !dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP))
+    return nullptr;
+  return module;
+}
+
 std::string GetExecutablePath() { return Utf8ToGbk(NativeExecutablePath()); }
 
 std::string GetExecutableDir() {

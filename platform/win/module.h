@@ -40,6 +40,11 @@ namespace qor_platform {
 // `address` is loaded; null when no module holds it.
 QOR_PLATFORM_API void* ModuleBaseAddress(const void* address);
 
+// The handle (as GetModuleHandle gives it) of the module that holds
+// `address`, so that a library can name itself: a library's entry code
+// records it at load. Null when no module holds it.
+QOR_PLATFORM_API win::HMODULE ModuleHandleOf(const void* address);
+
 // Full path of the running executable, from /proc/self/exe; empty when unreadable.
 QOR_PLATFORM_API std::string GetExecutablePath();
 

@@ -1,6 +1,10 @@
 #include "skin/style/qor_style_mgr.h"
 
 #include "base/runtime/lazy_singleton.h"
+#include "platform/mfc/module_state.h"
+#include "platform/win/message_box.h"
+#include "skin/style_dialog/skin_module.h"
+#include "skin/style_dialog/style_dlg.h"
 
 namespace qor_skin {
 
@@ -44,6 +48,26 @@ int QorStyleMgr::LoadStyle(const mfc::CString& name) {
     current_ = name;
   }
   return 1;
+}
+
+int QorStyleMgr::SetQorStyle(mfc::CString& out) {
+  out.Empty();
+  CStyleDlg dialog;
+  win::HINSTANCE previous = mfc::AfxGetResourceHandle();
+  mfc::AfxSetResourceHandle(SkinModule());
+  const win::INT_PTR answer = dialog.DoModal();
+  mfc::AfxSetResourceHandle(previous);
+  if (answer != win::IDOK) return 0;
+  int loaded = 0;
+  for (const mfc::CString& name : dialog.SavedSchemes()) {
+    loaded = LoadStyle(name);
+    out = dialog.CurrentScheme();
+  }
+  if (dialog.ColorsChanged() || dialog.FontsChanged()) {
+    out = dialog.CurrentScheme();
+    loaded = LoadStyle(out);
+  }
+  return !out.IsEmpty() && loaded == 1 ? 1 : 0;
 }
 
 gdi::COLORREF QorStyleMgr::GetColor(const mfc::CString& name) const {

@@ -41,6 +41,13 @@ class QOR_SKIN_API QorStyleMgr {
   // 0 for an empty or unlisted name and for a style that does not load; 1
   // otherwise (before initialisation a listed name loads nothing).
   int LoadStyle(const mfc::CString& name);
+  // Runs the style dialog (with this library as the resource module). On
+  // OK: every scheme the dialog saved while the user switched is reloaded
+  // (out becomes the dialog's scheme), then, when the dialog's scheme was
+  // edited, it is reloaded and out names it. 1 when out is not empty and
+  // the last load gave 1; 0 otherwise, with out empty after Cancel or an OK
+  // that changed nothing.
+  int SetQorStyle(mfc::CString& out);
 
   gdi::COLORREF GetColor(const mfc::CString& name) const;
   const mfc::CFont* GetFont(const mfc::CString& name) const;
