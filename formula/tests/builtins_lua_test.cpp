@@ -308,12 +308,13 @@ TEST_F(BuiltinsLua, ManyRunsDoNotGrowMemory) {
 
 // One formula, one answer, over the real library: each expression written
 // once as whole-series code and once inside IF, FOR or WHILE gives the same
-// value at every bar compared (from `from`, once every window is full).
+// value at every bar posted. The outputs start after the formula's look-back,
+// so the first bars of a window, where per-bar arithmetic on invalid values
+// would not leave them invalid, are not among them.
 struct Twin {
   const char* name;
   const char* whole;   // defines the output A
   const char* perBar;  // defines the output B
-  size_t from = 0;
 };
 
 // clang-format off
@@ -341,31 +342,29 @@ const Twin kTwins[] = {
      "X:=0; Y:=(TCLOSE-TOPEN)*0.0000001; WHILE Y DO BEGIN X:=X+1; Y:=0; END; B:X;"},
     {"a number of the VARIABLE section given a series",
      "A: MA(TCLOSE,20)+REF(TCLOSE,1);",
-     "基准:=MA(TCLOSE,20); IF TCLOSE>0 THEN X:=基准; B: X+REF(TCLOSE,1);", 19},
+     "基准:=MA(TCLOSE,20); IF TCLOSE>0 THEN X:=基准; B: X+REF(TCLOSE,1);"},
     // Built-ins that give no block leave invalid values, and no fault.
     {"a window routine of the registration pass",
      "A: IF(TCLOSE>0, ALL(TCLOSE,5), 1);",
      "X:=0; IF TCLOSE>0 THEN X:=ALL(TCLOSE,5); IF TCLOSE>0 THEN X:=ALL(TCLOSE>TOPEN,3); B:X;"},
     {"COUNT of a computed comparison",
      "A: COUNT(TCLOSE>TOPEN,5);",
-     "X:=0; IF TCLOSE>0 THEN X:=COUNT(TCLOSE>TOPEN,5); B:X;", 4},
+     "X:=0; IF TCLOSE>0 THEN X:=COUNT(TCLOSE>TOPEN,5); B:X;"},
     {"REF, MA, SUM and HHV of computed expressions",
      "A: REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3);",
-     "X:=0; IF TCLOSE>0 THEN X:=REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3); B:X;", 4},
+     "X:=0; IF TCLOSE>0 THEN X:=REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3); B:X;"},
     {"a series function of a series function",
      "A: COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4);",
-     "X:=0; FOR I=1 TO 1 DO X:=COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4); B:X;", 9},
+     "X:=0; FOR I=1 TO 1 DO X:=COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4); B:X;"},
     {"in a WHILE condition",
      "A: IF(COUNT(TCLOSE>TOPEN,3)>1, 1, 0);",
-     "X:=0; Y:=1; WHILE Y AND COUNT(TCLOSE>TOPEN,3)>1 DO BEGIN X:=1; Y:=0; END; B:X;", 2},
+     "X:=0; Y:=1; WHILE Y AND COUNT(TCLOSE>TOPEN,3)>1 DO BEGIN X:=1; Y:=0; END; B:X;"},
     {"of a variable the loop assigns: the series as it stands at the bar",
      "A: SUM(TCLOSE*1,3);",
-     "Y:=0; X:=0; IF TCLOSE>0 THEN BEGIN Y:=TCLOSE; X:=SUM(Y*1,3); END; B:X;", 2},
-    // Compared once every window is full: per-bar arithmetic on the invalid
-    // values of the first bars does not leave them invalid yet.
+     "Y:=0; X:=0; IF TCLOSE>0 THEN BEGIN Y:=TCLOSE; X:=SUM(Y*1,3); END; B:X;"},
     {"series functions of prices",
      "A: MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3);",
-     "X:=0; IF TCLOSE>0 THEN X:=MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3); B:X;", 4},
+     "X:=0; IF TCLOSE>0 THEN X:=MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3); B:X;"},
 };
 // clang-format on
 
@@ -378,7 +377,7 @@ TEST_F(BuiltinsLua, WholeSeriesAndPerBarCodeAgree) {
     const std::vector<double>& b = got["B"];
     ASSERT_EQ(a.size(), static_cast<size_t>(kBars - driver.env->GetDpOffset())) << twin.name;
     ASSERT_EQ(b.size(), a.size()) << twin.name;
-    for (size_t i = twin.from; i < a.size(); ++i)
+    for (size_t i = 0; i < a.size(); ++i)
       ASSERT_NEAR(a[i], b[i], 1e-9 * std::max(1.0, std::fabs(a[i]))) << twin.name << " at " << i;
   }
 }
