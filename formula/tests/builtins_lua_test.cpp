@@ -634,6 +634,41 @@ TEST_F(BuiltinsLua, FuzzCorporaFormulasRunOverTheLibrary) {
   EXPECT_GE(accepted, 6);
 }
 
+// Every built-in outside loops too: as a statement, an output, an operand and
+// a condition, with arguments of each kind; what translates runs both passes
+// without a Lua error.
+TEST_F(BuiltinsLua, EveryBuiltinRunsAsStatementOperandAndCondition) {
+  int ran = 0;
+  for (const exprfront::APIInfo* record : qor_formula::FormulaManager::GetInstance()->Records()) {
+    if ((record->flags & exprfront::kCallRuntime && record->name != "MAX" && record->name != "MIN") ||
+        record->library != "qor_formula")
+      continue;
+    for (int kind = 0; kind < 4; ++kind) {
+      const std::string call = record->name + Arguments(*record, kind);
+      const std::string target = record->result_type == exprfront::kResultText ? "S := " : "X := ";
+      const std::string formulas[] = {
+          "VARIABLE: S='';\nY:=TCLOSE-TOPEN;\n" + target + call + ";\nA: Y;",
+          "Y:=TCLOSE-TOPEN;\nA: " + call + ";",
+          "Y:=TCLOSE-TOPEN;\nA: " + call + " + 1;",
+          "Y:=TCLOSE-TOPEN;\nA: IF(" + call + ", 1, 2);",
+      };
+      for (const std::string& formula : formulas) {
+        Translation t = Translate(formula);
+        if (!t.ok) {
+          EXPECT_FALSE(t.reports.all.empty()) << formula;
+          continue;
+        }
+        FormulaTestDriver driver;
+        driver.Configure({"600000"}, "EVERY", t.script);
+        EXPECT_EQ(driver.Register(&t, Times(60)), "") << formula << "\n" << t.script;
+        EXPECT_EQ(driver.Calculate(), "") << formula << "\n" << t.script;
+        ++ran;
+      }
+    }
+  }
+  EXPECT_GT(ran, 600) << "formulas run";
+}
+
 // MAX and MIN with their argument count, and unary built-ins, as the
 // translator calls them, against the bars themselves.
 TEST_F(BuiltinsLua, ExtremesAndUnaryBuiltinsThroughTheFfi) {
