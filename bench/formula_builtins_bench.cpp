@@ -3,7 +3,11 @@
 // collector), against plain C loops of the same computation; and the MACD and
 // KDJ formulas translated and run over 1,000,000 bars from the test reader,
 // against TA-Lib's TA_MACD and TA_STOCH and, for MACD, the floor: one C pass
-// over the three EMAs with precomputed smoothing factors.
+// over the three EMAs with precomputed smoothing factors. And a formula
+// written per bar (IF inside a FOR, with an MA and a COUNT of computed values
+// the loop does not change) against its whole-series twin over 100,000 bars:
+// the loop-invariant calls are computed once before the bar loop, so the
+// per-bar form stays a small constant factor from the twin.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -25,19 +29,21 @@ namespace {
 
 constexpr int kWindowBars = 100000;
 constexpr int kFormulaBars = 1000000;
+constexpr int kPerBarBars = 100000;
 constexpr int kWindow = 20;
 constexpr double kNone = DBL_MAX;
 
 // The bars of the formula tests.
 struct Bars {
-  explicit Bars(int n) : high(n), low(n), close(n) {
+  explicit Bars(int n) : open(n), high(n), low(n), close(n) {
     for (int i = 0; i < n; ++i) {
       close[i] = 10 + ((i * 37) % 101) / 10.0 + (i % 1000) / 20.0;
       high[i] = close[i] + 1 + (i % 5) / 10.0;
       low[i] = close[i] - 1 - (i % 3) / 10.0;
+      open[i] = close[i] + ((i % 7) - 3) / 10.0;
     }
   }
-  std::vector<double> high, low, close;
+  std::vector<double> open, high, low, close;
 };
 
 const Bars& WindowBars() {
@@ -156,25 +162,26 @@ void ExtremeLoop(const double* x, int n, double* r) {
 }
 
 // A translated formula run as the runner runs it: the calculation pass over
-// the bars of the test reader, then Lua's collector.
+// the first `count` bars of the test reader, then Lua's collector.
 class FormulaRun {
  public:
-  explicit FormulaRun(const std::string& formula) {
+  FormulaRun(const std::string& formula, int count) {
     static const Bars bars(kFormulaBars);
-    TestSeriesSet("600000", "high", bars.high.data(), kFormulaBars);
-    TestSeriesSet("600000", "low", bars.low.data(), kFormulaBars);
-    TestSeriesSet("600000", "close", bars.close.data(), kFormulaBars);
+    TestSeriesSet("600000", "open", bars.open.data(), count);
+    TestSeriesSet("600000", "high", bars.high.data(), count);
+    TestSeriesSet("600000", "low", bars.low.data(), count);
+    TestSeriesSet("600000", "close", bars.close.data(), count);
     qor_formula_test::Translation t = qor_formula_test::Translate(formula);
     if (!t.ok) std::abort();
     driver_.Configure({"600000"}, "BENCH", t.script);
-    std::vector<int32_t> times(kFormulaBars);
-    for (int i = 0; i < kFormulaBars; ++i) times[i] = 1000000000 + i * 60;
+    std::vector<int32_t> times(count);
+    for (int i = 0; i < count; ++i) times[i] = 1000000000 + i * 60;
     if (!driver_.Register(&t, times).empty()) std::abort();
     driver_.env->dp_offset = 0;
     lua_State* s = driver_.state;
     lua_pushlightuserdata(s, driver_.env);
     lua_setglobal(s, "__QOR_FENV");
-    lua_pushinteger(s, kFormulaBars);
+    lua_pushinteger(s, count);
     lua_setglobal(s, "MAX_CYCLE");
     if (luaL_loadbuffer(s, t.script.data(), t.script.size(), "formula") != 0) std::abort();
     chunk_ = luaL_ref(s, LUA_REGISTRYINDEX);
@@ -208,9 +215,22 @@ void SameAllocatorPolicy() {
 
 void FormulaQor(benchmark::State& state, const char* formula) {
   SameAllocatorPolicy();
-  FormulaRun run(formula);
+  FormulaRun run(formula, kFormulaBars);
   for (auto _ : state) run.Run();
   state.SetItemsProcessed(state.iterations() * kFormulaBars);
+}
+
+const char kPerBar[] =
+    "VARIABLE: I=0;\nX:=0;\n"
+    "FOR I=1 TO 1 DO IF TCLOSE>TOPEN THEN X:=MA(TCLOSE-TOPEN,5)+COUNT(TCLOSE>TOPEN,10);\n"
+    "A:X;";
+const char kWholeSeries[] = "A: IF(TCLOSE>TOPEN, MA(TCLOSE-TOPEN,5)+COUNT(TCLOSE>TOPEN,10), 0);";
+
+void PerBarFormula(benchmark::State& state, const char* formula) {
+  SameAllocatorPolicy();
+  FormulaRun run(formula, kPerBarBars);
+  for (auto _ : state) run.Run();
+  state.SetItemsProcessed(state.iterations() * kPerBarBars);
 }
 
 const Bars& FormulaBars() {
@@ -314,6 +334,12 @@ BENCHMARK_CAPTURE(FormulaQor, macd, kMacd)->Name("macd/qor")->Unit(benchmark::kM
 BENCHMARK(MacdFloor)->Name("macd/floor")->Unit(benchmark::kMillisecond);
 BENCHMARK(MacdFloorDivision)->Name("macd/floor_division")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FormulaQor, kdj, kKdj)->Name("kdj/qor")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PerBarFormula, per_bar, kPerBar)
+    ->Name("per_bar_formula/qor")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PerBarFormula, whole_series, kWholeSeries)
+    ->Name("per_bar_formula/whole_series_twin")
+    ->Unit(benchmark::kMillisecond);
 #ifdef QOR_BENCH_TALIB
 BENCHMARK(MacdTalib)->Name("macd/talib")->Unit(benchmark::kMillisecond);
 BENCHMARK(KdjTalib)->Name("kdj/talib")->Unit(benchmark::kMillisecond);

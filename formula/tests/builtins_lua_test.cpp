@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include "core/tests/ui_thread.h"
 #include "formula/runtime/formula_manager.h"
 #include "formula_test_driver.h"
+#include "platform/file/dir_list.h"
 #include "test_series.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -305,12 +308,13 @@ TEST_F(BuiltinsLua, ManyRunsDoNotGrowMemory) {
 
 // One formula, one answer, over the real library: each expression written
 // once as whole-series code and once inside IF, FOR or WHILE gives the same
-// value at every bar compared (from `from`, once every window is full).
+// value at every bar posted. The outputs start after the formula's look-back,
+// so the first bars of a window, where per-bar arithmetic on invalid values
+// would not leave them invalid, are not among them.
 struct Twin {
   const char* name;
   const char* whole;   // defines the output A
   const char* perBar;  // defines the output B
-  size_t from = 0;
 };
 
 // clang-format off
@@ -338,31 +342,29 @@ const Twin kTwins[] = {
      "X:=0; Y:=(TCLOSE-TOPEN)*0.0000001; WHILE Y DO BEGIN X:=X+1; Y:=0; END; B:X;"},
     {"a number of the VARIABLE section given a series",
      "A: MA(TCLOSE,20)+REF(TCLOSE,1);",
-     "基准:=MA(TCLOSE,20); IF TCLOSE>0 THEN X:=基准; B: X+REF(TCLOSE,1);", 19},
+     "基准:=MA(TCLOSE,20); IF TCLOSE>0 THEN X:=基准; B: X+REF(TCLOSE,1);"},
     // Built-ins that give no block leave invalid values, and no fault.
     {"a window routine of the registration pass",
      "A: IF(TCLOSE>0, ALL(TCLOSE,5), 1);",
      "X:=0; IF TCLOSE>0 THEN X:=ALL(TCLOSE,5); IF TCLOSE>0 THEN X:=ALL(TCLOSE>TOPEN,3); B:X;"},
     {"COUNT of a computed comparison",
      "A: COUNT(TCLOSE>TOPEN,5);",
-     "X:=0; IF TCLOSE>0 THEN X:=COUNT(TCLOSE>TOPEN,5); B:X;", 4},
+     "X:=0; IF TCLOSE>0 THEN X:=COUNT(TCLOSE>TOPEN,5); B:X;"},
     {"REF, MA, SUM and HHV of computed expressions",
      "A: REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3);",
-     "X:=0; IF TCLOSE>0 THEN X:=REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3); B:X;", 4},
+     "X:=0; IF TCLOSE>0 THEN X:=REF(TCLOSE-TOPEN,1)+MA(THIGH-TLOW,3)+SUM(TCLOSE*2,4)+HHV(-TCLOSE,3); B:X;"},
     {"a series function of a series function",
      "A: COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4);",
-     "X:=0; FOR I=1 TO 1 DO X:=COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4); B:X;", 9},
+     "X:=0; FOR I=1 TO 1 DO X:=COUNT(MA(TCLOSE,3)>MA(TCLOSE,6),4); B:X;"},
     {"in a WHILE condition",
      "A: IF(COUNT(TCLOSE>TOPEN,3)>1, 1, 0);",
-     "X:=0; Y:=1; WHILE Y AND COUNT(TCLOSE>TOPEN,3)>1 DO BEGIN X:=1; Y:=0; END; B:X;", 2},
+     "X:=0; Y:=1; WHILE Y AND COUNT(TCLOSE>TOPEN,3)>1 DO BEGIN X:=1; Y:=0; END; B:X;"},
     {"of a variable the loop assigns: the series as it stands at the bar",
      "A: SUM(TCLOSE*1,3);",
-     "Y:=0; X:=0; IF TCLOSE>0 THEN BEGIN Y:=TCLOSE; X:=SUM(Y*1,3); END; B:X;", 2},
-    // Compared once every window is full: per-bar arithmetic on the invalid
-    // values of the first bars does not leave them invalid yet.
+     "Y:=0; X:=0; IF TCLOSE>0 THEN BEGIN Y:=TCLOSE; X:=SUM(Y*1,3); END; B:X;"},
     {"series functions of prices",
      "A: MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3);",
-     "X:=0; IF TCLOSE>0 THEN X:=MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3); B:X;", 4},
+     "X:=0; IF TCLOSE>0 THEN X:=MA(TCLOSE,5)+REF(TCLOSE,1)-HHV(THIGH,3)+LLV(TLOW,3); B:X;"},
 };
 // clang-format on
 
@@ -375,8 +377,132 @@ TEST_F(BuiltinsLua, WholeSeriesAndPerBarCodeAgree) {
     const std::vector<double>& b = got["B"];
     ASSERT_EQ(a.size(), static_cast<size_t>(kBars - driver.env->GetDpOffset())) << twin.name;
     ASSERT_EQ(b.size(), a.size()) << twin.name;
-    for (size_t i = twin.from; i < a.size(); ++i)
+    for (size_t i = 0; i < a.size(); ++i)
       ASSERT_NEAR(a[i], b[i], 1e-9 * std::max(1.0, std::fabs(a[i]))) << twin.name << " at " << i;
+  }
+}
+
+// The truth of IF and the divisor of DIV at their thresholds, whole-series
+// and per bar alike: true only beyond 1e-06 from zero, and a division by a
+// divisor below 6e-08 in magnitude gives 0.
+TEST_F(BuiltinsLua, TruthAndDivisionThresholdsAgreeAtTheirEdges) {
+  struct Edge {
+    const char* value;
+    double number;
+  };
+  const Edge truths[] = {{"0.000001", 1e-06},
+                         {"-0.000001", -1e-06},
+                         {"0.0000010000001", 1.0000001e-06},
+                         {"-0.0000010000001", -1.0000001e-06},
+                         {"0.0000009999999", 9.999999e-07},
+                         {"0", 0}};
+  for (const Edge& edge : truths) {
+    const std::string v = std::string("(TCLOSE-TCLOSE+") + edge.value + ")";
+    FormulaTestDriver driver;
+    std::map<std::string, std::vector<double>> got =
+        Run("A: IF(" + v + ", 1, 2);\nX:=0; IF " + v + " THEN X:=1; ELSE X:=2; B:X;", driver);
+    const double want = std::fabs(edge.number) > 1e-06 ? 1 : 2;
+    ASSERT_EQ(got["A"].size(), static_cast<size_t>(kBars)) << edge.value;
+    ASSERT_EQ(got["B"].size(), got["A"].size()) << edge.value;
+    for (int i = 0; i < kBars; ++i) {
+      ASSERT_EQ(got["A"][i], want) << edge.value << " at " << i;
+      ASSERT_EQ(got["B"][i], want) << edge.value << " at " << i;
+    }
+  }
+  const Edge divisors[] = {{"0.00000006", 6e-08},
+                           {"-0.00000006", -6e-08},
+                           {"0.0000000599999", 5.99999e-08},
+                           {"-0.0000000599999", -5.99999e-08},
+                           {"0", 0}};
+  for (const Edge& edge : divisors) {
+    const std::string v = std::string("(TCLOSE-TCLOSE+") + edge.value + ")";
+    FormulaTestDriver driver;
+    std::map<std::string, std::vector<double>> got =
+        Run("A: TCLOSE/" + v + ";\nX:=0; IF TCLOSE>0 THEN X:=TCLOSE/" + v + "; B:X;", driver);
+    ASSERT_EQ(got["A"].size(), static_cast<size_t>(kBars)) << edge.value;
+    ASSERT_EQ(got["B"].size(), got["A"].size()) << edge.value;
+    for (int i = 0; i < kBars; ++i) {
+      const double close = 10 + ((i * 37) % 101) / 10.0 + i / 20.0;
+      const double want = std::fabs(edge.number) < 6e-08 ? 0 : close / edge.number;
+      ASSERT_EQ(got["A"][i], want) << edge.value << " at " << i;
+      ASSERT_EQ(got["B"][i], want) << edge.value << " at " << i;
+    }
+  }
+}
+
+// The library's records carry argument bounds, so a call outside them is
+// refused with 0210 rather than run.
+TEST_F(BuiltinsLua, CallsOutsideTheRecordsArgumentBoundsAreRefused) {
+  for (const exprfront::APIInfo* record : qor_formula::FormulaManager::GetInstance()->Records()) {
+    EXPECT_GE(record->min_args, 0) << record->name;
+    EXPECT_GE(record->max_args, record->min_args) << record->name;
+  }
+  struct Case {
+    const char* formula;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"A: MA(TCLOSE);", false},
+      {"A: MA(TCLOSE, 5, 6);", false},
+      {"A: MA(TCLOSE, 5);", true},
+      {"A: MAX(TCLOSE);", false},
+      {"A: MAX(TCLOSE, TOPEN, 3, 4);", true},
+      {"DRAWTEXT(1, TLOW);\nA: 1;", false},
+      {"DRAWTEXT(1, TLOW, 'T', 2);\nA: 1;", true},
+      {"X:=0; IF TCLOSE>0 THEN X:=REF(TCLOSE); A: X;", false},
+  };
+  for (const Case& c : cases) {
+    Translation t = Translate(c.formula);
+    EXPECT_EQ(t.ok, c.accepted) << c.formula << "\n" << t.reports.all;
+    if (!c.accepted) {
+      EXPECT_NE(t.reports.all.find("0210"), std::string::npos) << c.formula << "\n" << t.reports.all;
+    }
+  }
+}
+
+// A drawing inside IF, WHILE or FOR gives the draw record the points its
+// whole-series twin gives: the bars where the call is reached, with the
+// values of its arguments there.
+TEST_F(BuiltinsLua, DrawingsInsideLoopsDrawWhatTheirWholeSeriesTwinsDraw) {
+  struct DrawTwin {
+    const char* name;
+    const char* whole;
+    const char* perBar;
+  };
+  // clang-format off
+  const DrawTwin twins[] = {
+      {"DRAWTEXT inside IF",
+       "DRAWTEXT(TCLOSE>TOPEN, TLOW, 'B');",
+       "IF TCLOSE>TOPEN THEN DRAWTEXT(1, TLOW, 'B');"},
+      {"STICKLINE inside FOR",
+       "STICKLINE(TCLOSE>TOPEN AND THIGH-TCLOSE>1.2, TCLOSE, TOPEN, 3, 1);",
+       "FOR I=1 TO 1 DO IF TCLOSE>TOPEN AND THIGH-TCLOSE>1.2 THEN STICKLINE(1, TCLOSE, TOPEN, 3, 1);"},
+      {"DRAWTEXT inside WHILE, condition and value of the bar",
+       "DRAWTEXT(THIGH-TCLOSE>1.2, TCLOSE*2, 'W');",
+       "Y:=THIGH-TCLOSE; WHILE Y>1.2 DO BEGIN DRAWTEXT(1, TCLOSE*2, 'W'); Y:=0; END;"},
+      {"DRAWLINE inside IF",
+       "DRAWLINE(TCLOSE>TOPEN, TCLOSE, TCLOSE<TOPEN, TOPEN, 0);",
+       "IF TCLOSE>0 THEN DRAWLINE(TCLOSE>TOPEN, TCLOSE, TCLOSE<TOPEN, TOPEN, 0);"},
+  };
+  // clang-format on
+  for (const DrawTwin& twin : twins) {
+    std::vector<DrawPoint> points[2];
+    const std::string formulas[2] = {std::string(twin.whole),
+                                     "VARIABLE: I=0;\nY:=0;\n" + std::string(twin.perBar)};
+    for (int side = 0; side < 2; ++side) {
+      FormulaTestDriver driver;
+      Run(formulas[side] + "\nA: TCLOSE;", driver);
+      const std::map<int, _DrawInfo>& draws = *driver.env->GetAllDraws().at("600000");
+      ASSERT_EQ(draws.size(), 1u) << twin.name << " side " << side;
+      points[side] = draws.begin()->second.points;
+    }
+    ASSERT_FALSE(points[0].empty()) << twin.name;
+    ASSERT_EQ(points[1].size(), points[0].size()) << twin.name;
+    for (size_t i = 0; i < points[0].size(); ++i) {
+      EXPECT_EQ(points[1][i].pos, points[0][i].pos) << twin.name << " point " << i;
+      EXPECT_EQ(points[1][i].value, points[0][i].value) << twin.name << " point " << i;
+      EXPECT_EQ(points[1][i].data, points[0][i].data) << twin.name << " point " << i;
+    }
   }
 }
 
@@ -422,6 +548,111 @@ TEST_F(BuiltinsLua, EveryBuiltinRunsInsideIfWhileAndFor) {
       };
       for (const std::string& block : blocks) {
         const std::string formula = "VARIABLE: I=0, S='';\nX := 0; Y := 0;\n" + block + "\nA: X;";
+        Translation t = Translate(formula);
+        if (!t.ok) {
+          EXPECT_FALSE(t.reports.all.empty()) << formula;
+          continue;
+        }
+        FormulaTestDriver driver;
+        driver.Configure({"600000"}, "EVERY", t.script);
+        EXPECT_EQ(driver.Register(&t, Times(60)), "") << formula << "\n" << t.script;
+        EXPECT_EQ(driver.Calculate(), "") << formula << "\n" << t.script;
+        ++ran;
+      }
+    }
+  }
+  EXPECT_GT(ran, 600) << "formulas run";
+}
+
+// The corpus text with the bar readers it names (C, O, H, L and their long
+// names) read from the test readers; quoted texts stay as they are, and a
+// GBK character is taken whole so that its trail byte is not read as a letter.
+std::string WithTestReaders(const std::string& text) {
+  static const std::map<std::string, std::string> kReaders = {
+      {"C", "TCLOSE"}, {"CLOSE", "TCLOSE"}, {"O", "TOPEN"}, {"OPEN", "TOPEN"},
+      {"H", "THIGH"},  {"HIGH", "THIGH"},   {"L", "TLOW"},  {"LOW", "TLOW"}};
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\'' || c == '"') {
+      const size_t end = text.find(static_cast<char>(c), i + 1);
+      const size_t stop = end == std::string::npos ? text.size() : end + 1;
+      out.append(text, i, stop - i);
+      i = stop;
+    } else if (std::isalnum(c) || c == '_' || c >= 0x80) {
+      size_t j = i;
+      while (j < text.size()) {
+        const unsigned char d = static_cast<unsigned char>(text[j]);
+        if (d >= 0x80)
+          j += 2;
+        else if (std::isalnum(d) || d == '_')
+          ++j;
+        else
+          break;
+      }
+      j = std::min(j, text.size());
+      std::string word = text.substr(i, j - i);
+      std::string upper = word;
+      for (char& u : upper) u = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
+      auto it = kReaders.find(upper);
+      out += it == kReaders.end() ? word : it->second;
+      i = j;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+// Every formula of both translator fuzz corpora that translates against the
+// library's catalogue runs both passes in LuaJIT without a Lua error.
+TEST_F(BuiltinsLua, FuzzCorporaFormulasRunOverTheLibrary) {
+  int accepted = 0, files = 0;
+  for (const char* corpus : {"exprfront_translate", "exprfront"}) {
+    const std::string folder = QOR_SOURCE_DIR "/fuzz/corpus/" + std::string(corpus);
+    std::vector<qor_platform::DirEntry> entries;
+    ASSERT_TRUE(qor_platform::ListDirectory(folder, "*", &entries)) << folder;
+    for (const qor_platform::DirEntry& entry : entries) {
+      if (entry.directory) continue;
+      const std::string& name = entry.name;
+      std::ifstream file(folder + "/" + name, std::ios::binary);
+      std::stringstream text;
+      text << file.rdbuf();
+      ++files;
+      Translation t = Translate(WithTestReaders(text.str()), {"N", "M"});
+      if (!t.ok) continue;
+      ++accepted;
+      FormulaTestDriver driver;
+      driver.Configure({"600000"}, "CORPUS", t.script, kRunTypeFormula, {{"N", 5}, {"M", 3}});
+      driver.Request(1, &chart_);
+      EXPECT_EQ(driver.Register(&t, Times(kBars)), "") << corpus << "/" << name << "\n" << t.script;
+      EXPECT_EQ(driver.Calculate(), "") << corpus << "/" << name << "\n" << t.script;
+    }
+  }
+  EXPECT_GE(files, 20);
+  EXPECT_GE(accepted, 6);
+}
+
+// Every built-in outside loops too: as a statement, an output, an operand and
+// a condition, with arguments of each kind; what translates runs both passes
+// without a Lua error.
+TEST_F(BuiltinsLua, EveryBuiltinRunsAsStatementOperandAndCondition) {
+  int ran = 0;
+  for (const exprfront::APIInfo* record : qor_formula::FormulaManager::GetInstance()->Records()) {
+    if ((record->flags & exprfront::kCallRuntime && record->name != "MAX" && record->name != "MIN") ||
+        record->library != "qor_formula")
+      continue;
+    for (int kind = 0; kind < 4; ++kind) {
+      const std::string call = record->name + Arguments(*record, kind);
+      const std::string target = record->result_type == exprfront::kResultText ? "S := " : "X := ";
+      const std::string formulas[] = {
+          "VARIABLE: S='';\nY:=TCLOSE-TOPEN;\n" + target + call + ";\nA: Y;",
+          "Y:=TCLOSE-TOPEN;\nA: " + call + ";",
+          "Y:=TCLOSE-TOPEN;\nA: " + call + " + 1;",
+          "Y:=TCLOSE-TOPEN;\nA: IF(" + call + ", 1, 2);",
+      };
+      for (const std::string& formula : formulas) {
         Translation t = Translate(formula);
         if (!t.ok) {
           EXPECT_FALSE(t.reports.all.empty()) << formula;
