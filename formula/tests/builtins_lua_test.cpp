@@ -50,15 +50,31 @@ size_t AllocatedBytes() {
 constexpr int kBars = 300;
 constexpr double kNone = qor_formula::kInvalidValue;
 
-UiThread* Ui() {
-  static UiThread* ui = [] {
-    auto* thread = new UiThread();
-    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(),
-                                                  cmd_system::CmdScheduler::kCommandMessage);
-    return thread;
-  }();
+// The UI thread, made by the first test that needs it and stopped when the
+// tests end, before the scheduler's singleton goes at exit: a thread still
+// pumping then would run commands on a deleted scheduler.
+UiThread*& UiSlot() {
+  static UiThread* ui = nullptr;
   return ui;
 }
+
+UiThread* Ui() {
+  if (!UiSlot()) {
+    UiSlot() = new UiThread();
+    cmd_system::CmdScheduler::GetInstance()->Init(UiSlot()->window(),
+                                                  cmd_system::CmdScheduler::kCommandMessage);
+  }
+  return UiSlot();
+}
+
+class UiStop : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete UiSlot();
+    UiSlot() = nullptr;
+  }
+};
+const auto* g_ui_stop = ::testing::AddGlobalTestEnvironment(new UiStop);
 
 // The bars of indicator_oracle.py.
 void SetBars(const char* object) {

@@ -41,15 +41,31 @@ using qor_core_test::UiThread;
 
 constexpr int kBars = 40;
 
-UiThread* Ui() {
-  static UiThread* ui = [] {
-    auto* thread = new UiThread();
-    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(),
-                                                  cmd_system::CmdScheduler::kCommandMessage);
-    return thread;
-  }();
+// The UI thread, made by the first test that needs it and stopped when the
+// tests end, before the scheduler's singleton goes at exit: a thread still
+// pumping then would run commands on a deleted scheduler.
+UiThread*& UiSlot() {
+  static UiThread* ui = nullptr;
   return ui;
 }
+
+UiThread* Ui() {
+  if (!UiSlot()) {
+    UiSlot() = new UiThread();
+    cmd_system::CmdScheduler::GetInstance()->Init(UiSlot()->window(),
+                                                  cmd_system::CmdScheduler::kCommandMessage);
+  }
+  return UiSlot();
+}
+
+class UiStop : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete UiSlot();
+    UiSlot() = nullptr;
+  }
+};
+const auto* g_ui_stop = ::testing::AddGlobalTestEnvironment(new UiStop);
 
 std::vector<double> Bars(double base) {
   std::vector<double> values(kBars);
