@@ -17,6 +17,7 @@
 #include "feedhub/datareq/tests/test_upstream.h"
 #include "feedhub/module/feedhub_log_internal.h"
 #include "feedhub/module/module_state_internal.h"
+#include "feedhub/module/tests/log_capture.h"
 #include "feedhub/registry/id_registry_internal.h"
 #include "platform/win/window.h"
 
@@ -205,6 +206,68 @@ TEST(Proxies, ATreeOfThreeLevelsPassesRequestsUpAndTheCacheJoinsThem) {
 
   leaf->Close();
   middle->Close();
+  root->Close();
+  DeferredEventQueue::GetInstance().Drain();
+  feedhub::DestroyCallbackExecutor();
+  top->CancelAllSessions();
+  top->open.clear();
+  top->DropSelf();
+  CDMCachePool::DestroyInstance();
+  ids.RemoveRoot();
+}
+
+TEST(Proxies, TheConfiguredCacheCountEvictsTheLeastRecentlyUsedEntry) {
+  DeferredEventQueue::GetInstance().set_pump(nullptr);
+  feedhub_test::LogCapture log;
+  auto top = MakeService<TestUpstream>();
+  top->mode = TestUpstream::kSilent;
+  auto root = MakeService<TestRoot>(top);
+  root->ParseConfig();
+  FeedHubPtr leaf = Sub(root.get(), "enable_cache=1&max_cache_count=2");
+  CIDRegistry& ids = CIDRegistry::GetInstance();
+  ASSERT_TRUE(ids.AddRoot(root->proxy_id()));
+  ASSERT_TRUE(ids.Add(leaf->proxy_id(), feedhub::ID_KIND_PROXY, root->proxy_id()));
+  Recorder recorder;
+  // Asks for v; a request that reaches the upstream is answered with v.
+  auto ask = [&](int v) {
+    DataRequest* request = leaf->CreateRequest(("/quote/snap?where=v=" + std::to_string(v)).c_str());
+    ASSERT_TRUE(request);
+    request->SetCallback(&Recorder::Callback, &recorder);
+    ids.Add(request->id(), feedhub::ID_KIND_REQUEST, leaf->proxy_id());
+    size_t before = top->open.size();
+    request->Start(nullptr);
+    DeferredEventQueue::GetInstance().Drain();
+    if (top->open.size() == before) return;
+    ResponsePtr r = feedhub_test::TableAnswer({v});
+    table_col_setkv_value(r->data, 0, 1, 1);
+    ASSERT_TRUE(top->DeliverResponse(top->open.back(), r));
+    DeferredEventQueue::GetInstance().Drain();
+  };
+  struct Step {
+    int v;
+    int upstream;  // requests the upstream has had after it
+  };
+  // clang-format off
+  const Step steps[] = {
+      {1, 1}, {2, 2},
+      {1, 2},  // a hit, and 1 is now the most recently used
+      {3, 3},  // a third complete entry: 2 goes
+      {1, 3}, {3, 3},
+      {2, 4},  // fetched again, and 1 goes now
+      {1, 5},
+  };
+  // clang-format on
+  std::vector<int> answered;
+  for (const Step& step : steps) {
+    ask(step.v);
+    answered.push_back(step.v);
+    EXPECT_EQ(top->requests, step.upstream) << "after v=" << step.v;
+    EXPECT_LE(CDMCachePool::GetInstance()->temporary().index.size(), 2u);
+  }
+  EXPECT_EQ(recorder.WaitFor(answered.size()), answered) << "every request answered with its own v";
+  EXPECT_TRUE(log.Has("缓存淘汰(数量达到上限)"));
+
+  leaf->Close();
   root->Close();
   DeferredEventQueue::GetInstance().Drain();
   feedhub::DestroyCallbackExecutor();
