@@ -266,6 +266,16 @@ TEST_F(CacheStage, ARepeatingRequestOverACompleteOneAnswerEntryGetsTheOldDataAnd
   EXPECT_EQ(once->answers, Answers({{1, 2}}));
 }
 
+TEST_F(CacheStage, ARepeatingRequestThatMustRefreshGetsNoOldAnswerFromTheRefetch) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  Caller* repeating = Ask("/quote/snap?where=v=1&response_times=-1&dc_wait_sync=2");
+  ASSERT_EQ(top->requests, 2);
+  EXPECT_TRUE(repeating->answers.empty()) << "the old data is not delivered";
+  Answer(1, {1, 2, 3});
+  EXPECT_EQ(repeating->answers, Answers({{1, 2, 3}}));
+}
+
 TEST_F(CacheStage, ARepeatingRequestOverAPendingOneAnswerFetchTakesItsWaitersAlong) {
   Caller* once = Ask("/quote/snap?where=v=1,2");
   Caller* repeating = Ask("/quote/snap?where=v=1&response_times=-1");
