@@ -186,7 +186,9 @@ bool DataRequestGroup::LookUpCached(ResponsePtr* place, const RequestPtr& reques
   copy->dc_wait_sync = 0;
   *place = std::make_shared<DSResponse>();
   bool started = StartSession(place, 0, copy);
-  if (!*place) *place = std::make_shared<DSResponse>();
+  // The session may still deliver its answer place when it ends later
+  // (numbering it as its own): the caller gets a record of its own.
+  *place = *place ? CopyOf(*place) : std::make_shared<DSResponse>();
   if (started) (*place)->id = request->id;
   return started;
 }

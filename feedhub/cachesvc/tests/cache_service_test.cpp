@@ -86,6 +86,17 @@ class CacheStage : public ::testing::Test {
     proxy->enabled = true;
     top->mode = TestUpstream::kSilent;
   }
+  // Ends every request and empties the pool, for the next case of a table.
+  void Reset() {
+    for (auto& c : callers) c->CancelAllSessions();
+    DeferredEventQueue::GetInstance().Drain();
+    proxy->CancelAllSessions();
+    top->CancelAllSessions();
+    DeferredEventQueue::GetInstance().Drain();
+    top->open.clear();
+    top->requests = top->cancels = 0;
+    CDMCachePool::DestroyInstance();
+  }
   void TearDown() override {
     for (auto& c : callers) {
       c->CancelAllSessions();
@@ -213,6 +224,148 @@ TEST_F(CacheStage, ARepeatingRequestGetsLaterAnswersCutFromThemAlone) {
   Answer(0, {1, 2, 3});
   Answer(0, {2});
   EXPECT_EQ(a->answers, std::vector<std::vector<int>>({{1, 2, 3}, {2}}));
+}
+
+}  // namespace
+
+namespace {
+
+using Answers = std::vector<std::vector<int>>;
+
+// Entries of the pool: permanent and temporary.
+size_t Permanent() { return CDMCachePool::GetInstance()->permanent().index.size(); }
+size_t Temporary() { return CDMCachePool::GetInstance()->temporary().index.size(); }
+
+TEST_F(CacheStage, ARepeatingRequestOverACompleteOneAnswerEntryGetsTheOldDataAndRefetches) {
+  feedhub_test::LogCapture log;
+  Caller* once = Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  ASSERT_TRUE(once->first->ended);
+  ASSERT_EQ(Temporary(), 1u);
+
+  ResponsePtr record = std::make_shared<DSResponse>();
+  Caller* repeating = Ask("/quote/snap?where=v=1&response_times=-1", &record);
+  EXPECT_TRUE(log.Has("更新缓存的请求"));
+  EXPECT_TRUE(log.Has("添加当前请求响应为子集缓存"));
+  EXPECT_EQ(Values(record), std::vector<int>({1, 2})) << "the old data at once";
+  EXPECT_EQ(repeating->answers, Answers({{1, 2}}));
+  ASSERT_EQ(top->requests, 2) << "refetched";
+  EXPECT_EQ(top->open[1]->request->response_times, -1);
+  // The old entry is gone; the new one and the subset holding the old data
+  // stay permanent until the first new answer.
+  EXPECT_EQ(Temporary(), 0u);
+  EXPECT_EQ(Permanent(), 2u);
+
+  Answer(1, {1, 2});
+  EXPECT_TRUE(log.Has("删除所有子集请求对应的缓存"));
+  EXPECT_EQ(Permanent(), 1u) << "the subset entry is deleted";
+  // Later answers are cut from the new response alone.
+  Answer(1, {1});
+  EXPECT_EQ(repeating->answers, Answers({{1, 2}, {1, 2}, {1}}));
+  EXPECT_FALSE(repeating->first->ended);
+  EXPECT_EQ(once->answers, Answers({{1, 2}}));
+}
+
+TEST_F(CacheStage, ARepeatingRequestThatMustRefreshGetsNoOldAnswerFromTheRefetch) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  Caller* repeating = Ask("/quote/snap?where=v=1&response_times=-1&dc_wait_sync=2");
+  ASSERT_EQ(top->requests, 2);
+  EXPECT_TRUE(repeating->answers.empty()) << "the old data is not delivered";
+  Answer(1, {1, 2, 3});
+  EXPECT_EQ(repeating->answers, Answers({{1, 2, 3}}));
+}
+
+TEST_F(CacheStage, ARepeatingRequestOverAPendingOneAnswerFetchTakesItsWaitersAlong) {
+  Caller* once = Ask("/quote/snap?where=v=1,2");
+  Caller* repeating = Ask("/quote/snap?where=v=1&response_times=-1");
+  ASSERT_EQ(top->requests, 2);
+  EXPECT_EQ(top->cancels, 1) << "the one-answer fetch is replaced";
+  // The new fetch asks for the old entry's data with every answer.
+  EXPECT_EQ(top->open[1]->request->response_times, -1);
+  EXPECT_EQ(Permanent(), 1u);
+
+  Answer(1, {1, 2});
+  EXPECT_EQ(once->answers, Answers({{1, 2}}));
+  EXPECT_TRUE(once->first->ended);
+  EXPECT_EQ(repeating->answers, Answers({{1, 2}}));
+  Answer(1, {2});
+  EXPECT_EQ(repeating->answers, Answers({{1, 2}, {2}}));
+  EXPECT_EQ(once->answers.size(), 1u);
+  EXPECT_FALSE(top->DeliverResponse(top->open[0], Keyed({9}))) << "the replaced fetch has ended";
+  DeferredEventQueue::GetInstance().Drain();
+  EXPECT_EQ(repeating->answers.size(), 2u);
+}
+
+struct MergeCase {
+  std::vector<const char*> pending;  // requests fetching when the new one comes
+  const char* merging;
+  std::vector<bool> merged;  // per pending request: replaced by the merged one
+};
+
+TEST_F(CacheStage, ARequestMergingPendingOnesReplacesTheirFetches) {
+  const MergeCase cases[] = {
+      {{"/quote/snap?where=v=1,2"}, "/quote/snap?where=v=2,3", {true}},
+      {{"/quote/snap?where=v=1", "/quote/snap?where=v=2"}, "/quote/snap?where=v=2,3", {false, true}},
+      {{"/quote/snap?where=v=1", "/quote/snap?where=v=3"}, "/quote/snap?where=v=1,2,3", {true, true}},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.merging);
+    Reset();
+    feedhub_test::LogCapture log;
+    std::vector<Caller*> waiting;
+    for (const char* text : c.pending) waiting.push_back(Ask(text));
+    ResponsePtr record = std::make_shared<DSResponse>();
+    Caller* merging = Ask(c.merging, &record);
+    EXPECT_TRUE(log.Has("合并请求"));
+    size_t replaced = 0;
+    for (bool m : c.merged) replaced += m;
+    EXPECT_EQ(top->cancels, static_cast<int>(replaced)) << "only the merged request stays upstream";
+    ASSERT_EQ(top->open.size(), c.pending.size() + 1);
+    EXPECT_EQ(Values(record), std::vector<int>()) << "the subsets hold no data yet";
+    EXPECT_EQ(Permanent(), 1u + c.pending.size());
+    Answer(top->open.size() - 1, {1, 2, 3});
+    for (size_t i = 0; i < waiting.size(); ++i) {
+      SCOPED_TRACE(c.pending[i]);
+      if (c.merged[i]) {
+        EXPECT_EQ(waiting[i]->answers, Answers({{1, 2, 3}}));
+        EXPECT_TRUE(waiting[i]->first->ended);
+      } else {
+        EXPECT_TRUE(waiting[i]->answers.empty()) << "its own fetch still runs";
+      }
+    }
+    EXPECT_EQ(merging->answers, Answers({{1, 2, 3}}));
+    EXPECT_TRUE(merging->first->ended);
+    EXPECT_EQ(Permanent(), c.pending.size() - replaced) << "subsets deleted, the merged entry complete";
+  }
+}
+
+TEST_F(CacheStage, AKeptEntryMergedAwayStillAnswersTheRequestsItCoversUntilTheFirstAnswer) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  ASSERT_EQ(Temporary(), 1u);
+  ResponsePtr record = std::make_shared<DSResponse>();
+  Caller* merging = Ask("/quote/snap?where=v=2,3", &record);
+  EXPECT_EQ(Values(record), std::vector<int>()) << "the kept entry does not cover v=3";
+  ASSERT_EQ(top->requests, 2);
+  EXPECT_EQ(Temporary(), 0u) << "the kept entry is a permanent subset now";
+  EXPECT_EQ(Permanent(), 2u);
+
+  // Covered by the pending merged entry: joins it, answered from the subset.
+  ResponsePtr covered = std::make_shared<DSResponse>();
+  Caller* joining = Ask("/quote/snap?where=v=1", &covered);
+  EXPECT_EQ(Values(covered), std::vector<int>({1, 2}));
+  EXPECT_EQ(top->requests, 2);
+
+  Answer(1, {1, 2, 3});
+  EXPECT_EQ(merging->answers, Answers({{1, 2, 3}}));
+  EXPECT_EQ(joining->answers, Answers({{1, 2, 3}}));
+  EXPECT_EQ(Temporary(), 1u) << "only the merged entry is left";
+  EXPECT_EQ(Permanent(), 0u);
+  ResponsePtr again = std::make_shared<DSResponse>();
+  Ask("/quote/snap?where=v=1", &again);
+  EXPECT_EQ(Values(again), std::vector<int>({1, 2, 3}));
+  EXPECT_EQ(top->requests, 2);
 }
 
 }  // namespace

@@ -203,4 +203,59 @@ TEST_F(Groups, AnEmptyGroupAnswersWithAnEmptyTableAndIdsCount) {
   EXPECT_EQ(seen[1].count, 1);
 }
 
+// A caller's own request, as groupAsyncReqData hands it over.
+RequestPtr Asked(const char* text, int32_t id) {
+  auto asked = std::make_shared<feedhub::Request>(text);
+  asked->Parse();
+  asked->id = id;
+  return asked;
+}
+
+int RowsOf(const ResponsePtr& r) { return r && r->data ? table_rows(r->data) : -1; }
+
+TEST_F(Groups, AnEndedGroupFindsDataForRequestsItsMembersCover) {
+  DataRequestGroup* group = NewGroup();
+  ASSERT_TRUE(Member(group, "/quote/snap?where=v=1,2"));
+  ASSERT_TRUE(Member(group, "/quote/snap?where=v=5"));
+  ASSERT_TRUE(Member(group, "/quote/kline?where=v=7"));
+  Answer(0, {1, 2});
+  Answer(1, {}, -4);
+  End(group);
+  ASSERT_EQ(group->outstanding(), 1u);
+  const int upstream = top->requests;
+
+  struct Case {
+    const char* asked;
+    bool found;
+    int32_t type;  // of the answer found
+    int rows;      // of its table, -1 for none
+  } cases[] = {
+      {"/quote/snap?where=v=1,2", true, 0, 2},
+      {"/quote/snap?where=v=1", true, 0, 2},      // covered: the member's whole table
+      {"/quote/snap?where=v=5", true, -4, 0},     // the member's exception, from the cache
+      {"/quote/snap?where=v=1,5", false, 0, -1},  // no single member covers it
+      {"/quote/snap?where=v=3", false, 0, -1},
+      {"/quote/other?where=v=1", false, 0, -1},
+      {"/quote/kline?where=v=7", true, 0, -1},  // not answered yet: an empty record
+  };
+  int32_t id = 900;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    ResponsePtr place;
+    EXPECT_EQ(group->FindData(&place, Asked(c.asked, ++id)), c.found);
+    DeferredEventQueue::GetInstance().Drain();
+    if (!c.found) continue;
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->type, c.type);
+    EXPECT_EQ(place->id, id);
+    EXPECT_EQ(RowsOf(place), c.rows);
+  }
+  EXPECT_EQ(top->requests, upstream) << "looking up never goes upstream";
+  EXPECT_EQ(group->outstanding(), 1u) << "nor stands for a member";
+  Answer(2, {7});
+  std::vector<GroupAnswer> seen = recorder.WaitFor(1);
+  ASSERT_EQ(seen.size(), 1u) << "the last member completes the group";
+  EXPECT_EQ(seen[0].rows.size(), 3u);
+}
+
 }  // namespace

@@ -14,10 +14,15 @@
 #include "base/net/dm_kernel.h"
 #include "feedhub/callback/callback_cmd_internal.h"
 #include "feedhub/callback/callback_executor_internal.h"
+#include "feedhub/callback/callback_message.h"
 #include "feedhub/datareq/tests/test_upstream.h"
 #include "feedhub/module/feedhub_log_internal.h"
 #include "feedhub/module/module_state_internal.h"
+#include "feedhub/module/tests/log_capture.h"
 #include "feedhub/registry/id_registry_internal.h"
+#include "platform/win/event.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/thread.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -205,6 +210,180 @@ TEST(Proxies, ATreeOfThreeLevelsPassesRequestsUpAndTheCacheJoinsThem) {
 
   leaf->Close();
   middle->Close();
+  root->Close();
+  DeferredEventQueue::GetInstance().Drain();
+  feedhub::DestroyCallbackExecutor();
+  top->CancelAllSessions();
+  top->open.clear();
+  top->DropSelf();
+  CDMCachePool::DestroyInstance();
+  ids.RemoveRoot();
+}
+
+TEST(Proxies, TheConfiguredCacheCountEvictsTheLeastRecentlyUsedEntry) {
+  DeferredEventQueue::GetInstance().set_pump(nullptr);
+  feedhub_test::LogCapture log;
+  auto top = MakeService<TestUpstream>();
+  top->mode = TestUpstream::kSilent;
+  auto root = MakeService<TestRoot>(top);
+  root->ParseConfig();
+  FeedHubPtr leaf = Sub(root.get(), "enable_cache=1&max_cache_count=2");
+  CIDRegistry& ids = CIDRegistry::GetInstance();
+  ASSERT_TRUE(ids.AddRoot(root->proxy_id()));
+  ASSERT_TRUE(ids.Add(leaf->proxy_id(), feedhub::ID_KIND_PROXY, root->proxy_id()));
+  Recorder recorder;
+  // Asks for v; a request that reaches the upstream is answered with v.
+  auto ask = [&](int v) {
+    DataRequest* request = leaf->CreateRequest(("/quote/snap?where=v=" + std::to_string(v)).c_str());
+    ASSERT_TRUE(request);
+    request->SetCallback(&Recorder::Callback, &recorder);
+    ids.Add(request->id(), feedhub::ID_KIND_REQUEST, leaf->proxy_id());
+    size_t before = top->open.size();
+    request->Start(nullptr);
+    DeferredEventQueue::GetInstance().Drain();
+    if (top->open.size() == before) return;
+    ResponsePtr r = feedhub_test::TableAnswer({v});
+    table_col_setkv_value(r->data, 0, 1, 1);
+    ASSERT_TRUE(top->DeliverResponse(top->open.back(), r));
+    DeferredEventQueue::GetInstance().Drain();
+  };
+  struct Step {
+    int v;
+    int upstream;  // requests the upstream has had after it
+  };
+  // clang-format off
+  const Step steps[] = {
+      {1, 1}, {2, 2},
+      {1, 2},  // a hit, and 1 is now the most recently used
+      {3, 3},  // a third complete entry: 2 goes
+      {1, 3}, {3, 3},
+      {2, 4},  // fetched again, and 1 goes now
+      {1, 5},
+  };
+  // clang-format on
+  std::vector<int> answered;
+  for (const Step& step : steps) {
+    ask(step.v);
+    answered.push_back(step.v);
+    EXPECT_EQ(top->requests, step.upstream) << "after v=" << step.v;
+    EXPECT_LE(CDMCachePool::GetInstance()->temporary().index.size(), 2u);
+  }
+  EXPECT_EQ(recorder.WaitFor(answered.size()), answered) << "every request answered with its own v";
+  EXPECT_TRUE(log.Has("缓存淘汰(数量达到上限)"));
+
+  leaf->Close();
+  root->Close();
+  DeferredEventQueue::GetInstance().Drain();
+  feedhub::DestroyCallbackExecutor();
+  top->CancelAllSessions();
+  top->open.clear();
+  top->DropSelf();
+  CDMCachePool::DestroyInstance();
+  ids.RemoveRoot();
+}
+
+// A caller's UI thread: a window that hands the callback messages 1125 and
+// 1200 to feedhub.
+class UiThread {
+ public:
+  explicit UiThread(const char* class_name) : class_name_(class_name) {
+    thread_.Start([this]() -> uint32_t {
+      win::WNDCLASS wc{};
+      wc.lpfnWndProc = [](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
+        if (m == 1125 || m == 1200) return proxyProcCallbackMessage(w, l);
+        return win::DefWindowProc(h, m, w, l);
+      };
+      wc.lpszClassName = class_name_;
+      win::RegisterClass(&wc);
+      hwnd_ = win::CreateWindowEx(0, class_name_, "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
+      ready_.Set();
+      win::MSG msg;
+      while (win::GetMessage(&msg, nullptr, 0, 0) > 0) win::DispatchMessage(&msg);
+      win::DestroyWindow(hwnd_);
+      win::UnregisterClass(class_name_, nullptr);
+      return 0;
+    });
+    ready_.Wait(win::INFINITE);
+  }
+  ~UiThread() {
+    win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
+    thread_.Join(win::INFINITE);
+  }
+  std::string IdText() const { return std::to_string(qor_platform::HandleIdOf(hwnd_)); }
+  win::DWORD id() const { return thread_.Id(); }
+
+ private:
+  const char* class_name_;
+  win::HWND hwnd_ = nullptr;
+  win::Event ready_{true, false};
+  win::Thread thread_;
+};
+
+// The thread each request's callbacks ran on, by request id.
+struct ThreadRecorder {
+  static void Callback(DSResponse* r, void* user) {
+    auto* self = static_cast<ThreadRecorder*>(user);
+    std::lock_guard<std::mutex> hold(self->lock);
+    self->threads[r->id].push_back(win::GetCurrentThreadId());
+    ++self->total;
+    self->changed.notify_all();
+  }
+  std::map<int32_t, std::vector<win::DWORD>> WaitFor(int n) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait_for(hold, std::chrono::seconds(30), [&] { return total >= n; });
+    return threads;
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  std::map<int32_t, std::vector<win::DWORD>> threads;
+  int total = 0;
+};
+
+TEST(Proxies, EachRequestsAnswersRunOnTheThreadOfItsProxysCallbackWindow) {
+  DeferredEventQueue::GetInstance().set_pump(nullptr);
+  UiThread first("feedhub_proxy_first"), second("feedhub_proxy_second");
+  auto top = MakeService<TestUpstream>();
+  top->mode = TestUpstream::kSilent;
+  auto root = MakeService<TestRoot>(top);
+  root->set_config_text("callback_window=" + first.IdText() + "&callback_message=1125");
+  root->ParseConfig();
+  CIDRegistry& ids = CIDRegistry::GetInstance();
+  ASSERT_TRUE(ids.AddRoot(root->proxy_id()));
+  FeedHubPtr plain = Sub(root.get(), "");
+  FeedHubPtr own = Sub(root.get(), "callback_window=" + second.IdText() + "&callback_message=1200");
+  FeedHubPtr below_own = Sub(own.get(), "callback_message=0");
+  // A number that names no window: the parent's window.
+  FeedHubPtr dead = Sub(root.get(), "callback_window=99999&callback_message=1200");
+  const std::pair<FeedHub*, win::DWORD> proxies[] = {
+      {root.get(), first.id()},       {plain.get(), first.id()}, {own.get(), second.id()},
+      {below_own.get(), second.id()}, {dead.get(), first.id()},
+  };
+  for (const auto& p : proxies) {
+    FeedHub* parent = p.first->parent_proxy();
+    if (!parent) continue;
+    ASSERT_TRUE(ids.Add(p.first->proxy_id(), feedhub::ID_KIND_PROXY, parent->proxy_id()));
+  }
+  ThreadRecorder recorder;
+  std::map<int32_t, win::DWORD> expected;
+  for (const auto& p : proxies) {
+    DataRequest* request = p.first->CreateRequest("/quote/kline?response_times=3");
+    ASSERT_TRUE(request);
+    request->SetCallback(&ThreadRecorder::Callback, &recorder);
+    ids.Add(request->id(), feedhub::ID_KIND_REQUEST, p.first->proxy_id());
+    request->Start(nullptr);
+    expected[request->id()] = p.second;
+  }
+  DeferredEventQueue::GetInstance().Drain();
+  ASSERT_EQ(top->open.size(), std::size(proxies));
+  for (int round = 0; round < 3; ++round)
+    for (size_t n = 0; n < top->open.size(); ++n) ASSERT_TRUE(top->Answer(n, {round}));
+  DeferredEventQueue::GetInstance().Drain();
+  std::map<int32_t, std::vector<win::DWORD>> threads = recorder.WaitFor(3 * std::size(proxies));
+  ASSERT_EQ(threads.size(), expected.size());
+  for (const auto& e : expected)
+    EXPECT_EQ(threads[e.first], std::vector<win::DWORD>(3, e.second)) << "request " << e.first;
+
+  for (FeedHubPtr p : {below_own, own, plain, dead}) p->Close();
   root->Close();
   DeferredEventQueue::GetInstance().Drain();
   feedhub::DestroyCallbackExecutor();
