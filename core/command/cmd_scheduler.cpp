@@ -31,6 +31,14 @@ constexpr size_t kMaxPosted = 4;
 
 uint32_t Now() { return win::GetTickCount(); }
 
+// Milliseconds from since to now, on the wrapping tick count. A stamp taken
+// after now (another thread stamped its entry once this pass read the clock)
+// is 0 ms old, not 49 days.
+uint32_t Elapsed(uint32_t now, uint32_t since) {
+  const int32_t d = static_cast<int32_t>(now - since);
+  return d > 0 ? static_cast<uint32_t>(d) : 0;
+}
+
 }  // namespace
 
 CmdScheduler::COMMAND_DATA::COMMAND_DATA(QorCommand* c, Priority p, uint32_t t, qor_value::Value* r,
@@ -183,9 +191,9 @@ void CmdScheduler::DoSchedule() {
 }
 
 void CmdScheduler::Age(uint32_t now) {
-  if (now - last_aging_ <= kAgingMs) return;
+  if (Elapsed(now, last_aging_) <= kAgingMs) return;
   for (const Entry& e : queue_) {
-    if (now - e->tick > kAgingMs) {
+    if (Elapsed(now, e->tick) > kAgingMs) {
       e->tick = now;
       if (e->priority < kHigh) e->priority = static_cast<Priority>(e->priority + 1);
     }
@@ -194,7 +202,7 @@ void CmdScheduler::Age(uint32_t now) {
 }
 
 void CmdScheduler::Reorder(uint32_t now) {
-  if (now - last_reorder_ <= kReorderMs) return;
+  if (Elapsed(now, last_reorder_) <= kReorderMs) return;
   // Entries without a transaction go into ascending priority from the front
   // (the highest is dispatched first), each priority keeping its age order;
   // entries of a transaction keep their places.
@@ -289,13 +297,13 @@ void CmdScheduler::DispatchRemote(const Entry& entry) {
 }
 
 void CmdScheduler::CheckRemoteTimeouts(uint32_t now) {
-  if (now - last_remote_check_ < kRemoteCheckMs) return;
+  if (Elapsed(now, last_remote_check_) < kRemoteCheckMs) return;
   last_remote_check_ = now;
   std::vector<Entry> expired;
   {
     std::lock_guard<std::mutex> hold(remote_mutex_);
     for (auto it = remote_.begin(); it != remote_.end();) {
-      if (now - it->second->tick > kRemoteTimeoutMs) {
+      if (Elapsed(now, it->second->tick) > kRemoteTimeoutMs) {
         expired.push_back(it->second);
         it = remote_.erase(it);
       } else {
