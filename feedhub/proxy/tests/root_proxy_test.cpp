@@ -125,6 +125,8 @@ class RootProxyTest : public client_test::ClientTest, public testing::WithParamI
   quote_sim::QuoteServer server_;
   std::shared_ptr<RootProxy> root_;
   Callbacks notices_;
+  // Members, so that they outlive every callback the root still posts.
+  Callbacks answers_, late_, prompt_;
 };
 
 // Logged in, a request is answered through the chain: flags 2 on the wire
@@ -135,10 +137,9 @@ TEST_P(RootProxyTest, RequestsAreAnsweredThroughTheRoot) {
   std::vector<Got> notices = notices_.Wait(1);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].type, 3);
-  Callbacks answers;
-  Send("/quote/kline?where=obj=SH600000&k_period=1d&start=-5&count=5", &answers);
-  Send("/nosuch/thing?where=obj=SH600000", &answers);
-  std::vector<Got> got = answers.Wait(2);
+  Send("/quote/kline?where=obj=SH600000&k_period=1d&start=-5&count=5", &answers_);
+  Send("/nosuch/thing?where=obj=SH600000", &answers_);
+  std::vector<Got> got = answers_.Wait(2);
   ASSERT_EQ(got.size(), 2u);
   std::sort(got.begin(), got.end(), [](const Got& a, const Got& b) { return a.type > b.type; });
   EXPECT_EQ(got[0].type, 0);
@@ -153,13 +154,12 @@ TEST_P(RootProxyTest, RequestsAreAnsweredThroughTheRoot) {
 TEST_P(RootProxyTest, RequestsBeforeTheLoginAreKeptThenSent) {
   server_.Control("{\"cmd\":\"set\",\"switches\":{\"loginDelayMs\":800}}");
   ASSERT_TRUE(StartRoot(Config()));
-  Callbacks answers;
-  const int32_t first = Send("/quote/dyna?where=obj=SH600000", &answers);
-  const int32_t second = Send("/quote/dyna?where=obj=SZ000001", &answers);
+  const int32_t first = Send("/quote/dyna?where=obj=SH600000", &answers_);
+  const int32_t second = Send("/quote/dyna?where=obj=SZ000001", &answers_);
   size_t kept = 0;
   OnKernel([&] { kept = root_->kept_count(); });
   EXPECT_EQ(kept, 2u);
-  ASSERT_EQ(answers.Wait(2).size(), 2u);
+  ASSERT_EQ(answers_.Wait(2).size(), 2u);
   OnKernel([&] { kept = root_->kept_count(); });
   EXPECT_EQ(kept, 0u);
   EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("正在发送:" + std::to_string(second)); }, 10));
@@ -174,19 +174,17 @@ TEST_P(RootProxyTest, ARequestWithoutAnswerTimesOut) {
   ASSERT_TRUE(StartRoot(Config()));
   ASSERT_TRUE(WaitLoggedIn());
   server_.Control("{\"cmd\":\"set\",\"switches\":{\"firstDelayMs\":20000}}");
-  Callbacks late;
-  Send("/quote/dyna?where=obj=SH600000&request_timeout=2", &late);
-  std::vector<Got> got = late.Wait(1, 30);
+  Send("/quote/dyna?where=obj=SH600000&request_timeout=2", &late_);
+  std::vector<Got> got = late_.Wait(1, 30);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].type, -3);
   EXPECT_EQ(got[0].info, "请求超时");
   EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("cancels") == 1; }, 10));
   server_.Control("{\"cmd\":\"set\",\"switches\":{\"firstDelayMs\":0}}");
-  Callbacks prompt;
-  Send("/quote/dyna?where=obj=SH600000&request_timeout=2&response_times=-1", &prompt);
-  ASSERT_EQ(prompt.Wait(1).size(), 1u);
+  Send("/quote/dyna?where=obj=SH600000&request_timeout=2&response_times=-1", &prompt_);
+  ASSERT_EQ(prompt_.Wait(1).size(), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-  for (const Got& g : prompt.Wait(1)) EXPECT_NE(g.type, -3);
+  for (const Got& g : prompt_.Wait(1)) EXPECT_NE(g.type, -3);
 }
 
 // The server drops the link: down (-2), reconnect and login, the open
@@ -194,9 +192,8 @@ TEST_P(RootProxyTest, ARequestWithoutAnswerTimesOut) {
 TEST_P(RootProxyTest, AfterAReconnectOpenRequestsAreSentAgain) {
   ASSERT_TRUE(StartRoot(Config()));
   ASSERT_TRUE(WaitLoggedIn());
-  Callbacks answers;
-  Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers);
-  ASSERT_EQ(answers.Wait(1).size(), 1u);
+  Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  ASSERT_EQ(answers_.Wait(1).size(), 1u);
   EXPECT_EQ(Stat("requests"), 1);
   server_.Control("{\"cmd\":\"close\"}");
   ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("requests") == 2; }, 30));
@@ -209,7 +206,7 @@ TEST_P(RootProxyTest, AfterAReconnectOpenRequestsAreSentAgain) {
   OnKernel([&] { sent = root_->sent_count(); });
   EXPECT_EQ(sent, 1u);
   server_.Control("{\"cmd\":\"tick\",\"n\":1}");
-  EXPECT_GE(answers.Wait(2).size(), 2u) << "the update after the reconnect";
+  EXPECT_GE(answers_.Wait(2).size(), 2u) << "the update after the reconnect";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RootProxyTest, testing::Values(kTcp, kWs, kSpdy),
