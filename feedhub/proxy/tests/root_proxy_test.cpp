@@ -209,6 +209,39 @@ TEST_P(RootProxyTest, AfterAReconnectOpenRequestsAreSentAgain) {
   EXPECT_GE(answers_.Wait(2).size(), 2u) << "the update after the reconnect";
 }
 
+// Updates that still come after a cancel find no sent request: dropped,
+// each with its line.
+TEST_P(RootProxyTest, LatePacketsForACancelledRequestAreDroppedWithTheirLine) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"ignoreCancel\":true}}");
+  const int32_t id = Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  ASSERT_EQ(answers_.Wait(1).size(), 1u);
+  OnKernel([&] {
+    DataRequest* request = feedhub::FindRequest(id);
+    ASSERT_TRUE(request);
+    request->Cancel();
+    DeferredEventQueue::GetInstance().Drain();
+  });
+  ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("cancels") == 1; }, 10));
+  const long long answered = Stat("answers");
+  server_.Control("{\"cmd\":\"tick\",\"n\":2}");
+  ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("answers") > answered; }, 10));
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("，但对应的请求已取消或已超时."); }, 10));
+  EXPECT_EQ(answers_.Wait(1).size(), 1u) << "nothing more reaches the caller";
+}
+
+// A login that is never answered ends after 3 s on loopback: the link is
+// made again and the login sent again, with "sync_connect" too.
+TEST_P(RootProxyTest, AnUnansweredLoginIsRetriedOnANewLink) {
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"login\":\"silent\"}}");
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("logins") >= 2; }, 20));
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("根代理：登录请求超时"); }, 10));
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"login\":\"accept\"}}");
+  EXPECT_TRUE(WaitLoggedIn());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, RootProxyTest, testing::Values(kTcp, kWs, kSpdy),
                          [](const testing::TestParamInfo<Transport>& info) {
                            return std::string(kNames[info.param]);
