@@ -4,7 +4,9 @@
 #include "feedhub/proxy/root_proxy_internal.h"
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include "base/table/table.h"
 #include "feedhub/callback/callback_executor_internal.h"
@@ -240,6 +242,57 @@ TEST_P(RootProxyTest, AnUnansweredLoginIsRetriedOnANewLink) {
   EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("根代理：登录请求超时"); }, 10));
   server_.Control("{\"cmd\":\"set\",\"switches\":{\"login\":\"accept\"}}");
   EXPECT_TRUE(WaitLoggedIn());
+}
+
+// Random bytes, truncated packets and oversize lengths from the server
+// leave the root running: after them (and the reconnects some force over
+// TCP) a request is answered.
+TEST_P(RootProxyTest, RandomAndBrokenPacketsLeaveTheRootRunning) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  for (int seed = 1; seed <= 150; ++seed) {
+    const std::string mode = seed % 3 == 0 ? "truncated" : seed % 5 == 0 ? "oversize" : "random";
+    server_.Control("{\"cmd\":\"malformed\",\"mode\":\"" + mode + "\",\"seed\":" + std::to_string(seed) +
+                    ",\"bytes\":" + std::to_string(seed * 37 % 700) + "}");
+  }
+  ASSERT_TRUE(WaitLoggedIn());
+  Send("/quote/dyna?where=obj=SH600000", &answers_);
+  ASSERT_TRUE(net_test::WaitUntil(
+      [&] {
+        for (const Got& g : answers_.Wait(0, 0))
+          if (g.type == 0) return true;
+        // A link broken by the bytes drops the answer with it; ask again.
+        if (Stat("answers") == 0) Send("/quote/dyna?where=obj=SH600000", &answers_);
+        return false;
+      },
+      60));
+}
+
+// A dropped link with a thousand open subscriptions loses none: each is
+// sent again after the new login and gets its next update.
+TEST_P(RootProxyTest, AThousandOpenSubscriptionsSurviveAReconnect) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  constexpr int kCount = 1000;
+  std::set<int32_t> ids;
+  for (int i = 0; i < kCount; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "SH6%05d", i);
+    ids.insert(Send(std::string("/quote/dyna?where=obj=") + code + "&response_times=-1", &answers_));
+  }
+  ASSERT_EQ(answers_.Wait(kCount, 60).size(), static_cast<size_t>(kCount));
+  server_.Control("{\"cmd\":\"close\"}");
+  ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("requests") >= 2 * kCount; }, 60));
+  size_t sent = 0;
+  OnKernel([&] { sent = root_->sent_count(); });
+  EXPECT_EQ(sent, static_cast<size_t>(kCount));
+  server_.Control("{\"cmd\":\"tick\",\"n\":1}");
+  std::vector<Got> got = answers_.Wait(2 * kCount, 60);
+  std::map<int32_t, int> per_id;
+  for (const Got& g : got) ++per_id[g.id];
+  int updated = 0;
+  for (int32_t id : ids) updated += per_id[id] >= 2;
+  EXPECT_EQ(updated, kCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RootProxyTest, testing::Values(kTcp, kWs, kSpdy),
