@@ -27,6 +27,11 @@ class DataRequestContainer;
 // upper 8 are those the server gave at login (0 until then).
 int32_t NextRequestId();
 void SetRequestIdHighBits(uint32_t high);  // the upper 8 bits, in place
+// The whole word, as the login sends it.
+uint32_t RequestIdWord();
+// The login reply's word: with any of bits 24 to 30 set, only those bits
+// are taken from it; otherwise it replaces the word whole.
+void MergeRequestIdWord(uint32_t reply);
 // Tests put the counter where they need it (the low 24 bits).
 void SetRequestIdCounterForTest(uint32_t low);
 

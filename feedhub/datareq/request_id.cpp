@@ -28,6 +28,17 @@ void SetRequestIdHighBits(uint32_t high) {
   }
 }
 
+uint32_t RequestIdWord() { return g_request_id_word.load(); }
+
+void MergeRequestIdWord(uint32_t reply) {
+  constexpr uint32_t kServerBits = 0x7F000000;
+  uint32_t word = g_request_id_word.load();
+  uint32_t next;
+  do {
+    next = (word & kServerBits) != 0 ? (word & ~kServerBits) | (reply & kServerBits) : reply;
+  } while (!g_request_id_word.compare_exchange_weak(word, next));
+}
+
 void SetRequestIdCounterForTest(uint32_t low) {
   uint32_t word = g_request_id_word.load();
   while (!g_request_id_word.compare_exchange_weak(word, (word & ~kLowMask) | (low & kLowMask))) {

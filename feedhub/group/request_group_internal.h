@@ -60,6 +60,7 @@ class DataRequestGroup : public Service, public DataRequestContainer {
 
   int32_t id() const { return id_; }
   int32_t state() const { return state_; }
+  RequestGroupContainer* owner() const { return owner_; }
   void SetCallback(DSResponseCallback callback, void* user) {
     callback_ = callback;
     user_ = user;

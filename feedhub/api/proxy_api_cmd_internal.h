@@ -1,0 +1,81 @@
+// How every API call reaches the kernel command thread: the export packs
+// its arguments, pointer-wide, into a ProxyApiCmd on its own stack and runs
+// it with DMSyncCommand; there the command calls the data manager's
+// operation of its type and drains the deferred event queue.
+//
+// The data manager holds the root proxy and checks every id: proxy id 0
+// is the root, negative and unknown ids are refused with a log line. Kernel
+// command thread only; no lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/net/cmd_base.h"
+#include "feedhub/response/ds_response.h"
+
+namespace feedhub {
+
+class FeedHub;
+class RootProxy;
+
+enum ApiCmdType : int32_t {
+  kCmdCreateRoot = 0,
+  kCmdCreateSub = 1,
+  kCmdCancelAll = 2,
+  kCmdDestroy = 3,
+  kCmdSyncReq = 4,
+  kCmdAsyncReq = 5,
+  kCmdCancelReq = 6,
+  kCmdGroupCreate = 7,
+  kCmdGroupReq = 8,
+  kCmdGroupEnd = 9,
+  kCmdGroupCancel = 10,
+  kCmdGroupDestroy = 11,
+  kCmdShutdown = 12,  // closes the root and everything below it
+};
+
+class ProxyApiCmd : public CmdBaseEx {
+ public:
+  ProxyApiCmd(int32_t type, std::vector<intptr_t> args) : type_(type), args_(std::move(args)) {}
+  int Execute() override;
+  int32_t result() const { return result_; }
+
+ private:
+  int32_t type_;
+  std::vector<intptr_t> args_;
+  int32_t result_ = -1;
+};
+
+class CDataManager {
+ public:
+  static CDataManager& GetInstance();
+
+  int32_t CreateRoot(const char* config, DSResponseCallback callback, void* user);
+  int32_t CreateSub(int32_t* parent_id, const char* config);
+  int32_t CancelAll(int32_t* proxy_id);
+  int32_t Destroy(int32_t* proxy_id);
+  int32_t SyncReq(int32_t* proxy_id, const char* text, DSResponse* response);
+  int32_t AsyncReq(int32_t* proxy_id, const char* text, DSResponse* response, DSResponseCallback callback,
+                   void* user);
+  int32_t CancelReq(int32_t request_id);
+  int32_t GroupCreate(int32_t* proxy_id, DSResponseCallback callback, void* user);
+  int32_t GroupReq(int32_t group_id, const char* text, DSResponse* response);
+  int32_t GroupEnd(int32_t group_id);
+  int32_t GroupCancel(int32_t group_id);
+  int32_t GroupDestroy(int32_t group_id);
+  // Destroys the root with every proxy, request and group below it.
+  void Shutdown();
+
+  RootProxy* root() const { return root_.get(); }
+
+ private:
+  // The proxy of the id (0: the root), or null with its log line.
+  FeedHub* Resolve(const char* operation, int32_t* id);
+  void CloseTree(FeedHub* proxy);
+
+  std::shared_ptr<RootProxy> root_;
+};
+
+}  // namespace feedhub

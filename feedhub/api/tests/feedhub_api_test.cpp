@@ -1,0 +1,157 @@
+// The C API end to end: the gate before and after initialising, then a
+// root proxy on the quote-server simulator with synchronous, asynchronous
+// and group requests, and a clean restart after uninitialising.
+#include "feedhub/api/feedhub_api.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "base/table/table.h"
+#include "feedhub/net/tests/quote_server.h"
+#include "platform/testing/scratch_test.h"
+
+namespace {
+
+struct Heard {
+  static void Take(DSResponse* r, void* user) {
+    auto* self = static_cast<Heard*>(user);
+    std::lock_guard<std::mutex> hold(self->lock);
+    self->types.push_back(r->type);
+    self->rows.push_back(r->data ? table_rows(r->data) : -1);
+  }
+  bool Wait(size_t n) {
+    for (int i = 0; i < 300; ++i) {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        if (types.size() >= n) return true;
+      }
+      usleep(100000);
+    }
+    return false;
+  }
+  std::vector<int> Types() {
+    std::lock_guard<std::mutex> hold(lock);
+    return types;
+  }
+  std::mutex lock;
+  std::vector<int> types;
+  std::vector<int> rows;
+};
+
+class FeedHubApiTest : public qor_test::ScratchTest {
+ protected:
+  void SetUp() override { setenv("QOR_MODULE_DIR", dir_.c_str(), 1); }
+  void TearDown() override {
+    FeedHubUninitialize();
+    server_.Stop();
+    unsetenv("QOR_MODULE_DIR");
+  }
+  std::string Config() const {
+    return "server_address=127.0.0.1&server_port=" + std::to_string(server_.Port("tcp")) +
+           "&sync_connect=1";
+  }
+
+  quote_sim::QuoteServer server_;
+  Heard root_, answers_, group_, late_root_;
+};
+
+TEST_F(FeedHubApiTest, EveryCallAnswersMinusOneBeforeInitialising) {
+  DSResponse r;
+  EXPECT_EQ(proxyCreateRoot("", nullptr, nullptr), -1);
+  EXPECT_EQ(proxyCreateSub(0, ""), -1);
+  EXPECT_EQ(proxyCancelAllReq(0), -1);
+  EXPECT_EQ(proxyDestroy(0), -1);
+  EXPECT_EQ(syncReqData(0, "/quote/dyna?where=obj=SH600000", &r), -1);
+  EXPECT_EQ(asyncReqData(0, "/quote/dyna?where=obj=SH600000", nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(cancelReq(1), -1);
+  EXPECT_EQ(groupCreate(0, nullptr, nullptr), -1);
+  EXPECT_EQ(groupAsyncReqData(1, "x", nullptr), -1);
+  EXPECT_EQ(groupReqEnd(1), -1);
+  EXPECT_EQ(groupCancel(1), -1);
+  EXPECT_EQ(groupDestroy(1), -1);
+
+  EXPECT_EQ(FeedHubInitialize(nullptr, 0), 0);
+  EXPECT_EQ(FeedHubInitialize(nullptr, 0), 1);
+  // No root yet.
+  EXPECT_EQ(asyncReqData(0, "/quote/dyna?where=obj=SH600000", nullptr, nullptr, nullptr), -2);
+  EXPECT_EQ(proxyCreateSub(0, ""), -1);
+  EXPECT_EQ(syncReqData(0, "/quote/dyna?where=obj=SH600000", nullptr), -2);
+  EXPECT_EQ(cancelReq(987654), 0);
+  EXPECT_EQ(cancelReq(-4), -1);
+  EXPECT_EQ(groupReqEnd(-1), -1);
+  EXPECT_EQ(groupDestroy(424242), -1);
+}
+
+TEST_F(FeedHubApiTest, ARootOnTheSimulatorAnswersEveryKindOfRequest) {
+  ASSERT_TRUE(server_.Start(std::string()));
+  ASSERT_EQ(FeedHubInitialize(nullptr, 0), 0);
+  const int root = proxyCreateRoot(Config().c_str(), &Heard::Take, &root_);
+  ASSERT_GT(root, 0);
+  ASSERT_TRUE(root_.Wait(1));
+  EXPECT_EQ(root_.Types()[0], 3);
+  // A second caller of the root hears at once that it is up.
+  EXPECT_EQ(proxyCreateRoot(nullptr, &Heard::Take, &late_root_), root);
+  ASSERT_TRUE(late_root_.Wait(1));
+  EXPECT_EQ(late_root_.Types()[0], 3);
+
+  DSResponse sync;
+  const int sync_id = syncReqData(0, "/quote/dyna?where=obj=SH600000,SZ000001", &sync);
+  ASSERT_GT(sync_id, 0);
+  ASSERT_NE(sync.data, nullptr);
+  EXPECT_EQ(table_rows(sync.data), 2);
+  DSResponse failed;
+  EXPECT_EQ(syncReqData(0, "/nosuch/thing?where=obj=SH600000", &failed), -3);
+
+  const int sub = proxyCreateSub(0, "enable_cache=1");
+  ASSERT_GT(sub, 0);
+  DSResponse place;
+  const int async_id = asyncReqData(sub, "/quote/kline?where=obj=SH600000&k_period=1d&start=-5&count=5",
+                                    &place, &Heard::Take, &answers_);
+  ASSERT_GT(async_id, 0);
+  EXPECT_EQ(place.id, async_id);
+  ASSERT_TRUE(answers_.Wait(1));
+  EXPECT_EQ(answers_.Types()[0], 0);
+  // The same data again is answered from the sub proxy's cache.
+  const long long before =
+      quote_sim::QuoteServer::Number(server_.Control("{\"cmd\":\"status\"}"), "requests");
+  ASSERT_GT(asyncReqData(sub, "/quote/kline?where=obj=SH600000&k_period=1d&start=-5&count=5", nullptr,
+                         &Heard::Take, &answers_),
+            0);
+  ASSERT_TRUE(answers_.Wait(2));
+  EXPECT_EQ(quote_sim::QuoteServer::Number(server_.Control("{\"cmd\":\"status\"}"), "requests"), before);
+
+  const int group = groupCreate(0, &Heard::Take, &group_);
+  ASSERT_GT(group, 0);
+  const int member = groupAsyncReqData(group, "/quote/dyna?where=obj=SH600000", nullptr);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(cancelReq(member), -1) << "a member is not cancelled alone";
+  EXPECT_EQ(groupReqEnd(group), 0);
+  EXPECT_EQ(groupReqEnd(group), 0);
+  EXPECT_EQ(groupAsyncReqData(group, "/quote/dyna?where=obj=SH600000", nullptr), -2);
+  ASSERT_TRUE(group_.Wait(1));
+  EXPECT_EQ(groupDestroy(group), 0);
+
+  EXPECT_EQ(proxyDestroy(0), 0);
+  EXPECT_EQ(asyncReqData(0, "/quote/dyna?where=obj=SH600000", nullptr, nullptr, nullptr), -2);
+}
+
+TEST_F(FeedHubApiTest, UninitialisingClosesEverythingSoARestartIsClean) {
+  ASSERT_TRUE(server_.Start(std::string()));
+  ASSERT_EQ(FeedHubInitialize(nullptr, 0), 0);
+  const int root = proxyCreateRoot(Config().c_str(), nullptr, nullptr);
+  ASSERT_GT(root, 0);
+  ASSERT_GT(proxyCreateSub(0, ""), 0);
+  ASSERT_GT(asyncReqData(0, "/quote/dyna?where=obj=SH600000&response_times=-1", nullptr, &Heard::Take,
+                         &answers_),
+            0);
+  FeedHubUninitialize();
+  ASSERT_EQ(FeedHubInitialize(nullptr, 0), 0);
+  EXPECT_EQ(asyncReqData(0, "/quote/dyna?where=obj=SH600000", nullptr, nullptr, nullptr), -2)
+      << "no root survives";
+  const int again = proxyCreateRoot(Config().c_str(), nullptr, nullptr);
+  EXPECT_GT(again, root);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The root proxy against the quote-server simulator on loopback: the login,
+// requests kept until it and sent after it, answers through the service
+// chain to the caller's callback, time-outs, and the reconnect.
+#include "feedhub/proxy/root_proxy_internal.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "base/table/table.h"
+#include "feedhub/callback/callback_executor_internal.h"
+#include "feedhub/datareq/data_request_internal.h"
+#include "feedhub/net/tests/client_test_support.h"
+#include "feedhub/net/tests/quote_server.h"
+#include "feedhub/registry/id_registry_internal.h"
+
+namespace {
+
+using feedhub::CIDRegistry;
+using feedhub::DataRequest;
+using feedhub::DeferredEventQueue;
+using feedhub::MakeService;
+using feedhub::RootProxy;
+
+struct Got {
+  int32_t type, id;
+  uint32_t flags;
+  int rows;
+  std::string info;  // the exception table's info cell
+};
+
+struct Callbacks {
+  static void Take(DSResponse* r, void* user) {
+    auto* self = static_cast<Callbacks*>(user);
+    Got got{r->type, r->id, r->flags, r->data ? table_rows(r->data) : -1, {}};
+    if (r->type < 0 && r->data && table_rows(r->data) > 0) {
+      const char* info = table_get_str(r->data, 0, 2);
+      if (info) got.info = info;
+    }
+    std::lock_guard<std::mutex> hold(self->lock);
+    self->got.push_back(got);
+  }
+  std::vector<Got> Wait(size_t n, int seconds = 30) {
+    net_test::WaitUntil(
+        [&] {
+          std::lock_guard<std::mutex> hold(lock);
+          return got.size() >= n;
+        },
+        seconds);
+    std::lock_guard<std::mutex> hold(lock);
+    return got;
+  }
+  std::mutex lock;
+  std::vector<Got> got;
+};
+
+enum Transport { kTcp, kWs, kSpdy };
+const char* const kNames[] = {"tcp", "ws", "spdy"};
+const char* const kProtocols[] = {"", "WS", "spdy"};
+
+class RootProxyTest : public client_test::ClientTest, public testing::WithParamInterface<Transport> {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    DeferredEventQueue::GetInstance().set_pump(nullptr);
+    ASSERT_TRUE(server_.Start(GetParam() == kSpdy ? dir_ + "/tls" : std::string(), server_args_));
+    if (GetParam() == kSpdy) setenv("QOR_TLS_CA_FILE", server_.Ca().c_str(), 1);
+  }
+  void TearDown() override {
+    OnKernel([&] {
+      if (root_) {
+        root_->Close();
+        root_->DropSelf();
+        root_.reset();
+      }
+      CIDRegistry::GetInstance().RemoveRoot();
+      DeferredEventQueue::GetInstance().Drain();
+    });
+    feedhub::DestroyCallbackExecutor();
+    ClientTest::TearDown();
+    server_.Stop();
+  }
+
+  std::string Config(const std::string& more = std::string()) const {
+    std::string text =
+        "server_address=127.0.0.1&server_port=" + std::to_string(server_.Port(kNames[GetParam()]));
+    if (*kProtocols[GetParam()]) text += std::string("&comm_protocol=") + kProtocols[GetParam()];
+    return text + more;
+  }
+  bool StartRoot(const std::string& config) {
+    bool started = false;
+    OnKernel([&] {
+      root_ = MakeService<RootProxy>(kernel_);
+      root_->set_config_text(config);
+      CIDRegistry::GetInstance().AddRoot(root_->proxy_id());
+      root_->AddRootCallback(&Callbacks::Take, &notices_);
+      started = root_->Start();
+    });
+    return started;
+  }
+  bool WaitLoggedIn() {
+    return net_test::WaitUntil([&] {
+      int32_t state = 0;
+      OnKernel([&] { state = root_->state(); });
+      return state == RootProxy::kLoggedIn;
+    });
+  }
+  int32_t Send(const std::string& text, Callbacks* to) {
+    int32_t id = 0;
+    OnKernel([&] {
+      DataRequest* request = root_->CreateRequest(text.c_str());
+      ASSERT_TRUE(request);
+      request->SetCallback(&Callbacks::Take, to);
+      CIDRegistry::GetInstance().Add(request->id(), feedhub::ID_KIND_REQUEST, root_->proxy_id());
+      id = request->id();
+      request->Start(nullptr);
+      DeferredEventQueue::GetInstance().Drain();
+    });
+    return id;
+  }
+  long long Stat(const std::string& name) {
+    return quote_sim::QuoteServer::Number(server_.Control("{\"cmd\":\"status\"}"), name);
+  }
+
+  std::vector<std::string> server_args_;
+  quote_sim::QuoteServer server_;
+  std::shared_ptr<RootProxy> root_;
+  Callbacks notices_;
+  // Members, so that they outlive every callback the root still posts.
+  Callbacks answers_, late_, prompt_;
+};
+
+// Logged in, a request is answered through the chain: flags 2 on the wire
+// reach the caller as 3; an unknown service gives the server's exception.
+TEST_P(RootProxyTest, RequestsAreAnsweredThroughTheRoot) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  std::vector<Got> notices = notices_.Wait(1);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].type, 3);
+  Send("/quote/kline?where=obj=SH600000&k_period=1d&start=-5&count=5", &answers_);
+  Send("/nosuch/thing?where=obj=SH600000", &answers_);
+  std::vector<Got> got = answers_.Wait(2);
+  ASSERT_EQ(got.size(), 2u);
+  std::sort(got.begin(), got.end(), [](const Got& a, const Got& b) { return a.type > b.type; });
+  EXPECT_EQ(got[0].type, 0);
+  EXPECT_EQ(got[0].flags, 3u);
+  EXPECT_EQ(got[0].rows, 1);
+  EXPECT_EQ(got[1].type, -1);
+  EXPECT_EQ(got[1].info, "不支持的服务");
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("收到响应("); }, 10));
+}
+
+// Requests made before the login reply are kept, then sent in order.
+TEST_P(RootProxyTest, RequestsBeforeTheLoginAreKeptThenSent) {
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"loginDelayMs\":800}}");
+  ASSERT_TRUE(StartRoot(Config()));
+  const int32_t first = Send("/quote/dyna?where=obj=SH600000", &answers_);
+  const int32_t second = Send("/quote/dyna?where=obj=SZ000001", &answers_);
+  size_t kept = 0;
+  OnKernel([&] { kept = root_->kept_count(); });
+  EXPECT_EQ(kept, 2u);
+  ASSERT_EQ(answers_.Wait(2).size(), 2u);
+  OnKernel([&] { kept = root_->kept_count(); });
+  EXPECT_EQ(kept, 0u);
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("正在发送:" + std::to_string(second)); }, 10));
+  const std::string log = LogText();
+  EXPECT_LT(log.find("正在发送:" + std::to_string(first)),
+            log.find("正在发送:" + std::to_string(second)));
+}
+
+// A request whose first answer does not come in its time gets the time-out
+// exception and a cancel; one answered in time is never timed out.
+TEST_P(RootProxyTest, ARequestWithoutAnswerTimesOut) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"firstDelayMs\":20000}}");
+  Send("/quote/dyna?where=obj=SH600000&request_timeout=2", &late_);
+  std::vector<Got> got = late_.Wait(1, 30);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].type, -3);
+  EXPECT_EQ(got[0].info, "请求超时");
+  EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("cancels") == 1; }, 10));
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"firstDelayMs\":0}}");
+  Send("/quote/dyna?where=obj=SH600000&request_timeout=2&response_times=-1", &prompt_);
+  ASSERT_EQ(prompt_.Wait(1).size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  for (const Got& g : prompt_.Wait(1)) EXPECT_NE(g.type, -3);
+}
+
+// The server drops the link: down (-2), reconnect and login, the open
+// request sent again under the same session id, then up (3).
+TEST_P(RootProxyTest, AfterAReconnectOpenRequestsAreSentAgain) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  ASSERT_EQ(answers_.Wait(1).size(), 1u);
+  EXPECT_EQ(Stat("requests"), 1);
+  server_.Control("{\"cmd\":\"close\"}");
+  ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("requests") == 2; }, 30));
+  std::vector<Got> notices = notices_.Wait(3);
+  ASSERT_GE(notices.size(), 3u);
+  EXPECT_EQ(notices.front().type, 3);
+  EXPECT_EQ(notices[1].type, -2);
+  EXPECT_EQ(notices.back().type, 3);
+  size_t sent = 0;
+  OnKernel([&] { sent = root_->sent_count(); });
+  EXPECT_EQ(sent, 1u);
+  server_.Control("{\"cmd\":\"tick\",\"n\":1}");
+  EXPECT_GE(answers_.Wait(2).size(), 2u) << "the update after the reconnect";
+}
+
+// Updates that still come after a cancel find no sent request: dropped,
+// each with its line.
+TEST_P(RootProxyTest, LatePacketsForACancelledRequestAreDroppedWithTheirLine) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"ignoreCancel\":true}}");
+  const int32_t id = Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  ASSERT_EQ(answers_.Wait(1).size(), 1u);
+  OnKernel([&] {
+    DataRequest* request = feedhub::FindRequest(id);
+    ASSERT_TRUE(request);
+    request->Cancel();
+    DeferredEventQueue::GetInstance().Drain();
+  });
+  ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("cancels") == 1; }, 10));
+  const long long answered = Stat("answers");
+  server_.Control("{\"cmd\":\"tick\",\"n\":2}");
+  ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("answers") > answered; }, 10));
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("，但对应的请求已取消或已超时."); }, 10));
+  EXPECT_EQ(answers_.Wait(1).size(), 1u) << "nothing more reaches the caller";
+}
+
+// A login that is never answered ends after 3 s on loopback: the link is
+// made again and the login sent again, with "sync_connect" too.
+TEST_P(RootProxyTest, AnUnansweredLoginIsRetriedOnANewLink) {
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"login\":\"silent\"}}");
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("logins") >= 2; }, 20));
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("根代理：登录请求超时"); }, 10));
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"login\":\"accept\"}}");
+  EXPECT_TRUE(WaitLoggedIn());
+}
+
+// Random bytes, truncated packets and oversize lengths from the server
+// leave the root running: after them (and the reconnects some force over
+// TCP) a request is answered.
+TEST_P(RootProxyTest, RandomAndBrokenPacketsLeaveTheRootRunning) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  for (int seed = 1; seed <= 150; ++seed) {
+    const std::string mode = seed % 3 == 0 ? "truncated" : seed % 5 == 0 ? "oversize" : "random";
+    server_.Control("{\"cmd\":\"malformed\",\"mode\":\"" + mode + "\",\"seed\":" + std::to_string(seed) +
+                    ",\"bytes\":" + std::to_string(seed * 37 % 700) + "}");
+  }
+  ASSERT_TRUE(WaitLoggedIn());
+  Send("/quote/dyna?where=obj=SH600000", &answers_);
+  ASSERT_TRUE(net_test::WaitUntil(
+      [&] {
+        for (const Got& g : answers_.Wait(0, 0))
+          if (g.type == 0) return true;
+        // A link broken by the bytes drops the answer with it; ask again.
+        if (Stat("answers") == 0) Send("/quote/dyna?where=obj=SH600000", &answers_);
+        return false;
+      },
+      60));
+}
+
+// A dropped link with a thousand open subscriptions loses none: each is
+// sent again after the new login and gets its next update.
+TEST_P(RootProxyTest, AThousandOpenSubscriptionsSurviveAReconnect) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  constexpr int kCount = 1000;
+  std::set<int32_t> ids;
+  for (int i = 0; i < kCount; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "SH6%05d", i);
+    ids.insert(Send(std::string("/quote/dyna?where=obj=") + code + "&response_times=-1", &answers_));
+  }
+  ASSERT_EQ(answers_.Wait(kCount, 60).size(), static_cast<size_t>(kCount));
+  server_.Control("{\"cmd\":\"close\"}");
+  ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("requests") >= 2 * kCount; }, 60));
+  size_t sent = 0;
+  OnKernel([&] { sent = root_->sent_count(); });
+  EXPECT_EQ(sent, static_cast<size_t>(kCount));
+  server_.Control("{\"cmd\":\"tick\",\"n\":1}");
+  std::vector<Got> got = answers_.Wait(2 * kCount, 60);
+  std::map<int32_t, int> per_id;
+  for (const Got& g : got) ++per_id[g.id];
+  int updated = 0;
+  for (int32_t id : ids) updated += per_id[id] >= 2;
+  EXPECT_EQ(updated, kCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RootProxyTest, testing::Values(kTcp, kWs, kSpdy),
+                         [](const testing::TestParamInfo<Transport>& info) {
+                           return std::string(kNames[info.param]);
+                         });
+
+TEST(RootProxyStart, AnUnknownProtocolFailsTheStart) {
+  auto root = MakeService<RootProxy>(nullptr);
+  root->set_config_text("server_address=127.0.0.1&server_port=1&comm_protocol=tcp");
+  EXPECT_FALSE(root->Start());
+  EXPECT_EQ(root->state(), RootProxy::kDown);
+  root->Close();
+  root->DropSelf();
+}
+
+TEST(RootProxyLogin, TheLoginNamesTheExecutableNotItsPath) {
+  const std::string name = feedhub::LoginClientName();
+  EXPECT_EQ(name, "feedhub_root_proxy_test");
+}
+
+TEST(RootProxyLogin, TheRequestIdWordTakesTheServerBitsByTheRule) {
+  struct Case {
+    uint32_t word, reply, merged;
+  } cases[] = {
+      {0x00000005u, 0x83000007u, 0x83000007u},  // no server bits yet: the reply whole
+      {0x81000005u, 0x02FFFFFFu, 0x82000005u},  // bit 24 set: only bits 24 to 30 change
+  };
+  for (const Case& c : cases) {
+    feedhub::MergeRequestIdWord(0);
+    feedhub::MergeRequestIdWord(c.word);
+    EXPECT_EQ(feedhub::RequestIdWord(), c.word);
+    feedhub::MergeRequestIdWord(c.reply);
+    EXPECT_EQ(feedhub::RequestIdWord(), c.merged) << std::hex << c.word;
+  }
+}
+
+}  // namespace
