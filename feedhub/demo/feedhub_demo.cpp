@@ -52,7 +52,10 @@ void PrintTable(table_t* table, const std::string& indent) {
         const char* text = table_get_str(table, row, col);
         line += text ? text : "";
       } else if (type == 'c') {
-        line += "-";
+        // A fixed text: its bytes up to the first zero, within the cell.
+        const char* cell = static_cast<const char*>(table_get_buff(table, row, col));
+        const int size = table_col_size(table, col);
+        if (cell && size > 0) line.append(cell, strnlen(cell, static_cast<size_t>(size)));
       } else {
         const double value = table_cast_double(table, row, col);
         char number[64];
