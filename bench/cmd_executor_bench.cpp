@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/net/cmd_executor.h"
+#include "bench/round_trip.h"
 
 namespace {
 
@@ -82,13 +83,6 @@ class StampCmd : public CmdBase {
   Sink* sink_;
   Clock::time_point queued_;
 };
-
-void Percentiles(benchmark::State& state, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["p50_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
 
 // --- baseline: a deque of commands under a mutex -------------------------------
 
@@ -188,7 +182,7 @@ void LatencyQor(benchmark::State& state) {
   }
   executor.Close();
   state.SetItemsProcessed(state.iterations());
-  Percentiles(state, us);
+  qor_bench::Percentiles(state, us);
 }
 
 void LatencyPlain(benchmark::State& state) {
@@ -203,7 +197,7 @@ void LatencyPlain(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
-  Percentiles(state, us);
+  qor_bench::Percentiles(state, us);
 }
 
 }  // namespace

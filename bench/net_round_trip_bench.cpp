@@ -36,6 +36,7 @@
 
 #include "base/net/dm_kernel.h"
 #include "base/net/dm_socket.h"
+#include "bench/round_trip.h"
 
 namespace {
 
@@ -116,43 +117,15 @@ class EchoServer {
   std::thread acceptor_;
 };
 
-// Where the echo's arrival wakes the sender.
-class Arrival {
- public:
-  void Expect() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    arrived_ = false;
-  }
-  void Signal() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    arrived_ = true;
-    cv_.notify_one();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [this] { return arrived_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool arrived_ = false;
-};
-
 void Report(benchmark::State& state, std::vector<double>& rtt_us) {
   state.SetItemsProcessed(state.iterations());
-  if (rtt_us.empty()) return;
-  std::sort(rtt_us.begin(), rtt_us.end());
-  state.counters["p50_us"] = rtt_us[rtt_us.size() / 2];
-  state.counters["p99_us"] = rtt_us[std::min(rtt_us.size() - 1, rtt_us.size() * 99 / 100)];
+  qor_bench::Percentiles(state, rtt_us);
 }
-
-double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // --- ours ---------------------------------------------------------------------
 
 struct QorClient {
-  Arrival arrival;
+  qor_bench::Arrival arrival;
   std::atomic<bool> connected{false};
   static void Data(unsigned int, int, const char*, unsigned int, void* self) {
     static_cast<QorClient*>(self)->arrival.Signal();
@@ -177,7 +150,7 @@ void RoundTripQor(benchmark::State& state) {
     Clock::time_point t0 = Clock::now();
     qor_base::DMSend(kernel, sock, 4, payload.data(), static_cast<unsigned int>(payload.size()));
     client.arrival.Wait();
-    rtt.push_back(Micros(Clock::now() - t0));
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
   qor_base::DMCloseSocket(kernel, sock);
   qor_base::DMUninitKernel(kernel);
@@ -213,7 +186,7 @@ class LibeventClient {
     event_base_free(base_);
   }
   void Send(const std::string& packet) { bufferevent_write(bev_, packet.data(), packet.size()); }
-  Arrival arrival;
+  qor_bench::Arrival arrival;
 
  private:
   static void OnRead(bufferevent* bev, void* self) {
@@ -252,7 +225,7 @@ void RoundTripLibevent(benchmark::State& state) {
     Clock::time_point t0 = Clock::now();
     client.Send(packet);
     client.arrival.Wait();
-    rtt.push_back(Micros(Clock::now() - t0));
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
   Report(state, rtt);
 }
@@ -274,7 +247,7 @@ void RoundTripFloor(benchmark::State& state) {
     Clock::time_point t0 = Clock::now();
     WriteAll(fd, packet.data(), packet.size());
     ReadAll(fd, echo.data(), echo.size());
-    rtt.push_back(Micros(Clock::now() - t0));
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
   close(fd);
   Report(state, rtt);

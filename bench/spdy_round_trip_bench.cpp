@@ -32,43 +32,17 @@
 #include "base/net/dm_socket.h"
 #include "base/net/easyspdy.h"
 #include "base/net/spdy_engine_internal.h"
+#include "bench/round_trip.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Arrival {
- public:
-  void Expect() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    arrived_ = false;
-  }
-  void Signal() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    arrived_ = true;
-    cv_.notify_one();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [this] { return arrived_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool arrived_ = false;
-};
-
 void Report(benchmark::State& state, std::vector<double>& rtt_us) {
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
-  if (rtt_us.empty()) return;
-  std::sort(rtt_us.begin(), rtt_us.end());
-  state.counters["p50_us"] = rtt_us[rtt_us.size() / 2];
-  state.counters["p99_us"] = rtt_us[std::min(rtt_us.size() - 1, rtt_us.size() * 99 / 100)];
+  qor_bench::Percentiles(state, rtt_us);
 }
-
-double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // A port free at the moment (the kernel's listener takes a port, not 0).
 unsigned short FreePort() {
@@ -92,7 +66,7 @@ easyspdy_headers* Headers(std::initializer_list<std::pair<const char*, const cha
 }
 
 struct SpdyBench {
-  Arrival arrival;
+  qor_bench::Arrival arrival;
   std::mutex mutex;
   std::condition_variable cv;
   easyspdy_session* client_session = nullptr;
@@ -174,7 +148,7 @@ void RoundTripSpdy(benchmark::State& state) {
     Clock::time_point t0 = Clock::now();
     easyspdy_session_post_event(bench.client_session, &SpdyBench::SendRequest, &bench, nullptr);
     bench.arrival.Wait();
-    rtt.push_back(Micros(Clock::now() - t0));
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
   easyspdy_session_del(bench.client_session);
   easyspdy_client_del(client);
@@ -187,7 +161,7 @@ void RoundTripSpdy(benchmark::State& state) {
 // --- kernel -------------------------------------------------------------------------
 
 struct KernelBench {
-  Arrival arrival;
+  qor_bench::Arrival arrival;
   void* server_kernel = nullptr;
   std::atomic<bool> connected{false};
 
@@ -224,7 +198,7 @@ void RoundTripKernel(benchmark::State& state) {
     Clock::time_point t0 = Clock::now();
     qor_base::DMSend(kernel, sock, 4, payload.data(), static_cast<unsigned int>(payload.size()));
     bench.arrival.Wait();
-    rtt.push_back(Micros(Clock::now() - t0));
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
   qor_base::DMCloseSocket(kernel, sock);
   qor_base::DMUninitKernel(kernel);
@@ -281,7 +255,7 @@ void RoundTripFloor(benchmark::State& state) {
     Clock::time_point t0 = Clock::now();
     WriteAll(fd, payload.data(), size);
     ReadAll(fd, back.data(), size);
-    rtt.push_back(Micros(Clock::now() - t0));
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
   close(fd);
   echo.join();
