@@ -55,8 +55,8 @@ std::shared_ptr<const BarRecipe> TextBuilder::RecipeOf(const SemValue& value) co
   return leaf;
 }
 
-std::shared_ptr<const BarRecipe> TextBuilder::Node(BarRecipe::Kind kind, int op, const APIInfo* record,
-                                                   const std::vector<const SemValue*>& operands) const {
+std::shared_ptr<BarRecipe> TextBuilder::Node(BarRecipe::Kind kind, int op, const APIInfo* record,
+                                             const std::vector<const SemValue*>& operands) const {
   auto node = std::make_shared<BarRecipe>();
   node->kind = kind;
   node->op = op;
@@ -66,8 +66,16 @@ std::shared_ptr<const BarRecipe> TextBuilder::Node(BarRecipe::Kind kind, int op,
     node->reads.insert(recipe->reads.begin(), recipe->reads.end());
     node->fromSeries = node->fromSeries || recipe->fromSeries;
     node->operands.push_back(recipe);
+    if (kind != BarRecipe::kCall) {
+      std::set<std::string> valid = OperandValidity(*operand);
+      node->valid.insert(valid.begin(), valid.end());
+    }
   }
   if (kind == BarRecipe::kCall) node->fromSeries = true;
+  // The whole-series operators compute nothing before the calculation start;
+  // operators on numbers alone stay numbers there.
+  if (kind != BarRecipe::kCall && node->fromSeries)
+    node->valid.insert("current>=" + std::string(kCalcStart));
   return node;
 }
 
@@ -113,7 +121,7 @@ bool TextBuilder::BuildSeriesCall(SemValue& result, const APIInfo& record,
     statement = name + " = " + std::string(kBlockHelper) + "(" + whole.text + ")\n";
   }
   int number = static_cast<int>(seriesCalls.size());
-  seriesCalls.push_back({statement, call->reads});
+  seriesCalls.push_back({statement, call->reads, name});
   pendingMarks += kMark + NumberText(number) + kMark;
   // Read at the bar; as a value of another call it is the whole series.
   const bool block = IsSeries(whole.flags);
@@ -124,6 +132,7 @@ bool TextBuilder::BuildSeriesCall(SemValue& result, const APIInfo& record,
   leaf->flags = whole.flags;
   leaf->reads = call->reads;
   leaf->fromSeries = true;
+  if (block) leaf->valid = OperandValidity(SemValue{name, kKindSeries});
   result.recipe = leaf;
   AddLineRecord(result.text, location);
   return true;
@@ -142,10 +151,12 @@ std::string TextBuilder::PlaceSeriesCalls(const std::string& text, std::string& 
     const SeriesCall& call = seriesCalls[number];
     bool invariant = !call.reads.count("current");
     for (const std::string& name : call.reads) invariant = invariant && !assignedInRegion.count(name);
-    if (invariant)
+    if (invariant) {
       before += call.statement;
-    else
+    } else {
       out += call.statement;
+      seriesInLoop.insert(call.block);
+    }
   }
   out.append(text, at, std::string::npos);
   for (const std::string& name : keptInRegion) {

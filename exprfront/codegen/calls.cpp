@@ -78,7 +78,7 @@ bool TextBuilder::BuildDeferredDrawing(SemValue& result, const APIInfo& record,
         std::string name = "tmp_" + record.name + "_arg" + NumberText(resultBlockCounter.fetch_add(1));
         prologue += name + " = ffi.gc(" + fill->library +
                     ".AllocMemWithInit(MAX_CYCLE, 0), qor_formula.FreeMem)\n";
-        recording += name + ".data[current]=" + BarValue(*argument) + "\n";
+        recording += name + ".data[current]=" + Guarded(*argument, BarValue(*argument)) + "\n";
         add(name);
         break;
       }
@@ -154,9 +154,11 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
       case kParamDouble:
         if (!argument) {
           text += "0";
+        } else if (perBar) {
+          text += Guarded(*argument,
+                          IsSeries(argument->flags) ? argument->text + ".data[current]" : argument->text);
         } else {
           text += argument->text;
-          if (IsSeries(argument->flags) && perBar) text += ".data[current]";
         }
         break;
       case kParamText:
@@ -202,6 +204,7 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
     }
   }
 
+  std::string perBarBlock;  // the result block a per-bar call writes
   if (record.flags & kCallKeepTemp) {
     std::string name = "tmp_" + record.name;
     std::string luaName = LuaName(name);
@@ -228,6 +231,8 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
       // What the built-in returns may be null (in a registration pass, say):
       // per-bar code reads the result block it made.
       usesResultHelper = true;
+      writtenPerBar.insert(name);
+      perBarBlock = name;
       text = std::string(kResultHelper) + "(" + text + ", " + name + ")";
     }
   } else if (perBar && IsSeries(result.flags) && !(record.flags & kCallRuntime)) {
@@ -237,8 +242,12 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
   // Per-bar code keeps how a call it makes at each bar would be made over the
   // whole series; a once-per-run value is a series as it stands.
   if (perBar && IsSeries(result.flags) && (record.flags & kCallCurrent) &&
-      !(record.flags & kCallKeepTemp))
-    result.recipe = Node(BarRecipe::kCall, 0, &record, arguments);
+      !(record.flags & kCallKeepTemp)) {
+    std::shared_ptr<BarRecipe> call = Node(BarRecipe::kCall, 0, &record, arguments);
+    // Valid where its result block, written at each bar, has been.
+    if (!perBarBlock.empty()) call->valid = OperandValidity(SemValue{perBarBlock, kKindSeries});
+    result.recipe = call;
+  }
   AddLineRecord(text, location);
   return true;
 }

@@ -61,6 +61,13 @@ std::string Join(const std::string& left, const char* op, const std::string& rig
 
 std::string BarValue(const SemValue& value) { return NumberOperand(value); }
 
+std::set<std::string> TextBuilder::ConditionValidity(const SemValue& condition) const {
+  // The runtime's IF computes from the calculation start on.
+  std::set<std::string> valid = OperandValidity(condition);
+  if (!valid.empty()) valid.insert("current>=" + std::string(kCalcStart));
+  return valid;
+}
+
 std::string TextBuilder::ConditionText(const SemValue& condition) {
   // A number is true as the runtime's IF takes it: more than 1e-06 from 0.
   if (condition.flags & kFlagBoolean) return condition.text;
@@ -197,7 +204,8 @@ bool TextBuilder::BuildAssign(SemValue& result, SemValue& target, const SemValue
     if (value.flags & kFlagNoValue)
       result.text = TakeMarks();
     else
-      result.text = TakeMarks() + BarText(SemValue{luaName, target.flags}) + "=" + BarText(value) + "\n";
+      result.text = TakeMarks() + BarText(SemValue{luaName, target.flags}) + "=" +
+                    Guarded(value, BarText(value)) + "\n";
   } else if (!IsScalar(value.flags) && !IsSeries(value.flags)) {
     return false;
   } else if ((target.flags & kFlagAssigned) || IsSeries(target.flags)) {
@@ -234,7 +242,8 @@ bool TextBuilder::BuildArrayAssign(SemValue& result, const SemValue& name, const
   bool ok = true;
   if (PerBar()) {
     assignedInRegion.insert(LuaName(name.text));
-    result.text = TakeMarks() + BarText(SemValue{key, element}) + "=" + BarText(value) + "\n";
+    result.text =
+        TakeMarks() + BarText(SemValue{key, element}) + "=" + Guarded(value, BarText(value)) + "\n";
   } else if (!IsScalar(value.flags) && !IsSeries(value.flags)) {
     return false;
   } else if (IsScalar(element)) {
@@ -277,13 +286,28 @@ std::string TextBuilder::WrapBarLoop(const std::string& text) {
   pendingBlocks.clear();
   std::string drawings;
   drawings.swap(deferredDrawings);
+  const std::set<std::string> assigned = assignedInRegion;
   std::string placed = PlaceSeriesCalls(text, prefix);
-  return prefix + BuildForText("current", "0", "MAX_CYCLE-1", placed) + drawings;
+  std::string setup, top;
+  placed = ResolveValidity(placed, assigned, setup, top);
+  writtenPerBar.clear();
+  seriesInLoop.clear();
+  std::string loop = BuildForText("current", "0", "MAX_CYCLE-1", top + placed);
+  // The loop's own locals end with it.
+  if (!setup.empty()) loop = "do\n" + setup + loop + "end\n";
+  return prefix + loop + drawings;
 }
 
 bool TextBuilder::BuildWhile(SemValue& result, const SemValue& condition, const SemValue& body,
                              const Location& location) {
   std::string test = ConditionText(condition);
+  // A condition not yet valid at the bar does not hold.
+  const std::set<std::string> validity = ConditionValidity(condition);
+  const std::string valid = ValidityText(validity);
+  if (ReadsCallSlot(validity))
+    test = std::string(kKeepHelper) + "(" + test + ") and " + valid + " and " + kKeptValue;
+  else if (!valid.empty())
+    test = valid + " and (" + test + ")";
   std::string marks = TakeMarks();
   // A condition with series calls computes them before every test.
   if (marks.empty())
@@ -298,7 +322,19 @@ bool TextBuilder::BuildWhile(SemValue& result, const SemValue& condition, const 
 
 bool TextBuilder::BuildIf(SemValue& result, const SemValue& condition, const SemValue& branches,
                           const Location& location) {
-  result.text = TakeMarks() + "if(" + ConditionText(condition) + ")" + branches.text + "\nend\n";
+  std::string test = ConditionText(condition);
+  // A condition not yet valid at the bar takes neither branch, as the
+  // runtime's IF computes nothing there.
+  const std::set<std::string> validity = ConditionValidity(condition);
+  const std::string valid = ValidityText(validity);
+  if (ReadsCallSlot(validity))
+    test = "if(" + std::string(kKeepHelper) + "(" + test + ") and " + valid + ")then\nif(" + kKeptValue +
+           ")" + branches.text + "\nend\nend\n";
+  else if (!valid.empty())
+    test = "if(" + valid + ")then\nif(" + test + ")" + branches.text + "\nend\nend\n";
+  else
+    test = "if(" + test + ")" + branches.text + "\nend\n";
+  result.text = TakeMarks() + test;
   if (Outermost()) result.text = WrapBarLoop(result.text);
   AddLineRecord(result.text, location);
   return true;
@@ -309,8 +345,13 @@ bool TextBuilder::BuildFor(SemValue& result, const SemValue& variable, const Sem
                            const Location& location) {
   // The loop runs once per bar, so a series bound is read at that bar.
   assignedInRegion.insert(LuaName(variable.text));
-  result.text = TakeMarks() +
-                BuildForText(LuaName(variable.text), BarText(first), BarText(last), body.text, downto);
+  result.text = BuildForText(LuaName(variable.text), BarText(first), BarText(last), body.text, downto);
+  // Bounds not yet valid at the bar run no step.
+  std::set<std::string> bounds = OperandValidity(first);
+  for (const std::string& test : OperandValidity(last)) bounds.insert(test);
+  const std::string valid = ValidityText(bounds);
+  if (!valid.empty()) result.text = "if(" + valid + ")then\n" + result.text + "end\n";
+  result.text = TakeMarks() + result.text;
   if (Outermost()) result.text = WrapBarLoop(result.text);
   AddLineRecord(result.text, location);
   return true;

@@ -75,10 +75,24 @@ void TextBuilder::AddLineRecord(const std::string& text, const Location& locatio
   lineRecords.push_back({location.end.line, lineCount});
 }
 
+std::string TextBuilder::CalcStartText() {
+  // The runtime's operators write from the calculation start on: where a
+  // sum of two numbers begins is that start.
+  const APIInfo* plus = Lookup("PLUS");
+  const APIInfo* alloc = Lookup("AllocMem");
+  const APIInfo* init = Lookup("AllocMemWithInit");
+  if (!plus || !alloc || !init) return "0";
+  return "(function()\nlocal s = ffi.gc(" + init->library +
+         ".AllocMemWithInit(-1, 0), qor_formula.FreeMem)\n" + "local r = ffi.gc(" + alloc->library +
+         ".AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n" + plus->library +
+         ".PLUS(__QOR_FENV, -1, r, s, s)\nreturn " + kFirstValid + "(r)\nend)()";
+}
+
 bool TextBuilder::WriteScript() {
   std::string script = "--[[This is created by exprfront for lua script!]]\n\nffi = require('ffi')\n";
   if (const APIInfo* freeMem = apiQuery->FindAPI("FreeMem")) symbols->calledApis.insert(freeMem);
   if (usesBlockHelper) Lookup("AllocMem");
+  const std::string calcStart = usesValidity ? CalcStartText() : std::string();
 
   std::set<std::string> libraries;
   for (const APIInfo* api : symbols->calledApis) {
@@ -122,6 +136,15 @@ bool TextBuilder::WriteScript() {
     script += "local QOR_NONE = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n";
     script += "local function " + std::string(kBlockHelper) +
               "(b) if b == nil then return QOR_NONE end return b end\n";
+  }
+  if (usesValidity) {
+    script += "local " + std::string(kInvalidValue) + " = 1.7976931348623157e308\n";
+    script += "local function " + std::string(kFirstValid) + "(b) if b.count < 0 then return 0 end " +
+              "for i = 0, b.count - 1 do if b.data[i] ~= " + kInvalidValue +
+              " then return i end end return b.count end\n";
+    script += "local " + std::string(kCalcStart) + " = " + calcStart + "\n";
+    script += "local " + std::string(kKeptValue) + "\nlocal function " + kKeepHelper + "(v) " +
+              kKeptValue + " = v return true end\n";
   }
   if (usesDivision)
     script += "local function " + std::string(kDivisionHelper) +

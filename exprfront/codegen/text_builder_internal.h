@@ -34,6 +34,18 @@ constexpr const char* kDivisionHelper = "QOR_DIV";
 // it or a block of invalid values.
 constexpr const char* kResultHelper = "QOR_RESULT";
 constexpr const char* kBlockHelper = "QOR_BLOCK";
+// Per-bar operators leave a bar invalid where the whole-series operator would:
+// before the first valid value of an input block, or before the calculation
+// start. The script declares the invalid value, the first-valid scan and the
+// calculation start when it uses them.
+constexpr const char* kInvalidValue = "QOR_INV";
+constexpr const char* kFirstValid = "QOR_FIRST";
+constexpr const char* kCalcStart = "QOR_CALC";
+// A per-bar call writes the bar's slot of its result block as it runs: a test
+// of that slot follows the call, through a helper that keeps the value
+// computed (and returns true) and the name that gives it back.
+constexpr const char* kKeepHelper = "QOR_KEEP";
+constexpr const char* kKeptValue = "QOR_KEPT";
 
 // Most locals a script declares; the variables beyond stay chunk globals, so
 // that a formula with many variables still loads (LuaJIT allows 200 locals,
@@ -61,6 +73,10 @@ struct BarRecipe {
   std::vector<std::shared_ptr<const BarRecipe>> operands;
   std::set<std::string> reads;  // the Lua names it reads, and "current"
   bool fromSeries = false;      // computed from a series somewhere
+  // Where the value is valid at the bar, all of them holding: marks of the
+  // blocks whose first valid value the bar must have reached, and the
+  // calculation start. Empty: valid at every bar.
+  std::set<std::string> valid;
 };
 
 class TextBuilder {
@@ -161,8 +177,21 @@ class TextBuilder {
   const APIInfo* Lookup(const char* name);
   // The recipe of `value`: its own, or a leaf of its text.
   std::shared_ptr<const BarRecipe> RecipeOf(const SemValue& value) const;
-  std::shared_ptr<const BarRecipe> Node(BarRecipe::Kind kind, int op, const APIInfo* record,
-                                        const std::vector<const SemValue*>& operands) const;
+  std::shared_ptr<BarRecipe> Node(BarRecipe::Kind kind, int op, const APIInfo* record,
+                                  const std::vector<const SemValue*>& operands) const;
+  // Where `value` is valid as an operand at the bar (see BarRecipe::valid).
+  std::set<std::string> OperandValidity(const SemValue& value) const;
+  // The Lua test of a validity set; empty for none.
+  std::string ValidityText(const std::set<std::string>& valid);
+  // `barText`, the value of an operator at the bar, or the invalid value
+  // where the operator's inputs are not yet valid.
+  std::string Guarded(const SemValue& value, const std::string& barText);
+  // Whether a validity set tests the bar's slot of a per-bar call's block.
+  bool ReadsCallSlot(const std::set<std::string>& valid) const;
+  // The region's block marks as Lua tests: `setup` runs before the loop over
+  // all bars, `top` at the start of every bar.
+  std::string ResolveValidity(const std::string& text, const std::set<std::string>& assigned,
+                              std::string& setup, std::string& top);
   // The whole-series value of a recipe, written as outside loops.
   bool Materialize(const BarRecipe& recipe, SemValue& out, const Location& location);
   // A call of per-bar code given the whole series of computed values.
@@ -179,6 +208,12 @@ class TextBuilder {
                        const Location& location, bool& ok);
   std::string CloneText(const SemValue& value, const Location& location, bool& ok);
   std::string ConditionText(const SemValue& condition);
+  // Where a condition holds a value at the bar: its inputs are valid there,
+  // and the bar is not before the calculation start.
+  std::set<std::string> ConditionValidity(const SemValue& condition) const;
+  // The Lua expression of the calculation start, as the runtime's operators
+  // take it.
+  std::string CalcStartText();
 
   std::string deferredDrawings;  // drawing calls made after the loop over all bars
   bool wholeSeries = false;      // writing a recipe's whole-series text
@@ -189,12 +224,16 @@ class TextBuilder {
   struct SeriesCall {
     std::string statement;
     std::set<std::string> reads;
+    std::string block;  // the block it fills, read at the bar
   };
   std::vector<SeriesCall> seriesCalls;     // of the region, by the number in their mark
   std::string pendingMarks;                // marks of calls still to be placed before a statement
   std::set<std::string> assignedInRegion;  // Lua names the region assigns
   bool usesTruth = false;
   bool usesDivision = false;
+  bool usesValidity = false;
+  std::set<std::string> writtenPerBar;  // result blocks of the region's per-bar calls
+  std::set<std::string> seriesInLoop;   // blocks of series calls made inside the loop
   std::vector<std::string> pendingBlocks;
   std::map<std::string, uint16_t> elementKinds;
   Code* code;
