@@ -15,6 +15,10 @@ namespace {
 
 constexpr char kBlockMark = '\x02';  // never in generated text: control bytes are escaped
 
+// The first tests of a loop are locals, the rest slots of one table: the
+// chunk's locals and an expression's registers share LuaJIT's limits.
+constexpr int kLocalTests = 24;
+
 bool IsSeries(uint16_t flags) { return (flags & kKindMask) == kKindSeries; }
 
 bool IsNameChar(char c) {
@@ -75,6 +79,14 @@ std::string TextBuilder::ResolveValidity(const std::string& text, const std::set
                                          std::string& setup, std::string& top) {
   std::map<std::string, std::string> tests;
   int slots = 0;
+  // A new slot holding `value` before the loop: its name.
+  auto slot = [&](const std::string& value) {
+    ++slots;
+    std::string name =
+        slots <= kLocalTests ? "QOR_V" + NumberText(slots) : "QOR_V[" + NumberText(slots) + "]";
+    setup += (slots <= kLocalTests ? "local " : "") + name + "=" + value + "\n";
+    return name;
+  };
   std::string out;
   size_t at = 0;
   for (size_t mark = text.find(kBlockMark); mark != std::string::npos; mark = text.find(kBlockMark, at)) {
@@ -90,24 +102,21 @@ std::string TextBuilder::ResolveValidity(const std::string& text, const std::set
         // Computed again at every bar over the series as it stands.
         test = "(" + std::string(kFirstValid) + "(" + name + ")<=current)";
       } else if (assigned.count(name) || writtenPerBar.count(name)) {
-        const std::string slot = "QOR_V[" + NumberText(++slots) + "]";
         // Written at the bar only: whether a slot before the bar is valid
         // is known at the start of the bar, the bar's own slot when read.
-        setup += slot + "=false\n";
-        top += "if current>0 and not " + slot + " then " + slot + "=" + name +
+        const std::string seen = slot("false");
+        top += "if current>0 and not " + seen + " then " + seen + "=" + name +
                ".data[current-1]~=" + kInvalidValue + " end\n";
-        test = "(" + slot + " or " + name + ".data[current]~=" + kInvalidValue + ")";
+        test = "(" + seen + " or " + name + ".data[current]~=" + kInvalidValue + ")";
       } else {
-        const std::string slot = "QOR_V[" + NumberText(++slots) + "]";
-        setup += slot + "=" + kFirstValid + "(" + name + ")\n";
-        test = "current>=" + slot;
+        test = "current>=" + slot(std::string(kFirstValid) + "(" + name + ")");
       }
       found = tests.emplace(name, test).first;
     }
     out += found->second;
   }
   out.append(text, at, std::string::npos);
-  if (!setup.empty()) setup = "local QOR_V = {}\n" + setup;
+  if (slots > kLocalTests) setup = "local QOR_V = {}\n" + setup;
   return out;
 }
 

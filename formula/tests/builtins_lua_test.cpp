@@ -324,9 +324,7 @@ TEST_F(BuiltinsLua, ManyRunsDoNotGrowMemory) {
 
 // One formula, one answer, over the real library: each expression written
 // once as whole-series code and once inside IF, FOR or WHILE gives the same
-// value at every bar posted. The outputs start after the formula's look-back,
-// so the first bars of a window, where per-bar arithmetic on invalid values
-// would not leave them invalid, are not among them.
+// value at every bar posted (bars without data: invalid_bars_test.cpp).
 struct Twin {
   const char* name;
   const char* whole;   // defines the output A

@@ -5,6 +5,7 @@
 // calculation start inside the series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -47,26 +48,31 @@ std::vector<int32_t> Times() {
   return times;
 }
 
-// Outputs A and B of a formula run once, every bar posted.
-std::map<std::string, std::vector<double>> RunBoth(const std::string& formula, int calc_base,
-                                                   std::string& script) {
-  std::map<std::string, std::vector<double>> outputs;
-  Translation t = Translate(formula);
-  script = t.script;
-  EXPECT_TRUE(t.ok) << formula << "\n" << t.reports.all;
-  if (!t.ok) return outputs;
-  FormulaTestDriver driver;
-  driver.Configure({"600000"}, "GAPS", t.script);
-  EXPECT_EQ(driver.Register(&t, Times()), "") << formula;
-  driver.env->dp_offset = 0;  // every bar is posted
-  driver.env->calc_base = calc_base;
-  EXPECT_EQ(driver.Calculate(), "") << formula;
-  for (const OutputInfo& info : *driver.env->GetAllOutputs().at("600000")) {
-    std::vector<double>& values = outputs[info.name];
-    if (info.block) values.assign(info.block->data, info.block->data + info.block->count);
+// A formula run once over the gapped bars, every bar posted.
+struct GappedRun {
+  GappedRun(const std::string& formula, int calc_base) {
+    Translation t = Translate(formula);
+    script = t.script;
+    EXPECT_TRUE(t.ok) << formula << "\n" << t.reports.all;
+    if (!t.ok) return;
+    FormulaTestDriver driver;
+    driver.Configure({"600000"}, "GAPS", t.script);
+    EXPECT_EQ(driver.Register(&t, Times()), "") << formula;
+    driver.env->dp_offset = 0;
+    driver.env->calc_base = calc_base;
+    EXPECT_EQ(driver.Calculate(), "") << formula;
+    for (const OutputInfo& info : *driver.env->GetAllOutputs().at("600000")) {
+      std::vector<double>& values = outputs[info.name];
+      if (info.block) values.assign(info.block->data, info.block->data + info.block->count);
+    }
+    auto draws = driver.env->GetAllDraws().find("600000");
+    if (draws != driver.env->GetAllDraws().end())
+      for (const auto& draw : *draws->second) points.push_back(draw.second.points);
   }
-  return outputs;
-}
+  std::string script;
+  std::map<std::string, std::vector<double>> outputs;
+  std::vector<std::vector<DrawPoint>> points;  // by draw key
+};
 
 bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); }
 
@@ -118,11 +124,10 @@ TEST(InvalidBars, WholeSeriesAndPerBarCodeAgreeOnEveryBar) {
   SetGappedBars("600000");
   for (int calc_base : {0, 12}) {
     for (const Twin& twin : kTwins) {
-      std::string script;
-      std::map<std::string, std::vector<double>> got =
-          RunBoth("VARIABLE: I=0;\n" + std::string(twin.whole) + "\n" + twin.perBar, calc_base, script);
-      const std::vector<double>& a = got["A"];
-      const std::vector<double>& b = got["B"];
+      GappedRun run("VARIABLE: I=0;\n" + std::string(twin.whole) + "\n" + twin.perBar, calc_base);
+      const std::string& script = run.script;
+      const std::vector<double>& a = run.outputs["A"];
+      const std::vector<double>& b = run.outputs["B"];
       ASSERT_EQ(a.size(), static_cast<size_t>(kBars)) << twin.name;
       ASSERT_EQ(b.size(), a.size()) << twin.name;
       int invalid = 0;
@@ -134,6 +139,44 @@ TEST(InvalidBars, WholeSeriesAndPerBarCodeAgreeOnEveryBar) {
       }
       EXPECT_GE(invalid, calc_base > 6 ? calc_base : 6)
           << twin.name << ": bars without data stay invalid";
+    }
+  }
+}
+
+// A drawing inside IF, WHILE or FOR draws where its whole-series twin does:
+// never at a bar where its condition has no data.
+TEST(InvalidBars, DrawingsInsideLoopsDrawWhereTheirTwinsDraw) {
+  TestSeriesClear();
+  SetGappedBars("600000");
+  struct DrawTwin {
+    const char* whole;
+    const char* perBar;
+  };
+  // clang-format off
+  const DrawTwin twins[] = {
+      {"DRAWTEXT(TCLOSE>TOPEN, TLOW, 'B');", "IF TCLOSE>TOPEN THEN DRAWTEXT(1, TLOW, 'B');"},
+      {"DRAWTEXT(THIGH-TCLOSE>1.2, TCLOSE*2, 'W');",
+       "Y:=THIGH-TCLOSE; WHILE Y>1.2 DO BEGIN DRAWTEXT(1, TCLOSE*2, 'W'); Y:=0; END;"},
+      {"STICKLINE(TCLOSE>TOPEN, TCLOSE, TOPEN, 3, 1);",
+       "FOR I=1 TO 1 DO IF TCLOSE>TOPEN THEN STICKLINE(1, TCLOSE, TOPEN, 3, 1);"},
+  };
+  // clang-format on
+  for (int calc_base : {0, 12}) {
+    for (const DrawTwin& twin : twins) {
+      GappedRun whole(std::string(twin.whole) + "\nA: TCLOSE;", calc_base);
+      GappedRun perBar("VARIABLE: I=0;\nY:=0;\n" + std::string(twin.perBar) + "\nA: TCLOSE;", calc_base);
+      ASSERT_EQ(whole.points.size(), 1u) << twin.whole;
+      ASSERT_EQ(perBar.points.size(), 1u) << twin.perBar << "\n" << perBar.script;
+      const std::vector<DrawPoint>& want = whole.points[0];
+      const std::vector<DrawPoint>& got = perBar.points[0];
+      ASSERT_FALSE(want.empty()) << twin.whole;
+      ASSERT_EQ(got.size(), want.size()) << twin.perBar << "\n" << perBar.script;
+      for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].pos, want[i].pos) << twin.perBar << " point " << i;
+        EXPECT_TRUE(Same(got[i].value, want[i].value)) << twin.perBar << " point " << i;
+        EXPECT_EQ(got[i].data, want[i].data) << twin.perBar << " point " << i;
+        EXPECT_GE(got[i].pos, std::max(6, calc_base)) << twin.perBar << " point " << i;
+      }
     }
   }
 }

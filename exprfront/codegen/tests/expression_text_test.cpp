@@ -13,10 +13,10 @@ TEST(ExpressionText, ComparisonInItsThreeForms) {
       // Per bar a condition holds only where its inputs have data, and an
       // operator's value is invalid elsewhere.
       {"IF C > O THEN X := 1; Y: X;",
-       "if(current>=QOR_V[1] and current>=QOR_V[2] and current>=QOR_CALC)then\n"
+       "if(current>=QOR_V1 and current>=QOR_V2 and current>=QOR_CALC)then\n"
        "if(V_tmp_C.data[current]>V_tmp_O.data[current])then \n"},
       {"IF C > O THEN X := C > O; Y: X;",
-       "V_X.data[current]=(current>=QOR_V[1] and current>=QOR_V[2] and current>=QOR_CALC and "
+       "V_X.data[current]=(current>=QOR_V1 and current>=QOR_V2 and current>=QOR_CALC and "
        "(V_tmp_C.data[current]>V_tmp_O.data[current] and 1 or 0) or QOR_INV)\n"},
       {"VARIABLE: A=1; IF A >= 2 THEN X := 1; Y: X;", "if(V_A >= 2)then \n"},
   };
@@ -36,19 +36,19 @@ TEST(ExpressionText, LogicalResultsForAnyOperands) {
        "and (V_tmp_C.data[current] == (V_tmp_O.data[current]>1 and 1 or 0) and 1 or 0) or QOR_INV)\n"},
       // In a condition: booleans joined as they are, a value tested against 0.
       {"IF C > O AND H THEN X := 1; Y: X;",
-       "if(current>=QOR_V[1] and current>=QOR_V[2] and current>=QOR_V[3] and current>=QOR_CALC)then\n"
+       "if(current>=QOR_V1 and current>=QOR_V2 and current>=QOR_V3 and current>=QOR_CALC)then\n"
        "if(V_tmp_C.data[current]>V_tmp_O.data[current] and (V_tmp_H.data[current])~=0)then \n"},
       // A condition without a comparison tests the value.
       {"IF C THEN X := 1; Y: X;",
-       "if(current>=QOR_V[1] and current>=QOR_CALC)then\nif(QOR_TRUE(V_tmp_C.data[current]))then \n"},
+       "if(current>=QOR_V1 and current>=QOR_CALC)then\nif(QOR_TRUE(V_tmp_C.data[current]))then \n"},
       // A per-bar call writes the slot its validity reads: the value is kept
       // and tested after it.
       {"IF MA(C, 2) THEN X := 1; Y: X;",
-       "QOR_V[1]=false\nfor current=0, MAX_CYCLE-1 do\n"
-       "if current>0 and not QOR_V[1] then QOR_V[1]=tmp_MA0.data[current-1]~=QOR_INV end\n"
+       "local QOR_V1=false\nfor current=0, MAX_CYCLE-1 do\n"
+       "if current>0 and not QOR_V1 then QOR_V1=tmp_MA0.data[current-1]~=QOR_INV end\n"
        "if(QOR_KEEP(QOR_TRUE(QOR_RESULT(qor_formula.MA(__QOR_FENV, current, tmp_MA0, V_tmp_C, "
        "ffi.gc(qor_formula.AllocMemWithInit(-1, 2), qor_formula.FreeMem)), tmp_MA0).data[current])) and "
-       "(QOR_V[1] or tmp_MA0.data[current]~=QOR_INV) and current>=QOR_CALC)then\nif(QOR_KEPT)then \n"},
+       "(QOR_V1 or tmp_MA0.data[current]~=QOR_INV) and current>=QOR_CALC)then\nif(QOR_KEPT)then \n"},
       // Arithmetic in a condition stays a number.
       {"IF C - O > 1 THEN X := 1; Y: X;",
        "QOR_CALC)then\nif(V_tmp_C.data[current]-V_tmp_O.data[current]>1)then \n"},
@@ -72,7 +72,7 @@ TEST(ExpressionText, UnaryMinusAndPercent) {
       {"X: -(-5);", "qor_formula.FillMem(V_X, -(-5))\n"},
       {"X: - -5;", "qor_formula.FillMem(V_X, - -5)\n"},
       {"IF C > O THEN X := C - -5; Y: X;",
-       "V_X.data[current]=(current>=QOR_V[1] and current>=QOR_CALC and V_tmp_C.data[current]- -5 or "
+       "V_X.data[current]=(current>=QOR_V1 and current>=QOR_CALC and V_tmp_C.data[current]- -5 or "
        "QOR_INV)\n"},
   };
   ExpectPieces(std::begin(cases), std::end(cases));
@@ -92,9 +92,9 @@ TEST(ExpressionText, AssignmentsKeepEachVariablesOwnBlock) {
       {"IF C > O THEN X := 5; Y: X;",
        "V_X = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n"
        "V_tmp_C = QOR_BLOCK(V_tmp_C)\nV_tmp_O = QOR_BLOCK(V_tmp_O)\n"
-       "do\nlocal QOR_V = {}\nQOR_V[1]=QOR_FIRST(V_tmp_C)\nQOR_V[2]=QOR_FIRST(V_tmp_O)\n"
+       "do\nlocal QOR_V1=QOR_FIRST(V_tmp_C)\nlocal QOR_V2=QOR_FIRST(V_tmp_O)\n"
        "for current=0, MAX_CYCLE-1 do\n"
-       "if(current>=QOR_V[1] and current>=QOR_V[2] and current>=QOR_CALC)then\n"
+       "if(current>=QOR_V1 and current>=QOR_V2 and current>=QOR_CALC)then\n"
        "if(V_tmp_C.data[current]>V_tmp_O.data[current])then \nV_X.data[current]=5\n"},
       // A plain variable stays a Lua number.
       {"VARIABLE: K=0; K := 2; Y: K;", "V_K=2\n"},
@@ -128,12 +128,12 @@ TEST(ExpressionText, OnlyTheOutermostStatementLoopsOverAllBars) {
             "V_I = 0\n\n"
             "V_A = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n"
             "V_tmp_C = QOR_BLOCK(V_tmp_C)\nV_tmp_O = QOR_BLOCK(V_tmp_O)\n"
-            "do\nlocal QOR_V = {}\nQOR_V[1]=QOR_FIRST(V_tmp_C)\nQOR_V[2]=QOR_FIRST(V_tmp_O)\n"
+            "do\nlocal QOR_V1=QOR_FIRST(V_tmp_C)\nlocal QOR_V2=QOR_FIRST(V_tmp_O)\n"
             "for current=0, MAX_CYCLE-1 do\n"
-            "if(current>=QOR_V[1] and current>=QOR_V[2] and current>=QOR_CALC)then\n"
+            "if(current>=QOR_V1 and current>=QOR_V2 and current>=QOR_CALC)then\n"
             "if(V_tmp_C.data[current]>V_tmp_O.data[current])then \n"
             "do\n"
-            "while(current>=QOR_V[1] and current>=QOR_CALC and "
+            "while(current>=QOR_V1 and current>=QOR_CALC and "
             "(QOR_TRUE((V_tmp_C.data[current]<0 and 1 or 0))))do\ndo break end\nend\n\n"
             "for V_I=1, 2 do\nV_A.data[current]=V_I\n\n\nend\n"
             "\nend\n"

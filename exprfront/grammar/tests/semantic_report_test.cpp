@@ -170,7 +170,7 @@ TEST(SemanticReport, ElseBelongsToTheNearestIf) {
   Translation t = Translate("IF C > O THEN IF H > L THEN A := 1; ELSE A := 2; X: A;");
   ASSERT_TRUE(t.ok) << t.Reports();
   EXPECT_NE(t.Body().find("if(V_tmp_C.data[current]>V_tmp_O.data[current])then \n"
-                          "if(current>=QOR_V[3] and current>=QOR_V[4] and current>=QOR_CALC)then\n"
+                          "if(current>=QOR_V3 and current>=QOR_V4 and current>=QOR_CALC)then\n"
                           "if(V_tmp_H.data[current]>V_tmp_L.data[current])then \n"
                           "V_A.data[current]=1\n\n\nelse\nV_A.data[current]=2\n\n\nend\nend\n\nend\nend\n"
                           "\nend\n"),
