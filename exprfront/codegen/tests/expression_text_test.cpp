@@ -147,5 +147,28 @@ TEST(ExpressionText, OnlyTheOutermostStatementLoopsOverAllBars) {
             "\nqor_formula.Output(__QOR_FENV, V_R, 'R')\n\n\n\n");
 }
 
+// Per bar, the blocks an operator reads are tested as the whole-series
+// operator tests them: a block the loop does not write by its first valid
+// value, found once before the loop; one the loop writes by whether a slot up
+// to the bar is valid; and the loop's own per-bar call after it has run.
+TEST(ExpressionText, PerBarValuesAreInvalidWhereTheirInputsHaveNoData) {
+  const TextCase cases[] = {
+      {"VARIABLE: I=0; FOR I=1 TO 1 DO BEGIN Y := C; X := Y * 2; END; Z: X;",
+       "do\nlocal QOR_V1=false\nfor current=0, MAX_CYCLE-1 do\n"
+       "if current>0 and not QOR_V1 then QOR_V1=V_Y.data[current-1]~=QOR_INV end\n"
+       "for V_I=1, 1 do\ndo\nV_Y.data[current]=V_tmp_C.data[current]\n\n"
+       "V_X.data[current]=((QOR_V1 or V_Y.data[current]~=QOR_INV) and current>=QOR_CALC and "
+       "V_Y.data[current]*2 or QOR_INV)\n"},
+      // A bound without data at the bar runs no step.
+      {"VARIABLE: I=0; X := 0; FOR I=1 TO C DO X := X + 1; Z: X;",
+       "if(current>=QOR_V1)then\nfor V_I=1, V_tmp_C.data[current] do\n"},
+      {"IF C > O THEN X := MA(C, 2) + 1; Z: X;",
+       "V_X.data[current]=(QOR_KEEP(QOR_RESULT(qor_formula.MA(__QOR_FENV, current, tmp_MA0, V_tmp_C, "
+       "ffi.gc(qor_formula.AllocMemWithInit(-1, 2), qor_formula.FreeMem)), tmp_MA0).data[current]+1) and "
+       "(QOR_V3 or tmp_MA0.data[current]~=QOR_INV) and current>=QOR_CALC and QOR_KEPT or QOR_INV)\n"},
+  };
+  ExpectPieces(std::begin(cases), std::end(cases));
+}
+
 }  // namespace
 }  // namespace exprfront_test
