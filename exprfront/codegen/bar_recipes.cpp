@@ -138,27 +138,35 @@ bool TextBuilder::BuildSeriesCall(SemValue& result, const APIInfo& record,
   return true;
 }
 
-std::string TextBuilder::PlaceSeriesCalls(const std::string& text, std::string& before) {
+std::string ReplaceMarks(const std::string& text, char mark,
+                         const std::function<std::string(const std::string&)>& replace) {
   std::string out;
   size_t at = 0;
-  for (size_t mark = text.find(kMark); mark != std::string::npos; mark = text.find(kMark, at)) {
-    size_t end = text.find(kMark, mark + 1);
+  for (size_t begin = text.find(mark); begin != std::string::npos; begin = text.find(mark, at)) {
+    size_t end = text.find(mark, begin + 1);
     if (end == std::string::npos) break;
-    out.append(text, at, mark - at);
-    size_t number = std::stoul(text.substr(mark + 1, end - mark - 1));
+    out.append(text, at, begin - at);
+    out += replace(text.substr(begin + 1, end - begin - 1));
     at = end + 1;
-    if (number >= seriesCalls.size()) continue;
+  }
+  out.append(text, at, std::string::npos);
+  return out;
+}
+
+std::string TextBuilder::PlaceSeriesCalls(const std::string& text, std::string& before) {
+  std::string out = ReplaceMarks(text, kMark, [&](const std::string& content) {
+    size_t number = std::stoul(content);
+    if (number >= seriesCalls.size()) return std::string();
     const SeriesCall& call = seriesCalls[number];
     bool invariant = !call.reads.count("current");
     for (const std::string& name : call.reads) invariant = invariant && !assignedInRegion.count(name);
     if (invariant) {
       before += call.statement;
-    } else {
-      out += call.statement;
-      seriesInLoop.insert(call.block);
+      return std::string();
     }
-  }
-  out.append(text, at, std::string::npos);
+    seriesInLoop.insert(call.block);
+    return call.statement;
+  });
   for (const std::string& name : keptInRegion) {
     usesBlockHelper = true;
     before += name + " = " + std::string(kBlockHelper) + "(" + name + ")\n";

@@ -87,35 +87,26 @@ std::string TextBuilder::ResolveValidity(const std::string& text, const std::set
     setup += (slots <= kLocalTests ? "local " : "") + name + "=" + value + "\n";
     return name;
   };
-  std::string out;
-  size_t at = 0;
-  for (size_t mark = text.find(kBlockMark); mark != std::string::npos; mark = text.find(kBlockMark, at)) {
-    size_t end = text.find(kBlockMark, mark + 1);
-    if (end == std::string::npos) break;
-    out.append(text, at, mark - at);
-    at = end + 1;
-    const std::string name = text.substr(mark + 1, end - mark - 1);
+  std::string out = ReplaceMarks(text, kBlockMark, [&](const std::string& name) {
     auto found = tests.find(name);
-    if (found == tests.end()) {
-      std::string test;
-      if (seriesInLoop.count(name)) {
-        // Computed again at every bar over the series as it stands.
-        test = "(" + std::string(kFirstValid) + "(" + name + ")<=current)";
-      } else if (assigned.count(name) || writtenPerBar.count(name)) {
-        // Written at the bar only: whether a slot before the bar is valid
-        // is known at the start of the bar, the bar's own slot when read.
-        const std::string seen = slot("false");
-        top += "if current>0 and not " + seen + " then " + seen + "=" + name +
-               ".data[current-1]~=" + kInvalidValue + " end\n";
-        test = "(" + seen + " or " + name + ".data[current]~=" + kInvalidValue + ")";
-      } else {
-        test = "current>=" + slot(std::string(kFirstValid) + "(" + name + ")");
-      }
-      found = tests.emplace(name, test).first;
+    if (found != tests.end()) return found->second;
+    std::string test;
+    if (seriesInLoop.count(name)) {
+      // Computed again at every bar over the series as it stands.
+      test = "(" + std::string(kFirstValid) + "(" + name + ")<=current)";
+    } else if (assigned.count(name) || writtenPerBar.count(name)) {
+      // Written at the bar only: whether a slot before the bar is valid is
+      // known at the start of the bar, the bar's own slot when read.
+      const std::string seen = slot("false");
+      top += "if current>0 and not " + seen + " then " + seen + "=" + name +
+             ".data[current-1]~=" + kInvalidValue + " end\n";
+      test = "(" + seen + " or " + name + ".data[current]~=" + kInvalidValue + ")";
+    } else {
+      test = "current>=" + slot(std::string(kFirstValid) + "(" + name + ")");
     }
-    out += found->second;
-  }
-  out.append(text, at, std::string::npos);
+    tests.emplace(name, test);
+    return test;
+  });
   if (slots > kLocalTests) setup = "local QOR_V = {}\n" + setup;
   return out;
 }

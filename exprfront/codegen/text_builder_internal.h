@@ -2,6 +2,7 @@
 // at the end of an accepted parse, the whole script.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -63,6 +64,10 @@ constexpr size_t kHoistBytes = 1000;
 // Per-bar code gives a built-in that takes a series the whole series of such
 // a value, computed once before the loop over all bars when it reads nothing
 // that the loop assigns, else where it is used, as the series stands then.
+// `text` with each run "<mark>content<mark>" replaced by replace(content).
+std::string ReplaceMarks(const std::string& text, char mark,
+                         const std::function<std::string(const std::string&)>& replace);
+
 struct BarRecipe {
   enum Kind { kLeaf, kOperator, kMinus, kPercent, kCall };
   Kind kind = kLeaf;

@@ -26,6 +26,7 @@
 #include "formula/runtime/formula_manager.h"
 #include "formula_test_driver.h"
 #include "platform/file/dir_list.h"
+#include "test_bars.h"
 #include "test_series.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -80,10 +81,8 @@ const auto* g_ui_stop = ::testing::AddGlobalTestEnvironment(new UiStop);
 void SetBars(const char* object) {
   std::vector<double> open(kBars), high(kBars), low(kBars), close(kBars);
   for (int i = 0; i < kBars; ++i) {
-    close[i] = 10 + ((i * 37) % 101) / 10.0 + i / 20.0;
-    high[i] = close[i] + 1 + (i % 5) / 10.0;
-    low[i] = close[i] - 1 - (i % 3) / 10.0;
-    open[i] = close[i] + ((i % 7) - 3) / 10.0;
+    const TestBar bar = TestBarAt(i);
+    open[i] = bar.open, high[i] = bar.high, low[i] = bar.low, close[i] = bar.close;
   }
   TestSeriesSet(object, "open", open.data(), kBars);
   TestSeriesSet(object, "high", high.data(), kBars);

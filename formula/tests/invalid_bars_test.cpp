@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formula_test_driver.h"
+#include "test_bars.h"
 #include "test_series.h"
 
 namespace qor_formula_test {
@@ -26,10 +27,8 @@ constexpr double kNone = qor_formula::kInvalidValue;
 void SetGappedBars(const char* object) {
   std::vector<double> open(kBars), high(kBars), low(kBars), close(kBars);
   for (int i = 0; i < kBars; ++i) {
-    close[i] = 10 + ((i * 37) % 101) / 10.0 + i / 20.0;
-    high[i] = close[i] + 1 + (i % 5) / 10.0;
-    low[i] = close[i] - 1 - (i % 3) / 10.0;
-    open[i] = close[i] + ((i % 7) - 3) / 10.0;
+    const TestBar bar = TestBarAt(i);
+    open[i] = bar.open, high[i] = bar.high, low[i] = bar.low, close[i] = bar.close;
     const bool none = i < 6 || (i >= 150 && i <= 152) || i >= kBars - 4;
     if (none) open[i] = high[i] = low[i] = close[i] = kNone;
     if (i < 9) high[i] = kNone;
