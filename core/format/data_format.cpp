@@ -12,15 +12,13 @@ namespace {
 struct RequestCache {
   std::mutex lock;
   std::map<std::string, table_t*> tables;  // a failed request as null
-
-  ~RequestCache() {
-    for (auto& entry : tables) table_destory(entry.second);
-  }
 };
 
 RequestCache& TheRequestCache() {
-  static RequestCache cache;
-  return cache;
+  // Kept for the life of the process and never destroyed: at exit the table
+  // type's own pools may be gone before it.
+  static RequestCache* cache = new RequestCache();
+  return *cache;
 }
 
 void* CachedRuleData(const char* request) { return FetchDataFormatTable(request); }

@@ -18,10 +18,9 @@ CFormatContext* CFormatContext::GetInstance() {
   static std::mutex lock;
   static CFormatContext* instance = nullptr;
   std::lock_guard<std::mutex> hold(lock);
-  if (!instance) {
-    static CFormatContext context;
-    instance = &context;
-  }
+  // Never destroyed: at exit the table type's own pools may be gone before
+  // it, and its tables stay reachable until the process ends.
+  if (!instance) instance = new CFormatContext();
   return instance;
 }
 

@@ -5,8 +5,8 @@
 // table of the current row's object.
 //
 // The context is made on first use under a lock and lives until the process
-// exits. Its maps take no lock: fill, read and clear them from one thread
-// (the UI thread); formatting on the pool uses no context.
+// exits (its tables are left to the end of the process). Its maps take no lock: fill, read and clear them
+// from one thread (the UI thread); formatting on the pool uses no context.
 #pragma once
 
 #include <cstdint>
