@@ -235,6 +235,34 @@ TEST_F(ClientTest, ALostConnectionAndItsReturnAreBroadcastToMappedObjects) {
   EXPECT_EQ(FeedHubHlp::GetInstance()->GetRootState(), DSR_TYPE_ROOT_UP);
 }
 
+TEST_F(ClientTest, ManyRequestsAndCancelsLeaveNoMapping) {
+  Connect();
+  std::vector<int> open;
+  for (int i = 0; i < 60; ++i) {
+    const std::string code = "SH6" + std::to_string(100000 + i);
+    const int single = Ask(&view_, "/quote/dyna?where=obj=" + code, i);
+    const int kept = Ask(&view_, "/quote/dyna?where=obj=" + code + "&response_times=-1", i);
+    ASSERT_GT(single, 0);
+    ASSERT_GT(kept, 0);
+    open.push_back(kept);
+    if (i % 2 == 0) {
+      int cancelled = -100;
+      host_.Run([&] { cancelled = FeedHubHlp::GetInstance()->CancelReq(kept); });
+      EXPECT_GE(cancelled, 0);
+    }
+  }
+  ASSERT_TRUE(WaitFor([&] { return view_.Calls().size() >= 90; }));
+  host_.Run([&] {
+    for (int id : open) FeedHubHlp::GetInstance()->CancelReq(id);
+  });
+  std::set<int32_t> left;
+  ASSERT_TRUE(WaitFor([&] {
+    left.clear();
+    FeedHubHlp::GetInstance()->GetQorObjIDs(left);
+    return left.empty();
+  })) << "every request ended or was cancelled";
+}
+
 // Records handed straight to the client's callback, for the rules the
 // simulator does not produce (flags 0 after the first, cleared data).
 TEST_F(ClientTest, DeliveryFollowsTheResponseNumberFlagsAndType) {
