@@ -32,16 +32,23 @@ void AppendSplitPrice(FormatBuffer& out, const std::string& text) {
   out.Append(decimals.c_str());
 }
 
-// "%<format>" of the number times 100, the dash when 0.
-int Percent(FormatBuffer& out, table_t* table, int row, int col, int element, const char* format,
-            bool dash_when_zero, SysColor color) {
+enum class Zero { kWrite, kDash, kFail };
+enum class Colour { kFixed, kUpEqualDown, kUpDown };
+
+// The number times scale in the format; what a zero does and how the text
+// is coloured vary by function.
+int Number(FormatBuffer& out, table_t* table, int row, int col, int element, const char* number_format,
+           double scale, Zero zero, Colour colour, SysColor fixed = kText) {
   double x;
   if (!ReadNumber(table, row, col, element, &x)) return -1;
-  if (dash_when_zero && x == 0)
+  if (x == 0 && zero == Zero::kFail) return -1;
+  if (x == 0 && zero == Zero::kDash)
     out.Append(kDash);
   else
-    out.AppendF(format, x * 100);
-  out.WrapSysColor(color);
+    out.AppendF(number_format, x * scale);
+  out.WrapSysColor(colour == Colour::kFixed    ? fixed
+                   : colour == Colour::kUpDown ? UpDown(x)
+                                               : UpEqualDown(x));
   return 0;
 }
 
@@ -241,11 +248,11 @@ QOR_CFMT(cfmt_updnrat) { return ChangeRatio(out, format, table, row, col, elemen
 
 QOR_CFMT(cfmt_exchange) {
   (void)format;
-  return Percent(out, table, row, col, element, "%.02f", true, kLstStkName);
+  return Number(out, table, row, col, element, "%.02f", 100, Zero::kDash, Colour::kFixed, kLstStkName);
 }
 QOR_CFMT(cfmt_exratio) {
   (void)format;
-  return Percent(out, table, row, col, element, "%.02f%%", true, kLstStkName);
+  return Number(out, table, row, col, element, "%.02f%%", 100, Zero::kDash, Colour::kFixed, kLstStkName);
 }
 
 QOR_CFMT(cfmt_volume) { return Volume(out, format, table, row, col, element, kLstStkName); }
@@ -294,52 +301,30 @@ QOR_CFMT(cfmt_industry) {
 
 QOR_CFMT(cfmt_updnspeed) {
   (void)format;
-  double x;
-  if (!ReadNumber(table, row, col, element, &x)) return -1;
-  out.AppendF("%.2f", x * 100);
-  out.WrapSysColor(UpEqualDown(x));
-  return 0;
+  return Number(out, table, row, col, element, "%.2f", 100, Zero::kWrite, Colour::kUpEqualDown);
 }
 QOR_CFMT(cfmt_updnspeedrat) {
   (void)format;
-  double x;
-  if (!ReadNumber(table, row, col, element, &x)) return -1;
-  out.AppendF("%.2f%%", x * 100);
-  out.WrapSysColor(UpEqualDown(x));
-  return 0;
+  return Number(out, table, row, col, element, "%.2f%%", 100, Zero::kWrite, Colour::kUpEqualDown);
 }
 
 QOR_CFMT(cfmt_hilowratio) {
   (void)format;
-  return Percent(out, table, row, col, element, "%.02f", false, kText);
+  return Number(out, table, row, col, element, "%.02f", 100, Zero::kWrite, Colour::kFixed);
 }
 QOR_CFMT(cfmt_hilowrat) {
   (void)format;
-  return Percent(out, table, row, col, element, "%.02f%%", false, kText);
+  return Number(out, table, row, col, element, "%.02f%%", 100, Zero::kWrite, Colour::kFixed);
 }
 
 QOR_CFMT(cfmt_volratio) {
   (void)format;
-  double x;
-  if (!ReadNumber(table, row, col, element, &x)) return -1;
-  if (x == 0)
-    out.Append(kDash);
-  else
-    out.AppendF("%.02f", x);
-  out.WrapSysColor(kText);
-  return 0;
+  return Number(out, table, row, col, element, "%.02f", 1, Zero::kDash, Colour::kFixed);
 }
 
 QOR_CFMT(cfmt_volpertick) {
   (void)format;
-  double x;
-  if (!ReadNumber(table, row, col, element, &x)) return -1;
-  if (x == 0)
-    out.Append(kDash);
-  else
-    out.AppendF("%.1f", x);
-  out.WrapSysColor(kText);
-  return 0;
+  return Number(out, table, row, col, element, "%.1f", 1, Zero::kDash, Colour::kFixed);
 }
 
 QOR_CFMT(cfmt_propri) {
@@ -353,19 +338,11 @@ QOR_CFMT(cfmt_prirev) { return cfmt_propri(out, format, table, row, col, element
 
 QOR_CFMT(cfmt_wantratio) {
   (void)format;
-  double x;
-  if (!ReadNumber(table, row, col, element, &x) || x == 0) return -1;
-  out.AppendF("%.02f", x * 100);
-  out.WrapSysColor(UpDown(x));
-  return 0;
+  return Number(out, table, row, col, element, "%.02f", 100, Zero::kFail, Colour::kUpDown);
 }
 QOR_CFMT(cfmt_wantrat) {
   (void)format;
-  double x;
-  if (!ReadNumber(table, row, col, element, &x) || x == 0) return -1;
-  out.AppendF("%.02f%%", x * 100);
-  out.WrapSysColor(UpDown(x));
-  return 0;
+  return Number(out, table, row, col, element, "%.02f%%", 100, Zero::kFail, Colour::kUpDown);
 }
 
 QOR_CFMT(cfmt_wantdiff) {

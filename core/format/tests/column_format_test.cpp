@@ -183,6 +183,15 @@ TEST_F(ColumnFormatTest, MarksLinksAndCounts) {
   // The quote's attrib bit 0 is set.
   EXPECT_EQ(Format(cfmt_nowvol, t.get(), 0, "nowvol"), "<*sc=DOWNTEXT*>300<*sc*>");
   EXPECT_EQ(Format(cfmt_nowvol, t.get(), 0, "nowvol", "obj=SZ000001"), "<*sc=LST_COLNAME*>300<*sc*>");
+  TablePtr r = Make("rate:f", 2, [](table_t* x) { table_set_float(x, 0, 0, -0.125f); });
+  EXPECT_EQ(Format(cfmt_exchange, r.get(), 0, "rate"), "<*sc=LST_STKNAME*>-12.50<*sc*>");
+  EXPECT_EQ(Format(cfmt_exratio, r.get(), 1, "rate"), "<*sc=LST_STKNAME*>—<*sc*>");
+  EXPECT_EQ(Format(cfmt_wantrat, r.get(), 0, "rate"), "<*sc=DOWNTEXT*>-12.50%<*sc*>");
+  EXPECT_EQ(Format(cfmt_volratio, r.get(), 0, "rate"), "<*sc=TEXT*>-0.12<*sc*>") << "%.02f of -0.125";
+  EXPECT_EQ(Format(cfmt_hilowratio, r.get(), 1, "rate"), "<*sc=TEXT*>0.00<*sc*>");
+  int failed = 0;
+  Format(cfmt_wantratio, r.get(), 1, "rate", &failed);
+  EXPECT_LT(failed, 0) << "a zero fails";
   TablePtr f = Make("profit:f", 1, [](table_t* x) { table_set_float(x, 0, 0, 1.5f); });
   EXPECT_EQ(Format(cfmt_propri, f.get(), 0, "profit"), "<*sc=LST_STKNAME*>1.50中报<*sc*>");
 }
