@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/client/channel_proxy.h"
-#include "core/client/tests/host_thread.h"
 #include "core/client/tests/view_object.h"
 #include "core/object/object_manager.h"
 #include "core/tests/test_object.h"
+#include "core/tests/ui_thread.h"
 #include "feedhub/api/feedhub_api.h"
 #include "feedhub/net/tests/quote_server.h"
 #include "platform/testing/scratch_test.h"
@@ -25,9 +25,9 @@ namespace {
 
 using obj_system::ObjectManager;
 using qor_client_test::DataCall;
-using qor_client_test::HostThread;
 using qor_client_test::ViewObject;
 using qor_core::FeedHubHlp;
+using qor_core_test::UiThread;
 
 bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
   for (int i = 0; i < seconds * 20; ++i) {
@@ -38,6 +38,20 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
 }
 
 void* User(intptr_t n) { return reinterpret_cast<void*>(n); }
+
+// The browser host's window passes feedhub's callback message to the client.
+constexpr win::UINT kCallbackMessage = 1125;
+void PassCallback(win::WPARAM w, win::LPARAM l) { FeedHubHlp::GetInstance()->TransMsg(w, l); }
+
+// The host thread: the callbacks and the requests of the views run on it.
+class HostThread : public UiThread {
+ public:
+  HostThread() { SetMessageHook(kCallbackMessage, &PassCallback); }
+  std::string CallbackConfig() const {
+    return "callback_window=" + std::to_string(qor_platform::HandleIdOf(window())) +
+           "&callback_message=" + std::to_string(kCallbackMessage);
+  }
+};
 
 class ClientTest : public qor_test::ScratchTest {
  protected:
