@@ -5,7 +5,6 @@
 
 #include <ctime>
 #include "base/time/fixed_point.h"
-#include "base/time/qor_time.h"
 #include "core/format/cell_read_internal.h"
 #include "core/format/table_format_internal.h"
 #include "platform/bytes/little_endian.h"
@@ -137,7 +136,10 @@ bool ReadTime(table_t* table, int row, int col, int element, int64_t* out) {
       *out = t;
       return true;
     }
-    case kColTime: *out = qor_time_t(qor_platform::LoadLE64(at)).ToTime(); return true;
+    case kColTime:
+      // The table type's own time: the seconds in the cell's upper four bytes.
+      *out = static_cast<int32_t>(qor_platform::LoadLE32(at + 4));
+      return true;
     default: return false;
   }
 }

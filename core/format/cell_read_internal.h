@@ -47,7 +47,7 @@ bool ReadInteger(table_t* table, int row, int col, int element, int64_t* out);
 // 32 bits; H "%u" of 16 bits.
 bool ReadText(table_t* table, int row, int col, int element, std::string* out);
 // i the element with the zone's offsets added (when not 0); T the seconds
-// since 1970 of the time.
+// since 1970 of the table type's time (its upper four bytes, signed).
 bool ReadTime(table_t* table, int row, int col, int element, int64_t* out);
 
 // The daylight bias and the zone's offset, in seconds (-28800 for UTC+8).

@@ -8,7 +8,6 @@
 
 #include "base/table/table.h"
 #include "base/time/fixed_point.h"
-#include "base/time/qor_time.h"
 #include "core/format/column_format_internal.h"
 #include "core/format/format_context.h"
 #include "core/format/func_param_internal.h"
@@ -156,6 +155,8 @@ TEST_F(ColumnFormatTest, RawCellsCodesAndTexts) {
   EXPECT_EQ(Format(cfmt_raw, t.get(), 0, "s"), "");
   EXPECT_EQ(Format(cfmt_raw, t.get(), 0, "big"), "4000000000");
   EXPECT_EQ(Format(cfmt_raw, t.get(), 0, "p"), "12.500000");
+  TablePtr when = Make("t:T", 1, [](table_t* x) { table_set_time(x, 0, 0, 1710469800, 250); });
+  EXPECT_EQ(Format(cfmt_raw, when.get(), 0, "t"), "1710469800") << "the table type's seconds";
   EXPECT_EQ(Format(cfmt_raw, t.get(), 5, "n"), "") << "outside the table: nothing";
   EXPECT_EQ(Format(cfmt_obj, t.get(), 0, "code"), "<*sc=LST_COLNAME*>600000<*sc*>");
   int result = 0;

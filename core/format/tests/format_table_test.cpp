@@ -10,12 +10,10 @@
 #include <string>
 
 #include "base/table/table.h"
-#include "base/time/qor_time.h"
 #include "core/format/format_context.h"
 #include "core/format/table_format_internal.h"
 #include "core/format/tests/rule_fixture.h"
 #include "core/tests/log_capture.h"
-#include "platform/bytes/little_endian.h"
 
 namespace {
 
@@ -42,10 +40,7 @@ TEST(FormatTable, RulesKeepRenameDropAndParameteriseColumns) {
   table_set_int(s, 0, 1, 42);
   table_set_int(s, 0, 3, 1500);
   table_set_int(s, 0, 4, 1500);
-  const int32_t when = 1710469800;  // 2024-03-15 10:30 in UTC+8
-  unsigned char word[8];
-  qor_platform::StoreLE64(word, qor_time_t(when).To64());
-  table_set_buff(s, 0, 5, word, 8, 0);
+  table_set_time(s, 0, 5, 1710469800, 250);  // 2024-03-15 10:30 in UTC+8
   table_set_int(s, 0, 6, 2);
   const int vols[] = {100, 200, 0, 400};
   unsigned char cell[16];
