@@ -1,7 +1,9 @@
 // libqor_core.so: the object, command and value core: the variant Value and
 // the matrix of Values, the object interfaces and the object tree with its
 // templates, named commands and their scheduler, the thread pool, and the
-// link to the main application's command centre with the C command API.
+// link to the main application's command centre with the C command API,
+// the data-proxy client through which views receive market data, and the
+// formatting of data tables into display text.
 //
 // Names are in the namespaces the system gives them: qor_value (values),
 // obj_system (objects and templates), qor_com (the COM-like base),
@@ -46,3 +48,14 @@
 
 // Work.
 #include "core/pool/thread_pool.h"  // the thread pool on a completion port
+
+// Market data.
+#include "core/client/channel_proxy.h"  // the pluggable request channel
+#include "core/client/feed_hub.h"       // the data-proxy client and its request wrappers
+#include "core/client/qor_plugin.h"     // the view interface that receives the data
+
+// Display texts.
+#include "core/format/cfg_rule_api.h"    // the configuration rules with qor_core's requests
+#include "core/format/format_context.h"  // the base tables that formatting reads
+#include "core/format/format_table.h"    // data tables formatted into display tables
+#include "core/format/tags.h"            // the rich-text tags of display texts

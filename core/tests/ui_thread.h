@@ -1,10 +1,12 @@
 // The UI thread of the tests: a thread that owns the command window and
 // pumps its messages, passing the scheduler's message to
-// CmdScheduler::ExecuteCommand as the browser host's window does. A test
-// runs code on it with Run (waiting) or Post, and can keep it busy.
-// One per process.
+// CmdScheduler::ExecuteCommand as the browser host's window does, and one
+// further message to a hook when a test sets one (feedhub's callback
+// message). A test runs code on it with Run (waiting) or Post, and can keep
+// it busy. One at a time.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -49,6 +51,11 @@ class UiThread {
   UiThread& operator=(const UiThread&) = delete;
 
   win::HWND window() const { return window_; }
+  // Set before the message can come.
+  void SetMessageHook(win::UINT message, void (*hook)(win::WPARAM, win::LPARAM)) {
+    hook_message_ = message;
+    hook_ = hook;
+  }
   win::DWORD id() const { return thread_.Id(); }
 
   // Runs f on the UI thread and waits for it.
@@ -89,6 +96,10 @@ class UiThread {
       cmd_system::CmdScheduler::GetInstance()->ExecuteCommand(w, l);
       return 0;
     }
+    if (Instance() && Instance()->hook_ && message == Instance()->hook_message_) {
+      Instance()->hook_.load()(w, l);
+      return 0;
+    }
     if (message == kRunClosure && Instance()) {
       Instance()->RunOne();
       return 0;
@@ -111,6 +122,8 @@ class UiThread {
   std::mutex mutex_;
   std::deque<std::function<void()>> closures_;
   win::Event unblock_{true, false};
+  std::atomic<win::UINT> hook_message_{0};
+  std::atomic<void (*)(win::WPARAM, win::LPARAM)> hook_{nullptr};
 };
 
 }  // namespace qor_core_test
