@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -282,28 +283,45 @@ TEST_P(RootProxyTest, AnUnansweredLoginIsRetriedOnANewLink) {
   EXPECT_TRUE(WaitLoggedIn());
 }
 
-// Random bytes, truncated packets and oversize lengths from the server
-// leave the root running: after them (and the reconnects some force over
-// TCP) a request is answered.
+// Random bytes, truncated packets, oversize lengths and every other broken
+// packet the simulator makes, drawn from a fixed seed, some while a request
+// is open so that they name it: the root keeps running, and after them (and
+// the reconnects some force over TCP) a request is answered. 150 packets;
+// QOR_FEEDHUB_FAULT_SECONDS=60 makes it a run of a minute.
 TEST_P(RootProxyTest, RandomAndBrokenPacketsLeaveTheRootRunning) {
   ASSERT_TRUE(StartRoot(Config()));
   ASSERT_TRUE(WaitLoggedIn());
-  for (int seed = 1; seed <= 150; ++seed) {
-    const std::string mode = seed % 3 == 0 ? "truncated" : seed % 5 == 0 ? "oversize" : "random";
-    server_.Control("{\"cmd\":\"malformed\",\"mode\":\"" + mode + "\",\"seed\":" + std::to_string(seed) +
-                    ",\"bytes\":" + std::to_string(seed * 37 % 700) + "}");
+  static const char* const kModes[] = {
+      "random",     "random",     "random",   "truncated", "truncated", "oversize", "empty",
+      "bad-length", "short-head", "bad-flag", "bad-zlib",  "kind",      "type7",    "short-login-reply"};
+  const char* seconds_text = getenv("QOR_FEEDHUB_FAULT_SECONDS");
+  const double seconds = seconds_text ? atof(seconds_text) : 0;
+  std::mt19937 draw(20240315u + static_cast<uint32_t>(GetParam()));
+  const auto started = std::chrono::steady_clock::now();
+  long sent = 0;
+  for (;; ++sent) {
+    if (seconds > 0
+            ? std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= seconds
+            : sent == 150)
+      break;
+    if (sent % 40 == 0) Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+    const char* mode = kModes[draw() % (sizeof kModes / sizeof kModes[0])];
+    server_.Control("{\"cmd\":\"malformed\",\"mode\":\"" + std::string(mode) +
+                    "\",\"seed\":" + std::to_string(draw() % 1000000) +
+                    ",\"bytes\":" + std::to_string(draw() % 2000) + "}");
   }
   ASSERT_TRUE(WaitLoggedIn());
-  Send("/quote/dyna?where=obj=SH600000", &answers_);
+  // A link the last bytes break takes the request with it; the root sends
+  // it again after the next login.
+  const int32_t last = Send("/quote/dyna?where=obj=SZ000001", &answers_);
   ASSERT_TRUE(net_test::WaitUntil(
       [&] {
         for (const Got& g : answers_.Wait(0, 0))
-          if (g.type == 0) return true;
-        // A link broken by the bytes drops the answer with it; ask again.
-        if (Stat("answers") == 0) Send("/quote/dyna?where=obj=SH600000", &answers_);
+          if (g.id == last && g.type == 0) return true;
         return false;
       },
-      60));
+      60))
+      << sent << " packets";
 }
 
 // A dropped link with a thousand open subscriptions loses none: each is
