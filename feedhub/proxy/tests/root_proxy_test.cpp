@@ -284,9 +284,10 @@ TEST_P(RootProxyTest, AnUnansweredLoginIsRetriedOnANewLink) {
 }
 
 // Random bytes, truncated packets, oversize lengths and every other broken
-// packet the simulator makes, drawn from a fixed seed, some while a request
-// is open so that they name it: the root keeps running, and after them (and
-// the reconnects some force over TCP) a request is answered. 150 packets;
+// packet the simulator makes, drawn from a fixed seed while a subscription
+// is open, so that they name it: after every 100 of them (and the
+// reconnects some force over TCP) a new request is answered, which also
+// keeps what the simulator queues for the link bounded. 150 packets;
 // QOR_FEEDHUB_FAULT_SECONDS=60 makes it a run of a minute.
 TEST_P(RootProxyTest, RandomAndBrokenPacketsLeaveTheRootRunning) {
   ASSERT_TRUE(StartRoot(Config()));
@@ -298,30 +299,34 @@ TEST_P(RootProxyTest, RandomAndBrokenPacketsLeaveTheRootRunning) {
   const double seconds = seconds_text ? atof(seconds_text) : 0;
   std::mt19937 draw(20240315u + static_cast<uint32_t>(GetParam()));
   const auto started = std::chrono::steady_clock::now();
+  Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  // A link the bytes break takes the request with it; the root sends it
+  // again after the next login.
+  const auto answered = [&](int32_t id) {
+    return net_test::WaitUntil(
+        [&] {
+          for (const Got& g : answers_.Wait(0, 0))
+            if (g.id == id && g.type == 0) return true;
+          return false;
+        },
+        60);
+  };
   long sent = 0;
   for (;; ++sent) {
-    if (seconds > 0
-            ? std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= seconds
-            : sent == 150)
-      break;
-    if (sent % 40 == 0) Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+    const bool more =
+        seconds > 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < seconds
+                    : sent < 150;
+    if (sent % 100 == 99 || !more) {
+      const int32_t probe = Send("/quote/dyna?where=obj=SZ000001", &answers_);
+      ASSERT_TRUE(answered(probe)) << sent << " packets";
+    }
+    if (!more) break;
     const char* mode = kModes[draw() % (sizeof kModes / sizeof kModes[0])];
     server_.Control("{\"cmd\":\"malformed\",\"mode\":\"" + std::string(mode) +
                     "\",\"seed\":" + std::to_string(draw() % 1000000) +
                     ",\"bytes\":" + std::to_string(draw() % 2000) + "}");
   }
-  ASSERT_TRUE(WaitLoggedIn());
-  // A link the last bytes break takes the request with it; the root sends
-  // it again after the next login.
-  const int32_t last = Send("/quote/dyna?where=obj=SZ000001", &answers_);
-  ASSERT_TRUE(net_test::WaitUntil(
-      [&] {
-        for (const Got& g : answers_.Wait(0, 0))
-          if (g.id == last && g.type == 0) return true;
-        return false;
-      },
-      60))
-      << sent << " packets";
+  RecordProperty("broken_packets", static_cast<int>(sent));
 }
 
 // A dropped link with a thousand open subscriptions loses none: each is
