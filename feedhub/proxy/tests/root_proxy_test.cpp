@@ -58,6 +58,17 @@ struct Callbacks {
   std::vector<Got> got;
 };
 
+// Kernel command thread: closes the root, when there is one, and forgets it.
+void CloseRoot(std::shared_ptr<RootProxy>* root) {
+  if (*root) {
+    (*root)->Close();
+    (*root)->DropSelf();
+    root->reset();
+  }
+  CIDRegistry::GetInstance().RemoveRoot();
+  DeferredEventQueue::GetInstance().Drain();
+}
+
 enum Transport { kTcp, kWs, kSpdy };
 const char* const kNames[] = {"tcp", "ws", "spdy"};
 const char* const kProtocols[] = {"", "WS", "spdy"};
@@ -71,15 +82,7 @@ class RootProxyTest : public client_test::ClientTest, public testing::WithParamI
     if (GetParam() == kSpdy) setenv("QOR_TLS_CA_FILE", server_.Ca().c_str(), 1);
   }
   void TearDown() override {
-    OnKernel([&] {
-      if (root_) {
-        root_->Close();
-        root_->DropSelf();
-        root_.reset();
-      }
-      CIDRegistry::GetInstance().RemoveRoot();
-      DeferredEventQueue::GetInstance().Drain();
-    });
+    OnKernel([&] { CloseRoot(&root_); });
     feedhub::DestroyCallbackExecutor();
     ClientTest::TearDown();
     server_.Stop();
@@ -371,15 +374,7 @@ class RootProxyLoginTimer : public client_test::ClientTest {
     DeferredEventQueue::GetInstance().set_pump(nullptr);
   }
   void TearDown() override {
-    OnKernel([&] {
-      if (root_) {
-        root_->Close();
-        root_->DropSelf();
-        root_.reset();
-      }
-      CIDRegistry::GetInstance().RemoveRoot();
-      DeferredEventQueue::GetInstance().Drain();
-    });
+    OnKernel([&] { CloseRoot(&root_); });
     feedhub::DestroyCallbackExecutor();
     ClientTest::TearDown();
   }
@@ -422,12 +417,7 @@ TEST_F(RootProxyLoginTimer, AnUnansweredLoginIsEndedAfterThreeSecondsOnLoopbackE
     const double waited = Seconds(accepted);
     EXPECT_GE(waited, c.at_least) << c.address;
     EXPECT_LT(waited, c.below) << c.address;
-    OnKernel([&] {
-      root_->Close();
-      root_->DropSelf();
-      root_.reset();
-      CIDRegistry::GetInstance().RemoveRoot();
-    });
+    OnKernel([&] { CloseRoot(&root_); });
   }
   EXPECT_TRUE(LogHas("根代理：登录请求超时"));
 }
@@ -444,12 +434,7 @@ TEST_F(RootProxyLoginTimer, ASynchronousStartFailsWhenTheLinkOrTheLoginFails) {
   ASSERT_FALSE(StartRoot("127.0.0.1", closed_port, true));
   EXPECT_EQ(State(), RootProxy::kDown);
   EXPECT_TRUE(LogHas("根代理：连接服务器失败"));
-  OnKernel([&] {
-    root_->Close();
-    root_->DropSelf();
-    root_.reset();
-    CIDRegistry::GetInstance().RemoveRoot();
-  });
+  OnKernel([&] { CloseRoot(&root_); });
 
   client_test::Listener silent("127.0.0.1");
   std::thread peer([&] {
