@@ -19,10 +19,6 @@
 // CPU time of this process per item, which is what feedhub adds.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <event2/buffer.h>
-#include <event2/bufferevent.h>
-#include <event2/event.h>
-#include <event2/thread.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdlib.h>
@@ -39,6 +35,7 @@
 
 #include "base/net/dm_kernel.h"
 #include "base/net/dm_socket.h"
+#include "bench/libevent_client.h"
 #include "bench/round_trip.h"
 #include "feedhub/api/feedhub_api.h"
 #include "feedhub/net/tests/quote_server.h"
@@ -199,69 +196,6 @@ World& TheWorld() {
   return world;
 }
 
-// A bare libevent client of the simulator's TCP port: packets framed by
-// their head, each copied out into a block of its own; answers (types 4
-// and 5) counted, the waiter woken at the target.
-class LibeventClient {
- public:
-  explicit LibeventClient(int port) {
-    static const bool threads = evthread_use_pthreads() == 0;
-    (void)threads;
-    base_ = event_base_new();
-    bev_ = bufferevent_socket_new(base_, -1, BEV_OPT_THREADSAFE | BEV_OPT_CLOSE_ON_FREE);
-    bufferevent_setcb(bev_, &OnRead, nullptr, &OnEvent, this);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bufferevent_socket_connect(bev_, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    bufferevent_enable(bev_, EV_READ | EV_WRITE);
-    loop_ = std::thread([this] { event_base_loop(base_, EVLOOP_NO_EXIT_ON_EMPTY); });
-    while (!connected_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~LibeventClient() {
-    event_base_loopbreak(base_);
-    loop_.join();
-    bufferevent_free(bev_);
-    event_base_free(base_);
-  }
-  void Send(const std::string& packet) { bufferevent_write(bev_, packet.data(), packet.size()); }
-  // Sends the packet and waits for the next answer or login reply.
-  void Exchange(const std::string& packet) {
-    arrival.Expect();
-    Send(packet);
-    arrival.Wait();
-  }
-  qor_bench::Arrival arrival;
-
- private:
-  static void OnRead(bufferevent* bev, void* self) {
-    evbuffer* in = bufferevent_get_input(bev);
-    for (;;) {
-      const size_t have = evbuffer_get_length(in);
-      if (have < kHead) return;
-      unsigned char head[kHead];
-      evbuffer_copyout(in, head, sizeof head);
-      uint32_t total, type;
-      std::memcpy(&total, head + 1, 4);
-      std::memcpy(&type, head + 5, 4);
-      if (have < total) return;
-      std::unique_ptr<char[]> block(new char[total]);
-      evbuffer_remove(in, block.get(), total);
-      benchmark::DoNotOptimize(block.get());
-      if (type >= 3 && type <= 5) static_cast<LibeventClient*>(self)->arrival.Signal();
-    }
-  }
-  static void OnEvent(bufferevent*, short what, void* self) {
-    if (what & BEV_EVENT_CONNECTED) static_cast<LibeventClient*>(self)->connected_ = true;
-  }
-
-  event_base* base_ = nullptr;
-  bufferevent* bev_ = nullptr;
-  std::atomic<bool> connected_{false};
-  std::thread loop_;
-};
-
 // --- round trip --------------------------------------------------------------------
 
 void RoundTrip(benchmark::State& state, int proxy, const char* request) {
@@ -287,7 +221,7 @@ void RoundTripQor(benchmark::State& state) { RoundTrip(state, 0, kRequest); }
 void RoundTripLibevent(benchmark::State& state) {
   World& world = TheWorld();
   if (!world.ready) return state.SkipWithError("the simulator or the root did not start");
-  LibeventClient client(world.port);
+  qor_bench::LibeventClient client(world.port);
   client.Exchange(world.login);
   std::vector<double> rtt;
   const double cpu = ProcessCpuMicros();
