@@ -317,8 +317,9 @@ TEST_P(RootProxyTest, RandomAndBrokenPacketsLeaveTheRootRunning) {
   long sent = 0;
   for (;; ++sent) {
     const bool more =
-        seconds > 0 ? std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < seconds
-                    : sent < 150;
+        seconds > 0
+            ? std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < seconds
+            : sent < 150;
     if (sent % 100 == 99 || !more) {
       const int32_t probe = Send("/quote/dyna?where=obj=SZ000001", &answers_);
       ASSERT_TRUE(answered(probe)) << sent << " packets";
