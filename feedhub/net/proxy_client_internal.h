@@ -125,6 +125,12 @@ class CWSProxyClient : public CStagingProxyClient {
 
  private:
   static void OnData(const char* message, unsigned int length, void* self);
+
+  // Inflated answers, kept from one message to the next so that its pages
+  // are not allocated and faulted in anew each time; let go once a rare
+  // large answer has grown it past kKeptInflateCapacity.
+  static constexpr size_t kKeptInflateCapacity = 4u << 20;
+  std::string inflated_;
 };
 
 class CSpdyProxyClient : public CProxyClient {

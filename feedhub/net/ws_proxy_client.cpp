@@ -29,9 +29,9 @@ void CWSProxyClient::OnMessage(const char* message, uint32_t length) {
   if (flag == kPlain) {
     OnPayload(type, payload, payload_length, true);
   } else if (flag == kZlib) {
-    std::string inflated;
-    if (!InflateZlib(payload, payload_length, kMaxInflatedSize, &inflated)) return;
-    OnPayload(type, inflated.data(), static_cast<uint32_t>(inflated.size()), true);
+    if (InflateZlib(payload, payload_length, kMaxInflatedSize, &inflated_))
+      OnPayload(type, inflated_.data(), static_cast<uint32_t>(inflated_.size()), true);
+    if (inflated_.capacity() > kKeptInflateCapacity) std::string().swap(inflated_);
   }
 }
 

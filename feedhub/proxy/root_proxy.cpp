@@ -93,9 +93,11 @@ bool RootProxy::Start() {
     return false;
   }
   if (sync_connect_) {
+    sync_waiting_ = true;
     while (state_ != kDown && state_ != kLoggedIn) {
       if (!kernel_ || qor_base::DMKernelLoopOnce(kernel_, kSyncWaitMs) <= 0) state_ = kDown;
     }
+    sync_waiting_ = false;
     if (state_ == kDown) return false;
   }
   check_timer_ = qor_base::DMCreateTimer(kernel_, &RootProxy::OnTimerCallback, this,
@@ -242,6 +244,12 @@ void RootProxy::OnLoginTimeout() {
   DestroyTimer(&login_timer_);
   if (!client_) return;
   client_->connection()->Stop();
+  // The login timer ticks every few seconds, so the synchronous wait would
+  // never see its quiet 30 s: an unanswered login fails the start instead.
+  if (sync_waiting_) {
+    state_ = kDown;
+    return;
+  }
   state_ = kReconnecting;
   if (!client_->connection()->Start()) client_->connection()->Stop();
 }

@@ -50,7 +50,9 @@ class RootProxy : public FeedHub, public ProxyClientOwner {
   // Once: parses the configuration, picks the transport, starts the
   // connection (waiting for the login with "sync_connect"), makes the
   // check timer and opens the network trace log. false when the start
-  // fails; the state is then 2.
+  // fails; the state is then 2. A synchronous start fails when the link
+  // cannot be made, when the login timer expires before an accepted reply,
+  // or when 30 s pass without any kernel event.
   bool Start();
   void Close() override;
 
@@ -76,6 +78,8 @@ class RootProxy : public FeedHub, public ProxyClientOwner {
   size_t kept_count() const { return kept_.size(); }
   size_t sent_count() const { return sent_.size(); }
   size_t watched_count() const { return watched_.size(); }
+  // The seconds left to each watched session, by session id.
+  std::map<int32_t, int32_t> WatchedSeconds() const;
 
  private:
   using SessionMap = std::map<int32_t, RootSessionPtr>;
@@ -105,6 +109,7 @@ class RootProxy : public FeedHub, public ProxyClientOwner {
   std::string server_address_;
   uint16_t server_port_ = 0;
   bool sync_connect_ = false;
+  bool sync_waiting_ = false;  // inside Start's synchronous wait
   std::string protocol_;
   bool need_ssl_ = false;
   SessionMap sent_;

@@ -17,6 +17,13 @@ bool RootProxy::Watched(const RootProxySession& session) const {
   return !session.fetcher && session.request && session.request->request_timeout != 0;
 }
 
+std::map<int32_t, int32_t> RootProxy::WatchedSeconds() const {
+  std::map<int32_t, int32_t> seconds;
+  for (const auto& entry : watched_)
+    if (entry.second) seconds[entry.first] = entry.second->remaining_seconds;
+  return seconds;
+}
+
 bool RootProxy::onCSSessionStart(const SessionPtr& session) {
   QOR_FEEDHUB_LOG(kLogDebug, "%d RootProxy::onCSSessionStart", RequestIdOf(session));
   RootSessionPtr root = RootSession(session);

@@ -54,7 +54,7 @@ class FeedHubApiTest : public qor_test::ScratchTest {
   }
 
   quote_sim::QuoteServer server_;
-  Heard root_, answers_, group_, late_root_;
+  Heard root_, answers_, group_, late_root_, again_;
 };
 
 TEST_F(FeedHubApiTest, EveryCallAnswersMinusOneBeforeInitialising) {
@@ -135,6 +135,19 @@ TEST_F(FeedHubApiTest, ARootOnTheSimulatorAnswersEveryKindOfRequest) {
 
   EXPECT_EQ(proxyDestroy(0), 0);
   EXPECT_EQ(asyncReqData(0, "/quote/dyna?where=obj=SH600000", nullptr, nullptr, nullptr), -2);
+
+  // After the close, a second proxyCreateRoot makes a new root that logs in
+  // and answers; the old root's callers hear nothing of it.
+  const size_t heard = root_.Types().size();
+  const int again = proxyCreateRoot(Config().c_str(), &Heard::Take, &again_);
+  ASSERT_GT(again, root);
+  ASSERT_TRUE(again_.Wait(1));
+  EXPECT_EQ(again_.Types()[0], 3);
+  DSResponse answer;
+  ASSERT_GT(syncReqData(0, "/quote/dyna?where=obj=SH600000", &answer), 0);
+  ASSERT_NE(answer.data, nullptr);
+  EXPECT_EQ(table_rows(answer.data), 1);
+  EXPECT_EQ(root_.Types().size(), heard);
 }
 
 TEST_F(FeedHubApiTest, UninitialisingClosesEverythingSoARestartIsClean) {

@@ -23,6 +23,7 @@ struct Answer {
   uint32_t flags;
   int rows;  // -1: no table
   std::string first_cell;
+  std::vector<int> nested_rows;  // of each row's "data" table, when there is one
 };
 
 // Plays the root proxy: records what the client hands up.
@@ -58,13 +59,18 @@ class Recorder : public feedhub::ProxyClientOwner {
 
  private:
   void Take(int type, const AnswerPacket& packet) {
-    Answer answer{type, packet.id, packet.count, packet.kind, packet.flags, -1, {}};
+    Answer answer{type, packet.id, packet.count, packet.kind, packet.flags, -1, {}, {}};
     if (packet.table) {
       table_t* table = table_frombuff(packet.table, packet.table_length);
       if (table) {
         answer.rows = table_rows(table);
         const char* cell = answer.rows > 0 ? table_get_str(table, 0, 0) : nullptr;
         if (cell) answer.first_cell = cell;
+        const int data = table_col_index(table, "data");
+        for (int row = 0; data >= 0 && row < answer.rows; ++row) {
+          table_t* nested = table_get_table(table, row, data);
+          answer.nested_rows.push_back(nested ? table_rows(nested) : -1);
+        }
         table_destory(table);
       }
     }
@@ -252,9 +258,14 @@ TEST_P(ProxyClientTest, CompressedAnswersInflateAndOddKindsAreDropped) {
     ASSERT_NE(server_.Control("{\"cmd\":\"set\",\"switches\":{\"zlib\":true}}").find("\"ok\":true"),
               std::string::npos);
   }
-  ASSERT_TRUE(Request(21, "/quote/kline?where=obj=SH600000,SZ000001&k_period=1m&start=-50&count=50"));
+  // Every minute bar the simulator keeps for two codes, 19 days and the 60
+  // minutes of today up to 10:30: about 1 MB, far past the 64 KB a SPDY
+  // stream may carry before a window update.
+  ASSERT_TRUE(Request(21, "/quote/kline?where=obj=SH600000,SZ000001&k_period=1m"));
   ASSERT_TRUE(owner_.WaitAnswers(1));
+  constexpr int kBars = 19 * 240 + 60;
   EXPECT_EQ(owner_.Answers()[0].rows, 2);
+  EXPECT_EQ(owner_.Answers()[0].nested_rows, (std::vector<int>{kBars, kBars}));
   ASSERT_NE(server_.Control("{\"cmd\":\"set\",\"switches\":{\"kind\":7}}").find("\"ok\":true"),
             std::string::npos);
   const long long answered =

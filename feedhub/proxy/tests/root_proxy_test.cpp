@@ -3,10 +3,13 @@
 // chain to the caller's callback, time-outs, and the reconnect.
 #include "feedhub/proxy/root_proxy_internal.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "base/table/table.h"
 #include "feedhub/callback/callback_executor_internal.h"
@@ -55,6 +58,17 @@ struct Callbacks {
   std::vector<Got> got;
 };
 
+// Kernel command thread: closes the root, when there is one, and forgets it.
+void CloseRoot(std::shared_ptr<RootProxy>* root) {
+  if (*root) {
+    (*root)->Close();
+    (*root)->DropSelf();
+    root->reset();
+  }
+  CIDRegistry::GetInstance().RemoveRoot();
+  DeferredEventQueue::GetInstance().Drain();
+}
+
 enum Transport { kTcp, kWs, kSpdy };
 const char* const kNames[] = {"tcp", "ws", "spdy"};
 const char* const kProtocols[] = {"", "WS", "spdy"};
@@ -68,15 +82,7 @@ class RootProxyTest : public client_test::ClientTest, public testing::WithParamI
     if (GetParam() == kSpdy) setenv("QOR_TLS_CA_FILE", server_.Ca().c_str(), 1);
   }
   void TearDown() override {
-    OnKernel([&] {
-      if (root_) {
-        root_->Close();
-        root_->DropSelf();
-        root_.reset();
-      }
-      CIDRegistry::GetInstance().RemoveRoot();
-      DeferredEventQueue::GetInstance().Drain();
-    });
+    OnKernel([&] { CloseRoot(&root_); });
     feedhub::DestroyCallbackExecutor();
     ClientTest::TearDown();
     server_.Stop();
@@ -189,6 +195,42 @@ TEST_P(RootProxyTest, ARequestWithoutAnswerTimesOut) {
   for (const Got& g : prompt_.Wait(1)) EXPECT_NE(g.type, -3);
 }
 
+// request_timeout 0 is never watched; a negative one and none at all are
+// watched for 60 s; a positive one for its own seconds.
+TEST_P(RootProxyTest, RequestTimeoutsPickTheWatchedSeconds) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"firstDelayMs\":20000}}");
+  const struct {
+    const char* timeout;
+    int32_t seconds;  // -1: not watched
+  } cases[] = {
+      {"&request_timeout=0", -1}, {"&request_timeout=-5", 60}, {"", 60}, {"&request_timeout=7", 7}};
+  for (const auto& c : cases) {
+    std::map<int32_t, int32_t> before, after;
+    // In one kernel call, so that no tick of the check timer comes between.
+    OnKernel([&] {
+      before = root_->WatchedSeconds();
+      DataRequest* request =
+          root_->CreateRequest((std::string("/quote/dyna?where=obj=SH600000") + c.timeout).c_str());
+      ASSERT_TRUE(request);
+      request->SetCallback(&Callbacks::Take, &late_);
+      CIDRegistry::GetInstance().Add(request->id(), feedhub::ID_KIND_REQUEST, root_->proxy_id());
+      request->Start(nullptr);
+      DeferredEventQueue::GetInstance().Drain();
+      after = root_->WatchedSeconds();
+    });
+    for (const auto& entry : before) after.erase(entry.first);
+    if (c.seconds < 0) {
+      EXPECT_TRUE(after.empty()) << c.timeout;
+    } else {
+      ASSERT_EQ(after.size(), 1u) << c.timeout;
+      EXPECT_EQ(after.begin()->second, c.seconds) << c.timeout;
+    }
+  }
+  EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("requests") == 4; }, 10)) << "each was sent";
+}
+
 // The server drops the link: down (-2), reconnect and login, the open
 // request sent again under the same session id, then up (3).
 TEST_P(RootProxyTest, AfterAReconnectOpenRequestsAreSentAgain) {
@@ -244,28 +286,51 @@ TEST_P(RootProxyTest, AnUnansweredLoginIsRetriedOnANewLink) {
   EXPECT_TRUE(WaitLoggedIn());
 }
 
-// Random bytes, truncated packets and oversize lengths from the server
-// leave the root running: after them (and the reconnects some force over
-// TCP) a request is answered.
+// Random bytes, truncated packets, oversize lengths and every other broken
+// packet the simulator makes, drawn from a fixed seed while a subscription
+// is open, so that they name it: after every 100 of them (and the
+// reconnects some force over TCP) a new request is answered, which also
+// keeps what the simulator queues for the link bounded. 150 packets;
+// QOR_FEEDHUB_FAULT_SECONDS=60 makes it a run of a minute.
 TEST_P(RootProxyTest, RandomAndBrokenPacketsLeaveTheRootRunning) {
   ASSERT_TRUE(StartRoot(Config()));
   ASSERT_TRUE(WaitLoggedIn());
-  for (int seed = 1; seed <= 150; ++seed) {
-    const std::string mode = seed % 3 == 0 ? "truncated" : seed % 5 == 0 ? "oversize" : "random";
-    server_.Control("{\"cmd\":\"malformed\",\"mode\":\"" + mode + "\",\"seed\":" + std::to_string(seed) +
-                    ",\"bytes\":" + std::to_string(seed * 37 % 700) + "}");
+  static const char* const kModes[] = {
+      "random",     "random",     "random",   "truncated", "truncated", "oversize", "empty",
+      "bad-length", "short-head", "bad-flag", "bad-zlib",  "kind",      "type7",    "short-login-reply"};
+  const char* seconds_text = getenv("QOR_FEEDHUB_FAULT_SECONDS");
+  const double seconds = seconds_text ? atof(seconds_text) : 0;
+  std::mt19937 draw(20240315u + static_cast<uint32_t>(GetParam()));
+  const auto started = std::chrono::steady_clock::now();
+  Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  // A link the bytes break takes the request with it; the root sends it
+  // again after the next login.
+  const auto answered = [&](int32_t id) {
+    return net_test::WaitUntil(
+        [&] {
+          for (const Got& g : answers_.Wait(0, 0))
+            if (g.id == id && g.type == 0) return true;
+          return false;
+        },
+        60);
+  };
+  long sent = 0;
+  for (;; ++sent) {
+    const bool more =
+        seconds > 0
+            ? std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < seconds
+            : sent < 150;
+    if (sent % 100 == 99 || !more) {
+      const int32_t probe = Send("/quote/dyna?where=obj=SZ000001", &answers_);
+      ASSERT_TRUE(answered(probe)) << sent << " packets";
+    }
+    if (!more) break;
+    const char* mode = kModes[draw() % (sizeof kModes / sizeof kModes[0])];
+    server_.Control("{\"cmd\":\"malformed\",\"mode\":\"" + std::string(mode) +
+                    "\",\"seed\":" + std::to_string(draw() % 1000000) +
+                    ",\"bytes\":" + std::to_string(draw() % 2000) + "}");
   }
-  ASSERT_TRUE(WaitLoggedIn());
-  Send("/quote/dyna?where=obj=SH600000", &answers_);
-  ASSERT_TRUE(net_test::WaitUntil(
-      [&] {
-        for (const Got& g : answers_.Wait(0, 0))
-          if (g.type == 0) return true;
-        // A link broken by the bytes drops the answer with it; ask again.
-        if (Stat("answers") == 0) Send("/quote/dyna?where=obj=SH600000", &answers_);
-        return false;
-      },
-      60));
+  RecordProperty("broken_packets", static_cast<int>(sent));
 }
 
 // A dropped link with a thousand open subscriptions loses none: each is
@@ -299,6 +364,95 @@ INSTANTIATE_TEST_SUITE_P(Transports, RootProxyTest, testing::Values(kTcp, kWs, k
                          [](const testing::TestParamInfo<Transport>& info) {
                            return std::string(kNames[info.param]);
                          });
+
+// A root on a listener of its own that accepts and never answers: the
+// login timer is 3 s for "127.0.0.1" and 10 s for any other address, here
+// 127.0.0.2, which is loopback too, so nothing leaves the machine.
+class RootProxyLoginTimer : public client_test::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    DeferredEventQueue::GetInstance().set_pump(nullptr);
+  }
+  void TearDown() override {
+    OnKernel([&] { CloseRoot(&root_); });
+    feedhub::DestroyCallbackExecutor();
+    ClientTest::TearDown();
+  }
+  bool StartRoot(const std::string& address, uint16_t port, bool sync) {
+    bool started = false;
+    OnKernel([&] {
+      root_ = MakeService<RootProxy>(kernel_);
+      root_->set_config_text("server_address=" + address + "&server_port=" + std::to_string(port) +
+                             (sync ? "&sync_connect=1" : ""));
+      CIDRegistry::GetInstance().AddRoot(root_->proxy_id());
+      started = root_->Start();
+    });
+    return started;
+  }
+  int32_t State() {
+    int32_t state = 0;
+    OnKernel([&] { state = root_->state(); });
+    return state;
+  }
+  static double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  }
+
+  std::shared_ptr<RootProxy> root_;
+};
+
+TEST_F(RootProxyLoginTimer, AnUnansweredLoginIsEndedAfterThreeSecondsOnLoopbackElseTen) {
+  const struct {
+    const char* address;
+    double at_least, below;  // seconds from the first link to the second
+  } cases[] = {{"127.0.0.1", 2.9, 9.0}, {"127.0.0.2", 9.9, 60.0}};
+  for (const auto& c : cases) {
+    client_test::Listener listener(c.address);
+    ASSERT_TRUE(StartRoot(c.address, listener.port(), false));
+    net_test::RawSocket first = listener.Accept();
+    ASSERT_TRUE(first.ok()) << c.address;
+    const auto accepted = std::chrono::steady_clock::now();
+    net_test::RawSocket second = listener.Accept(60000);
+    ASSERT_TRUE(second.ok()) << c.address;
+    const double waited = Seconds(accepted);
+    EXPECT_GE(waited, c.at_least) << c.address;
+    EXPECT_LT(waited, c.below) << c.address;
+    OnKernel([&] { CloseRoot(&root_); });
+  }
+  EXPECT_TRUE(LogHas("根代理：登录请求超时"));
+}
+
+// With "sync_connect", the start waits for the login: a refused link fails
+// it at once, and an unanswered login when its timer expires, without a
+// new link; the state is then 2.
+TEST_F(RootProxyLoginTimer, ASynchronousStartFailsWhenTheLinkOrTheLoginFails) {
+  uint16_t closed_port = 0;
+  {
+    client_test::Listener gone("127.0.0.1");
+    closed_port = gone.port();
+  }
+  ASSERT_FALSE(StartRoot("127.0.0.1", closed_port, true));
+  EXPECT_EQ(State(), RootProxy::kDown);
+  EXPECT_TRUE(LogHas("根代理：连接服务器失败"));
+  OnKernel([&] { CloseRoot(&root_); });
+
+  client_test::Listener silent("127.0.0.1");
+  std::thread peer([&] {
+    net_test::RawSocket link = silent.Accept();
+    // Holds the link open, unanswered, until the root gives up on it.
+    char byte;
+    while (link.ok() && recv(link.fd(), &byte, 1, 0) > 0) {
+    }
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(StartRoot("127.0.0.1", silent.port(), true));
+  EXPECT_GE(Seconds(started), 2.9);
+  EXPECT_EQ(State(), RootProxy::kDown);
+  EXPECT_TRUE(LogHas("根代理：登录请求超时"));
+  peer.join();
+  EXPECT_FALSE(silent.Accept(500).ok()) << "no second link";
+}
 
 TEST(RootProxyStart, AnUnknownProtocolFailsTheStart) {
   auto root = MakeService<RootProxy>(nullptr);

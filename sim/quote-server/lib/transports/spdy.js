@@ -10,6 +10,7 @@ const transport = require('spdy-transport');
 const wire = require('../wire');
 
 const VERSIONS = { 'spdy/2': 2, 'spdy/3': 3, 'spdy/3.1': 3.1 };
+const MAX_WINDOW = 0x7FFFFFFF;
 
 function startSpdy(hub, host, port, credentials) {
   const server = tls.createServer({
@@ -18,6 +19,11 @@ function startSpdy(hub, host, port, credentials) {
     const version = VERSIONS[socket.alpnProtocol] || 2;
     const conn = transport.connection.create(socket, { protocol: 'spdy', isServer: true });
     conn.start(version);
+    // SPDY/2 has no flow control, so no WINDOW_UPDATE ever comes; but
+    // spdy-transport holds every stream's data to a 64 KB send window all
+    // the same, and a larger answer would stall there for good. Each stream
+    // of such a connection starts with the largest window instead.
+    if (version === 2) conn._spdyState.streamWindow.send.setMax(MAX_WINDOW);
     conn.on('error', () => {});
     socket.on('error', () => {});
     // Request id -> its stream, while answers may still come for it.

@@ -1,0 +1,338 @@
+// feedhub end to end against the quote-server simulator over TCP on
+// loopback (a child process; its clock moves only when told to). The root
+// proxy is made through the C API with "sync_connect" and no cache, with a
+// sub proxy under it whose cache is on; callbacks arrive on the callback
+// executor's window thread. The baselines talk to the same simulator with
+// the same bytes: the login and request packets feedhub itself sent, as the
+// simulator's received log gives them.
+// - feedhub_round_trip: asyncReqData of a quote to its callback, one request
+//   at a time, against a bare libevent client sending the same request
+//   packet and waiting for the whole answer packet (median and 99th
+//   percentile too);
+// - feedhub_responses: updates of 100 open subscriptions, ten clock steps
+//   per iteration, through one root proxy to the callbacks, against a kernel
+//   instance's TCP framing (DMSocketConnect) receiving the same packet stream
+//   on subscriptions made with the same packets, without feedhub;
+// - feedhub_cache_hit: the same request to the caching sub proxy, answered
+//   from its cache, against the round trip to the simulator for the same data.
+// The simulator's own time is in every figure; the counter cpu_us is the
+// CPU time of this process per item, which is what feedhub adds.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/net/dm_kernel.h"
+#include "base/net/dm_socket.h"
+#include "bench/libevent_client.h"
+#include "bench/round_trip.h"
+#include "feedhub/api/feedhub_api.h"
+#include "feedhub/net/tests/quote_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A quote, cheap for the simulator to answer; five day bars, which a
+// caching proxy keeps.
+constexpr char kRequest[] = "/quote/dyna?where=obj=SH600000";
+constexpr char kCachedRequest[] = "/quote/kline?where=obj=SH600000&k_period=1d&start=-5&count=5";
+constexpr int kSubscriptions = 100;
+constexpr int kStepsPerIteration = 10;
+constexpr uint32_t kHead = 13;
+
+std::string Subscription(int i) {
+  char text[96];
+  std::snprintf(text, sizeof text, "/quote/dyna?where=obj=SH60%04d&response_times=-1", i);
+  return text;
+}
+
+std::string FromBase64(const std::string& text) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const size_t at = kAlphabet.find(c);
+    if (at == std::string::npos) break;
+    bits = (bits << 6) | static_cast<uint32_t>(at);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+// Every packet the simulator received since the last call.
+std::vector<std::string> Received(quote_sim::QuoteServer& server) {
+  const std::string answer = server.Control("{\"cmd\":\"received\",\"clear\":true}");
+  std::vector<std::string> packets;
+  for (size_t at = answer.find("\"bytes\":\""); at != std::string::npos;
+       at = answer.find("\"bytes\":\"", at + 1)) {
+    const size_t end = answer.find('"', at + 9);
+    packets.push_back(FromBase64(answer.substr(at + 9, end - at - 9)));
+  }
+  return packets;
+}
+
+long long Stat(quote_sim::QuoteServer& server, const char* name) {
+  return quote_sim::QuoteServer::Number(server.Control("{\"cmd\":\"status\"}"), name);
+}
+
+// The links the simulator has open.
+int Sessions(quote_sim::QuoteServer& server) {
+  const std::string status = server.Control("{\"cmd\":\"status\"}");
+  int n = 0;
+  for (size_t at = status.find("\"loggedIn\":"); at != std::string::npos;
+       at = status.find("\"loggedIn\":", at + 1))
+    ++n;
+  return n;
+}
+
+// CPU time of the whole process (every thread of feedhub or of the
+// baseline; the simulator is another process), in microseconds.
+double ProcessCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Sets the counter cpu_us: process CPU time per item since `since`.
+void CpuPerItem(benchmark::State& state, double since, int64_t items) {
+  if (items > 0) state.counters["cpu_us"] = (ProcessCpuMicros() - since) / static_cast<double>(items);
+}
+
+// Counts answers; wakes the waiter when the count reaches the target.
+struct Counter {
+  static void Take(DSResponse*, void* self) {
+    auto* counter = static_cast<Counter*>(self);
+    if (++counter->count == counter->target.load()) counter->arrival.Signal();
+  }
+  void Expect(long long more) {
+    arrival.Expect();
+    target = count.load() + more;
+  }
+  std::atomic<long long> count{0};
+  std::atomic<long long> target{-1};
+  qor_bench::Arrival arrival;
+};
+
+// The simulator and feedhub, made once for the whole run.
+struct World {
+  World() {
+    // An empty module folder: no log configuration, so nothing is logged.
+    const char* tmp = getenv("TMPDIR");
+    const std::string pattern = std::string(tmp ? tmp : "/tmp") + "/feedhub_bench_XXXXXX";
+    folder.assign(pattern.begin(), pattern.end());
+    folder.push_back('\0');
+    if (mkdtemp(folder.data())) setenv("QOR_MODULE_DIR", folder.data(), 1);
+    if (!server.Start(std::string())) return;
+    port = server.Port("tcp");
+    FeedHubInitialize(nullptr, 0);
+    const std::string config =
+        "server_address=127.0.0.1&server_port=" + std::to_string(port) + "&sync_connect=1";
+    if (proxyCreateRoot(config.c_str(), nullptr, nullptr) <= 0) return;
+    sub = proxyCreateSub(0, "enable_cache=1");
+    // One request and the subscriptions, to take their packets.
+    Counter once;
+    once.Expect(1 + kSubscriptions);
+    asyncReqData(0, kRequest, nullptr, &Counter::Take, &once);
+    std::vector<int> ids;
+    for (int i = 0; i < kSubscriptions; ++i)
+      ids.push_back(asyncReqData(0, Subscription(i).c_str(), nullptr, &Counter::Take, &once));
+    once.arrival.Wait();
+    for (int id : ids) cancelReq(id);
+    while (Stat(server, "cancels") < kSubscriptions)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const std::string& packet : Received(server)) {
+      if (packet.size() < kHead) continue;
+      const uint32_t type = Le32(packet, 5);
+      if (type == 0) login = packet;
+      if (type != 1) continue;
+      if (request.empty()) {
+        request = packet;
+      } else {
+        subscriptions.push_back(packet);
+      }
+    }
+    ready = !login.empty() && !request.empty() && subscriptions.size() == kSubscriptions;
+  }
+  ~World() {
+    FeedHubUninitialize();
+    server.Stop();
+    rmdir(folder.data());
+  }
+
+  std::vector<char> folder;
+  quote_sim::QuoteServer server;
+  int port = 0;
+  int sub = -1;
+  bool ready = false;
+  std::string login, request;
+  std::vector<std::string> subscriptions;
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+// --- round trip --------------------------------------------------------------------
+
+void RoundTrip(benchmark::State& state, int proxy, const char* request) {
+  World& world = TheWorld();
+  if (!world.ready) return state.SkipWithError("the simulator or the root did not start");
+  Counter counter;
+  std::vector<double> rtt;
+  const double cpu = ProcessCpuMicros();
+  for (auto _ : state) {
+    counter.Expect(1);
+    const Clock::time_point t0 = Clock::now();
+    asyncReqData(proxy, request, nullptr, &Counter::Take, &counter);
+    counter.arrival.Wait();
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
+  }
+  CpuPerItem(state, cpu, state.iterations());
+  state.SetItemsProcessed(state.iterations());
+  qor_bench::Percentiles(state, rtt);
+}
+
+void RoundTripQor(benchmark::State& state) { RoundTrip(state, 0, kRequest); }
+
+void RoundTripLibevent(benchmark::State& state) {
+  World& world = TheWorld();
+  if (!world.ready) return state.SkipWithError("the simulator or the root did not start");
+  qor_bench::LibeventClient client(world.port);
+  client.Exchange(world.login);
+  std::vector<double> rtt;
+  const double cpu = ProcessCpuMicros();
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    client.Exchange(world.request);
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
+  }
+  CpuPerItem(state, cpu, state.iterations());
+  state.SetItemsProcessed(state.iterations());
+  qor_bench::Percentiles(state, rtt);
+  state.SetLabel("floor");
+}
+
+// --- responses per second ------------------------------------------------------------
+
+void Step(World& world) {
+  world.server.Control("{\"cmd\":\"tick\",\"n\":" + std::to_string(kStepsPerIteration) + "}");
+}
+
+void ResponsesQor(benchmark::State& state) {
+  World& world = TheWorld();
+  if (!world.ready) return state.SkipWithError("the simulator or the root did not start");
+  Counter counter;
+  counter.Expect(kSubscriptions);
+  std::vector<int> ids;
+  for (int i = 0; i < kSubscriptions; ++i)
+    ids.push_back(asyncReqData(0, Subscription(i).c_str(), nullptr, &Counter::Take, &counter));
+  counter.arrival.Wait();
+  const double cpu = ProcessCpuMicros();
+  for (auto _ : state) {
+    counter.Expect(kSubscriptions * kStepsPerIteration);
+    Step(world);
+    counter.arrival.Wait();
+  }
+  CpuPerItem(state, cpu, state.iterations() * kSubscriptions * kStepsPerIteration);
+  const long long cancels = Stat(world.server, "cancels");
+  for (int id : ids) cancelReq(id);
+  while (Stat(world.server, "cancels") < cancels + kSubscriptions)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  state.SetItemsProcessed(state.iterations() * kSubscriptions * kStepsPerIteration);
+}
+
+struct KernelReader {
+  static void Data(unsigned int, int type, const char*, unsigned int, void* self) {
+    auto* reader = static_cast<KernelReader*>(self);
+    if (type == 3) reader->logged_in = true;
+    if (type == 4) Counter::Take(nullptr, &reader->counter);
+  }
+  static void Status(unsigned int, SOCKET_STATUS status, void* self) {
+    if (status == SOCKET_CONNECTED) static_cast<KernelReader*>(self)->connected = true;
+  }
+  Counter counter;
+  std::atomic<bool> connected{false}, logged_in{false};
+};
+
+void SendPacket(void* kernel, unsigned int sock, const std::string& packet) {
+  qor_base::DMSend(kernel, sock, static_cast<int>(Le32(packet, 5)), packet.data() + kHead,
+                   static_cast<unsigned int>(packet.size() - kHead));
+}
+
+void ResponsesKernel(benchmark::State& state) {
+  World& world = TheWorld();
+  if (!world.ready) return state.SkipWithError("the simulator or the root did not start");
+  void* kernel = qor_base::DMInitKernel(nullptr, 0);
+  KernelReader reader;
+  const unsigned int sock =
+      qor_base::DMSocketConnect(kernel, "127.0.0.1", static_cast<unsigned short>(world.port),
+                                &KernelReader::Data, &KernelReader::Status, &reader);
+  while (!reader.connected) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  SendPacket(kernel, sock, world.login);
+  while (!reader.logged_in) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  reader.counter.Expect(kSubscriptions);
+  for (const std::string& packet : world.subscriptions) SendPacket(kernel, sock, packet);
+  reader.counter.arrival.Wait();
+  const double cpu = ProcessCpuMicros();
+  for (auto _ : state) {
+    reader.counter.Expect(kSubscriptions * kStepsPerIteration);
+    Step(world);
+    reader.counter.arrival.Wait();
+  }
+  CpuPerItem(state, cpu, state.iterations() * kSubscriptions * kStepsPerIteration);
+  qor_base::DMCloseSocket(kernel, sock);
+  qor_base::DMUninitKernel(kernel);
+  // The simulator forgets the link's subscriptions when it sees it close.
+  while (Sessions(world.server) > 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  state.SetItemsProcessed(state.iterations() * kSubscriptions * kStepsPerIteration);
+  state.SetLabel("floor");
+}
+
+// --- cache hit -----------------------------------------------------------------------
+
+void CacheHitQor(benchmark::State& state) {
+  World& world = TheWorld();
+  if (!world.ready) return state.SkipWithError("the simulator or the root did not start");
+  const long long before = Stat(world.server, "requests");
+  RoundTrip(state, world.sub, kCachedRequest);
+  // Only the first request of the sub proxy may have gone to the simulator.
+  if (Stat(world.server, "requests") > before + 1) state.SkipWithError("answers came from the simulator");
+}
+
+void CacheHitRoundTrip(benchmark::State& state) {
+  RoundTrip(state, 0, kCachedRequest);
+  state.SetLabel("what the cache saves");
+}
+
+}  // namespace
+
+BENCHMARK(RoundTripQor)->Name("feedhub_round_trip/qor")->UseRealTime();
+BENCHMARK(RoundTripLibevent)->Name("feedhub_round_trip/libevent")->UseRealTime();
+BENCHMARK(ResponsesQor)->Name("feedhub_responses/qor")->UseRealTime();
+BENCHMARK(ResponsesKernel)->Name("feedhub_responses/kernel")->UseRealTime();
+BENCHMARK(CacheHitQor)->Name("feedhub_cache_hit/qor")->UseRealTime();
+BENCHMARK(CacheHitRoundTrip)->Name("feedhub_cache_hit/simulator")->UseRealTime();
