@@ -189,6 +189,7 @@ class QOR_SKIN_API QorControl {
 
  private:
   friend class QorPanel;
+  friend struct ControlTestAccess;  // the tests' look at the context
 
   mfc::CString name_;
   qor_platform::HandleId control_id_ = 0;
