@@ -27,6 +27,7 @@
 #include "core/object/qor_base_object.h"
 #include "core/value/value.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/call_log.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/dc.h"
 #include "platform/win/input.h"
@@ -186,6 +187,7 @@ class ControlHarness : public ControlStyle {
     window_ = win::CreateWindowEx(0, "qor_skin_test_host", "default_cmd_window", 0, 0, 0, width, height,
                                   nullptr, 0, nullptr, nullptr);
     Instance() = this;
+    win::ShowWindow(window_, win::SW_SHOW);
     EXPECT_TRUE(cmd_system::CmdScheduler::GetInstance()->Init(window_, cmd_system::CmdScheduler::kCommandMessage));
     host_.window = window_;
     EXPECT_TRUE(Tree()->AddNode(static_cast<IQorObject*>(nullptr), &host_, "TestHost"));
@@ -239,6 +241,8 @@ class ControlHarness : public ControlStyle {
   }
 
   win::HWND window_ = nullptr;
+  std::shared_ptr<qor_platform::CallLog> paint_log_;  // the view's drawing calls when set
+  int paints_ = 0;
   TestContainer host_;
   TestView view_;
   std::unique_ptr<qor_skin::QorPanel> top_;
@@ -257,7 +261,10 @@ class ControlHarness : public ControlStyle {
       dc.Attach(hdc);
       const mfc::CRect r = top_->PluginRect;
       qor_skin::CMemoDC memory(&dc, r.Width(), r.Height(), 0x00FFFFFF);
+      if (paint_log_) qor_platform::SetDcCallLog(memory.m_hDC, paint_log_);
       top_->OnDraw(&memory);
+      if (paint_log_) qor_platform::SetDcCallLog(memory.m_hDC, nullptr);
+      ++paints_;
       dc.BitBlt(r.left, r.top, r.Width(), r.Height(), &memory, 0, 0, gdi::SRCCOPY);
       dc.Detach();
     }
