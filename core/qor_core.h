@@ -1,7 +1,8 @@
 // libqor_core.so: the object, command and value core: the variant Value and
 // the matrix of Values, the object interfaces and the object tree with its
 // templates, named commands and their scheduler, the thread pool, and the
-// link to the main application's command centre with the C command API.
+// link to the main application's command centre with the C command API,
+// and the data-proxy client through which views receive market data.
 //
 // Names are in the namespaces the system gives them: qor_value (values),
 // obj_system (objects and templates), qor_com (the COM-like base),
@@ -46,3 +47,8 @@
 
 // Work.
 #include "core/pool/thread_pool.h"  // the thread pool on a completion port
+
+// Market data.
+#include "core/client/channel_proxy.h"  // the pluggable request channel
+#include "core/client/feed_hub.h"       // the data-proxy client and its request wrappers
+#include "core/client/qor_plugin.h"     // the view interface that receives the data
