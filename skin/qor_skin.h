@@ -31,7 +31,6 @@
 // Controls.
 #include "skin/controls/control_types.h"  // _DMouseEvent, _DKeyEvent, ControlCommands, DockStyles, style bits
 #include "skin/controls/panel_context.h"  // PanelContext: what a view's top panel shares with its tree
-#include "skin/controls/plugin_view.h"    // QorPluginView: the view a top panel is bound to
 #include "skin/controls/qor_button.h"     // QorButton: push and toggle buttons
 #include "skin/controls/qor_control.h"    // QorControl: the control base
 #include "skin/controls/qor_head_ctrl.h"  // QorHeadCtrl: column headers with splitters

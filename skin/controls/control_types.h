@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-namespace qor_skin {
-
-// A mouse event in the view's bitmap coordinates.
+// The event records views hand their top panel, named as the view
+// interface (IQorPlugin) declares them. A mouse event is in the view's
+// bitmap coordinates; its type is one of qor_skin::kMouse*.
 struct _DMouseEvent {
   int32_t x;
   int32_t y;
-  uint16_t type;  // kMouse* below
+  uint16_t type;
   int16_t count;  // 1 a press or release, 2 the second press of a double click, the wheel delta
   uint8_t shift;  // 0 or 1
   uint8_t control;
@@ -20,13 +20,15 @@ struct _DMouseEvent {
 };
 static_assert(sizeof(_DMouseEvent) == 16, "the mouse event is 16 bytes");
 
-constexpr uint16_t kMouseMove = 0x1, kMouseLeftDown = 0x2, kMouseLeftUp = 0x4, kMouseRightDown = 0x8,
-                   kMouseRightUp = 0x10, kMouseWheel = 0x800;
-
 // A key event: panels pass it on unread.
 struct _DKeyEvent {
   uint16_t key;  // the virtual-key code
 };
+
+namespace qor_skin {
+
+constexpr uint16_t kMouseMove = 0x1, kMouseLeftDown = 0x2, kMouseLeftUp = 0x4, kMouseRightDown = 0x8,
+                   kMouseRightUp = 0x10, kMouseWheel = 0x800;
 
 struct ControlCommands {
   enum EnumType : int32_t {

@@ -106,7 +106,7 @@ QorPanel* QorControl::GetTopPanel() {
   return top->IsObject("QorPanel") ? static_cast<QorPanel*>(top) : nullptr;
 }
 
-QorPluginView* QorControl::GetPlugin() {
+IQorPlugin* QorControl::GetPlugin() {
   QorControl* top = TopMost();
   return top->IsObject("QorPanel") ? top->plugin_ : nullptr;
 }
@@ -159,7 +159,7 @@ void QorControl::ScreenToPaint(mfc::CPoint& p) {
 
 IQorObject* QorControl::PluginObject() {
   if (!GetTopPanel()) return nullptr;
-  QorPluginView* plugin = GetPlugin();
+  IQorPlugin* plugin = GetPlugin();
   if (!plugin) return nullptr;
   void* out = nullptr;
   if (plugin->QueryInterface(IID_IQorObject, &out) < 0 || !out) return nullptr;

@@ -35,7 +35,7 @@
 #include "qor_skin_export.h"
 #include "skin/controls/control_types.h"
 #include "skin/controls/panel_context.h"
-#include "skin/controls/plugin_view.h"
+#include "core/client/qor_plugin.h"
 #include "skin/controls/qor_property.h"
 
 class IQorObject;
@@ -120,7 +120,7 @@ class QOR_SKIN_API QorControl {
   // Exact, case-sensitive, along the class chain.
   bool IsObject(const char* name);
   QorPanel* GetTopPanel();
-  QorPluginView* GetPlugin();
+  IQorPlugin* GetPlugin();
   mfc::CSize GetDCSize();
 
   // The control's handle-table id, and the live control of an id (null for
@@ -183,7 +183,7 @@ class QOR_SKIN_API QorControl {
   int control_x_ = 0, control_y_ = 0, control_width_ = 100, control_height_ = 100;
   unsigned style_ = kStyleDefault;
   unsigned id_ = 0;
-  QorPluginView* plugin_ = nullptr;  // a top panel's view, not owned
+  IQorPlugin* plugin_ = nullptr;  // a top panel's view, not owned
   QorPanel* parent_ = nullptr;
   PanelContext* context_ = nullptr;  // a top panel's, owned by it
 

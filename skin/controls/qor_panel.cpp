@@ -13,7 +13,7 @@ namespace qor_skin {
 using qor_platform::HandleKind;
 using qor_platform::HandleTable;
 
-QorPanel::QorPanel(QorPluginView* plugin, int timer_period)
+QorPanel::QorPanel(IQorPlugin* plugin, int timer_period)
     : ControlCount(this, &QorPanel::_GetControlCount),
       ScrollOffset(this, &QorPanel::_GetScrollOffset, &QorPanel::_SetScrollOffset) {
   plugin_ = plugin;

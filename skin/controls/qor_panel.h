@@ -33,7 +33,7 @@ class QOR_SKIN_API QorPanel : public QorControl {
 
   // With a view: a context, and a hover timer of that period (none for 0)
   // on the UI thread's main window.
-  explicit QorPanel(QorPluginView* plugin = nullptr, int timer_period = 1000);
+  explicit QorPanel(IQorPlugin* plugin = nullptr, int timer_period = 1000);
   ~QorPanel() override;
 
   QorProperty<QorPanel, int> ControlCount;  // read-only

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/client/qor_plugin.h"
 #include "core/command/cmd_scheduler.h"
 #include "core/object/func_info.h"
 #include "core/object/object_manager.h"
@@ -89,9 +90,21 @@ class TreeObject : public obj_system::QorBaseObject {
   com::ULONG references_ = 1;
 };
 
-class TestView : public TreeObject {
+// The view: an object of the tree with the view interface.
+class TestView : public TreeObject, public IQorPlugin {
  public:
   TestView() { SetTemplateName("CTestView"); }
+  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
+    if (out && com::IsEqualIID(iid, IID_IQorPlugin)) {
+      *out = static_cast<IQorPlugin*>(this);
+      AddRef();
+      return com::S_OK;
+    }
+    return TreeObject::QueryInterface(iid, out);
+  }
+  com::ULONG AddRef() override { return TreeObject::AddRef(); }
+  com::ULONG Release() override { return TreeObject::Release(); }
+
   void HandleControlCommand(int count, Value* p, Value* result) {
     if (count == 4)
       calls.push_back({static_cast<qor_platform::HandleId>(p[0].Int()), static_cast<int>(p[1].Int()),
@@ -100,7 +113,29 @@ class TestView : public TreeObject {
   }
   const obj_system::Func_Map* GetInvokeMap() override;
 
+  // The view interface; the tests drive the panel themselves.
+  void Create(int, int, int, int, IQorObject*, int) override {}
+  void Draw(int) override {}
+  gdi::HBITMAP GetBitmap() override { return nullptr; }
+  IQorObject* GetContainer() override { return nullptr; }
+  void GetDefaultRect(win::RECT*) override {}
+  void Reserved8(void*) override {}
+  void Reserved9(void*) override {}
+  void OnKey(const _DKeyEvent*) override {}
+  void OnMouse(_DMouseEvent*) override {}
+  void OnData(table_t** table, void* user) override { Note(false, table, user); }
+  void OnAsyncData(table_t** table, void* user) override { Note(true, table, user); }
+  void SetRect(int, int, int, int) override {}
+
+  struct Answer {
+    bool first;  // OnAsyncData, else OnData
+    intptr_t user;
+  };
   std::vector<ControlCall> calls;
+  std::vector<Answer> answers;  // on the thread that runs the callbacks
+
+ private:
+  void Note(bool first, table_t**, void* user) { answers.push_back({first, reinterpret_cast<intptr_t>(user)}); }
 };
 
 class TestContainer : public TreeObject {
@@ -274,7 +309,7 @@ class ControlHarness : public ControlStyle {
   // The host's translation of the window's mouse messages.
   bool ToEvent(win::UINT message, win::WPARAM w, win::LPARAM l) {
     if (!top_) return false;
-    qor_skin::_DMouseEvent e{};
+    _DMouseEvent e{};
     const mfc::CRect r = top_->PluginRect;
     win::POINT at{win::GET_X_LPARAM(l), win::GET_Y_LPARAM(l)};
     if (message == win::WM_MOUSEWHEEL) win::ScreenToClient(window_, &at);  // the wheel's point is on the screen

@@ -172,7 +172,7 @@ TEST_F(ControlTreeTest, CommandsReachTheViewAndItsContainerById) {
   auto* c = new QorControl();
   inner->Insert(c, nullptr);
 
-  EXPECT_EQ(c->GetPlugin(), static_cast<qor_skin::QorPluginView*>(&view_));
+  EXPECT_EQ(c->GetPlugin(), static_cast<IQorPlugin*>(&view_));
   EXPECT_EQ(c->GetTopPanel(), top_.get());
   EXPECT_EQ(c->GetPluginView(), window_);
 

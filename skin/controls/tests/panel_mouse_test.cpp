@@ -14,7 +14,6 @@
 
 namespace {
 
-using qor_skin::_DMouseEvent;
 using qor_skin::DockStyles;
 using qor_skin::QorControl;
 using qor_skin::QorPanel;
@@ -32,7 +31,7 @@ class Probe : public QorControl {
     return accept_hover;
   }
   void OnMouseLeave(const _DMouseEvent*) override { ++leaves; }
-  bool OnKeyEvent(const qor_skin::_DKeyEvent* k) override {
+  bool OnKeyEvent(const _DKeyEvent* k) override {
     keys.push_back(k->key);
     return take_keys;
   }
@@ -231,7 +230,7 @@ TEST_F(PanelMouseTest, TheWheelGoesByTheCursorToEveryEnabledChild) {
 TEST_F(PanelMouseTest, KeysGoToTheFirstChildThatTakesThem) {
   b_->take_keys = true;
   auto* c = Add(new Probe(), DockStyles::Fill, 0);
-  const qor_skin::_DKeyEvent key{0x41};
+  const _DKeyEvent key{0x41};
   EXPECT_TRUE(top_->OnKeyEvent(&key));
   EXPECT_EQ(a_->keys.size(), 1u);
   EXPECT_EQ(b_->keys.size(), 1u);

@@ -195,8 +195,8 @@ TEST_F(WidgetTest, APercentSplitterAndOneWithoutANeighbour) {
 
   auto* lonely = Add(new qor_skin::QorSplitter(), DockStyles::Right, mfc::CRect(0, 0, 1, 0));
   const mfc::CRect before = lonely->PaintRect;
-  const qor_skin::_DMouseEvent press{before.left, 150, qor_skin::kMouseLeftDown, 1, 0, 0, 0};
-  const qor_skin::_DMouseEvent move{before.left - 30, 150, qor_skin::kMouseMove, 1, 0, 0, 0};
+  const _DMouseEvent press{before.left, 150, qor_skin::kMouseLeftDown, 1, 0, 0, 0};
+  const _DMouseEvent move{before.left - 30, 150, qor_skin::kMouseMove, 1, 0, 0, 0};
   EXPECT_TRUE(lonely->OnMouseEvent(&press));
   EXPECT_TRUE(lonely->OnMouseEvent(&move));
   EXPECT_EQ(lonely->PaintRect.Get(), before);
@@ -216,7 +216,7 @@ TEST_F(WidgetTest, ValidLineLimitsWhereASplitterReacts) {
                         {-10, 189, false}, {-10, 190, true}, {-10, 200, true}};
   for (const Case& c : cases) {
     splitter->ValidLine = c.valid_line;
-    const qor_skin::_DMouseEvent move{100, c.y, qor_skin::kMouseMove, 1, 0, 0, 0};
+    const _DMouseEvent move{100, c.y, qor_skin::kMouseMove, 1, 0, 0, 0};
     EXPECT_EQ(splitter->OnMouseEvent(&move), c.reacts) << c.valid_line << " at " << c.y;
   }
 }
