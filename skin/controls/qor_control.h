@@ -47,14 +47,14 @@ class QorPanelDataman;
 
 // The class identity of a control class: its name, a process-wide instance
 // of its base (made on first use, destroyed at exit) and new instances of it.
-#define QOR_CONTROL_CLASS(Class, Base)                                                                 \
- public:                                                                                               \
-  static const char* class_name(int) { return #Class; }                                                \
-  const char* class_name() override { return #Class; }                                                 \
-  ::qor_skin::QorControl* GetBaseObject() override {                                                   \
-    static ::qor_skin::QorControl* const instance = ::qor_skin::KeepUntilExit(new Base());             \
-    return instance;                                                                                   \
-  }                                                                                                    \
+#define QOR_CONTROL_CLASS(Class, Base)                                                     \
+ public:                                                                                   \
+  static const char* class_name(int) { return #Class; }                                    \
+  const char* class_name() override { return #Class; }                                     \
+  ::qor_skin::QorControl* GetBaseObject() override {                                       \
+    static ::qor_skin::QorControl* const instance = ::qor_skin::KeepUntilExit(new Base()); \
+    return instance;                                                                       \
+  }                                                                                        \
   ::qor_skin::QorControl* CreateBaseObject() override { return new Base(); }
 
 class QorControl;
