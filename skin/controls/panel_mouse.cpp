@@ -59,7 +59,7 @@ bool QorPanel::OnMouseEvent(const _DMouseEvent* e) {
       return true;
     }
     if (e->type == kMouseLeftDown && _GetPaintRect().PtInRect(p)) {
-      win::SetFocus(GetPluginView());
+      if (win::HWND view = GetPluginView()) win::SetFocus(view);
       SendCommand(ControlCommands::Activate, 0, 0);
     }
     if (QorSplitter* s = HitTestSplitter(p)) {
