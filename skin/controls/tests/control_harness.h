@@ -230,6 +230,8 @@ class ControlHarness : public ControlStyle {
                                   nullptr, 0, nullptr, nullptr);
     Instance() = this;
     win::ShowWindow(window_, win::SW_SHOW);
+    // A second press at the same point is a double click however loaded the machine is.
+    win::SetDoubleClickTime(60000);
     EXPECT_TRUE(cmd_system::CmdScheduler::GetInstance()->Init(window_,
                                                               cmd_system::CmdScheduler::kCommandMessage));
     host_.window = window_;
