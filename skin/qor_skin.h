@@ -2,7 +2,7 @@
 // colours, fonts and images by name (the style manager over colour-and-font
 // files and image lists), off-screen surfaces take the drawing, UTF-8 text
 // goes out through the UTF-16 calls, and ".mox" catalogues translate the
-// user-facing texts.
+// user-facing texts; windowless controls in panels make up every view.
 //
 // Everything runs on the UI thread unless a header says otherwise; only the
 // singletons' creation is locked. Failures are reported by return values
@@ -27,6 +27,24 @@
 #include "skin/draw/plugin_title.h"  // PluginTitle: the title band of a plug-in view
 #include "skin/draw/qor_draw.h"      // QorDraw: fills, bars, marks, icons, axes, rich text
 #include "skin/draw/qor_text_out.h"  // QorTextOut: UTF-8 text on a DC, UTF-8 captions
+
+// Controls.
+#include "skin/controls/control_types.h"  // _DMouseEvent, _DKeyEvent, ControlCommands, DockStyles, style bits
+#include "skin/controls/panel_context.h"  // PanelContext: what a view's top panel shares with its tree
+#include "skin/controls/qor_button.h"     // QorButton: push and toggle buttons
+#include "skin/controls/qor_control.h"    // QorControl: the control base
+#include "skin/controls/qor_head_ctrl.h"  // QorHeadCtrl: column headers with splitters
+#include "skin/controls/qor_line.h"       // QorLine: separator lines
+#include "skin/controls/qor_panel.h"      // QorPanel: containers, docking, clipping, mouse routing
+#include "skin/controls/qor_property.h"   // QorProperty: values bound to a getter and a setter
+#include "skin/controls/qor_row.h"        // QorRow: a list's record row
+#include "skin/controls/qor_splitter.h"   // QorSplitter: bars that size their neighbour
+#include "skin/controls/qor_tab.h"        // QorTabCtrl, QorTab: tabs
+#include "skin/controls/qor_title.h"      // QorTitle, QorSortTitle: column titles
+#include "skin/controls/qor_wnd_box.h"    // QorWndBox: a native window over a control
+
+// Market data of a view's panels.
+#include "skin/data/qor_panel_dataman.h"  // QorPanelDataman: named request tasks
 
 // The style dialog.
 #include "skin/style_dialog/skin_module.h"  // SkinModule: the library's module and dialog resources
