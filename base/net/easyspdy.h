@@ -38,6 +38,9 @@ typedef struct easyspdy_server easyspdy_server;
 
 // on_error codes of this layer, besides the framer's.
 #define EASYSPDY_ERR_SEND_FAILED (-1001)  // the submitted frames could not be written
+// A received stream's data grew past 64 MiB: the stream is reset (CANCEL) and
+// forgotten, and what the peer still sends on it is dropped.
+#define EASYSPDY_ERR_STREAM_TOO_LARGE (-1002)
 
 // on_session_event codes: an established session is over on its link. The
 // session takes no more input; delete it.

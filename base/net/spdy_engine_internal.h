@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -306,6 +307,9 @@ struct easyspdy_session {
   easyspdy_session_options options{};
   int32_t last_stream_id = 0;
   std::map<int32_t, std::unique_ptr<easyspdy_stream>> incomplete;
+  // Streams this side reset for growing past kMostStreamData: what the peer
+  // still sends on them is dropped without a report.
+  std::set<int32_t> dropped;
   // Inside the framer's Recv: frames wait for the write that follows it.
   bool in_recv = false;
   // Inside a callback of the session: a delete waits until it returns.

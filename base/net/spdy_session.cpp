@@ -23,6 +23,10 @@ std::atomic<uint64_t> g_next_serial{1};
 // The most one read or write call of a connection moves.
 constexpr size_t kMostPerCall = 1u << 20;
 
+// The most data one received stream may gather, as the TCP and websocket
+// links cap one message.
+constexpr size_t kMostStreamData = 64u << 20;
+
 void OnBevRead(bufferevent*, void* ctx) {
   auto* conn = static_cast<Connection*>(ctx);
   conn->thread->handler()->OnRead(conn);
@@ -119,6 +123,7 @@ void OnCtrlRecv(spdy::Session*, const spdy::ControlFrame& frame, void* user) {
     case spdy::kSynStream:
     case spdy::kSynReply: Opened(session, NewRecord(frame)); return;
     case spdy::kHeaders: {
+      if (session->dropped.count(frame.stream_id)) return;
       easyspdy_stream* stream = Incomplete(session, frame.stream_id);
       if (!stream) return;
       for (const spdy::NameValue& pair : frame.headers)
@@ -133,8 +138,16 @@ void OnCtrlRecv(spdy::Session*, const spdy::ControlFrame& frame, void* user) {
 void OnDataChunk(spdy::Session*, uint8_t flags, int32_t stream_id, const uint8_t* data, size_t length,
                  void* user) {
   auto* session = static_cast<easyspdy_session*>(user);
+  if (session->dropped.count(stream_id)) return;
   easyspdy_stream* stream = Incomplete(session, stream_id);
   if (!stream) return;
+  if (length > kMostStreamData - stream->data.size()) {
+    session->incomplete.erase(stream_id);
+    session->dropped.insert(stream_id);
+    session->framer->SubmitRstStream(stream_id, spdy::kCancel);
+    ReportError(session, stream_id, EASYSPDY_ERR_STREAM_TOO_LARGE);
+    return;
+  }
   stream->data.append(reinterpret_cast<const char*>(data), length);
   stream->data_size += static_cast<int32_t>(length);
   if (flags & spdy::kFlagFin) Finish(session, stream_id);
@@ -146,7 +159,9 @@ void BeforeCtrlSend(spdy::Session*, const spdy::ControlFrame& frame, void* user)
 }
 
 void OnFrameRefused(spdy::Session*, uint16_t, int32_t stream_id, int error, void* user) {
-  ReportError(static_cast<easyspdy_session*>(user), stream_id, error);
+  auto* session = static_cast<easyspdy_session*>(user);
+  if (session->dropped.count(stream_id)) return;
+  ReportError(session, stream_id, error);
 }
 
 // A stream reset before its final frame never completes.

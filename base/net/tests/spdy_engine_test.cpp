@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -394,7 +395,10 @@ class RawPeer {
       return static_cast<ssize_t>(length);
     };
     callbacks.on_ctrl_recv = [](spdy::Session*, const spdy::ControlFrame& frame, void* user) {
-      if (frame.type == spdy::kSynStream) static_cast<RawPeer*>(user)->request_id_ = frame.stream_id;
+      auto* peer = static_cast<RawPeer*>(user);
+      if (frame.type == spdy::kSynStream) peer->request_id_ = frame.stream_id;
+      if (frame.type == spdy::kRstStream) peer->resets_.emplace_back(frame.stream_id, frame.status_code);
+      if (frame.type == spdy::kPing) peer->pings_.push_back(frame.ping_id);
     };
     session_ =
         spdy::Session::Create(spdy::Side::kServer, static_cast<uint16_t>(version), callbacks, this);
@@ -403,15 +407,29 @@ class RawPeer {
 
   // Reads until the client's SYN_STREAM has been decoded; its id.
   int32_t ReadRequest() {
-    while (request_id_ == 0) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20000) != 1) return 0;
-      char chunk[4096];
-      ssize_t got = read(fd_, chunk, sizeof chunk);
-      if (got <= 0) return 0;
-      if (session_->Recv(reinterpret_cast<uint8_t*>(chunk), static_cast<size_t>(got)) < 0) return 0;
-    }
+    while (request_id_ == 0)
+      if (!ReadSome()) return 0;
     return request_id_;
+  }
+
+  // Pings the client and reads until its answer: by then it has read
+  // everything written before.
+  bool PingAndWait() {
+    uint32_t ping_id = 0;
+    if (session_->SubmitPing(&ping_id) != 0 || session_->Send() != 0) return false;
+    const std::string all = out_;
+    out_.clear();
+    if (write(fd_, all.data(), all.size()) != static_cast<ssize_t>(all.size())) return false;
+    while (std::find(pings_.begin(), pings_.end(), ping_id) == pings_.end())
+      if (!ReadSome()) return false;
+    return true;
+  }
+
+  // Reads until the client has reset a stream; the (stream, status) pairs.
+  std::vector<std::pair<int32_t, uint32_t>> ReadResets() {
+    while (resets_.empty())
+      if (!ReadSome()) break;
+    return resets_;
   }
 
   // The framer's reply (without FIN), then the hand-made bytes, in one write.
@@ -425,12 +443,23 @@ class RawPeer {
   }
 
  private:
+  bool ReadSome() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 20000) != 1) return false;
+    char chunk[4096];
+    ssize_t got = read(fd_, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    return session_->Recv(reinterpret_cast<uint8_t*>(chunk), static_cast<size_t>(got)) >= 0;
+  }
+
   int listener_ = -1;
   int fd_ = -1;
   unsigned short port_ = 0;
   std::unique_ptr<spdy::Session> session_;
   std::string out_;
   int32_t request_id_ = 0;
+  std::vector<std::pair<int32_t, uint32_t>> resets_;
+  std::vector<uint32_t> pings_;
 };
 
 TEST_P(SpdyEngineTest, ABurstOfFramesInOneWriteIsAllRead) {
@@ -486,6 +515,52 @@ TEST_P(SpdyEngineTest, FramingOutOfStepEndsTheSessionThroughOnError) {
   EXPECT_EQ(errors[0].first, 0);
   EXPECT_TRUE(spdy::IsFatal(errors[0].second)) << errors[0].second;
   EXPECT_TRUE(client_events_.Get(&Recorder::streams).empty());
+}
+
+// A peer cannot make a stream gather data without bound: past 64 MiB the
+// stream is reset and reported once, and the rest of it is dropped quietly.
+// Version 2 only: it has no flow control that would stop the peer first.
+TEST(SpdyEngineLimitTest, AStreamPastItsLimitIsResetOnceAndTheRestDropped) {
+  ClientPtr client(easyspdy_client_new());
+  ASSERT_EQ(easyspdy_client_start(client.get()), 0);
+  Recorder events;
+  RawPeer peer;
+  easyspdy_connect_options options{2, 0, nullptr};
+  easyspdy_connect_callbacks cc = events.ConnectCallbacks();
+  ASSERT_EQ(easyspdy_client_connect(client.get(), "127.0.0.1", peer.port(), &options, &cc, &events), 0);
+  ASSERT_TRUE(peer.Accept(2));
+  ASSERT_TRUE(events.WaitSessions(1));
+  easyspdy_session* session = events.Get(&Recorder::sessions)[0];
+  int id = 0;
+  spdy_test::OnThread(session, [&](easyspdy_session* s) {
+    easyspdy_stream* request = easyspdy_stream_new();
+    easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(2, "/huge"));
+    easyspdy_stream_set_headers(request, h);
+    easyspdy_headers_del(h);
+    easyspdy_send_stream(s, request);
+    id = easyspdy_stream_get_id(request);
+    easyspdy_stream_del(request);
+  });
+  ASSERT_EQ(peer.ReadRequest(), id);
+  // 64 MiB exactly is kept; the next byte is one too many. More data, a
+  // HEADERS frame's worth of nothing and the final frame follow.
+  std::string answer;
+  answer.reserve((65u << 20) + 64);
+  const std::string mib(1u << 20, 'd');
+  for (int i = 0; i < 64; ++i) answer += DataFrame(static_cast<uint32_t>(id), 0, mib);
+  answer += DataFrame(static_cast<uint32_t>(id), 0, "x");
+  answer += DataFrame(static_cast<uint32_t>(id), 0, std::string(1000, 'y'));
+  answer += DataFrame(static_cast<uint32_t>(id), 1, "z");
+  ASSERT_TRUE(peer.WriteReplyAnd(2, answer));
+  const std::vector<std::pair<int32_t, uint32_t>> resets = peer.ReadResets();
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets[0].first, id);
+  EXPECT_EQ(resets[0].second, static_cast<uint32_t>(spdy::kCancel));
+  ASSERT_TRUE(peer.PingAndWait());
+  EXPECT_EQ(events.Get(&Recorder::errors),
+            (std::vector<std::pair<int, int>>{{id, EASYSPDY_ERR_STREAM_TOO_LARGE}}));
+  EXPECT_TRUE(events.Get(&Recorder::streams).empty());
+  easyspdy_session_del(session);
 }
 
 }  // namespace
