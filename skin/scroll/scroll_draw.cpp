@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <memory>
+
+#include "platform/gdi/image_list.h"
+#include "platform/mfc/image_list.h"
 
 #include "skin/draw/memo_dc.h"
 #include "skin/draw/qor_draw.h"
@@ -53,19 +57,33 @@ void DrawScrollButton(mfc::CDC* dc, const mfc::CRect& r, int type, bool dark, co
     dc->SelectObject(old_brush);
     return;
   }
-  const mfc::CBitmap* image = QorStyleMgr::GetInstance()->GetBitmap("QOR_BTN");
-  if (!image || r.IsRectEmpty()) return;
-  CMemoDC cells(dc, const_cast<mfc::CBitmap*>(image));
-  const int x0 = kCell * (dark ? 1 : 5);
+  if (r.IsRectEmpty()) return;
+  // "QOR_BTN" is a strip of 21-pixel cells: a bitmap, or an image list of them.
+  const int index = dark ? 1 : 5;
+  QorStyleMgr* style = QorStyleMgr::GetInstance();
+  const mfc::CBitmap* strip = style->GetBitmap("QOR_BTN");
+  const mfc::CImageList* list = strip ? nullptr : style->GetImageList("QOR_BTN");
+  if (!strip && (!list || index >= list->GetImageCount())) return;
+  std::unique_ptr<CMemoDC> cells;
+  int x0 = 0;
+  if (strip) {
+    cells = std::make_unique<CMemoDC>(dc, const_cast<mfc::CBitmap*>(strip));
+    x0 = kCell * index;
+  } else {
+    cells = std::make_unique<CMemoDC>(dc, kCell, kCell, colors.back);
+    const_cast<mfc::CImageList*>(list)->Draw(cells.get(), index, win::POINT{0, 0}, gdi::ILD_NORMAL);
+  }
   const int w = r.Width(), h = r.Height();
   const int bw = std::min(kCell, w), bh = std::min(kCell, h);
-  dc->BitBlt(r.left, r.top, bw, bh, &cells, x0, 0, gdi::SRCCOPY);
-  if (w > kCell) dc->StretchBlt(r.left + kCell, r.top, w - kCell, bh, &cells, x0 + 20, 0, 1, bh, gdi::SRCCOPY);
-  if (h > kCell) dc->StretchBlt(r.left, r.top + kCell, bw, h - kCell, &cells, x0, 20, bw, 1, gdi::SRCCOPY);
+  dc->BitBlt(r.left, r.top, bw, bh, cells.get(), x0, 0, gdi::SRCCOPY);
+  if (w > kCell)
+    dc->StretchBlt(r.left + kCell, r.top, w - kCell, bh, cells.get(), x0 + 20, 0, 1, bh, gdi::SRCCOPY);
+  if (h > kCell)
+    dc->StretchBlt(r.left, r.top + kCell, bw, h - kCell, cells.get(), x0, 20, bw, 1, gdi::SRCCOPY);
   if (w > kCell && h > kCell)
-    dc->StretchBlt(r.left + kCell, r.top + kCell, w - kCell, h - kCell, &cells, x0 + 20, 20, 1, 1,
+    dc->StretchBlt(r.left + kCell, r.top + kCell, w - kCell, h - kCell, cells.get(), x0 + 20, 20, 1, 1,
                    gdi::SRCCOPY);
-  mfc::CPen pen(gdi::PS_SOLID, 1, cells.GetPixel(x0, 0));
+  mfc::CPen pen(gdi::PS_SOLID, 1, cells->GetPixel(x0, 0));
   mfc::CPen* old = dc->SelectObject(&pen);
   dc->MoveTo(r.left, r.bottom - 1);
   dc->LineTo(r.right - 1, r.bottom - 1);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/mfc/win_thread.h"
 #include "platform/win/clock.h"
 #include "skin/controls/tests/control_harness.h"
+#include "skin/style/style_list.h"
 
 namespace skin_test {
 
@@ -46,6 +48,7 @@ inline const obj_system::Func_Map* DrawingView::GetInvokeMap() {
 class ViewHarness : public ControlHarness {
  protected:
   ViewHarness(int width, int height) : ControlHarness(width, height) {
+    UseViewStyle();
     Tree()->DelNode(&view_);
     EXPECT_TRUE(Tree()->AddNode(&host_, &drawing_, "view"));
     top_ = std::make_unique<qor_skin::QorPanel>(&drawing_, 0);
@@ -60,6 +63,45 @@ class ViewHarness : public ControlHarness {
     mfc::AfxGetThread()->m_pMainWnd = nullptr;
     main_.Detach();
     qor_platform::ResetClock(qor_platform::ClockKind::kTick);
+  }
+
+  // A second style of the test colours with what the scroll bars, the
+  // tooltip and the check boxes read: their colours, the font "STD" and the
+  // shipped style's bitmaps of the runtime tree.
+  void UseViewStyle() {
+    Write("cfg/system/qor_skin/style.xml", R"(<styles>
+  <style name="TEST" default="1"><colorfont file="test.xml"/><img file="images.xml"/></style>
+  <style name="VIEW"><colorfont file="view.xml"/><img file="view_images.xml"/></style>
+</styles>)");
+    Write("cfg/system/qor_skin/view.xml", R"(<globals><colors>
+  <color name="PLUG_BGCOLOR" value="0x00202020"/>
+  <color name="PLUG_TEXT" value="0x00E0E0E0"/>
+  <color name="TEXTHILIGHT" value="0x0000FFFF"/>
+  <color name="PLUG_FRAME" value="0x00808080"/>
+  <color name="PLUG_TITLE_BGCOLOR" value="0x00400000"/>
+  <color name="AXIS" value="0x000000C0"/>
+  <color name="SCROLLBARTEXT" value="0x00606060"/>
+  <color name="SCROLLBARLINE" value="0x00A0A0A0"/>
+  <color name="SCROLLBARBACK" value="0x00101010"/>
+  <color name="LINK" value="0x0000FF00"/>
+  <color name="LINK_DONE" value="0x00FF00FF"/>
+</colors><fonts>
+  <font qorfontname="PLUG_TITLE" facename="Qor Test" height="-12"/>
+  <font qorfontname="PLUG_STDFONT" facename="Qor Test" height="-12"/>
+  <font qorfontname="DEFAULT" facename="Qor Test" height="-12"/>
+  <font qorfontname="STD" facename="Qor Test" height="-12"/>
+</fonts></globals>)");
+    Write("cfg/system/qor_skin/view_images.xml", R"(<images>
+  <imagelist name="QOR_BTN" file="skin\default\btn.bmp" mask="255,0,255" width="21" height="21"/>
+  <image name="IMAGE_NOTSELECTED" file="skin\default\notselected.bmp" mask="255,0,255"/>
+  <image name="IMAGE_SELECTED_DARK" file="skin\default\selected_dark.bmp" mask="255,0,255"/>
+</images>)");
+    std::filesystem::create_directories(root_ + "skin/default");
+    for (const char* b : {"btn.bmp", "notselected.bmp", "selected_dark.bmp"})
+      std::filesystem::copy_file(std::string(QOR_RUNTIME_DIR) + "/skin/default/" + b, root_ + "skin/default/" + b,
+                                 std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(qor_skin::StyleList::GetInstance()->Read());
+    EXPECT_EQ(qor_skin::QorStyleMgr::GetInstance()->LoadStyle("VIEW"), 1);
   }
 
   // Moves the clock by ms in steps of 10 ms, running what falls due.
