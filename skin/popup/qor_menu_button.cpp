@@ -142,6 +142,7 @@ bool QorMenuButton::OnMouseLButtonUp(mfc::CPoint p) {
       RunItem(CurrentIndex);
     }
   } else if (DropDownEnabled) {
+    if (CurrentIndex < 0 || CurrentIndex >= count) CurrentIndex = 0;  // an index the owner left outside
     const int start = CurrentIndex;
     int index = start;
     bool found = false;
@@ -174,7 +175,8 @@ bool QorMenuButton::HandleItemCommand(const ItemCommand& command) {
 
 void QorMenuButton::DrawTextA(mfc::CDC* dc) {
   const int count = static_cast<int>(Items.size());
-  if (CurrentIndex >= count) CurrentIndex = count - 1;
+  // Never below 0, also without items, so that items added later start at the first.
+  if (CurrentIndex >= count) CurrentIndex = std::max(count - 1, 0);
   Text = count == 0 ? mfc::CString("空") : Items[static_cast<size_t>(std::max(CurrentIndex, 0))].text;
   mfc::CRect r = PaintRect;
   r.DeflateRect(1, 1);
