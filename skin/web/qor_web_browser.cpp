@@ -52,11 +52,15 @@ void QorWebBrowser::CreateWebWnd(IQorObject* host) {
   if (host) {
     Value result;
     cmd_system::CmdInvokeProxy proxy(nullptr);
-    proxy.SendCommand(host, "OnCommand_GetWebBrower", nullptr, &result, cmd_system::CmdInvokeProxy::kInfinite);
-    try {
-      window_ = reinterpret_cast<win::HWND>(static_cast<intptr_t>(result.Int()));
-    } catch (...) {
-      window_ = nullptr;  // an answer that is no handle
+    // The proxy leaves a status in the result of a command that did not run:
+    // only an answer counts.
+    window_ = nullptr;
+    if (proxy.SendCommand(host, "OnCommand_GetWebBrower", nullptr, &result, cmd_system::CmdInvokeProxy::kInfinite)) {
+      try {
+        window_ = reinterpret_cast<win::HWND>(static_cast<intptr_t>(result.Int()));
+      } catch (...) {
+        window_ = nullptr;  // an answer that is no handle
+      }
     }
   }
   SetWebServerInfo(host);
