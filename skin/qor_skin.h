@@ -43,6 +43,9 @@
 #include "skin/controls/qor_title.h"      // QorTitle, QorSortTitle: column titles
 #include "skin/controls/qor_wnd_box.h"    // QorWndBox: a native window over a control
 
+// Market data of a view's panels.
+#include "skin/data/qor_panel_dataman.h"  // QorPanelDataman: named request tasks
+
 // The style dialog.
 #include "skin/style_dialog/skin_module.h"  // SkinModule: the library's module and dialog resources
 #include "skin/style_dialog/style_dlg.h"    // CStyleDlg: choosing and editing a style

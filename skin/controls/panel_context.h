@@ -15,8 +15,8 @@ struct PanelContext {
   QorPanelDataman* dataman = nullptr;  // owned by the top panel
   QorControl* captured = nullptr;      // gets every mouse event until the left button is released
   bool auto_layout = true;
-  bool cursor_set = false;       // a control set the cursor during the current mouse event
-  mfc::CPoint plugin_origin;     // the view's top-left corner in its container window
+  bool cursor_set = false;        // a control set the cursor during the current mouse event
+  mfc::CPoint plugin_origin;      // the view's top-left corner in its container window
   QorControl* hovered = nullptr;  // accepted OnMouseEnter, not yet OnMouseLeave
   qor_base::QorTimer hover_timer;
   int last_x = 0;  // the last mouse-move point

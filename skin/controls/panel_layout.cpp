@@ -9,9 +9,7 @@ namespace qor_skin {
 
 namespace {
 
-int Percent(int span, int value) {
-  return static_cast<int>(static_cast<int64_t>(span) * value / 100);
-}
+int Percent(int span, int value) { return static_cast<int>(static_cast<int64_t>(span) * value / 100); }
 
 int Clamp(int v, int span) {
   if (std::min(v, span) < 0) return 0;
@@ -36,7 +34,8 @@ void QorPanel::RecalcLayout() {
     const mfc::CRect& r = pixels ? area : full;
     const int x = pixels ? child->control_x_ : Percent(r.Width(), child->control_x_);
     const int y = pixels ? child->control_y_ : Percent(r.Height(), child->control_y_);
-    const int w = Clamp(pixels ? child->control_width_ : Percent(r.Width(), child->control_width_), r.Width());
+    const int w =
+        Clamp(pixels ? child->control_width_ : Percent(r.Width(), child->control_width_), r.Width());
     const int h =
         Clamp(pixels ? child->control_height_ : Percent(r.Height(), child->control_height_), r.Height());
     const bool visible = (child->style_ & kStyleVisible) != 0;
@@ -47,9 +46,7 @@ void QorPanel::RecalcLayout() {
       child->paint_height_ = visible ? ph : 0;
     };
     switch (child->Dock) {
-      case DockStyles::None:
-        place(full.left + x, full.top + y, w, h);
-        break;
+      case DockStyles::None: place(full.left + x, full.top + y, w, h); break;
       case DockStyles::Left:
         place(area.left, area.top, w, area.Height());
         if (visible) area.left = std::min(area.left + w, area.right);
@@ -73,8 +70,7 @@ void QorPanel::RecalcLayout() {
           area.bottom = area.top;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     child->OnSize();
     if (child->IsObject("QorPanel")) static_cast<QorPanel*>(child)->RecalcLayout();

@@ -28,7 +28,8 @@ mfc::CRect Catchment(QorControl* s) {
 
 QorSplitter* QorPanel::HitTestSplitter(mfc::CPoint p) {
   for (QorControl* child : children_)
-    if (child->IsObject("QorSplitter") && Catchment(child).PtInRect(p)) return static_cast<QorSplitter*>(child);
+    if (child->IsObject("QorSplitter") && Catchment(child).PtInRect(p))
+      return static_cast<QorSplitter*>(child);
   for (QorControl* child : children_)
     if (child->IsObject("QorPanel"))
       if (QorSplitter* s = static_cast<QorPanel*>(child)->HitTestSplitter(p)) return s;
@@ -58,7 +59,7 @@ bool QorPanel::OnMouseEvent(const _DMouseEvent* e) {
       return true;
     }
     if (e->type == kMouseLeftDown && _GetPaintRect().PtInRect(p)) {
-      win::SetFocus(GetPluginView());
+      if (win::HWND view = GetPluginView()) win::SetFocus(view);
       SendCommand(ControlCommands::Activate, 0, 0);
     }
     if (QorSplitter* s = HitTestSplitter(p)) {
@@ -98,7 +99,8 @@ bool QorPanel::OnMouseEvent(const _DMouseEvent* e) {
   PanelContext* const context = TopContext();
   for (size_t i = 0; i < children_.size(); ++i) {
     QorControl* child = children_[i];
-    if (!(child->style_ & kStyleEnabled) || !child->_GetPaintRect().PtInRect(p) || child->IsObject("QorSplitter"))
+    if (!(child->style_ & kStyleEnabled) || !child->_GetPaintRect().PtInRect(p) ||
+        child->IsObject("QorSplitter"))
       continue;
     const bool panel = child->IsObject("QorPanel");
     if (e->type == kMouseMove && !panel && (!context || !context->hovered))

@@ -12,6 +12,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
 #include "skin/controls/qor_panel.h"
+#include "skin/data/qor_panel_dataman.h"
 #include "skin/style/qor_style_mgr.h"
 
 namespace qor_skin {
@@ -36,6 +37,12 @@ bool Send(IQorObject* target, const char* function, const std::vector<Value>& va
 
 }  // namespace
 
+QorControl* KeepUntilExit(QorControl* control) {
+  static std::vector<std::unique_ptr<QorControl>> kept;
+  kept.emplace_back(control);
+  return control;
+}
+
 QorControl::QorControl()
     : PaintRect(this, &QorControl::_GetPaintRect),
       ControlRect(this, &QorControl::_GetControlRect, &QorControl::_SetControlRect),
@@ -58,7 +65,8 @@ QorControl::QorControl()
   PixelMode.value = true;
   BorderColor = StyleColor("PLUG_FRAME");
   // The table holds the address only; the control's destructor releases it.
-  control_id_ = HandleTable::Instance().Add(HandleKind::kPanel, std::shared_ptr<void>(this, [](void*) {}));
+  control_id_ =
+      HandleTable::Instance().Add(HandleKind::kPanel, std::shared_ptr<void>(this, [](void*) {}));
 }
 
 QorControl::~QorControl() { HandleTable::Instance().Release(control_id_, HandleKind::kPanel); }
@@ -109,6 +117,13 @@ QorPanel* QorControl::GetTopPanel() {
 IQorPlugin* QorControl::GetPlugin() {
   QorControl* top = TopMost();
   return top->IsObject("QorPanel") ? top->plugin_ : nullptr;
+}
+
+QorPanelDataman& QorControl::Dataman() {
+  PanelContext* context = TopContext();
+  if (context && context->dataman) return *context->dataman;
+  static QorPanelDataman shared(nullptr);
+  return shared;
 }
 
 mfc::CSize QorControl::GetDCSize() { return mfc::CSize(paint_width_, paint_height_); }
@@ -207,8 +222,9 @@ bool QorControl::NotifyPlugin(const mfc::CString& function, const std::vector<Va
 bool QorControl::SendCommand(ControlCommands::EnumType cmd, unsigned wParam, int32_t lParam) {
   for (QorPanel* p = parent_; p; p = p->parent_)
     if (p->HandleControlCommand(this, cmd, wParam, lParam)) return true;
-  return NotifyPlugin("HandleControlCommand", {Value(static_cast<int>(control_id_)), Value(static_cast<int>(cmd)),
-                                               Value(static_cast<int>(wParam)), Value(lParam)});
+  return NotifyPlugin("HandleControlCommand",
+                      {Value(static_cast<int>(control_id_)), Value(static_cast<int>(cmd)),
+                       Value(static_cast<int>(wParam)), Value(lParam)});
 }
 
 void QorControl::SendQorCommand(const mfc::CString& text) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/client/qor_plugin.h"
 #include "core/value/value.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/mfc/dc.h"
@@ -35,7 +36,6 @@
 #include "qor_skin_export.h"
 #include "skin/controls/control_types.h"
 #include "skin/controls/panel_context.h"
-#include "core/client/qor_plugin.h"
 #include "skin/controls/qor_property.h"
 
 class IQorObject;
@@ -43,18 +43,23 @@ class IQorObject;
 namespace qor_skin {
 
 class QorPanel;
+class QorPanelDataman;
 
 // The class identity of a control class: its name, a process-wide instance
-// of its base (made on first use, gone at exit) and new instances of it.
-#define QOR_CONTROL_CLASS(Class, Base)                                          \
- public:                                                                        \
-  static const char* class_name(int) { return #Class; }                         \
-  const char* class_name() override { return #Class; }                          \
-  ::qor_skin::QorControl* GetBaseObject() override {                            \
-    static Base instance;                                                       \
-    return &instance;                                                           \
-  }                                                                             \
+// of its base (made on first use, destroyed at exit) and new instances of it.
+#define QOR_CONTROL_CLASS(Class, Base)                                                     \
+ public:                                                                                   \
+  static const char* class_name(int) { return #Class; }                                    \
+  const char* class_name() override { return #Class; }                                     \
+  ::qor_skin::QorControl* GetBaseObject() override {                                       \
+    static ::qor_skin::QorControl* const instance = ::qor_skin::KeepUntilExit(new Base()); \
+    return instance;                                                                       \
+  }                                                                                        \
   ::qor_skin::QorControl* CreateBaseObject() override { return new Base(); }
+
+class QorControl;
+// Keeps a control alive until the process exits and returns it.
+QOR_SKIN_API QorControl* KeepUntilExit(QorControl* control);
 
 class QOR_SKIN_API QorControl {
  public:
@@ -122,6 +127,9 @@ class QOR_SKIN_API QorControl {
   QorPanel* GetTopPanel();
   IQorPlugin* GetPlugin();
   mfc::CSize GetDCSize();
+  // The top panel's request manager; without one, a process-wide manager
+  // that belongs to no panel and never sends.
+  QorPanelDataman& Dataman();
 
   // The control's handle-table id, and the live control of an id (null for
   // an unknown one). Both on the UI thread.

@@ -124,7 +124,8 @@ bool QorHeadCtrl::HandleControlCommand(QorControl* from, ControlCommands::EnumTy
   if (!from) return false;
   if (from->IsObject("QorSortTitle") && cmd == ControlCommands::Click) {
     for (QorControl* column : columns_)
-      if (column != from && column->IsObject("QorSortTitle")) static_cast<QorSortTitle*>(column)->State = 0;
+      if (column != from && column->IsObject("QorSortTitle"))
+        static_cast<QorSortTitle*>(column)->State = 0;
     SendCommand(ControlCommands::SortColumn, static_cast<win::UINT>(IndexOf(from)),
                 static_cast<QorSortTitle*>(from)->_GetState());
     return true;

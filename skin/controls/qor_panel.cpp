@@ -7,6 +7,7 @@
 #include "platform/mfc/win_thread.h"
 #include "platform/text/dbcs.h"
 #include "skin/controls/qor_line.h"
+#include "skin/data/qor_panel_dataman.h"
 
 namespace qor_skin {
 
@@ -18,8 +19,10 @@ QorPanel::QorPanel(IQorPlugin* plugin, int timer_period)
       ScrollOffset(this, &QorPanel::_GetScrollOffset, &QorPanel::_SetScrollOffset) {
   plugin_ = plugin;
   if (!plugin) return;
-  plugin_id_ = HandleTable::Instance().Add(HandleKind::kObject, std::shared_ptr<void>(plugin, [](void*) {}));
+  plugin_id_ =
+      HandleTable::Instance().Add(HandleKind::kObject, std::shared_ptr<void>(plugin, [](void*) {}));
   context_ = new PanelContext();
+  context_->dataman = new QorPanelDataman(this);
   if (timer_period > 0)
     context_->hover_timer.SetTimer(mfc::AfxGetMainWnd(), this, &QorPanel::OnTimerTick,
                                    static_cast<unsigned>(timer_period));
@@ -28,7 +31,8 @@ QorPanel::QorPanel(IQorPlugin* plugin, int timer_period)
 QorPanel::~QorPanel() {
   for (QorControl* c : children_) delete c;
   children_.clear();
-  delete context_;  // stops the hover timer
+  if (context_) delete context_->dataman;  // cancels its requests
+  delete context_;                         // stops the hover timer
   context_ = nullptr;
   if (plugin_id_) HandleTable::Instance().Release(plugin_id_, HandleKind::kObject);
 }
@@ -134,7 +138,8 @@ QorControl* QorPanel::Find(const char* name, const char* class_name) {
   const bool any_class = !class_name || !*class_name;
   const std::string wanted = name ? name : "";
   for (QorControl* child : children_)
-    if (qor_platform::GbkEqualNoCase(child->name_.str(), wanted) && (any_class || child->IsObject(class_name)))
+    if (qor_platform::GbkEqualNoCase(child->name_.str(), wanted) &&
+        (any_class || child->IsObject(class_name)))
       return child;
   for (QorControl* child : children_)
     if (child->IsObject("QorPanel"))

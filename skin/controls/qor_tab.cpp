@@ -76,7 +76,7 @@ QorTabCtrl::QorTabCtrl()
       SelectedTextColor(TextColor) {}
 
 void QorTabCtrl::InsertTabs(mfc::CString text, DockStyles::EnumType dock, win::UINT id, bool auto_size,
-                               int width) {
+                            int width) {
   auto* tab = new QorTab();
   FastInsert(tab);
   tab->Create(0, mfc::CRect(0, 0, width, width), dock, kStyleDefault);

@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/client/feed_hub.h"
 #include "core/client/qor_plugin.h"
 #include "core/command/cmd_scheduler.h"
 #include "core/object/func_info.h"
@@ -58,8 +60,8 @@ inline qor_skin::PanelContext* ContextOf(qor_skin::QorControl* c) {
 }
 
 // The colours of the tests' style.
-constexpr gdi::COLORREF kBack = 0x00202020, kText = 0x00E0E0E0, kHilight = 0x0000FFFF, kFrame = 0x00808080,
-                        kTitleBack = 0x00400000;
+constexpr gdi::COLORREF kBack = 0x00202020, kText = 0x00E0E0E0, kHilight = 0x0000FFFF,
+                        kFrame = 0x00808080, kTitleBack = 0x00400000;
 
 struct ControlCall {
   qor_platform::HandleId control;
@@ -135,7 +137,9 @@ class TestView : public TreeObject, public IQorPlugin {
   std::vector<Answer> answers;  // on the thread that runs the callbacks
 
  private:
-  void Note(bool first, table_t**, void* user) { answers.push_back({first, reinterpret_cast<intptr_t>(user)}); }
+  void Note(bool first, table_t**, void* user) {
+    answers.push_back({first, reinterpret_cast<intptr_t>(user)});
+  }
 };
 
 class TestContainer : public TreeObject {
@@ -213,6 +217,9 @@ class ControlStyle : public StyleTree {
 // panel of width x height at the origin of the window.
 class ControlHarness : public ControlStyle {
  protected:
+  // The message the data proxy's answers come with, as the host's.
+  static constexpr win::UINT kFeedHubMessage = 1125;
+
   explicit ControlHarness(int width = 200, int height = 100, int timer_period = 0) {
     win::WNDCLASS wc{};
     wc.style = win::CS_DBLCLKS;
@@ -223,7 +230,10 @@ class ControlHarness : public ControlStyle {
                                   nullptr, 0, nullptr, nullptr);
     Instance() = this;
     win::ShowWindow(window_, win::SW_SHOW);
-    EXPECT_TRUE(cmd_system::CmdScheduler::GetInstance()->Init(window_, cmd_system::CmdScheduler::kCommandMessage));
+    // A second press at the same point is a double click however loaded the machine is.
+    win::SetDoubleClickTime(60000);
+    EXPECT_TRUE(cmd_system::CmdScheduler::GetInstance()->Init(window_,
+                                                              cmd_system::CmdScheduler::kCommandMessage));
     host_.window = window_;
     EXPECT_TRUE(Tree()->AddNode(static_cast<IQorObject*>(nullptr), &host_, "TestHost"));
     EXPECT_TRUE(Tree()->AddNode(&host_, &view_, "view"));
@@ -248,6 +258,14 @@ class ControlHarness : public ControlStyle {
   void Mouse(win::UINT message, int x, int y, win::UINT keys = 0, int wheel = 0) {
     EXPECT_TRUE(qor_platform::InjectMouse(window_, message, win::POINT{x, y}, keys, wheel));
     Pump();
+  }
+  // Handles messages until the condition holds (or 30 s).
+  bool PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      Pump();
+      win::Sleep(10);
+    }
+    return done();
   }
   void Click(int x, int y) {
     Mouse(win::WM_LBUTTONDOWN, x, y, win::MK_LBUTTON);
@@ -312,7 +330,8 @@ class ControlHarness : public ControlStyle {
     _DMouseEvent e{};
     const mfc::CRect r = top_->PluginRect;
     win::POINT at{win::GET_X_LPARAM(l), win::GET_Y_LPARAM(l)};
-    if (message == win::WM_MOUSEWHEEL) win::ScreenToClient(window_, &at);  // the wheel's point is on the screen
+    if (message == win::WM_MOUSEWHEEL)
+      win::ScreenToClient(window_, &at);  // the wheel's point is on the screen
     e.x = at.x - r.left;
     e.y = at.y - r.top;
     e.count = 1;
@@ -325,7 +344,9 @@ class ControlHarness : public ControlStyle {
       case win::WM_LBUTTONUP: e.type = qor_skin::kMouseLeftUp; break;
       case win::WM_RBUTTONDOWN: e.type = qor_skin::kMouseRightDown; break;
       case win::WM_RBUTTONUP: e.type = qor_skin::kMouseRightUp; break;
-      case win::WM_MOUSEWHEEL: e.type = qor_skin::kMouseWheel, e.count = win::GET_WHEEL_DELTA_WPARAM(w); break;
+      case win::WM_MOUSEWHEEL:
+        e.type = qor_skin::kMouseWheel, e.count = win::GET_WHEEL_DELTA_WPARAM(w);
+        break;
       default: return false;
     }
     top_->OnMouseEvent(&e);
@@ -341,6 +362,10 @@ class ControlHarness : public ControlStyle {
       return 0;
     }
     if (self && self->ToEvent(message, w, l)) return 0;
+    if (message == kFeedHubMessage) {
+      qor_core::FeedHubHlp::GetInstance()->TransMsg(w, l);
+      return 0;
+    }
     if (message == cmd_system::CmdScheduler::kCommandMessage) {
       cmd_system::CmdScheduler::GetInstance()->ExecuteCommand(w, l);
       return 0;

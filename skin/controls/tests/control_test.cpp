@@ -129,12 +129,14 @@ TEST(ControlIdentity, IsObjectFollowsTheClassChainExactly) {
     bool is;
   };
   const Case cases[] = {
-      {&title, "QorSortTitle", true}, {&title, "QorTitle", true},   {&title, "QorControl", true},
+      {&title, "QorSortTitle", true}, {&title, "QorTitle", true},    {&title, "QorControl", true},
       {&title, "QorPanel", false},    {&title, "qorcontrol", false}, {&title, "QORTITLE", false},
       {&header, "QorHeadCtrl", true}, {&header, "QorPanel", true},   {&header, "QorControl", true},
       {&tabs, "QorTabCtrl", true},    {&tabs, "QorTab", false},      {&header, nullptr, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.control->IsObject(c.name), c.is) << c.control->class_name() << " " << (c.name ? c.name : "null");
+  for (const Case& c : cases)
+    EXPECT_EQ(c.control->IsObject(c.name), c.is)
+        << c.control->class_name() << " " << (c.name ? c.name : "null");
   EXPECT_STREQ(qor_skin::QorSplitter::class_name(0), "QorSplitter");
   EXPECT_STREQ(title.GetBaseObject()->class_name(), "QorTitle");
   EXPECT_EQ(QorControl().GetBaseObject(), nullptr);
@@ -188,7 +190,8 @@ TEST_F(ControlTreeTest, CommandsReachTheViewAndItsContainerById) {
   ASSERT_EQ(host_.redraws.size(), 1u);
   EXPECT_NE(top_->PluginId(), 0u);
   EXPECT_EQ(host_.redraws[0], top_->PluginId());
-  EXPECT_TRUE(qor_platform::HandleTable::Instance().Contains(top_->PluginId(), qor_platform::HandleKind::kObject));
+  EXPECT_TRUE(qor_platform::HandleTable::Instance().Contains(top_->PluginId(),
+                                                             qor_platform::HandleKind::kObject));
 
   // Capture is recorded for controls, never for panels.
   c->SetCapture(inner);

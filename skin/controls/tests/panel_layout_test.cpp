@@ -80,7 +80,8 @@ TEST_F(PanelLayoutTest, DocksChildrenInListOrder) {
     std::vector<QorControl*> made;
     for (const Child& spec : c.children) {
       auto* child = new QorControl();
-      child->Create(0, spec.rect, spec.dock, spec.visible ? qor_skin::kStyleDefault : qor_skin::kStyleEnabled);
+      child->Create(0, spec.rect, spec.dock,
+                    spec.visible ? qor_skin::kStyleDefault : qor_skin::kStyleEnabled);
       child->PixelMode = spec.pixels;
       top.Insert(child, nullptr);
       made.push_back(child);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/runtime/qor_timer.h"
 #include "control_harness.h"
 #include "platform/win/cursor.h"
 #include "skin/controls/qor_panel.h"
@@ -152,6 +153,33 @@ TEST_F(PanelMouseTest, HoveringEndsOnLeavingByMoveOrTimer) {
   top_->DetectMouseLeave();
   EXPECT_EQ(b_->leaves, 1);
   EXPECT_EQ(Context()->hovered, nullptr);
+}
+
+// The hover timer of a view's top panel, on the UI thread's timer window.
+class HoverTimerTest : public skin_test::ControlHarness {
+ protected:
+  HoverTimerTest() : ControlHarness(200, 100, 0) {
+    qor_base::SetTimerWnd(window_);
+    top_.reset();
+    top_ = std::make_unique<QorPanel>(&view_, 20);
+    top_->PluginRect = mfc::CRect(0, 0, 200, 100);
+  }
+  ~HoverTimerTest() override {
+    top_.reset();  // stops its timer
+    qor_base::SetTimerWnd(nullptr);
+  }
+};
+
+TEST_F(HoverTimerTest, TheTimerNoticesAMouseThatLeftTheView) {
+  auto* probe = new Probe();
+  probe->Create(0, mfc::CRect(0, 0, 50, 0), DockStyles::Left, qor_skin::kStyleDefault);
+  top_->Insert(probe, nullptr);
+  Mouse(win::WM_MOUSEMOVE, 10, 10);
+  ASSERT_EQ(skin_test::ContextOf(top_.get())->hovered, probe);
+  EXPECT_NE(skin_test::ContextOf(top_.get())->hover_timer.GetCurrentTimerID(), 0u);
+  win::SetCursorPos(5000, 5000);  // gone without a move
+  EXPECT_TRUE(PumpUntil([&] { return probe->leaves == 1; }));
+  EXPECT_EQ(skin_test::ContextOf(top_.get())->hovered, nullptr);
 }
 
 TEST_F(PanelMouseTest, AControlLeavingTheTreeIsNoLongerCapturedOrHovered) {

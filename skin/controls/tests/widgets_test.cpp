@@ -111,10 +111,11 @@ TEST_F(WidgetTest, AButtonBitmapIsSqueezedWholeIntoTheButton) {
     int x, y;
     uint32_t rgb;
   };
-  const Probe probes[] = {{0, 0, 0xFF0000},   {19, 9, 0xFF0000},  {20, 0, 0x00FF00}, {39, 9, 0x00FF00},
-                          {0, 10, 0x0000FF},  {19, 19, 0x0000FF}, {20, 10, 0xFFFFFF}, {39, 19, 0xFFFFFF},
-                          {40, 0, 0x202020}};
-  for (const Probe& p : probes) EXPECT_EQ(pixels.GetPixel(p.x, p.y) & 0xFFFFFF, p.rgb) << p.x << "," << p.y;
+  const Probe probes[] = {{0, 0, 0xFF0000},   {19, 9, 0xFF0000},  {20, 0, 0x00FF00},
+                          {39, 9, 0x00FF00},  {0, 10, 0x0000FF},  {19, 19, 0x0000FF},
+                          {20, 10, 0xFFFFFF}, {39, 19, 0xFFFFFF}, {40, 0, 0x202020}};
+  for (const Probe& p : probes)
+    EXPECT_EQ(pixels.GetPixel(p.x, p.y) & 0xFFFFFF, p.rgb) << p.x << "," << p.y;
   // Nothing of the background colour is left inside the button.
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 40; ++x) ASSERT_NE(pixels.GetPixel(x, y) & 0xFFFFFF, 0x202020u) << x << "," << y;
@@ -212,7 +213,7 @@ TEST_F(WidgetTest, ValidLineLimitsWhereASplitterReacts) {
     int y;
     bool reacts;
   };
-  const Case cases[] = {{10, 0, true},    {10, 10, true},   {10, 11, false},  {0, 199, true},
+  const Case cases[] = {{10, 0, true},     {10, 10, true},   {10, 11, false}, {0, 199, true},
                         {-10, 189, false}, {-10, 190, true}, {-10, 200, true}};
   for (const Case& c : cases) {
     splitter->ValidLine = c.valid_line;
@@ -243,8 +244,8 @@ TEST_F(WidgetTest, AWindowBoxKeepsItsWindowOverItself) {
   wc.lpfnWndProc = &win::DefWindowProc;
   wc.lpszClassName = "qor_skin_test_child";
   win::RegisterClass(&wc);
-  win::HWND child = win::CreateWindowEx(0, "qor_skin_test_child", "box", 0, 0, 0, 10, 10, nullptr, 0,
-                                        nullptr, nullptr);
+  win::HWND child =
+      win::CreateWindowEx(0, "qor_skin_test_child", "box", 0, 0, 0, 10, 10, nullptr, 0, nullptr, nullptr);
   ASSERT_TRUE(win::IsWindow(child));
   top_->PluginRect = mfc::CRect(5, 7, 205, 207);
   auto* box = Add(new qor_skin::QorWndBox(), DockStyles::None, mfc::CRect(20, 30, 80, 70));
