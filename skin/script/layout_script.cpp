@@ -4,6 +4,7 @@
 
 #include "platform/text/dbcs.h"
 #include "skin/controls/qor_panel.h"
+#include "skin/data/qor_panel_dataman.h"
 #include "skin/script/script_values_internal.h"
 
 namespace qor_skin {
@@ -32,8 +33,9 @@ QorControl* Evaluate(QorPanel* root, const std::string& rest) {
     }
   }
   if (SameWord(call.name, "GetData")) {
-    // Data-request tasks need the panel data manager, which the root
-    // panel does not hold yet: the statement is read and does nothing.
+    // The whole text between the parentheses, commas included.
+    if (!call.inner.empty())
+      root->Dataman().AddTask(mfc::CString(left.c_str()), mfc::CString(script::DecodeText(call.inner).c_str()));
     return nullptr;
   }
   const size_t dot = qor_platform::GbkFind(left, '.');
