@@ -17,7 +17,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/client/qor_plugin.h"
 #include "platform/gdi/call_log.h"
 #include "platform/gdi/draw_text.h"
 #include "platform/mfc/dc.h"
@@ -28,6 +27,7 @@
 #include "skin/controls/qor_panel.h"
 #include "skin/controls/qor_splitter.h"
 #include "skin/controls/qor_title.h"
+#include "skin/controls/tests/quiet_view.h"
 #include "skin/draw/memo_dc.h"
 
 namespace {
@@ -39,7 +39,7 @@ using qor_skin::QorPanel;
 constexpr int kWidth = 1000, kHeight = 600;
 
 // A view the top panel is bound to; nothing is asked of it while painting.
-class BenchView : public IQorPlugin {
+class BenchView : public skin_test::QuietView {
  public:
   com::HRESULT QueryInterface(com::REFIID, void** out) override {
     if (out) *out = nullptr;
@@ -47,18 +47,6 @@ class BenchView : public IQorPlugin {
   }
   com::ULONG AddRef() override { return 1; }
   com::ULONG Release() override { return 1; }
-  void Create(int, int, int, int, IQorObject*, int) override {}
-  void Draw(int) override {}
-  gdi::HBITMAP GetBitmap() override { return nullptr; }
-  IQorObject* GetContainer() override { return nullptr; }
-  void GetDefaultRect(win::RECT*) override {}
-  void Reserved8(void*) override {}
-  void Reserved9(void*) override {}
-  void OnKey(const _DKeyEvent*) override {}
-  void OnMouse(_DMouseEvent*) override {}
-  void OnData(table_t**, void*) override {}
-  void OnAsyncData(table_t**, void*) override {}
-  void SetRect(int, int, int, int) override {}
 };
 
 // The surface both cases draw on, in a face of fixed metrics.

@@ -82,15 +82,10 @@ void QorButton::DrawTextA(mfc::CDC* dc) {
   TextColor = Hover ? HoverTextColor : NormalTextColor;
   if (ToggleMode && !ToggleState) TextColor = HilightTextColor;
   if (TextColor == 0xFFFFFFFF) return;
-  const int old_mode = dc->SetBkMode(gdi::TRANSPARENT);
-  mfc::CFont* old_font = SmallFont ? dc->SelectObject(const_cast<mfc::CFont*>(SmallFont)) : nullptr;
-  const gdi::COLORREF old_color = dc->SetTextColor(TextColor);
   r = TextRect(this, r);
   if (Pressed) r.OffsetRect(PressedOffsetX, PressedOffsetY);
-  dc->DrawText(Text, &r, static_cast<win::UINT>(TextAlign) | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
-  dc->SetTextColor(old_color);
-  if (old_font) dc->SelectObject(old_font);
-  dc->SetBkMode(old_mode);
+  DrawCaption(dc, Text, TextColor, r,
+              static_cast<unsigned>(TextAlign) | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
 }
 
 }  // namespace qor_skin

@@ -362,17 +362,38 @@ void QorControl::DrawBorder(mfc::CDC* dc) {
   if (old) dc->SelectObject(old);
 }
 
-void QorControl::DrawTextA(mfc::CDC* dc) {
-  if (TextColor == 0xFFFFFFFF) return;
+void QorControl::DrawCaption(mfc::CDC* dc, const mfc::CString& text, gdi::COLORREF colour, mfc::CRect r,
+                             unsigned format) {
   const int old_mode = dc->SetBkMode(gdi::TRANSPARENT);
   mfc::CFont* old_font = SmallFont ? dc->SelectObject(const_cast<mfc::CFont*>(SmallFont)) : nullptr;
-  const gdi::COLORREF old_color = dc->SetTextColor(TextColor);
-  mfc::CRect r = _GetPaintRect();
-  if (TextAlign != 1) r.DeflateRect(2, 0);
-  dc->DrawText(Text, &r, static_cast<win::UINT>(TextAlign) | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
+  const gdi::COLORREF old_color = dc->SetTextColor(colour);
+  dc->DrawText(text, &r, format);
   dc->SetTextColor(old_color);
   if (old_font) dc->SelectObject(old_font);
   dc->SetBkMode(old_mode);
+}
+
+void QorControl::DrawTextA(mfc::CDC* dc) {
+  if (TextColor == 0xFFFFFFFF) return;
+  mfc::CRect r = _GetPaintRect();
+  if (TextAlign != 1) r.DeflateRect(2, 0);
+  DrawCaption(dc, Text, TextColor, r,
+              static_cast<unsigned>(TextAlign) | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
+}
+
+void QorControl::OrientByDock() {
+  if (style_ & (kStyleHorizontal | kStyleVertical)) return;
+  if (Dock == DockStyles::Left || Dock == DockStyles::Right)
+    style_ |= kStyleVertical;
+  else if (Dock == DockStyles::Top || Dock == DockStyles::Bottom)
+    style_ &= ~kStyleVertical;
+}
+
+void QorControl::SetStyleBits(unsigned bits, bool on) {
+  if (on)
+    AddStyle(bits);
+  else
+    RemoveStyle(bits);
 }
 
 }  // namespace qor_skin

@@ -184,6 +184,15 @@ class QOR_SKIN_API QorControl {
   // The object of the bound view, and its container in the object tree.
   IQorObject* PluginObject();
   IQorObject* ContainerObject();
+  // Text in SmallFont, transparent, in that colour; the DC's colour, font and
+  // mode are put back.
+  void DrawCaption(mfc::CDC* dc, const mfc::CString& text, gdi::COLORREF colour, mfc::CRect r,
+                   unsigned format);
+  // Without Horizontal or Vertical set, docked left or right means Vertical
+  // and docked top or bottom not (no hooks run).
+  void OrientByDock();
+  // Sets or clears style bits through SetStyle.
+  void SetStyleBits(unsigned bits, bool on);
 
   // Where the layout put the control, in the view's bitmap.
   int paint_x_ = 0, paint_y_ = 0, paint_width_ = 0, paint_height_ = 0;

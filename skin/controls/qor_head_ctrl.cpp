@@ -13,23 +13,12 @@ QorHeadCtrl::QorHeadCtrl()
       UsePixelWidth(this, &QorHeadCtrl::_GetUsePixelWidth, &QorHeadCtrl::_SetUsePixelWidth),
       MouseAdjustWidth(this, &QorHeadCtrl::_GetMouseAdjustWidth, &QorHeadCtrl::_SetMouseAdjustWidth) {}
 
-void QorHeadCtrl::OnCreate() {
-  if (style_ & (kStyleHorizontal | kStyleVertical)) return;
-  if (Dock == DockStyles::Left || Dock == DockStyles::Right)
-    style_ |= kStyleVertical;
-  else if (Dock == DockStyles::Top || Dock == DockStyles::Bottom)
-    style_ &= ~kStyleVertical;
-}
+void QorHeadCtrl::OnCreate() { OrientByDock(); }
 
 int QorHeadCtrl::_GetColumnCount() { return static_cast<int>(columns_.size()); }
 
 bool QorHeadCtrl::_GetVertical() { return (style_ & kStyleVertical) != 0; }
-void QorHeadCtrl::_SetVertical(bool v) {
-  if (v)
-    AddStyle(kStyleVertical);
-  else
-    RemoveStyle(kStyleVertical);
-}
+void QorHeadCtrl::_SetVertical(bool v) { SetStyleBits(kStyleVertical, v); }
 
 bool QorHeadCtrl::_GetUsePixelWidth() { return use_pixel_width_; }
 void QorHeadCtrl::_SetUsePixelWidth(bool v) {

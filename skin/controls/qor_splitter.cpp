@@ -15,21 +15,10 @@ QorSplitter::QorSplitter()
   PixelMode = true;
 }
 
-void QorSplitter::OnCreate() {
-  if (style_ & (kStyleHorizontal | kStyleVertical)) return;
-  if (Dock == DockStyles::Left || Dock == DockStyles::Right)
-    style_ |= kStyleVertical;
-  else if (Dock == DockStyles::Top || Dock == DockStyles::Bottom)
-    style_ &= ~kStyleVertical;
-}
+void QorSplitter::OnCreate() { OrientByDock(); }
 
 bool QorSplitter::_GetVertical() { return (style_ & kStyleVertical) != 0; }
-void QorSplitter::_SetVertical(bool v) {
-  if (v)
-    AddStyle(kStyleVertical);
-  else
-    RemoveStyle(kStyleVertical);
-}
+void QorSplitter::_SetVertical(bool v) { SetStyleBits(kStyleVertical, v); }
 int QorSplitter::_GetValidLine() { return valid_line_; }
 void QorSplitter::_SetValidLine(int n) { valid_line_ = n; }
 

@@ -49,17 +49,11 @@ void QorTab::DrawContent(mfc::CDC* dc) {
   if (r.IsRectEmpty()) return;
   TextColor = Selected ? SelectedTextColor : NormalTextColor;
   if (TextColor == 0xFFFFFFFF) return;
-  mfc::CFont* old_font = SmallFont ? dc->SelectObject(const_cast<mfc::CFont*>(SmallFont)) : nullptr;
-  const int old_mode = dc->SetBkMode(gdi::TRANSPARENT);
-  const gdi::COLORREF old_color = dc->SetTextColor(TextColor);
   r = TextRect(this, r);
   if (Selected) r.OffsetRect(SelectedOffsetX, SelectedOffsetY);
-  win::UINT format = static_cast<win::UINT>(TextAlign) | gdi::DT_VCENTER;
+  unsigned format = static_cast<unsigned>(TextAlign) | gdi::DT_VCENTER;
   if (r.Width() > r.Height()) format |= gdi::DT_SINGLELINE;
-  dc->DrawText(Text, &r, format);
-  dc->SetTextColor(old_color);
-  dc->SetBkMode(old_mode);
-  if (old_font) dc->SelectObject(old_font);
+  DrawCaption(dc, Text, TextColor, r, format);
 }
 
 void QorTab::DrawBorder(mfc::CDC* dc) {

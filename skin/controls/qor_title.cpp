@@ -43,17 +43,11 @@ bool QorSortTitle::OnMouseEnter(const _DMouseEvent*) { return true; }
 void QorSortTitle::DrawContent(mfc::CDC* dc) {
   mfc::CRect r = PaintRect;
   if (r.IsRectEmpty() || TextColor == 0xFFFFFFFF) return;
-  const int old_mode = dc->SetBkMode(gdi::TRANSPARENT);
-  mfc::CFont* old_font = SmallFont ? dc->SelectObject(const_cast<mfc::CFont*>(SmallFont)) : nullptr;
-  const gdi::COLORREF old_color = dc->SetTextColor(TextColor);
-  r = TextRect(this, r);
   mfc::CString text = Text;
   if (state_ > 0) text += kUpArrow;
   if (state_ < 0) text += kDownArrow;
-  dc->DrawText(text, &r, static_cast<win::UINT>(TextAlign) | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
-  dc->SetTextColor(old_color);
-  if (old_font) dc->SelectObject(old_font);
-  dc->SetBkMode(old_mode);
+  DrawCaption(dc, text, TextColor, TextRect(this, r),
+              static_cast<unsigned>(TextAlign) | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
 }
 
 }  // namespace qor_skin

@@ -39,6 +39,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "skin/controls/qor_panel.h"
+#include "skin/controls/tests/quiet_view.h"
 #include "skin/draw/memo_dc.h"
 #include "skin/style/qor_style_mgr.h"
 #include "skin/style/tests/style_tree.h"
@@ -93,7 +94,7 @@ class TreeObject : public obj_system::QorBaseObject {
 };
 
 // The view: an object of the tree with the view interface.
-class TestView : public TreeObject, public IQorPlugin {
+class TestView : public TreeObject, public QuietView {
  public:
   TestView() { SetTemplateName("CTestView"); }
   com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
@@ -115,19 +116,9 @@ class TestView : public TreeObject, public IQorPlugin {
   }
   const obj_system::Func_Map* GetInvokeMap() override;
 
-  // The view interface; the tests drive the panel themselves.
-  void Create(int, int, int, int, IQorObject*, int) override {}
-  void Draw(int) override {}
-  gdi::HBITMAP GetBitmap() override { return nullptr; }
-  IQorObject* GetContainer() override { return nullptr; }
-  void GetDefaultRect(win::RECT*) override {}
-  void Reserved8(void*) override {}
-  void Reserved9(void*) override {}
-  void OnKey(const _DKeyEvent*) override {}
-  void OnMouse(_DMouseEvent*) override {}
+  // The data operations record what arrives.
   void OnData(table_t** table, void* user) override { Note(false, table, user); }
   void OnAsyncData(table_t** table, void* user) override { Note(true, table, user); }
-  void SetRect(int, int, int, int) override {}
 
   struct Answer {
     bool first;  // OnAsyncData, else OnData

@@ -1,6 +1,7 @@
 // Docking layout, the child list and its searches, and the layout triggers.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,48 @@ TEST_F(PanelLayoutTest, InsertRemoveAndSearch) {
   EXPECT_EQ(line->BackColor, 0x000000FFu);
   EXPECT_EQ(line->PaintRect.Get(), mfc::CRect(10, 0, 90, 3));
   EXPECT_EQ(*(top.end() - 1), line);
+}
+
+// Throws while it draws.
+class Thrower : public QorControl {
+ public:
+  void OnDraw(mfc::CDC*) override {
+    ++draws;
+    throw std::runtime_error("drawing failed");
+  }
+  int draws = 0;
+};
+
+TEST_F(PanelLayoutTest, AFailingChildLeavesTheClippingAsItWas) {
+  skin_test::TestView view;
+  QorPanel top(&view, 0);
+  top.PluginRect = mfc::CRect(0, 0, 100, 50);
+  auto* inner = new QorPanel();
+  inner->Create(0, mfc::CRect(0, 0, 40, 0), DockStyles::Left, qor_skin::kStyleDefault);
+  top.Insert(inner, nullptr);
+  auto* thrower = new Thrower();
+  thrower->Create(0, mfc::CRect(), DockStyles::Fill, qor_skin::kStyleDefault);
+  inner->Insert(thrower, nullptr);
+  auto* after = new QorControl();
+  after->Create(0, mfc::CRect(), DockStyles::Fill, qor_skin::kStyleDefault);
+  after->BackColor = 0x000000FF;
+  top.Insert(after, nullptr);
+
+  mfc::CBitmap bitmap;
+  bitmap.CreateBitmap(8, 8, 1, 32, nullptr);
+  mfc::CDC target;
+  target.CreateCompatibleDC(nullptr);
+  target.SelectObject(&bitmap);
+  qor_skin::CMemoDC dc(&target, 100, 50, 0x00FFFFFF);
+  top.OnDraw(&dc);
+  EXPECT_EQ(thrower->draws, 1);
+  // The top panel went on after its child panel failed, clipped to itself.
+  EXPECT_EQ(dc.GetPixel(70, 20), 0x000000FFu);
+  win::RECT clip{};
+  dc.GetClipBox(&clip);
+  EXPECT_EQ(mfc::CRect(clip), mfc::CRect(0, 0, 100, 50));  // no clip region left behind
+  top.OnDraw(&dc);
+  EXPECT_EQ(thrower->draws, 2);
 }
 
 }  // namespace

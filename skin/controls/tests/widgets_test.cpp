@@ -204,6 +204,17 @@ TEST_F(WidgetTest, APercentSplitterAndOneWithoutANeighbour) {
   EXPECT_TRUE(CallsOf(lonely).empty());
 }
 
+TEST_F(WidgetTest, ASplitterWhoseNeighbourWentAwayResizesNothing) {
+  auto* left = Add(new QorControl(), DockStyles::Left, mfc::CRect(0, 0, 100, 0));
+  auto* splitter = Add(new qor_skin::QorSplitter(), DockStyles::Left, mfc::CRect(0, 0, 1, 0));
+  Mouse(win::WM_LBUTTONDOWN, 100, 50, win::MK_LBUTTON);
+  top_->Remove(left, true);
+  Mouse(win::WM_MOUSEMOVE, 140, 50, win::MK_LBUTTON);
+  Mouse(win::WM_LBUTTONUP, 140, 50);
+  EXPECT_EQ(splitter->PaintRect.Get(), mfc::CRect(0, 0, 1, 200));
+  EXPECT_EQ(CommandsOf(splitter), (std::vector<int>{1, 2}));
+}
+
 TEST_F(WidgetTest, ValidLineLimitsWhereASplitterReacts) {
   auto* left = Add(new QorControl(), DockStyles::Left, mfc::CRect(0, 0, 100, 0));
   auto* splitter = Add(new qor_skin::QorSplitter(), DockStyles::Left, mfc::CRect(0, 0, 1, 0));

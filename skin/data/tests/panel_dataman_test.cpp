@@ -111,6 +111,10 @@ TEST_F(PanelDatamanTest, NamesIgnoreCaseAndTheShortCodeDropsTheMarket) {
   // A code without a dot is its own short code.
   Dataman().Request("DYNA", "600000", "");
   EXPECT_TRUE(Holds(NextReceived(), "x=600000&y=&"));
+  // What a code or condition holds is never read as a placeholder.
+  Dataman().Request("DYNA", "{where}", "{obj}");
+  const std::string literal = NextReceived();
+  EXPECT_TRUE(Holds(literal, "x={where}&y={obj}&")) << literal;
 }
 
 TEST_F(PanelDatamanTest, AnswersAreCountedPerTaskInFlight) {
