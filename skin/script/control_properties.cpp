@@ -1,6 +1,7 @@
 #include <string>
 
 #include "skin/controls/qor_control.h"
+#include "skin/controls/qor_head_ctrl.h"
 #include "skin/script/layout_script.h"
 #include "skin/script/script_values_internal.h"
 
@@ -46,6 +47,20 @@ bool ParseControlProperty(QorControl* c, const mfc::CString& name_text, const mf
   } else {
     return false;
   }
+  return true;
+}
+
+bool QorHeadCtrl::ParseProperty(mfc::CString name_text, mfc::CString value) {
+  const std::string name = script::Trim(std::string_view(name_text.GetString(), name_text.GetLength()));
+  const std::string v(value.GetString(), static_cast<size_t>(value.GetLength()));
+  if (script::SameWord(name, "Vertical"))
+    Vertical = script::ParseBool(v);
+  else if (script::SameWord(name, "UsePixelWidth"))
+    UsePixelWidth = script::ParseBool(v);
+  else if (script::SameWord(name, "MouseAdjustWidth"))
+    MouseAdjustWidth = script::ParseBool(v);
+  else
+    return QorControl::ParseProperty(name_text, value);
   return true;
 }
 

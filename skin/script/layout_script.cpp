@@ -73,6 +73,8 @@ void RunStatement(QorPanel* root, const std::string& line) {
 
 }  // namespace
 
+void QorPanel::ParseScript(const mfc::CString& script) { RunLayoutScript(this, script); }
+
 void RunLayoutScript(QorPanel* root, const mfc::CString& script) {
   if (!root) return;
   const std::string_view text(script.GetString(), static_cast<size_t>(script.GetLength()));

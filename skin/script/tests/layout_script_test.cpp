@@ -7,6 +7,7 @@
 
 #include "core/object/object_manager.h"  // before the control classes: it declares __dso_handle
 #include "skin/controls/qor_button.h"
+#include "skin/controls/qor_head_ctrl.h"
 #include "skin/list/qor_list_ctrl.h"
 #include "skin/list/tests/view_harness.h"
 #include "skin/script/layout_script.h"
@@ -88,6 +89,36 @@ TEST_F(LayoutScriptTest, PropertiesOfAListAndStatementsWithoutBlanks) {
   EXPECT_EQ(list->DrawMode, 0);
   EXPECT_TRUE(list->ParseProperty("RowHeight", "010"));
   EXPECT_EQ(list->RowHeight, 8);
+}
+
+TEST_F(LayoutScriptTest, StatementsSetPropertiesOfAnyControlAndOfTheRoot) {
+  Run("b = QorButton(7, 80&20, left)\n"
+      "b.Text = x{13}{10}y\n"
+      "b.BackColor = 255&0&0\n"
+      "b.BorderColor = style.GetColor(PLUG_FRAME)\n"
+      "b.Size = 50\n"
+      "this.BackColor = 1&2&3\n"
+      "h = QorHeadCtrl(2, 20, top)\n"
+      "h.UsePixelWidth = false\n"
+      "h.Vertical = 1\n"
+      "h.MouseAdjustWidth = FALSE\n"
+      "h.TextColor = 0x10\n"
+      "b.Bogus = 1");
+  QorControl* b = Get("b");
+  EXPECT_EQ(std::string(b->Text.GetString()), "x\r\ny");
+  EXPECT_EQ(b->BackColor, 0x0000FFu);
+  EXPECT_EQ(b->BorderColorLT, 0x808080u);
+  EXPECT_EQ(b->ControlRect.Get(), mfc::CRect(0, 0, 50, 50));
+  EXPECT_EQ(top_->BackColor, 0x030201u);
+  auto* h = static_cast<qor_skin::QorHeadCtrl*>(Get("h"));
+  EXPECT_FALSE(h->UsePixelWidth);
+  EXPECT_TRUE(h->Vertical);
+  EXPECT_FALSE(h->MouseAdjustWidth);
+  EXPECT_EQ(h->TextColor, 0x10u);
+  EXPECT_FALSE(h->ParseProperty("Bogus", "1"));
+  EXPECT_TRUE(top_->ParseProperty("visible", "true"));
+  top_->ParseScript("c = QorButton(1)");
+  EXPECT_NE(Get("c"), nullptr);
 }
 
 TEST_F(LayoutScriptTest, ControlPropertiesReadEveryValueForm) {
