@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/client/qor_plugin.h"  // before the control classes: it declares __dso_handle
+#include "core/object/object_manager.h"  // before the control classes: it declares __dso_handle
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/dc.h"
 #include "skin/controls/qor_button.h"
+#include "skin/demo/bare_view_internal.h"
 #include "skin/demo/sample_view_internal.h"
 #include "skin/draw/memo_dc.h"
 #include "skin/list/qor_list_ctrl.h"
@@ -26,38 +27,14 @@ namespace {
 
 using qor_skin::ListCellInfo;
 
-class BareView : public IQorPlugin {
- public:
-  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    *out = nullptr;
-    if (!com::IsEqualIID(iid, com::IID_IUnknown) && !com::IsEqualIID(iid, IID_IQorPlugin)) return com::E_NOINTERFACE;
-    *out = static_cast<IQorPlugin*>(this);
-    return com::S_OK;
-  }
-  com::ULONG AddRef() override { return 1; }
-  com::ULONG Release() override { return 1; }
-  void Create(int, int, int, int, IQorObject*, int) override {}
-  void Draw(int) override {}
-  gdi::HBITMAP GetBitmap() override { return nullptr; }
-  IQorObject* GetContainer() override { return nullptr; }
-  void GetDefaultRect(win::RECT*) override {}
-  void Reserved8(void*) override {}
-  void Reserved9(void*) override {}
-  void OnKey(const _DKeyEvent*) override {}
-  void OnMouse(_DMouseEvent*) override {}
-  void OnData(table_t**, void*) override {}
-  void OnAsyncData(table_t**, void*) override {}
-  void SetRect(int, int, int, int) override {}
-};
-
 // The top panel, drawing the cells as a view does; it keeps what it drew.
 class CellRoot : public qor_skin::QorPanel {
  public:
   CellRoot(IQorPlugin* view, const qor_skin::sample::SampleData* data) : QorPanel(view, 0), data_(data) {}
   bool HandleControlCommand(QorControl* from, qor_skin::ControlCommands::EnumType cmd, win::UINT wParam,
                             int32_t lParam) override {
-    if (cmd != qor_skin::ControlCommands::DrawCell) return QorPanel::HandleControlCommand(from, cmd, wParam, lParam);
+    if (cmd != qor_skin::ControlCommands::DrawCell)
+      return QorPanel::HandleControlCommand(from, cmd, wParam, lParam);
     const ListCellInfo* cell = ListCellInfo::FromId(static_cast<qor_platform::HandleId>(lParam));
     mfc::CDC* dc = mfc::CDC::FromHandle(reinterpret_cast<gdi::HDC>(static_cast<uintptr_t>(wParam)));
     if (cell && dc) {
@@ -94,7 +71,7 @@ struct ListFixture {
     delete surface;
     gdi::ReleaseDC(nullptr, screen.Detach());
   }
-  BareView view;
+  qor_skin::sample::BareView view;
   qor_skin::sample::SampleData data;
   CellRoot root;
   qor_skin::QorListCtrl* list = nullptr;
@@ -143,7 +120,7 @@ std::string Script() {
 }
 
 void LayoutScriptQor(benchmark::State& state) {
-  BareView view;
+  qor_skin::sample::BareView view;
   const mfc::CString script(Script().c_str());
   for (auto _ : state) {
     qor_skin::QorPanel root(&view, 0);
@@ -151,19 +128,20 @@ void LayoutScriptQor(benchmark::State& state) {
     qor_skin::RunLayoutScript(&root, script);
     benchmark::DoNotOptimize(root.ControlCount.Get());
   }
-  state.counters["statements"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kPanels * 5, benchmark::Counter::kIsRate);
+  state.counters["statements"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPanels * 5,
+                                                    benchmark::Counter::kIsRate);
 }
 
 void LayoutScriptCode(benchmark::State& state) {
-  BareView view;
+  qor_skin::sample::BareView view;
   for (auto _ : state) {
     qor_skin::QorPanel root(&view, 0);
     root.PluginRect = mfc::CRect(0, 0, 1000, 600);
     for (int i = 0; i < kPanels; ++i) {
       const std::string n = std::to_string(i);
       auto* p = new qor_skin::QorPanel(nullptr, 1000);
-      p->Create(static_cast<unsigned>(i), mfc::CRect(0, 0, 20, 20), qor_skin::DockStyles::Top, qor_skin::kStyleDefault);
+      p->Create(static_cast<unsigned>(i), mfc::CRect(0, 0, 20, 20), qor_skin::DockStyles::Top,
+                qor_skin::kStyleDefault);
       p->Name = mfc::CString(("p" + n).c_str());
       root.Insert(p, nullptr);
       auto* b = new qor_skin::QorButton();
@@ -178,8 +156,8 @@ void LayoutScriptCode(benchmark::State& state) {
     benchmark::DoNotOptimize(root.ControlCount.Get());
   }
   state.SetLabel("peer");
-  state.counters["statements"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kPanels * 5, benchmark::Counter::kIsRate);
+  state.counters["statements"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPanels * 5,
+                                                    benchmark::Counter::kIsRate);
 }
 
 }  // namespace

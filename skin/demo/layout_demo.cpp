@@ -6,13 +6,13 @@
 #include <string>
 
 #include "core/object/object_manager.h"  // before the control classes: it declares __dso_handle
-#include "core/client/qor_plugin.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/png.h"
 #include "platform/gdi/window_surface.h"
 #include "platform/mfc/dc.h"
 #include "platform/win/module.h"
+#include "skin/demo/bare_view_internal.h"
 #include "skin/demo/sample_view_internal.h"
 #include "skin/draw/memo_dc.h"
 #include "skin/list/qor_list_ctrl.h"
@@ -23,32 +23,6 @@ namespace {
 using qor_skin::ControlCommands;
 using qor_skin::QorControl;
 
-// The demo's view: it binds the top panel, and nothing asks it for more.
-class DemoView : public IQorPlugin {
- public:
-  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    *out = nullptr;
-    if (!com::IsEqualIID(iid, com::IID_IUnknown) && !com::IsEqualIID(iid, IID_IQorPlugin)) return com::E_NOINTERFACE;
-    *out = static_cast<IQorPlugin*>(this);
-    return com::S_OK;
-  }
-  com::ULONG AddRef() override { return 1; }
-  com::ULONG Release() override { return 1; }
-  void Create(int, int, int, int, IQorObject*, int) override {}
-  void Draw(int) override {}
-  gdi::HBITMAP GetBitmap() override { return nullptr; }
-  IQorObject* GetContainer() override { return nullptr; }
-  void GetDefaultRect(win::RECT*) override {}
-  void Reserved8(void*) override {}
-  void Reserved9(void*) override {}
-  void OnKey(const _DKeyEvent*) override {}
-  void OnMouse(_DMouseEvent*) override {}
-  void OnData(table_t**, void*) override {}
-  void OnAsyncData(table_t**, void*) override {}
-  void SetRect(int, int, int, int) override {}
-};
-
 // The top panel of the demo: it draws the list's cells itself, as the view
 // would.
 class DemoRoot : public qor_skin::QorPanel {
@@ -58,7 +32,8 @@ class DemoRoot : public qor_skin::QorPanel {
                             int32_t lParam) override {
     if (cmd != ControlCommands::DrawCell)
       return qor_skin::QorPanel::HandleControlCommand(from, cmd, wParam, lParam);
-    const qor_skin::ListCellInfo* cell = qor_skin::ListCellInfo::FromId(static_cast<qor_platform::HandleId>(lParam));
+    const qor_skin::ListCellInfo* cell =
+        qor_skin::ListCellInfo::FromId(static_cast<qor_platform::HandleId>(lParam));
     mfc::CDC* dc = mfc::CDC::FromHandle(reinterpret_cast<gdi::HDC>(static_cast<uintptr_t>(wParam)));
     if (cell && dc) data_->DrawCell(dc, *cell);
     return true;
@@ -83,7 +58,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   qor_skin::sample::SampleData data(1000);
-  DemoView view_object;
+  qor_skin::sample::BareView view_object;
   DemoRoot root(&view_object, &data);
   root.PluginRect = mfc::CRect(0, 0, qor_skin::sample::kWidth, qor_skin::sample::kHeight);
   const qor_skin::sample::SampleView view = qor_skin::sample::BuildSampleView(&root, script, 1000);
@@ -98,7 +73,8 @@ int main(int argc, char** argv) {
   root.OnDraw(&surface);
   gdi::Bitmap pixels(0, 0);
   std::string error;
-  if (!qor_platform::CopyBitmapPixels(static_cast<gdi::HBITMAP>(surface.GetCurrentBitmap()->GetSafeHandle()), &pixels) ||
+  if (!qor_platform::CopyBitmapPixels(
+          static_cast<gdi::HBITMAP>(surface.GetCurrentBitmap()->GetSafeHandle()), &pixels) ||
       !qor_platform::WritePngFile(pixels, out, &error)) {
     std::fprintf(stderr, "layout_demo: %s cannot be written %s\n", out.c_str(), error.c_str());
     return 1;

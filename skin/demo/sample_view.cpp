@@ -14,10 +14,10 @@ namespace qor_skin::sample {
 
 namespace {
 
-const char* const kTitles[kColumns] = {"代码", "名称", "最新", "涨跌", "涨幅%", "开盘",
+const char* const kTitles[kColumns] = {"代码", "名称", "最新", "涨跌",   "涨幅%",  "开盘",
                                        "最高", "最低", "昨收", "成交量", "成交额", "换手%"};
-const char* const kNames[] = {"浦发银行", "白云机场", "东风汽车", "中国国贸", "首创股份", "上海机场", "包钢股份",
-                              "华能国际", "皖通高速", "华夏银行"};
+const char* const kNames[] = {"浦发银行", "白云机场", "东风汽车", "中国国贸", "首创股份",
+                              "上海机场", "包钢股份", "华能国际", "皖通高速", "华夏银行"};
 const int kWidths[kColumns] = {70, 90, 70, 70, 70, 70, 70, 70, 70, 100, 110, 70};
 
 }  // namespace
@@ -78,9 +78,13 @@ void SampleData::DrawCell(mfc::CDC* dc, const ListCellInfo& cell) const {
   const int x = cell.column <= 1 ? clip.left + 3 : clip.right - 3 - static_cast<int>(size.cx);
   const int y = clip.top + (clip.bottom - clip.top - static_cast<int>(size.cy)) / 2;
   const long long change = cell.column >= 2 && cell.column <= 4 ? Value(cell.record, 3) : 0;
-  dc->SetTextColor(cell.column == 1 ? 0x0000FFFF : change > 0 ? 0x004040FF : change < 0 ? 0x0000C000 : 0x00E0E0E0);
+  dc->SetTextColor(cell.column == 1 ? 0x0000FFFF
+                   : change > 0     ? 0x004040FF
+                   : change < 0     ? 0x0000C000
+                                    : 0x00E0E0E0);
   dc->SetBkMode(gdi::TRANSPARENT);
-  dc->ExtTextOut(x, y, gdi::ETO_CLIPPED, &clip, text.c_str(), static_cast<win::UINT>(text.size()), nullptr);
+  dc->ExtTextOut(x, y, gdi::ETO_CLIPPED, &clip, text.c_str(), static_cast<win::UINT>(text.size()),
+                 nullptr);
 }
 
 SampleView BuildSampleView(QorPanel* root, const mfc::CString& script, int records) {

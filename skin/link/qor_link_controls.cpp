@@ -17,7 +17,8 @@ int DrawLinkText(mfc::CDC* dc, const QorLinkControls& item, const mfc::CString& 
   const mfc::CFont* font = style->GetFont(font_name);
   mfc::CFont* old_font = font ? dc->SelectObject(const_cast<mfc::CFont*>(font)) : nullptr;
   const int width = static_cast<int>(dc->GetTextExtent(item.text).cx);
-  dc->ExtTextOut(item.rect.left, item.rect.top, item.clip ? gdi::ETO_CLIPPED : 0u, item.clip, item.text, nullptr);
+  dc->ExtTextOut(item.rect.left, item.rect.top, item.clip ? gdi::ETO_CLIPPED : 0u, item.clip, item.text,
+                 nullptr);
   if (old_font) dc->SelectObject(old_font);
   dc->SetTextColor(old_color);
   return width;
@@ -25,8 +26,9 @@ int DrawLinkText(mfc::CDC* dc, const QorLinkControls& item, const mfc::CString& 
 
 }  // namespace
 
-QorCheckBox::QorCheckBox(IQorObject* owner_object, mfc::CRect* clip_rect, mfc::CRect r, mfc::CString label,
-                         mfc::CString& font, mfc::CString& colour, QorControlOption::CMDTYPE action, int user) {
+QorCheckBox::QorCheckBox(IQorObject* owner_object, mfc::CRect* clip_rect, mfc::CRect r,
+                         mfc::CString label, mfc::CString& font, mfc::CString& colour,
+                         QorControlOption::CMDTYPE action, int user) {
   owner = owner_object, clip = clip_rect, rect = r, text = label, font_name = font, color_name = colour;
   kind = kCheckBox, trigger = action, value = user, image_mode = true;
 }
@@ -46,26 +48,32 @@ void QorCheckBox::OnCommand(QorControlOption::CMDTYPE action) {
   if (action == trigger) SendQorCommand();
 }
 
-QorTextLink::QorTextLink(IQorObject* owner_object, mfc::CRect* clip_rect, mfc::CRect r, mfc::CString label,
-                         mfc::CString& font, mfc::CString& clicked_font, mfc::CString& colour,
-                         mfc::CString& clicked_colour, QorControlOption::CMDTYPE action, int user) {
+QorTextLink::QorTextLink(IQorObject* owner_object, mfc::CRect* clip_rect, mfc::CRect r,
+                         mfc::CString label, mfc::CString& font, mfc::CString& clicked_font,
+                         mfc::CString& colour, mfc::CString& clicked_colour,
+                         QorControlOption::CMDTYPE action, int user) {
   owner = owner_object, clip = clip_rect, rect = r, text = label;
-  font_name = font, clicked_font_name = clicked_font, color_name = colour, clicked_color_name = clicked_colour;
+  font_name = font, clicked_font_name = clicked_font, color_name = colour,
+  clicked_color_name = clicked_colour;
   kind = kTextLink, trigger = action, value = user;
 }
 
-QorTextLink::QorTextLink(IQorObject* owner_object, mfc::CRect* clip_rect, mfc::CRect r, mfc::CString image,
-                         mfc::CString clicked_image, QorControlOption::CMDTYPE action, int user) {
-  owner = owner_object, clip = clip_rect, rect = r, image_name = image, clicked_image_name = clicked_image;
+QorTextLink::QorTextLink(IQorObject* owner_object, mfc::CRect* clip_rect, mfc::CRect r,
+                         mfc::CString image, mfc::CString clicked_image, QorControlOption::CMDTYPE action,
+                         int user) {
+  owner = owner_object, clip = clip_rect, rect = r, image_name = image,
+  clicked_image_name = clicked_image;
   kind = kTextLink, trigger = action, value = user, image_mode = true;
 }
 
 void QorTextLink::OnDraw(mfc::CDC* dc) {
   if (!image_mode) {
-    DrawLinkText(dc, *this, state ? clicked_font_name : font_name, state ? clicked_color_name : color_name);
+    DrawLinkText(dc, *this, state ? clicked_font_name : font_name,
+                 state ? clicked_color_name : color_name);
     return;
   }
-  const mfc::CBitmap* image = QorStyleMgr::GetInstance()->GetBitmap(state ? clicked_image_name : image_name);
+  const mfc::CBitmap* image =
+      QorStyleMgr::GetInstance()->GetBitmap(state ? clicked_image_name : image_name);
   if (!image) return;
   CMemoDC source(dc, const_cast<mfc::CBitmap*>(image));
   dc->BitBlt(rect.left, rect.top, rect.Width(), rect.Height(), &source, 0, 0, gdi::SRCCOPY);
@@ -79,7 +87,8 @@ void QorTextLink::OnCommand(QorControlOption::CMDTYPE action) {
 
 void QorControlContainer::OnDraw(mfc::CDC* dc) {
   for (QorLinkControls* item : items_)
-    if (item->kind == QorLinkControls::kCheckBox || item->kind == QorLinkControls::kTextLink) item->OnDraw(dc);
+    if (item->kind == QorLinkControls::kCheckBox || item->kind == QorLinkControls::kTextLink)
+      item->OnDraw(dc);
 }
 
 void QorControlContainer::RemoveAll() {

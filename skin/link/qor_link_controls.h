@@ -55,17 +55,18 @@ class QOR_SKIN_API QorLinkControls {
 
 class QOR_SKIN_API QorCheckBox : public QorLinkControls {
  public:
-  QorCheckBox(IQorObject* owner, mfc::CRect* clip, mfc::CRect rect, mfc::CString text, mfc::CString& font_name,
-              mfc::CString& colour_name, QorControlOption::CMDTYPE trigger, int value);
+  QorCheckBox(IQorObject* owner, mfc::CRect* clip, mfc::CRect rect, mfc::CString text,
+              mfc::CString& font_name, mfc::CString& colour_name, QorControlOption::CMDTYPE trigger,
+              int value);
   void OnDraw(mfc::CDC* dc) override;
   void OnCommand(QorControlOption::CMDTYPE action) override;
 };
 
 class QOR_SKIN_API QorTextLink : public QorLinkControls {
  public:
-  QorTextLink(IQorObject* owner, mfc::CRect* clip, mfc::CRect rect, mfc::CString text, mfc::CString& font_name,
-              mfc::CString& clicked_font_name, mfc::CString& colour_name, mfc::CString& clicked_colour_name,
-              QorControlOption::CMDTYPE trigger, int value);
+  QorTextLink(IQorObject* owner, mfc::CRect* clip, mfc::CRect rect, mfc::CString text,
+              mfc::CString& font_name, mfc::CString& clicked_font_name, mfc::CString& colour_name,
+              mfc::CString& clicked_colour_name, QorControlOption::CMDTYPE trigger, int value);
   // An image link: the image, then the clicked image.
   QorTextLink(IQorObject* owner, mfc::CRect* clip, mfc::CRect rect, mfc::CString image_name,
               mfc::CString clicked_image_name, QorControlOption::CMDTYPE trigger, int value);

@@ -26,7 +26,9 @@ ListCellInfo* ListCellInfo::FromId(qor_platform::HandleId id) {
 
 namespace {
 
-unsigned DcId(mfc::CDC* dc) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(dc->GetSafeHdc())); }
+unsigned DcId(mfc::CDC* dc) {
+  return static_cast<unsigned>(reinterpret_cast<uintptr_t>(dc->GetSafeHdc()));
+}
 
 // A paint rectangle one pixel in on each side for a control with a border.
 mfc::CRect Inner(QorControl* c) {
@@ -160,7 +162,8 @@ void QorListCtrl::OnSize() { UpdateScrollbar(); }
 
 bool QorListCtrl::ParseProperty(mfc::CString name, mfc::CString value) {
   const std::string v(value.GetString(), static_cast<size_t>(value.GetLength()));
-  const std::string n = script::Trim(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength())));
+  const std::string n =
+      script::Trim(std::string_view(name.GetString(), static_cast<size_t>(name.GetLength())));
   if (script::SameWord(n, "RowHeight")) {
     const std::vector<long> numbers = script::ParseNumbers(v);
     RowHeight = script::ClampCoordinate(numbers[0]);
@@ -211,8 +214,8 @@ void QorListCtrl::DrawContent(mfc::CDC* dc) {
       for (int c = 0; c < columns; ++c) {
         QorControl* column = head_->GetColumn(c);
         const mfc::CRect cr = column ? column->PaintRect.Get() : mfc::CRect();
-        auto cell = std::make_shared<ListCellInfo>(
-            ListCellInfo{record, c, rr.left, rr.top, rr.right, rr.bottom, cr.left, cr.right, rr.top, rr.bottom, 0});
+        auto cell = std::make_shared<ListCellInfo>(ListCellInfo{
+            record, c, rr.left, rr.top, rr.right, rr.bottom, cr.left, cr.right, rr.top, rr.bottom, 0});
         const qor_platform::HandleId id = HandleTable::Instance().Add(HandleKind::kObject, cell);
         SendCommand(ControlCommands::DrawCell, DcId(dc), static_cast<int32_t>(id));
         HandleTable::Instance().Release(id, HandleKind::kObject);
@@ -248,7 +251,8 @@ void QorListCtrl::RedrawRow(mfc::CDC* dc, int record, bool erase) {
 
 bool QorListCtrl::OnMouseEvent(const _DMouseEvent* e) {
   const mfc::CPoint p(e->x, e->y);
-  if (client_ && (e->type == kMouseLeftDown || e->type == kMouseLeftUp) && client_->PaintRect.Get().PtInRect(p)) {
+  if (client_ && (e->type == kMouseLeftDown || e->type == kMouseLeftUp) &&
+      client_->PaintRect.Get().PtInRect(p)) {
     uint32_t record = 0xFFFF;
     std::unique_ptr<std::vector<QorRow*>> rows(GetVisibleRows());
     for (QorRow* row : *rows)
@@ -258,7 +262,8 @@ bool QorListCtrl::OnMouseEvent(const _DMouseEvent* e) {
       }
     const uint32_t column = static_cast<uint32_t>(HitTestColumn(p)) & 0xFFFFu;
     ControlCommands::EnumType cmd = ControlCommands::ListRelease;
-    if (e->type == kMouseLeftDown) cmd = e->count == 2 ? ControlCommands::ListDoubleClick : ControlCommands::ListPress;
+    if (e->type == kMouseLeftDown)
+      cmd = e->count == 2 ? ControlCommands::ListDoubleClick : ControlCommands::ListPress;
     SendCommand(cmd, (column << 16) | record, 0);
     if (e->type == kMouseLeftDown) return true;
   }

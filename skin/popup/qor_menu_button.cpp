@@ -21,7 +21,6 @@ QorMenuItem* QorMenuItem::FromId(qor_platform::HandleId id) {
   return found;
 }
 
-
 QorMenuButton::QorMenuButton() {
   NormalBackColor = 0x00B48246;
   HoverBackColor = 0x00FFBF00;
@@ -65,7 +64,8 @@ int QorMenuButton::ShowTip(int x, int y) {
   if (tip_.GetTipText().IsEmpty()) return 0;
   int size[2];
   if (!tip_.CalcSize(size)) return 0;
-  tip_.SetWindowPos(&mfc::CWnd::wndTop, x, y, size[0], size[1], win::SWP_SHOWWINDOW | win::SWP_NOACTIVATE);
+  tip_.SetWindowPos(&mfc::CWnd::wndTop, x, y, size[0], size[1],
+                    win::SWP_SHOWWINDOW | win::SWP_NOACTIVATE);
   return 1;
 }
 
@@ -136,7 +136,8 @@ bool QorMenuButton::OnMouseLButtonUp(mfc::CPoint p) {
     const mfc::CRect r = PaintRect;
     mfc::CPoint at(r.left, r.bottom);
     PaintToScreen(at);
-    const int chosen = menu.TrackPopupMenu(win::TPM_RETURNCMD, at.x, at.y, mfc::CWnd::FromHandle(GetPluginView()));
+    const int chosen =
+        menu.TrackPopupMenu(win::TPM_RETURNCMD, at.x, at.y, mfc::CWnd::FromHandle(GetPluginView()));
     if (chosen != 0 && chosen - 100 >= 0 && chosen - 100 < count) {
       CurrentIndex = chosen - 100;
       RunItem(CurrentIndex);

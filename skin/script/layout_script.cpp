@@ -35,7 +35,8 @@ QorControl* Evaluate(QorPanel* root, const std::string& rest) {
   if (SameWord(call.name, "GetData")) {
     // The whole text between the parentheses, commas included.
     if (!call.inner.empty())
-      root->Dataman().AddTask(mfc::CString(left.c_str()), mfc::CString(script::DecodeText(call.inner).c_str()));
+      root->Dataman().AddTask(mfc::CString(left.c_str()),
+                              mfc::CString(script::DecodeText(call.inner).c_str()));
     return nullptr;
   }
   const size_t dot = qor_platform::GbkFind(left, '.');

@@ -30,6 +30,7 @@ QOR_SKIN_API QorControl* CreateControl(const mfc::CString& call);
 QOR_SKIN_API void RunLayoutScript(QorPanel* root, const mfc::CString& script);
 
 // The properties every control understands; false for another name.
-QOR_SKIN_API bool ParseControlProperty(QorControl* control, const mfc::CString& name, const mfc::CString& value);
+QOR_SKIN_API bool ParseControlProperty(QorControl* control, const mfc::CString& name,
+                                       const mfc::CString& value);
 
 }  // namespace qor_skin

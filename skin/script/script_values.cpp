@@ -67,13 +67,18 @@ Call ParseCall(std::string_view text) {
 
 std::vector<long> ParseNumbers(std::string_view text) {
   std::vector<long> numbers;
-  for (const std::string& piece : Split(text, '&')) numbers.push_back(std::strtol(piece.c_str(), nullptr, 0));
+  for (const std::string& piece : Split(text, '&'))
+    numbers.push_back(std::strtol(piece.c_str(), nullptr, 0));
   return numbers;
 }
 
-int ClampCoordinate(long v) { return static_cast<int>(std::max(-kMaxCoordinate, std::min(v, kMaxCoordinate))); }
+int ClampCoordinate(long v) {
+  return static_cast<int>(std::max(-kMaxCoordinate, std::min(v, kMaxCoordinate)));
+}
 
-bool HasNumber(std::string_view text) { return text.find_first_of("0123456789") != std::string_view::npos; }
+bool HasNumber(std::string_view text) {
+  return text.find_first_of("0123456789") != std::string_view::npos;
+}
 
 mfc::CRect ParseRect(std::string_view text) {
   const std::vector<long> n = ParseNumbers(text);

@@ -25,7 +25,7 @@ bool SameWord(std::string_view a, std::string_view b);
 std::vector<std::string> Split(std::string_view s, char separator);
 
 struct Call {
-  std::string name;  // empty when the text is no call
+  std::string name;   // empty when the text is no call
   std::string inner;  // the trimmed text between the parentheses
   std::vector<std::string> args;
 };

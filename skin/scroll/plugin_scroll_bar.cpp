@@ -87,8 +87,8 @@ void PluginScrollBar::Draw(mfc::CDC* dc) {
   const ScrollColors colors = ScrollColors::FromStyle();
   CMemoDC surface(dc, rect_.Width(), rect_.Height(), colors.back);
   const bool vertical = Vertical();
-  DrawScrollBar(&surface, mfc::CRect(0, 0, rect_.Width(), rect_.Height()), pos_, page_, total_, vertical, colors,
-                [this, vertical](const mfc::CRect& r, int out[4]) {
+  DrawScrollBar(&surface, mfc::CRect(0, 0, rect_.Width(), rect_.Height()), pos_, page_, total_, vertical,
+                colors, [this, vertical](const mfc::CRect& r, int out[4]) {
                   CalcScrollPos(r, out, pos_, page_, total_, vertical);
                 });
   dc->BitBlt(rect_.left, rect_.top, rect_.Width(), rect_.Height(), &surface, 0, 0, gdi::SRCCOPY);
@@ -171,7 +171,8 @@ bool PluginScrollBar::DragStep(mfc::CPoint p) {
   int g[4];
   CalcScrollPos(rect_, g, pos_, page_, total_, Vertical());
   const int c = Vertical() ? p.y : p.x;
-  int next = static_cast<int>(static_cast<int64_t>(total_) * (c - drag_offset_ - g[0]) / std::max(g[3] - g[0], 1));
+  int next = static_cast<int>(static_cast<int64_t>(total_) * (c - drag_offset_ - g[0]) /
+                              std::max(g[3] - g[0], 1));
   next = std::max(0, std::min(next, std::max(total_ - page_, 0)));
   if (next == pos_) return false;
   pos_ = next;
@@ -219,7 +220,8 @@ void PluginScrollBar::OnQorTimer(win::UINT) {
 void PluginScrollBar::NotifyParentChanged() {
   if (!owner_) return;
   cmd_system::CmdInvokeProxy proxy(nullptr);
-  proxy.SendCommand(owner_, "OnCommand_ScrollBarChanged", nullptr, nullptr, cmd_system::CmdInvokeProxy::kInfinite);
+  proxy.SendCommand(owner_, "OnCommand_ScrollBarChanged", nullptr, nullptr,
+                    cmd_system::CmdInvokeProxy::kInfinite);
   const char* path = obj_system::ObjectManager::GetPathByIns(owner_);
   if (!path) return;
   const std::string own(path);
@@ -230,7 +232,8 @@ void PluginScrollBar::NotifyParentChanged() {
   if (!container || owner_->QueryInterface(IID_IQorPlugin, &plugin) < 0 || !plugin) return;
   static_cast<IQorPlugin*>(plugin)->Release();
   if (!view_id_)
-    view_id_ = HandleTable::Instance().Add(HandleKind::kObject, std::shared_ptr<void>(plugin, [](void*) {}));
+    view_id_ =
+        HandleTable::Instance().Add(HandleKind::kObject, std::shared_ptr<void>(plugin, [](void*) {}));
   qor_value::Value id(static_cast<int>(view_id_));
   std::vector<qor_value::Value*> params{&id};
   proxy.PostCommand(container, "OnCommand_PluginRedraw", &params);

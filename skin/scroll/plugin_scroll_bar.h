@@ -55,7 +55,8 @@ class QOR_SKIN_API PluginScrollBar {
   const mfc::CRect& GetScrollRect() const { return rect_; }
 
   // Track start, thumb start, thumb end, track end (thumb at least 8 long).
-  static void CalcScrollPos(const mfc::CRect& rect, int out[4], int pos, int page, int total, bool vertical);
+  static void CalcScrollPos(const mfc::CRect& rect, int out[4], int pos, int page, int total,
+                            bool vertical);
 
  private:
   static void SetMyWork(void* tick);

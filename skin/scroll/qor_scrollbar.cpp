@@ -71,7 +71,8 @@ void QorScrollbar::_SetLinkage(QorScrollbar* other) {
   }
 }
 
-void QorScrollbar::CalcScrollPos(const mfc::CRect& rect, int out[4], int pos, int page, int max, bool vertical) {
+void QorScrollbar::CalcScrollPos(const mfc::CRect& rect, int out[4], int pos, int page, int max,
+                                 bool vertical) {
   out[0] = out[1] = out[2] = out[3] = 0;
   if (max <= 0 || page <= 0) return;
   page = std::min(page, max);
@@ -148,7 +149,8 @@ void QorScrollbar::CopyStatus(QorScrollbar* from) {
 
 void QorScrollbar::UpdateLinkage() {
   if (!link_) return;
-  if (link_->max_ == max_ && link_->page_ == page_ && link_->page_count_ == page_count_ && link_->pos_ == pos_)
+  if (link_->max_ == max_ && link_->page_ == page_ && link_->page_count_ == page_count_ &&
+      link_->pos_ == pos_)
     return;
   link_->CopyStatus(this);
   link_->SendScrollCommand();
@@ -159,7 +161,9 @@ void QorScrollbar::OnTimerTick(void* tick) {
   static_cast<QorScrollbar*>(t->user)->OnQorTimer(t->id);
 }
 
-void QorScrollbar::StartTimer(unsigned ms) { repeat_timer_.SetTimer(mfc::AfxGetMainWnd(), this, &OnTimerTick, ms); }
+void QorScrollbar::StartTimer(unsigned ms) {
+  repeat_timer_.SetTimer(mfc::AfxGetMainWnd(), this, &OnTimerTick, ms);
+}
 
 bool QorScrollbar::OnMouseEvent(const _DMouseEvent* e) {
   const mfc::CPoint p(e->x, e->y);

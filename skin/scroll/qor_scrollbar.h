@@ -16,7 +16,14 @@ class QOR_SKIN_API QorScrollbar : public QorControl {
   QOR_CONTROL_CLASS(QorScrollbar, QorControl)
  public:
   // Hit kinds of a point.
-  enum TRACKTYPE { kOutside = 0, kEndArrow = 1, kStartArrow = 2, kAfterThumb = 3, kBeforeThumb = 4, kThumb = 5 };
+  enum TRACKTYPE {
+    kOutside = 0,
+    kEndArrow = 1,
+    kStartArrow = 2,
+    kAfterThumb = 3,
+    kBeforeThumb = 4,
+    kThumb = 5
+  };
 
   QorScrollbar();
   ~QorScrollbar() override;

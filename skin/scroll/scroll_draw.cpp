@@ -45,7 +45,8 @@ int ScrollHitTest(const mfc::CRect& rect, mfc::CPoint p, bool vertical, const Sc
   return 5;
 }
 
-void DrawScrollButton(mfc::CDC* dc, const mfc::CRect& r, int type, bool dark, const ScrollColors& colors) {
+void DrawScrollButton(mfc::CDC* dc, const mfc::CRect& r, int type, bool dark,
+                      const ScrollColors& colors) {
   if (type == 4) {
     mfc::CBrush brush;
     brush.CreateSolidBrush(colors.back);
@@ -110,7 +111,8 @@ void DrawScrollBar(mfc::CDC* dc, const mfc::CRect& rect, int pos, int page, int 
   mfc::CRect start = r;
   (vertical ? start.bottom : start.right) = g[0];
   DrawScrollButton(dc, start, 0, dark, colors);
-  draw.DrawArrowButton(dc, &start, pos < 1 ? colors.disabled : enabled, 0xFFFFFFFF, vertical ? 3 : 0, false);
+  draw.DrawArrowButton(dc, &start, pos < 1 ? colors.disabled : enabled, 0xFFFFFFFF, vertical ? 3 : 0,
+                       false);
   dc->SelectObject(&axis);
   if (vertical)
     Line(dc, start.left, start.bottom, start.right, start.bottom);
@@ -120,8 +122,8 @@ void DrawScrollBar(mfc::CDC* dc, const mfc::CRect& rect, int pos, int page, int 
   mfc::CRect end = r;
   (vertical ? end.top : end.left) = g[3];
   DrawScrollButton(dc, end, 0, dark, colors);
-  draw.DrawArrowButton(dc, &end, pos + page >= max ? colors.disabled : enabled, 0xFFFFFFFF, vertical ? 2 : 1,
-                       false);
+  draw.DrawArrowButton(dc, &end, pos + page >= max ? colors.disabled : enabled, 0xFFFFFFFF,
+                       vertical ? 2 : 1, false);
   dc->SelectObject(&axis);
   if (vertical)
     Line(dc, end.left, end.top, end.right, end.top);
@@ -130,7 +132,8 @@ void DrawScrollBar(mfc::CDC* dc, const mfc::CRect& rect, int pos, int page, int 
 
   int a = g[1] + 1, b = g[2] - 1;
   if (b - a < 3) --a, ++b;
-  const mfc::CRect thumb = vertical ? mfc::CRect(r.left, a, r.right, b) : mfc::CRect(a, r.top, b, r.bottom);
+  const mfc::CRect thumb =
+      vertical ? mfc::CRect(r.left, a, r.right, b) : mfc::CRect(a, r.top, b, r.bottom);
   DrawScrollButton(dc, thumb, 0, dark, colors);
   dc->SelectObject(old_pen);
 }

@@ -17,7 +17,8 @@ enum Extra { kNothing = 0, kUrl = 1, kRect = 2 };
 }  // namespace
 
 QorWebBrowser::QorWebBrowser()
-    : url_(std::make_shared<mfc::CString>()), rect_(std::make_shared<WebViewRect>(WebViewRect{0, 0, 0, 0})) {
+    : url_(std::make_shared<mfc::CString>()),
+      rect_(std::make_shared<WebViewRect>(WebViewRect{0, 0, 0, 0})) {
   Text = "浏览器插件";
   url_id_ = HandleTable::Instance().Add(HandleKind::kString, url_);
   rect_id_ = HandleTable::Instance().Add(HandleKind::kObject, rect_);
@@ -55,7 +56,8 @@ void QorWebBrowser::CreateWebWnd(IQorObject* host) {
     // The proxy leaves a status in the result of a command that did not run:
     // only an answer counts.
     window_ = nullptr;
-    if (proxy.SendCommand(host, "OnCommand_GetWebBrower", nullptr, &result, cmd_system::CmdInvokeProxy::kInfinite)) {
+    if (proxy.SendCommand(host, "OnCommand_GetWebBrower", nullptr, &result,
+                          cmd_system::CmdInvokeProxy::kInfinite)) {
       try {
         window_ = reinterpret_cast<win::HWND>(static_cast<intptr_t>(result.Int()));
       } catch (...) {

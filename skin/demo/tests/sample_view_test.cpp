@@ -30,7 +30,8 @@ class SampleViewTest : public skin_test::ViewHarness {
       if (call.command == 8) {
         const qor_skin::ListCellInfo* cell =
             qor_skin::ListCellInfo::FromId(static_cast<qor_platform::HandleId>(call.lparam));
-        mfc::CDC* dc = mfc::CDC::FromHandle(reinterpret_cast<gdi::HDC>(static_cast<uintptr_t>(call.wparam)));
+        mfc::CDC* dc =
+            mfc::CDC::FromHandle(reinterpret_cast<gdi::HDC>(static_cast<uintptr_t>(call.wparam)));
         if (cell && dc) data_.DrawCell(dc, *cell);
         ++cells_;
       } else if (call.command == 12) {  // a sort title: wParam the column, lParam the state

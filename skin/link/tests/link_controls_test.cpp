@@ -78,8 +78,10 @@ TEST_F(LinkControlsTest, OtherKindsAreNotDrawnButStillTakeTheirPoints) {
 }
 
 TEST_F(LinkControlsTest, AnEmptyCheckBoxIsItsSixteenPixelImage) {
-  auto* box = new QorCheckBox(nullptr, nullptr, mfc::CRect(10, 10, 90, 30), "", font_, colour_, kClick, 0);
-  auto* labelled = new QorCheckBox(nullptr, nullptr, mfc::CRect(10, 40, 90, 60), "ab", font_, colour_, kClick, 0);
+  auto* box =
+      new QorCheckBox(nullptr, nullptr, mfc::CRect(10, 10, 90, 30), "", font_, colour_, kClick, 0);
+  auto* labelled =
+      new QorCheckBox(nullptr, nullptr, mfc::CRect(10, 40, 90, 60), "ab", font_, colour_, kClick, 0);
   labelled->state = true;
   container_.AddControls(box);
   container_.AddControls(labelled);

@@ -85,7 +85,8 @@ TEST_F(ListCtrlTest, RecordsThatFitAreDrawnCellByCellWithTheirRectangles) {
   EXPECT_EQ(c.content_width, 0);
   EXPECT_EQ(list_->GetHeadCtrl()->ContentWidths, (std::vector<int>{4, 14, 24}));
   // The cell records lived for their call only.
-  EXPECT_EQ(ListCellInfo::FromId(static_cast<qor_platform::HandleId>(drawing_.calls.back().lparam)), nullptr);
+  EXPECT_EQ(ListCellInfo::FromId(static_cast<qor_platform::HandleId>(drawing_.calls.back().lparam)),
+            nullptr);
   EXPECT_EQ(Rows(), 5u);
 
   list_->TotalRecords = 2;  // the next paint drops the rows beyond
@@ -145,9 +146,11 @@ TEST_F(ListCtrlTest, ClicksCarryColumnAndRecordWithNoneAsFfff) {
   EXPECT_FALSE(list_->OnMouseEvent(&release));
   std::vector<std::pair<int, unsigned>> clicks;
   for (const ControlCall& call : ViewCallsOf(list_))
-    if (call.command >= 9 && call.command <= 11) clicks.push_back({call.command, static_cast<unsigned>(call.wparam)});
-  EXPECT_EQ(clicks, (std::vector<std::pair<int, unsigned>>{
-                        {9, 0x10001u}, {11, 0x10001u}, {9, 0x0000FFFFu}, {9, 0xFFFF0000u}, {10, 0x10001u}}));
+    if (call.command >= 9 && call.command <= 11)
+      clicks.push_back({call.command, static_cast<unsigned>(call.wparam)});
+  EXPECT_EQ(clicks,
+            (std::vector<std::pair<int, unsigned>>{
+                {9, 0x10001u}, {11, 0x10001u}, {9, 0x0000FFFFu}, {9, 0xFFFF0000u}, {10, 0x10001u}}));
 }
 
 TEST_F(ListCtrlTest, RowModeSendsRowsOnlyAndRedrawRowAlwaysSendsARow) {
@@ -157,7 +160,8 @@ TEST_F(ListCtrlTest, RowModeSendsRowsOnlyAndRedrawRowAlwaysSendsARow) {
   EXPECT_EQ(Count(7), 3);
   EXPECT_EQ(Count(8), 0);
   const ControlCall last = ViewCallsOf(list_).back();
-  auto* row = static_cast<qor_skin::QorRow*>(qor_skin::QorControl::FromId(static_cast<qor_platform::HandleId>(last.lparam)));
+  auto* row = static_cast<qor_skin::QorRow*>(
+      qor_skin::QorControl::FromId(static_cast<qor_platform::HandleId>(last.lparam)));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->RecordIndex, 2);
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mfc/wnd.h"
 #include "platform/mfc/win_thread.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win/clock.h"
 #include "skin/controls/tests/control_harness.h"
 #include "skin/style/style_list.h"
@@ -98,7 +98,8 @@ class ViewHarness : public ControlHarness {
 </images>)");
     std::filesystem::create_directories(root_ + "skin/default");
     for (const char* b : {"btn.bmp", "notselected.bmp", "selected_dark.bmp"})
-      std::filesystem::copy_file(std::string(QOR_RUNTIME_DIR) + "/skin/default/" + b, root_ + "skin/default/" + b,
+      std::filesystem::copy_file(std::string(QOR_RUNTIME_DIR) + "/skin/default/" + b,
+                                 root_ + "skin/default/" + b,
                                  std::filesystem::copy_options::overwrite_existing);
     EXPECT_TRUE(qor_skin::StyleList::GetInstance()->Read());
     EXPECT_EQ(qor_skin::QorStyleMgr::GetInstance()->LoadStyle("VIEW"), 1);

@@ -59,7 +59,7 @@ using ::QorToolTip;
 class PopupTest : public skin_test::ViewHarness {
  protected:
   PopupTest() : ViewHarness(200, 100) {
-    EXPECT_TRUE(Tree()->AddNode(&host_, &sibling_, "D"));  // TestHost\D
+    EXPECT_TRUE(Tree()->AddNode(&host_, &sibling_, "D"));   // TestHost\D
     EXPECT_TRUE(Tree()->AddNode(&drawing_, &child_, "D"));  // TestHost\view\D
   }
   ~PopupTest() override { qor_platform::SetPopupMenuHook({}); }
@@ -67,7 +67,8 @@ class PopupTest : public skin_test::ViewHarness {
   // A 100 x 20 menu button at (10, 10): its drop-down area is x 94 .. 108.
   QorMenuButton* AddButton(int width = 100) {
     auto* button = new QorMenuButton();
-    button->Create(0, mfc::CRect(10, 10, 10 + width, 30), qor_skin::DockStyles::None, qor_skin::kStyleDefault);
+    button->Create(0, mfc::CRect(10, 10, 10 + width, 30), qor_skin::DockStyles::None,
+                   qor_skin::kStyleDefault);
     top_->Insert(button, nullptr);
     Paint();  // the drawing places the drop-down area
     return button;
@@ -135,7 +136,7 @@ TEST_F(PopupTest, TheTipAppearsAfterTheDelayBesideTheCursorAndPaintsItsFrame) {
   EXPECT_EQ(pixels.GetPixel(0, 0) & 0xFFFFFF, 0xFFFF00u);  // the yellow frame
   EXPECT_EQ(pixels.GetPixel(33, 29) & 0xFFFFFF, 0xFFFF00u);
   EXPECT_EQ(pixels.GetPixel(2, 20) & 0xFFFFFF, 0x000000u);  // the background
-  int white = 0;  // the text
+  int white = 0;                                            // the text
   for (int y = 3; y < 27; ++y)
     for (int x = 5; x < 29; ++x) white += (pixels.GetPixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
   EXPECT_GT(white, 20);
@@ -215,7 +216,8 @@ TEST_F(PopupTest, ANarrowButtonIsAllDropDown) {
   EXPECT_EQ(button->DropDownRect(), mfc::CRect(11, 11, 24, 29));
   button->Items = {Item("A", "..\\D"), Item("B", "..\\D")};
   int menus = 0;
-  qor_platform::SetPopupMenuHook([&menus](const qor_platform::PopupMenuCall&) -> uintptr_t { return ++menus, 0; });
+  qor_platform::SetPopupMenuHook(
+      [&menus](const qor_platform::PopupMenuCall&) -> uintptr_t { return ++menus, 0; });
   Tap(12, 20);
   EXPECT_EQ(menus, 1);
   EXPECT_EQ(sibling_.runs, 0);

@@ -123,7 +123,9 @@ TEST_F(LayoutScriptTest, StatementsSetPropertiesOfAnyControlAndOfTheRoot) {
 
 TEST_F(LayoutScriptTest, ControlPropertiesReadEveryValueForm) {
   qor_skin::QorButton b;
-  auto set = [&b](const char* name, const char* value) { return qor_skin::ParseControlProperty(&b, name, value); };
+  auto set = [&b](const char* name, const char* value) {
+    return qor_skin::ParseControlProperty(&b, name, value);
+  };
   EXPECT_TRUE(set("BackColor", "255&0&0"));
   EXPECT_EQ(b.BackColor, 0x0000FFu);
   EXPECT_TRUE(set("textcolor", "style.GetColor( PLUG_FRAME )"));

@@ -23,7 +23,8 @@ class ScrollbarTest : public skin_test::ViewHarness {
   ScrollbarTest() : ViewHarness(200, 200) {}
 
   // A vertical bar 15 x 200 at the right: arrows of 15, track 15 .. 185.
-  QorScrollbar* AddBar(unsigned style = qor_skin::kStyleDefault, DockStyles::EnumType dock = DockStyles::Right) {
+  QorScrollbar* AddBar(unsigned style = qor_skin::kStyleDefault,
+                       DockStyles::EnumType dock = DockStyles::Right) {
     auto* bar = new QorScrollbar();
     bar->Create(0, mfc::CRect(0, 0, 15, 15), dock, style);
     top_->Insert(bar, nullptr);
@@ -168,7 +169,9 @@ TEST_F(ScrollbarTest, LinkedBarsMirrorEachOtherAndBothReport) {
 // The plug-in bar, owned by the view object.
 class PluginScrollBarTest : public skin_test::ViewHarness {
  protected:
-  PluginScrollBarTest() : ViewHarness(200, 200) { bar_.Create(&drawing_, PluginScrollBar::kBorderDefault, 1); }
+  PluginScrollBarTest() : ViewHarness(200, 200) {
+    bar_.Create(&drawing_, PluginScrollBar::kBorderDefault, 1);
+  }
   int Event(uint16_t type, int x, int y, int16_t count = 1) {
     _DMouseEvent e{x, y, type, count, 0, 0, 0};
     return bar_.OnMouseEvent(&e);
@@ -244,7 +247,9 @@ TEST_F(PluginScrollBarTest, ReleasesOutsideEventsAndTimerScrollsReport) {
   EXPECT_EQ(bar_.GetScrollPos(), 5);
   EXPECT_TRUE(PumpUntil([&] { return host_.redraws.size() > redraws; }));
   // The container is told which view by a handle-table id of the view.
-  EXPECT_EQ(qor_platform::HandleTable::Instance().Find(host_.redraws.back(), qor_platform::HandleKind::kObject).get(),
+  EXPECT_EQ(qor_platform::HandleTable::Instance()
+                .Find(host_.redraws.back(), qor_platform::HandleKind::kObject)
+                .get(),
             static_cast<void*>(static_cast<IQorPlugin*>(&drawing_)));
   // Outside, the repeat stops.
   EXPECT_EQ(Event(qor_skin::kMouseMove, 20, 20), -1);

@@ -20,14 +20,17 @@ using qor_value::Value;
 class BrowserHost : public skin_test::TreeObject {
  public:
   explicit BrowserHost(bool answering) : answering_(answering) {}
-  void GetBrowser(int, Value*, Value* result) { *result = static_cast<int>(reinterpret_cast<intptr_t>(window)); }
+  void GetBrowser(int, Value*, Value* result) {
+    *result = static_cast<int>(reinterpret_cast<intptr_t>(window));
+  }
   void SetInfo(int, Value* p, Value*) {
     info_window = static_cast<int>(p[0].Int());
     url_id = static_cast<qor_platform::HandleId>(p[1].Int());
   }
   void OnSize(int, Value* p, Value*) {
     sizes.push_back(static_cast<int>(p[0].Int()));
-    const qor_skin::WebViewRect* r = QorWebBrowser::RectFromId(static_cast<qor_platform::HandleId>(p[1].Int()));
+    const qor_skin::WebViewRect* r =
+        QorWebBrowser::RectFromId(static_cast<qor_platform::HandleId>(p[1].Int()));
     rects.push_back(r ? std::vector<int>{r->left, r->top, r->right, r->bottom} : std::vector<int>{});
   }
   void Destroy(int, Value* p, Value*) { destroyed.push_back(static_cast<int>(p[0].Int())); }
