@@ -79,11 +79,11 @@ TEST_F(PanelLayoutTest, DocksChildrenInListOrder) {
     if (c.border) top.AddStyle(qor_skin::kStyleBorder);
     top.ScrollOffset = c.scroll;
     std::vector<QorControl*> made;
-    for (const Child& spec : c.children) {
+    for (const Child& wanted : c.children) {
       auto* child = new QorControl();
-      child->Create(0, spec.rect, spec.dock,
-                    spec.visible ? qor_skin::kStyleDefault : qor_skin::kStyleEnabled);
-      child->PixelMode = spec.pixels;
+      child->Create(0, wanted.rect, wanted.dock,
+                    wanted.visible ? qor_skin::kStyleDefault : qor_skin::kStyleEnabled);
+      child->PixelMode = wanted.pixels;
       top.Insert(child, nullptr);
       made.push_back(child);
     }
