@@ -46,6 +46,16 @@
 // Market data of a view's panels.
 #include "skin/data/qor_panel_dataman.h"  // QorPanelDataman: named request tasks
 
+// Scrolling, lists, popups, links and layout scripts.
+#include "skin/link/qor_link_controls.h"  // QorControlContainer, QorCheckBox, QorTextLink: drawn link items
+#include "skin/list/qor_list_ctrl.h"      // QorListCtrl, ListCellInfo: the virtual list
+#include "skin/popup/qor_menu_button.h"  // QorMenuButton, QorMenuItem: a button with a drop-down menu
+#include "skin/popup/qor_tooltip.h"      // QorToolTip: the tip window
+#include "skin/script/layout_script.h"   // RunLayoutScript, CreateControl: layout scripts and the factory
+#include "skin/scroll/plugin_scroll_bar.h"  // PluginScrollBar: the scroll bar a view drives itself
+#include "skin/scroll/qor_scrollbar.h"      // QorScrollbar: the scroll bar control
+#include "skin/web/qor_web_browser.h"       // QorWebBrowser: the place of a web page
+
 // The style dialog.
 #include "skin/style_dialog/skin_module.h"  // SkinModule: the library's module and dialog resources
 #include "skin/style_dialog/style_dlg.h"    // CStyleDlg: choosing and editing a style

@@ -13,6 +13,7 @@
 #include "platform/win/window.h"
 #include "skin/controls/qor_panel.h"
 #include "skin/data/qor_panel_dataman.h"
+#include "skin/script/layout_script.h"
 #include "skin/style/qor_style_mgr.h"
 
 namespace qor_skin {
@@ -90,7 +91,9 @@ void QorControl::Create(unsigned id, mfc::CRect rect, DockStyles::EnumType dock,
   OnCreate();
 }
 
-bool QorControl::ParseProperty(mfc::CString, mfc::CString) { return false; }
+bool QorControl::ParseProperty(mfc::CString name, mfc::CString value) {
+  return ParseControlProperty(this, name, value);
+}
 
 // Identity and tree.
 

@@ -110,7 +110,8 @@ class QOR_SKIN_API QorControl {
   virtual void OnStyleChanged() {}
   virtual bool OnMouseEnter(const _DMouseEvent*) { return false; }
   virtual void OnMouseLeave(const _DMouseEvent*) {}
-  // Layout-script properties; the base knows none.
+  // Layout-script properties (skin/script/layout_script.h); false for an
+  // unknown name.
   virtual bool ParseProperty(mfc::CString name, mfc::CString value);
   virtual void DrawBackground(mfc::CDC* dc);
   virtual void DrawContent(mfc::CDC* dc);

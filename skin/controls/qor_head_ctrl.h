@@ -37,6 +37,8 @@ class QOR_SKIN_API QorHeadCtrl : public QorPanel {
   QorControl* GetColumn(int index);
   int GetTotalWidth();
 
+  // Vertical, UsePixelWidth and MouseAdjustWidth, then the control's names.
+  bool ParseProperty(mfc::CString name, mfc::CString value) override;
   void OnCreate() override;
   bool HandleControlCommand(QorControl* from, ControlCommands::EnumType cmd, win::UINT wParam,
                             int32_t lParam) override;

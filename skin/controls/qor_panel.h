@@ -67,6 +67,8 @@ class QOR_SKIN_API QorPanel : public QorControl {
   Children::iterator begin() { return children_.begin(); }
   Children::iterator end() { return children_.end(); }
 
+  // Runs a layout script against this panel (skin/script/layout_script.h).
+  void ParseScript(const mfc::CString& script);
   void RecalcLayout();
   void DetectMouseLeave();
 
