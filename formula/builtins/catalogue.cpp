@@ -6,6 +6,7 @@
 #include "formula/builtins/drawing_functions.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/operator_functions.h"
+#include "formula/builtins/time_functions.h"
 #include "formula/builtins/unary_functions.h"
 #include "formula/builtins/window_functions.h"
 
@@ -28,7 +29,7 @@ constexpr FamilyList kFamilies[] = {
     &MemoryFunctions,
     // order flow (BUYVOL .. WIDTHDRAWORDER)
     // statistics (STD .. SLOPE)
-    // time and calendar (TIME .. BARPOS)
+    &TimeFunctions,  // TIME .. BARPOS
     &DrawingFunctions,  // DRAWTEXT .. DRAWGBK
     &UnaryFunctions,    // ASSIGN .. NOT, last
 };
