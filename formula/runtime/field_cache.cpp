@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "formula/runtime/field_cache_internal.h"
@@ -132,15 +133,21 @@ int MergeSingleField(const _FieldBuffer& incoming, _FieldBuffer& cached, const T
   MemBlock* merged = NewMemBlock(total, kInvalidValue);
   if (!merged) return -1;
   int32_t at = 0;
-  auto put_new = [&] {
-    for (int32_t j = 0; j < n_new; ++j) merged->data[at++] = GetMemValue(from_new, j);
+  // Double series are copied as they lie; other blocks value by value.
+  auto put = [&](const MemBlock* from, int32_t first, int32_t n) {
+    if (from->type == kBlockDouble && from->count != -1) {
+      std::memcpy(merged->data + at, from->data + first, sizeof(double) * static_cast<size_t>(n));
+      at += n;
+      return;
+    }
+    for (int32_t j = first; j < first + n; ++j) merged->data[at++] = GetMemValue(from, j);
   };
   if (NewFirst(plan.r)) {
-    put_new();
-    for (int32_t j = n_old - plan.keep; j < n_old; ++j) merged->data[at++] = GetMemValue(from_old, j);
+    put(from_new, 0, n_new);
+    put(from_old, n_old - plan.keep, plan.keep);
   } else {
-    for (int32_t j = 0; j < plan.keep; ++j) merged->data[at++] = GetMemValue(from_old, j);
-    put_new();
+    put(from_old, 0, plan.keep);
+    put(from_new, 0, n_new);
   }
   auto data = std::make_shared<_FieldData>();
   data->startTime = plan.start;

@@ -4,14 +4,28 @@
 // that would change a request.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <thread>
 
 #include "data_fixture.h"
 #include "formula/runtime/mem_block.h"
 #include "formula_log_capture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
 namespace qor_formula {
 namespace {
+
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 using qor_formula_test::DataPathTest;
 using qor_formula_test::HeardPositions;
@@ -213,6 +227,29 @@ TEST_F(DataPathTest, ResponsesForDroppedRequestsAreIgnoredAndOrdinaryObjectsGetT
   late.id = 1;
   DataCenter::HandleDataCallBack(&late, nullptr);
   EXPECT_EQ(heard.Positions().size(), 1u);
+}
+
+// One round: a registration answered and cancelled, chart bars replacing
+// the cached ones, and a response handed to the callback for the request.
+void Churn(Environment* env, int round) {
+  HeardPositions heard;
+  DataGroup* group = env->GetDataGroup();
+  group->Begin(&heard, env);
+  ASSERT_TRUE(group->Regist(*env, 4001, {"close", "time"}));
+  group->End();
+  ASSERT_TRUE(heard.Wait(1));
+  Table bars = ChartBars(1426844107, 40, static_cast<float>(round));
+  DataCenter::GetInstance()->SetData(4001, "600000", kPeriodWeek, bars.get(), false, -1);
+  group->UnRegist();
+}
+
+TEST_F(DataPathTest, ManyResponsesReplacementsAndCancelsDoNotGrowMemory) {
+  Environment* env = NewEnv("600000");
+  for (int i = 0; i < 10; ++i) Churn(env, i);
+  const size_t bytes = AllocatedBytes();
+  for (int i = 0; i < 100; ++i) Churn(env, i);
+  EXPECT_LT(AllocatedBytes(), bytes + 256 * 1024)
+      << "100 registrations, answers, replacements and cancels";
 }
 
 // Callback, pool and UI threads at once: pushed updates, chart bars and
