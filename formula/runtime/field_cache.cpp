@@ -233,6 +233,23 @@ int MergeArrayField(const _FieldBuffer& incoming, _FieldBuffer& cached, const Ti
 
 int32_t MinuteOf(int32_t t) { return t - t % 60; }
 
+// The wanted times s and e of a read (-1 standing for the field's bounds ds
+// and de); false, with the warning, when they leave the field or cross.
+bool WantedSpan(const DataRange& range, int32_t ds, int32_t de, const char* crossed, int32_t& s,
+                int32_t& e) {
+  s = range.startTime == -1 ? ds : range.startTime;
+  e = range.endTime == -1 ? de : range.endTime;
+  if (s < ds || s > de || e > de || e < ds) {
+    QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime or endTime not in timetable!");
+    return false;
+  }
+  if (s > e) {
+    QOR_FORMULA_LOG(kWarning, "%s", crossed);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t CountTimes(const Times& times, int32_t a, int32_t b) {
@@ -475,18 +492,10 @@ bool SetDataRange(DataRange& range, const Times& times, int32_t ds, int32_t de, 
     range.start = 0;
     range.count = n;
     if (range.type != _FieldData::kWithTimes || times.empty()) return true;
-    ds = times.front();
-    de = times.back();
-    const int32_t s = range.startTime == -1 ? ds : range.startTime;
-    const int32_t e = range.endTime == -1 ? de : range.endTime;
-    if (s < ds || s > de || e > de || e < ds) {
-      QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime or endTime not in timetable!");
+    int32_t s, e;
+    if (!WantedSpan(range, times.front(), times.back(),
+                    "Cache SetDataRange startTime>endTime get timetable error!", s, e))
       return false;
-    }
-    if (s > e) {
-      QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime>endTime get timetable error!");
-      return false;
-    }
     range.times.assign(times.begin() + static_cast<ptrdiff_t>(LowerIndex(times, s)),
                        times.begin() + static_cast<ptrdiff_t>(UpperIndex(times, e)));
     return true;
@@ -495,16 +504,10 @@ bool SetDataRange(DataRange& range, const Times& times, int32_t ds, int32_t de, 
     QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime<dataStartTime DataRange传递了无效的start!");
     return false;
   }
-  const int32_t s = range.startTime == -1 ? ds : range.startTime;
-  const int32_t e = range.endTime == -1 ? de : range.endTime;
-  if (s < ds || s > de || e > de || e < ds) {
-    QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime or endTime not in timetable!");
+  int32_t s, e;
+  if (!WantedSpan(range, ds, de, "Cache SetDataRange startTime>endTime DataRange传递的start end 不合法!",
+                  s, e))
     return false;
-  }
-  if (s > e) {
-    QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime>endTime DataRange传递的start end 不合法!");
-    return false;
-  }
   const size_t i0 = LowerIndex(times, s);
   const size_t i1 = UpperIndex(times, e);
   const size_t d0 = LowerIndex(times, ds);
