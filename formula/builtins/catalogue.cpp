@@ -4,8 +4,12 @@
 #include "formula/builtins/bar_functions.h"
 #include "formula/builtins/builtin_frame.h"
 #include "formula/builtins/drawing_functions.h"
+#include "formula/builtins/level_two_functions.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/operator_functions.h"
+#include "formula/builtins/order_flow_functions.h"
+#include "formula/builtins/swing_functions.h"
+#include "formula/builtins/trend_functions.h"
 #include "formula/builtins/unary_functions.h"
 #include "formula/builtins/window_functions.h"
 
@@ -21,12 +25,15 @@ constexpr FamilyList kFamilies[] = {
     // regression (COVAR .. BETADOWN)
     &BarFunctions,  // REQDATA .. ISUP
     // index quotes (INDEXO .. INDEXDEC)
-    // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. ), then:
+    &SwingFunctions,  // SAR .. TROUGHBARS
+    // cost and turnover (MAXCYC .. CYC)
+    &TrendFunctions,  // PVI .. KVTR
     &OperatorFunctions,  // GT .. RANGE
-    // level-2, dividends and splits (ALLASKVOL .. SPLITBARS)
+    &LevelTwoFunctions,  // ALLASKVOL .. BIDPRICE
+    // dividends and splits (DIVIDEND .. SPLITBARS)
     &WindowFunctions,  // MA .. TIMEYMD
     &MemoryFunctions,
-    // order flow (BUYVOL .. WIDTHDRAWORDER)
+    &OrderFlowFunctions,  // BUYVOL .. WIDTHDRAWORDER
     // statistics (STD .. SLOPE)
     // time and calendar (TIME .. BARPOS)
     &DrawingFunctions,  // DRAWTEXT .. DRAWGBK
