@@ -29,5 +29,6 @@
 #include "formula/builtins/drawing_functions.h"  // DRAWTEXT .. DRAWGBK into the draw records
 #include "formula/builtins/memory_functions.h"   // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem
 #include "formula/builtins/operator_functions.h"  // GT .. POW, MAX, MIN, CROSS, IF, IFS and the conditions
+#include "formula/builtins/time_functions.h"      // TIME .. LYEAR, the date and time conversions, BARPOS
 #include "formula/builtins/unary_functions.h"     // ASSIGN .. NOT
 #include "formula/builtins/window_functions.h"  // MA, SUM, COUNT, REF, HHV, LLV, EMA, SMA and the other windows

@@ -1,14 +1,18 @@
 // Every built-in the catalogue lists, declared through LuaJIT's FFI from its
 // record as generated code declares it and called in both passes with blocks
 // chosen by the input: null, empty, scalar, short, long, invalid-valued,
-// int64 and text. Built-ins that join the catalogue join this target.
+// int64 and text. Built-ins that join the catalogue join this target. Each
+// input first hands the data center bars of its own, so the bar and time
+// readers read fuzzed cached data.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "formula/builtins/memory_functions.h"
+#include "formula/runtime/data_center.h"
 #include "formula/runtime/environment.h"
 #include "formula/runtime/formula_manager.h"
 #include "formula/runtime/mem_block.h"
@@ -169,6 +173,33 @@ void CallOnce(lua_State* state, qor_formula::Environment* env, const exprfront::
   if (lua_pcall(state, args + 2, 0, 0) != 0) lua_pop(state, 1);
 }
 
+// Bars of the environment's object from the input: some rows of the run's
+// times (a few out of order), every field the readers read.
+void HandInBars(Input& in, qor_formula::Environment* env) {
+  static const bool initialised = [] {
+    qor_formula::DataCenter::SetProxy(0);
+    return qor_formula::DataCenter::GetInstance()->Init();
+  }();
+  (void)initialised;
+  static const char* const kFields[] = {"open",   "high",      "low",     "close",  "volume",
+                                        "amount", "tickcount", "advance", "decline"};
+  const int rows = in.Int(0, kSlots + 4);
+  std::string schema = "time:i";
+  for (const char* field : kFields) schema += std::string(";") + field + ":f";
+  table_t* series = table_create(schema.c_str(), rows, "");
+  for (int r = 0; r < rows; ++r) {
+    const int32_t t = 1700000000 + (in.Byte() % 16 ? r : in.Int(-4, kSlots + 4)) * 86400;
+    table_set_int(series, r, 0, t);
+    for (size_t f = 0; f < std::size(kFields); ++f)
+      table_set_float(series, r, static_cast<int>(f + 1), static_cast<float>(in.Double()));
+  }
+  table_t* top = table_create("obj:32c;data:t", 1, "");
+  table_set_table_raw(top, 0, 1, series);
+  qor_formula::DataCenter::GetInstance()->SetData(4001, env->GetObj().c_str(), env->GetPeriod(), top,
+                                                  false, in.Byte() % 8 ? -1 : 1);
+  table_destory(top);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -180,6 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env->NextObject();
   env->first_run = in.Byte() % 2;
   for (int i = 0; i < kSlots; ++i) env->cycle_times.push_back(1700000000 + i * 86400);
+  if (in.Byte() % 2) env->SetMarket(env->GetObj());
+  HandInBars(in, env);
   // Records for the draw keys the drawings are called with; styles, look-back
   // and calculation start from the input.
   std::map<int, _DrawInfo> draws;

@@ -9,6 +9,7 @@
 #include "formula/builtins/operator_functions.h"
 #include "formula/builtins/order_flow_functions.h"
 #include "formula/builtins/swing_functions.h"
+#include "formula/builtins/time_functions.h"
 #include "formula/builtins/trend_functions.h"
 #include "formula/builtins/unary_functions.h"
 #include "formula/builtins/window_functions.h"
@@ -35,7 +36,7 @@ constexpr FamilyList kFamilies[] = {
     &MemoryFunctions,
     &OrderFlowFunctions,  // BUYVOL .. WIDTHDRAWORDER
     // statistics (STD .. SLOPE)
-    // time and calendar (TIME .. BARPOS)
+    &TimeFunctions,  // TIME .. BARPOS
     &DrawingFunctions,  // DRAWTEXT .. DRAWGBK
     &UnaryFunctions,    // ASSIGN .. NOT, last
 };

@@ -112,9 +112,9 @@ int MergeSingleField(const _FieldBuffer& incoming, _FieldBuffer& cached, const T
   if (!MakePlan(times, os, oe, ns, ne, n_old, plan)) return 2;
   const MemBlock* from_new = nd->values;
   if (plan.r == 3) {
-    // Readers may hold the field data outside the lock: write in place only
-    // when the cache is its one holder.
-    if (cached.single.use_count() > 1) {
+    // Readers copy from the field data after the read lock is released, so
+    // it never changes under them: the overwrite goes into a copy.
+    {
       auto copy = std::make_shared<_FieldData>();
       copy->startTime = cached.single->startTime;
       copy->endTime = cached.single->endTime;

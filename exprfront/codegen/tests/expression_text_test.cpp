@@ -47,8 +47,12 @@ TEST(ExpressionText, LogicalResultsForAnyOperands) {
 
 TEST(ExpressionText, UnaryMinusAndPercent) {
   const TextCase cases[] = {
-      {"X: -C;", "qor_formula.MUL(__QOR_FENV, -1, tmp_MUL0, V_tmp_C, ffi.gc(qor_formula.AllocMemWithInit(-1, -1), qor_formula.FreeMem))"},
-      {"X: C%;", "qor_formula.DIV(__QOR_FENV, -1, tmp_DIV0, V_tmp_C, ffi.gc(qor_formula.AllocMemWithInit(-1, 100), qor_formula.FreeMem))"},
+      {"X: -C;",
+       "qor_formula.MUL(__QOR_FENV, -1, tmp_MUL0, V_tmp_C, ffi.gc(qor_formula.AllocMemWithInit(-1, -1), "
+       "qor_formula.FreeMem))"},
+      {"X: C%;",
+       "qor_formula.DIV(__QOR_FENV, -1, tmp_DIV0, V_tmp_C, ffi.gc(qor_formula.AllocMemWithInit(-1, 100), "
+       "qor_formula.FreeMem))"},
       // A scalar percent is a division, valid Lua.
       {"X: 5%;", "qor_formula.FillMem(V_X, (5)/100)\n"},
       // Two minus signs never make a Lua comment.

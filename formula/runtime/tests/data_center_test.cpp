@@ -246,7 +246,7 @@ TEST_F(DataPathTest, ReadersWritersAndCallbacksRunAtOnce) {
   ui.join();
   stop = true;
   for (std::thread& reader : readers) reader.join();
-  EXPECT_GE(heard.Positions().size(), 2u) << "pushed days notified again";
+  EXPECT_TRUE(heard.Wait(2)) << "pushed days notified again";
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(FieldCache, OlderBarsGoInFrontAndBarsInsideAreOverwrittenInPlace) {
   store.Put(Series({At(1), At(2)}, {1, 2}).get());
   EXPECT_EQ(store.Times(), (std::deque<int32_t>{At(1), At(2), At(10), At(11), At(12)}));
   EXPECT_EQ(store.Values("close"), (std::vector<double>{1, 2, 10, 11, 12}));
-  // Inside: from the new first time on, in place.
+  // Inside: overwritten from the new first time on.
   DataRange range;
   const FieldDataPtr held =
       Cache::GetData(store.cache, 4001, kPeriod1Min, "600000", "close", range)->single;
