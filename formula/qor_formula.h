@@ -24,5 +24,7 @@
 #include "formula/builtins/drawing_functions.h"  // DRAWTEXT .. DRAWGBK into the draw records
 #include "formula/builtins/memory_functions.h"   // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem
 #include "formula/builtins/operator_functions.h"  // GT .. POW, MAX, MIN, CROSS, IF, IFS and the conditions
+#include "formula/builtins/regression_functions.h"  // COVAR, RELATE, BETA2
+#include "formula/builtins/statistics_functions.h"  // STD .. SLOPE over moving windows
 #include "formula/builtins/unary_functions.h"     // ASSIGN .. NOT
 #include "formula/builtins/window_functions.h"  // MA, SUM, COUNT, REF, HHV, LLV, EMA, SMA and the other windows

@@ -5,6 +5,8 @@
 #include "formula/builtins/drawing_functions.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/operator_functions.h"
+#include "formula/builtins/regression_functions.h"
+#include "formula/builtins/statistics_functions.h"
 #include "formula/builtins/unary_functions.h"
 #include "formula/builtins/window_functions.h"
 
@@ -17,7 +19,7 @@ using FamilyList = const BuiltinEntry* (*)(size_t* count);
 // clang-format off
 constexpr FamilyList kFamilies[] = {
     // security information (CAPITAL .. FINANCE2)
-    // regression (COVAR .. BETADOWN)
+    &RegressionFunctions,  // COVAR .. BETADOWN
     // bar data and index quotes (REQDATA, OPEN, O, ... INDEXDEC)
     // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. ), then:
     &OperatorFunctions,  // GT .. RANGE
@@ -25,7 +27,7 @@ constexpr FamilyList kFamilies[] = {
     &WindowFunctions,  // MA .. TIMEYMD
     &MemoryFunctions,
     // order flow (BUYVOL .. WIDTHDRAWORDER)
-    // statistics (STD .. SLOPE)
+    &StatisticsFunctions,  // STD .. SLOPE
     // time and calendar (TIME .. BARPOS)
     &DrawingFunctions,  // DRAWTEXT .. DRAWGBK
     &UnaryFunctions,    // ASSIGN .. NOT, last
