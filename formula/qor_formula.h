@@ -10,16 +10,21 @@
 #pragma once
 
 // The runtime.
+#include "formula/runtime/data_center.h"      // the one store of market data, its requests and reads
+#include "formula/runtime/data_group.h"       // an environment's data registrations in batches
 #include "formula/runtime/data_period.h"      // bar periods, their seconds and texts, StrtoKey
 #include "formula/runtime/entry_points.h"     // Output, IsRegistered, the Regist* entry points
 #include "formula/runtime/environment.h"      // the run environment of one indicator
+#include "formula/runtime/field_data.h"       // cached field buffers, field data and read ranges
 #include "formula/runtime/formula_manager.h"  // the function catalogue and its lookup
 #include "formula/runtime/mem_block.h"        // memory blocks and their routines
+#include "formula/runtime/merge_req_group.h"  // request merging and the data groups' request strings
 #include "formula/runtime/module_log.h"       // the module's log
 #include "formula/runtime/observer.h"         // the observer of data arrivals
 #include "formula/runtime/result_table.h"     // result tables as handle-table ids
 
 // The built-ins.
+#include "formula/builtins/bar_functions.h"      // bar readers, candle tests, BARSTATUS, REQDATA
 #include "formula/builtins/builtin_frame.h"      // catalogue records and registration routines
 #include "formula/builtins/drawing_functions.h"  // DRAWTEXT .. DRAWGBK into the draw records
 #include "formula/builtins/memory_functions.h"   // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem

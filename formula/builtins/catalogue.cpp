@@ -1,6 +1,7 @@
 // The one registration list of the catalogue: the families in the order their
 // records are registered, at library load. Families still to come take the
 // places marked below.
+#include "formula/builtins/bar_functions.h"
 #include "formula/builtins/builtin_frame.h"
 #include "formula/builtins/drawing_functions.h"
 #include "formula/builtins/memory_functions.h"
@@ -20,7 +21,8 @@ using FamilyList = const BuiltinEntry* (*)(size_t* count);
 constexpr FamilyList kFamilies[] = {
     // security information (CAPITAL .. FINANCE2)
     &RegressionFunctions,  // COVAR .. BETADOWN
-    // bar data and index quotes (REQDATA, OPEN, O, ... INDEXDEC)
+    &BarFunctions,  // REQDATA .. ISUP
+    // index quotes (INDEXO .. INDEXDEC)
     // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. ), then:
     &OperatorFunctions,  // GT .. RANGE
     // level-2, dividends and splits (ALLASKVOL .. SPLITBARS)

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "formula/runtime/data_center.h"
+#include "formula/runtime/data_group.h"
 #include "platform/win/interlocked.h"
 
 namespace qor_formula {
@@ -14,9 +16,12 @@ Environment::Settings::~Settings() {
 
 Environment* Environment::NewInstace() { return new Environment(); }
 
-Environment::Environment() : settings(new Settings()) {}
+Environment::Environment() : settings(new Settings()), data_group_(new DataGroup()) {}
 
 Environment::~Environment() {
+  // The group's registrations go first: responses find the environment
+  // through them.
+  delete data_group_;
   for (auto& entry : outputs_) {
     for (OutputInfo& info : *entry.second) DeleteMemBlock(info.block);
     delete entry.second;
@@ -75,6 +80,7 @@ void Environment::ResetCurrentObject() {
 }
 
 void Environment::AddOrdianry(const std::string& code) {
+  qor_base::AutoLock hold(DataCenter::GetInstance()->RequestLock());
   ordinary_objects_.emplace(code, OrdinaryObject());
 }
 

@@ -34,6 +34,10 @@
 
 class IQorObject;
 
+namespace qor_formula {
+class DataGroup;
+}
+
 // 1: the script is LuaJIT source run as it is, describing itself through the
 // registration entry points; any other value: formula source translated.
 enum RUN_TYPE : int32_t { kRunTypeLua = 1, kRunTypeFormula = 2 };
@@ -126,8 +130,14 @@ class QOR_FORMULA_API Environment {
   bool NextObject();
   void ResetCurrentObject();
   bool IsMarket() const { return current_object_ == settings->market; }
+  // Under the data center's request lock, as every user of the map; an
+  // existing entry keeps its value.
   void AddOrdianry(const std::string& code);
+  // Read and changed only under the data center's request lock.
   std::map<std::string, OrdinaryObject>& GetOrdinaryObjects() { return ordinary_objects_; }
+
+  // The environment's own data group, made and destroyed with it.
+  DataGroup* GetDataGroup() const { return data_group_; }
 
   // The cycle window and the time axis (cycle_times).
   // An end more than 28800 s after now is stored open (-1).
@@ -219,6 +229,7 @@ class QOR_FORMULA_API Environment {
   // Releases the result table posted earlier to task id and not taken.
   void DropUntaken(uint32_t id);
 
+  DataGroup* const data_group_;  // owned
   std::map<std::string, OrdinaryObject> ordinary_objects_;
   int32_t ref_count_ = 1;
   ReportErrorCallback report_error_callback_ = nullptr;

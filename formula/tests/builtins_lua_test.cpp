@@ -277,7 +277,7 @@ TEST_F(BuiltinsLua, CatalogueRecords) {
 TEST_F(BuiltinsLua, IfsChoosesAText) {
   FormulaTestDriver driver;
   std::map<std::string, std::vector<double>> got =
-      Run("DRAWTEXT(1, TCLOSE, IFS(TCLOSE > 20, 'HIGH', 'LOW'));\nC: TCLOSE;\n", driver);
+      Run("DRAWTEXT(1, TCLOSE, IFS(TCLOSE > 20, 'HIGH', 'LOW'));\nCC: TCLOSE;\n", driver);
   Drain();
   std::vector<Delivery> deliveries = chart_.Deliveries();
   ASSERT_EQ(deliveries.size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(BuiltinsLua, ManyRunsDoNotGrowMemory) {
   Translation t = Translate(
       "A: MAX(TCLOSE, TOPEN, 3);\nB: IF(CROSS(MA(TCLOSE, 5), EMA(TCLOSE, 9)), HHV(THIGH, 4), LLV(TLOW, "
       "4));\n"
-      "C: SMA(TCLOSE, 5, 2) + REF(TCLOSE, 1) - SUM(TCLOSE, 3) + COUNT(TCLOSE > TOPEN, 5);\n"
+      "CC: SMA(TCLOSE, 5, 2) + REF(TCLOSE, 1) - SUM(TCLOSE, 3) + COUNT(TCLOSE > TOPEN, 5);\n"
       "D: BARSLAST(TCLOSE > TOPEN) + SQRT(ABS(TCLOSE - TOPEN)) + BARSCOUNT(TCLOSE);\n"
       "DRAWTEXT(TCLOSE > TOPEN, TLOW, 'T');\nSTICKLINE(TCLOSE > TOPEN, TCLOSE, TOPEN, 6, 1);\n"
       "DRAWLINE(TCLOSE > TOPEN, TCLOSE, TCLOSE < TOPEN, TOPEN, 0);\nDRAWGBK(TCLOSE > 20, "
@@ -690,7 +690,7 @@ TEST_F(BuiltinsLua, EveryBuiltinRunsAsStatementOperandAndCondition) {
 TEST_F(BuiltinsLua, ExtremesAndUnaryBuiltinsThroughTheFfi) {
   FormulaTestDriver driver;
   std::map<std::string, std::vector<double>> got =
-      Run("A: MAX(TCLOSE, TOPEN, 3);\nB: MIN(TCLOSE, TOPEN);\nC: SQRT(ABS(TCLOSE - TOPEN));\n"
+      Run("A: MAX(TCLOSE, TOPEN, 3);\nB: MIN(TCLOSE, TOPEN);\nCC: SQRT(ABS(TCLOSE - TOPEN));\n"
           "D: NOT(TCLOSE > TOPEN);\nE: MOD(TCLOSE, 3) + INTPART(TCLOSE);\n",
           driver);
   std::vector<double> open(kBars), close(kBars);
@@ -702,7 +702,7 @@ TEST_F(BuiltinsLua, ExtremesAndUnaryBuiltinsThroughTheFfi) {
   for (int i = 0; i < kBars; ++i) {
     EXPECT_EQ(got["A"][i], std::max({close[i], open[i], 3.0})) << i;
     EXPECT_EQ(got["B"][i], std::min(close[i], open[i])) << i;
-    EXPECT_DOUBLE_EQ(got["C"][i], std::sqrt(std::fabs(close[i] - open[i]))) << i;
+    EXPECT_DOUBLE_EQ(got["CC"][i], std::sqrt(std::fabs(close[i] - open[i]))) << i;
     EXPECT_EQ(got["D"][i], close[i] > open[i] ? 0.0 : 1.0) << i;
     EXPECT_EQ(got["E"][i], static_cast<int>(close[i]) % 3 + std::trunc(close[i])) << i;
   }

@@ -189,7 +189,7 @@ TEST_F(LuaRun, ParametersReachTheScriptAndTheDisplayName) {
 // A reader without data and per-bar code that indexes its result: the block
 // has the run's slot count and stays invalid; nothing is null.
 TEST_F(LuaRun, PerBarCodeOverAnObjectWithoutDataSeesInvalidValues) {
-  Translation t = Translate("IF TCLOSE THEN HIT := 1; ELSE HIT := 0;\nH: HIT;\nC: TCLOSE;\n");
+  Translation t = Translate("IF TCLOSE THEN HIT := 1; ELSE HIT := 0;\nHT: HIT;\nCL: TCLOSE;\n");
   ASSERT_TRUE(t.ok) << t.reports.all;
   FormulaTestDriver driver;
   driver.Configure({"NODATA"}, "EMPTY", t.script);
@@ -296,7 +296,7 @@ size_t AllocatedBytes() {
 }
 
 TEST_F(LuaRun, ManyRunsDoNotGrowMemory) {
-  Translation t = Translate("A: THIGH;\nIF TCLOSE THEN B := TCLOSE; ELSE B := 0;\nC: B;\nD: 7;\n");
+  Translation t = Translate("A: THIGH;\nIF TCLOSE THEN B := TCLOSE; ELSE B := 0;\nCB: B;\nD: 7;\n");
   ASSERT_TRUE(t.ok) << t.reports.all;
   FormulaTestDriver driver;
   driver.Configure({"600000", "000001"}, "MEM", t.script);

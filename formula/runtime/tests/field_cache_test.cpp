@@ -1,0 +1,288 @@
+// The field-data cache and the conversion of response tables, on tables
+// built here: merges by time, reversal, minute compaction, read ranges, the
+// time-series check, object codes and value-array fields.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formula/runtime/field_cache_internal.h"
+#include "formula/runtime/mem_block.h"
+#include "formula/runtime/response_table_internal.h"
+#include "formula_log_capture.h"
+
+namespace qor_formula {
+namespace {
+
+struct TableDestroyer {
+  void operator()(table_t* table) const { table_destory(table); }
+};
+using Table = std::unique_ptr<table_t, TableDestroyer>;
+
+constexpr int32_t kMinute0930 = 1426815000;  // 2015-03-20 09:30 as stored
+
+// A flat series table "time:i;close:f" read as one object (a "data" column
+// of another type makes the whole table one series).
+Table Series(const std::vector<int32_t>& times, const std::vector<float>& closes) {
+  Table t(table_create("time:i;close:f;data:i", static_cast<int>(times.size()), "series"));
+  for (size_t i = 0; i < times.size(); ++i) {
+    table_set_int(t.get(), static_cast<int>(i), 0, times[i]);
+    table_set_float(t.get(), static_cast<int>(i), 1, closes[i]);
+  }
+  return t;
+}
+
+// A fixed-width text cell.
+void SetText(table_t* table, int row, int col, const char* text) {
+  std::strncpy(static_cast<char*>(table_get_buff(table, row, col)), text, 15);
+}
+
+// One object's single-value fields, as a conversion would give them.
+ObjectFields Fields(const std::vector<int32_t>& times, const std::vector<double>& closes) {
+  ObjectFields object;
+  object.times.assign(times.begin(), times.end());
+  for (int k = 0; k < 2; ++k) {
+    auto buffer = std::make_shared<_FieldBuffer>();
+    buffer->single = std::make_shared<_FieldData>();
+    buffer->single->startTime = times.front();
+    buffer->single->endTime = times.back();
+    buffer->single->values = NewMemBlock(static_cast<int>(times.size()), kInvalidValue);
+    for (size_t i = 0; i < times.size(); ++i)
+      buffer->single->values->data[i] = k == 0 ? times[i] : closes[i];
+    object.buffers.push_back(buffer);
+  }
+  return object;
+}
+
+struct Store {
+  // Converts and stores the table's one object; the update position.
+  int32_t Put(table_t* table, DataPeriod period = kPeriod1Min, int32_t begin = -1) {
+    std::vector<std::string> names, codes;
+    std::vector<ObjectFields> objects;
+    EXPECT_TRUE(ParseResponseTable(names, objects, table, codes));
+    int32_t pos = -1;
+    Cache::SetData(pos, cache, 4001, period, "600000", names, objects.at(0), begin);
+    return pos;
+  }
+  std::vector<double> Values(const char* field, DataPeriod period = kPeriod1Min) {
+    DataRange range;
+    FieldBufferPtr buffer = Cache::GetData(cache, 4001, period, "600000", field, range);
+    std::vector<double> out;
+    if (!buffer || !buffer->single) return out;
+    for (int i = 0; i < MemBlockSize(buffer->single->values); ++i)
+      out.push_back(buffer->single->values->data[i]);
+    return out;
+  }
+  const std::deque<int32_t>& Times(DataPeriod period = kPeriod1Min) {
+    return cache.groups[4001]["600000"][period].times;
+  }
+  FieldCache cache;
+};
+
+int32_t At(int minutes) { return kMinute0930 + 60 * minutes; }
+
+TEST(FieldCache, NewerBarsOverlappingTheLastAreAppendedAndThePositionCountsFromTheBegin) {
+  Store store;
+  store.Put(Series({At(1), At(2), At(3), At(4), At(5)}, {1, 2, 3, 4, 5}).get());
+  const int32_t pos = store.Put(Series({At(5), At(6), At(7)}, {50, 60, 70}).get(), kPeriod1Min, At(1));
+  EXPECT_EQ(pos, 4);
+  EXPECT_EQ(store.Times(), (std::deque<int32_t>{At(1), At(2), At(3), At(4), At(5), At(6), At(7)}));
+  EXPECT_EQ(store.Values("close"), (std::vector<double>{1, 2, 3, 4, 50, 60, 70}));
+  EXPECT_EQ(store.Values("time").size(), 7u);
+}
+
+TEST(FieldCache, OlderBarsGoInFrontAndBarsInsideAreOverwrittenInPlace) {
+  Store store;
+  store.Put(Series({At(10), At(11), At(12)}, {10, 11, 12}).get());
+  // Before, with a gap: nothing is filled in.
+  store.Put(Series({At(1), At(2)}, {1, 2}).get());
+  EXPECT_EQ(store.Times(), (std::deque<int32_t>{At(1), At(2), At(10), At(11), At(12)}));
+  EXPECT_EQ(store.Values("close"), (std::vector<double>{1, 2, 10, 11, 12}));
+  // Inside: from the new first time on, in place.
+  DataRange range;
+  const FieldDataPtr held =
+      Cache::GetData(store.cache, 4001, kPeriod1Min, "600000", "close", range)->single;
+  store.Put(Series({At(10), At(11)}, {100, 110}).get());
+  EXPECT_EQ(store.Values("close"), (std::vector<double>{1, 2, 100, 110, 12}));
+  EXPECT_EQ(held->values->data[2], 10) << "a reader's field data never changes under it";
+  // Covering everything replaces it.
+  store.Put(Series({At(0), At(20)}, {7, 8}).get());
+  EXPECT_EQ(store.Values("close"), (std::vector<double>{7, 8}));
+}
+
+TEST(FieldCache, DescendingAnswersAreReversedAndIntradayTimesCutToTheMinute) {
+  Store store;
+  ObjectFields descending = Fields({At(3), At(2), At(1)}, {3, 2, 1});
+  int32_t pos = -1;
+  Cache::SetData(pos, store.cache, 4001, kPeriod1Min, "600000", {"time", "close"}, descending, -1);
+  EXPECT_EQ(store.Times(), (std::deque<int32_t>{At(1), At(2), At(3)}));
+  EXPECT_EQ(store.Values("close"), (std::vector<double>{1, 2, 3}));
+  DataRange range;
+  EXPECT_EQ(Cache::GetData(store.cache, 4001, kPeriod1Min, "600000", "close", range)->single->startTime,
+            At(1));
+
+  ObjectFields seconds = Fields({At(0) + 5, At(0) + 40, At(1) + 10}, {5, 40, 70});
+  Cache::SetData(pos, store.cache, 4001, kPeriodIntraday, "600000", {"time", "close"}, seconds, -1);
+  EXPECT_EQ(store.Times(kPeriodIntraday), (std::deque<int32_t>{At(0), At(1)}));
+  EXPECT_EQ(store.Values("close", kPeriodIntraday), (std::vector<double>{40, 70}));
+}
+
+TEST(FieldCache, ReadRangesSelectWithinTheFieldOrRefuseWithTheirWarning) {
+  Store store;
+  store.Put(Series({At(1), At(2), At(3), At(4)}, {1, 2, 3, 4}).get());
+  struct Case {
+    int32_t start, end;
+    bool check_start;
+    bool found;
+    int32_t first, count;
+    const char* warning;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {-1, -1, false, true, 0, 4, nullptr},
+      {At(2), At(3), false, true, 1, 2, nullptr},
+      {At(2), -1, false, true, 1, 3, nullptr},
+      {At(0), At(3), false, false, 0, 0, "Cache SetDataRange startTime or endTime not in timetable!"},
+      {At(3), At(2), false, false, 0, 0, "Cache SetDataRange startTime>endTime DataRange传递的start end 不合法!"},
+      {At(2), -1, true, false, 0, 0, "Cache SetDataRange startTime<dataStartTime DataRange传递了无效的start!"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    qor_formula_test::FormulaLogCapture log;
+    DataRange range;
+    range.startTime = c.start;
+    range.endTime = c.end;
+    range.checkStart = c.check_start;
+    range.type = _FieldData::kWithTimes;
+    FieldBufferPtr buffer = Cache::GetData(store.cache, 4001, kPeriod1Min, "600000", "close", range);
+    EXPECT_EQ(buffer != nullptr, c.found) << c.start << " " << c.end;
+    if (c.found) {
+      EXPECT_EQ(range.start, c.first);
+      EXPECT_EQ(range.count, c.count);
+      EXPECT_EQ(range.times.size(), static_cast<size_t>(c.count));
+    }
+    if (c.warning) {
+      EXPECT_TRUE(log.Has(c.warning)) << c.warning;
+    }
+  }
+}
+
+TEST(ResponseTable, FlatRowsAreObjectsWithTheirCodesCutBeforeTheLastDot) {
+  Table t(table_create("obj:16c;time:i;price:f", 2, "flat"));
+  SetText(t.get(), 0, 0, "ABC.DEF");
+  SetText(t.get(), 1, 0, "600000.SH");
+  for (int i = 0; i < 2; ++i) {
+    table_set_int(t.get(), i, 1, 100 + i);
+    table_set_float(t.get(), i, 2, 9.5f + i);
+  }
+  std::vector<std::string> names, codes;
+  std::vector<ObjectFields> objects;
+  ASSERT_TRUE(ParseResponseTable(names, objects, t.get(), codes));
+  EXPECT_EQ(names, (std::vector<std::string>{"time", "price"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"ABC", "600000"}));
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[1].times, (std::deque<int32_t>{101}));
+  EXPECT_EQ(objects[1].buffers[1]->single->values->data[0], 10.5);
+  EXPECT_EQ(objects[1].buffers[1]->single->values->count, 1);
+}
+
+TEST(ResponseTable, NestedAnswersGiveEachObjectItsOwnSeries) {
+  Table t(table_create("obj:32c;data:t", 3, "nested"));
+  for (int i = 0; i < 3; ++i) {
+    SetText(t.get(), i, 0, ("00000" + std::to_string(i)).c_str());
+    table_t* rows = table_create("time:i;open:f;close:f", i + 1, "");
+    for (int j = 0; j <= i; ++j) {
+      table_set_int(rows, j, 0, 1000 + j);
+      table_set_float(rows, j, 1, static_cast<float>(i));
+      table_set_float(rows, j, 2, static_cast<float>(j));
+    }
+    table_set_table_raw(t.get(), i, 1, rows);
+  }
+  std::vector<std::string> names, codes;
+  std::vector<ObjectFields> objects;
+  ASSERT_TRUE(ParseResponseTable(names, objects, t.get(), codes));
+  EXPECT_EQ(names, (std::vector<std::string>{"time", "open", "close"}));
+  EXPECT_EQ(codes[2], "000002");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(objects[i].times.size(), static_cast<size_t>(i + 1));
+    ASSERT_EQ(objects[i].buffers.size(), 3u);
+    EXPECT_EQ(objects[i].buffers[1]->single->values->data[0], i);
+  }
+}
+
+TEST(ResponseTable, ATimeThatDoesNotIncreaseEndsTheSeriesAndFloatTimesAreTruncated) {
+  qor_formula_test::FormulaLogCapture log;
+  Table ints = Series({100, 200, 150}, {1, 2, 3});
+  std::vector<std::string> names, codes;
+  std::vector<ObjectFields> objects;
+  ASSERT_TRUE(ParseResponseTable(names, objects, ints.get(), codes));
+  EXPECT_TRUE(log.Has(",时间序列数据有误:3个时间中的第3个"));
+  EXPECT_EQ(objects[0].times, (std::deque<int32_t>{100, 200}));
+  EXPECT_EQ(objects[0].buffers[1]->single->values->count, 2);
+
+  Table floats(table_create("time:f;close:f;data:i", 2, ""));
+  table_set_float(floats.get(), 0, 0, 0.5f);
+  table_set_float(floats.get(), 1, 0, 2.5f);
+  ASSERT_TRUE(ParseResponseTable(names, objects, floats.get(), codes));
+  EXPECT_EQ(objects[0].times, (std::deque<int32_t>{0, 2}));
+
+  Table strange(table_create("time:i;d:d;s:s;data:i", 1, ""));
+  table_set_int(strange.get(), 0, 0, 5);
+  ASSERT_TRUE(ParseResponseTable(names, objects, strange.get(), codes));
+  EXPECT_FALSE(objects[0].buffers[1]) << "a double column is not converted";
+  EXPECT_FALSE(objects[0].buffers[2]) << "nor a text column";
+
+  Table untimed(table_create("close:f", 1, ""));
+  EXPECT_FALSE(ParseResponseTable(names, objects, untimed.get(), codes));
+  EXPECT_FALSE(ParseResponseTable(names, objects, nullptr, codes));
+}
+
+TEST(ResponseTable, AFloatColumnOfFiveElementsIsAnArrayFieldReadByIndex) {
+  Table t(table_create("time:i;book:5f;data:i", 2, ""));
+  for (int i = 0; i < 2; ++i) {
+    table_set_int(t.get(), i, 0, 10 + i);
+    float* cell = static_cast<float*>(table_get_buff(t.get(), i, 1));
+    for (int e = 0; e < 5; ++e) cell[e] = static_cast<float>(10 * i + e);
+  }
+  std::vector<std::string> names, codes;
+  std::vector<ObjectFields> objects;
+  ASSERT_TRUE(ParseResponseTable(names, objects, t.get(), codes));
+  const FieldBufferPtr& book = objects[0].buffers[1];
+  ASSERT_EQ(book->type, _FieldBuffer::FIELD_ARRAY);
+  EXPECT_EQ(book->array->width, 5);
+  qor_formula_test::FormulaLogCapture log;
+  EXPECT_FALSE(GetArraySubField(book, 5));
+  EXPECT_TRUE(log.Has("多数据类型数据索引越界,实际大小:5,请求索引:5."));
+  const FieldDataPtr third = GetArraySubField(book, 2);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->values->data[0], 2);
+  EXPECT_EQ(third->values->data[1], 12);
+  EXPECT_EQ(GetArraySubField(book, 2), third) << "extracted once";
+}
+
+TEST(FieldCache, ArrayAndTableFieldsMergeByTheSameRule) {
+  Store store;
+  auto put_book = [&](std::vector<int32_t> times) {
+    Table t(table_create("time:i;book:2i;data:i", static_cast<int>(times.size()), ""));
+    for (size_t i = 0; i < times.size(); ++i) {
+      table_set_int(t.get(), static_cast<int>(i), 0, times[i]);
+      int32_t* cell = static_cast<int32_t*>(table_get_buff(t.get(), static_cast<int>(i), 1));
+      cell[0] = times[i];
+      cell[1] = -times[i];
+    }
+    store.Put(t.get());
+  };
+  put_book({At(1), At(2)});
+  put_book({At(2), At(3)});
+  DataRange range;
+  FieldBufferPtr book = Cache::GetData(store.cache, 4001, kPeriod1Min, "600000", "book", range);
+  ASSERT_TRUE(book);
+  ASSERT_EQ(book->array->rows, 3);
+  EXPECT_EQ(book->array->Row(2)[1], -At(3));
+  EXPECT_EQ(book->array->Row(1)[0], At(2));
+}
+
+}  // namespace
+}  // namespace qor_formula
