@@ -4,6 +4,7 @@
 #include "formula/builtins/bar_functions.h"
 #include "formula/builtins/builtin_frame.h"
 #include "formula/builtins/drawing_functions.h"
+#include "formula/builtins/index_functions.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/operator_functions.h"
 #include "formula/builtins/regression_functions.h"
@@ -22,7 +23,7 @@ constexpr FamilyList kFamilies[] = {
     // security information (CAPITAL .. FINANCE2)
     &RegressionFunctions,  // COVAR .. BETADOWN
     &BarFunctions,  // REQDATA .. ISUP
-    // index quotes (INDEXO .. INDEXDEC)
+    &IndexFunctions,  // INDEXO .. INDEXDEC
     // stop-and-reverse, zigzag, cost, turnover and trend (SAR .. ), then:
     &OperatorFunctions,  // GT .. RANGE
     // level-2, dividends and splits (ALLASKVOL .. SPLITBARS)

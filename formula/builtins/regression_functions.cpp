@@ -5,8 +5,12 @@
 #include <iterator>
 #include <vector>
 
+#include "formula/builtins/bar_functions_internal.h"
+#include "formula/builtins/index_functions_internal.h"
+#include "formula/builtins/memory_functions.h"
 #include "formula/builtins/moving_statistic_internal.h"
 #include "formula/builtins/regression_cores_internal.h"
+#include "formula/runtime/environment.h"
 
 using qor_formula::IsInvalidRead;
 using qor_formula::kInvalidValue;
@@ -100,6 +104,31 @@ double BetaValue(const std::vector<double>& x, const std::vector<double>& y, int
   return sxx == 0 ? 0 : sxy / sxx;
 }
 
+// The market beta of the current object: 1.0 in every slot on the market
+// object itself, else the core over the index's and the object's closes.
+MemBlock* MarketBeta(void* env, int current, MemBlock* result, const MemBlock* period,
+                     qor_formula::BetaMode mode) {
+  if (!env || !qor_formula::IsNumeric(result) || !qor_formula::IsNumeric(period) || current < -1 ||
+      current >= qor_formula::MemBlockSize(result))
+    return result;
+  if (period->count == -1) {
+    const double n = ValueAt(period, 0);
+    if (IsInvalidRead(period, n) || !(n >= 2.0)) return result;
+  }
+  auto* e = static_cast<qor_formula::Environment*>(env);
+  if (e->IsMarket()) {
+    qor_formula::SetMemValues(result, -1, 1.0);
+    return result;
+  }
+  MemBlock* index = qor_formula::ReadIndexField(e, "close");
+  if (!index) return result;
+  MemBlock* close = qor_formula::ReadBarField(e, "close");
+  if (close) qor_formula::BetaCore(current, result, index, close, period, mode);
+  FreeMem(index);
+  FreeMem(close);
+  return result;
+}
+
 }  // namespace
 
 namespace qor_formula {
@@ -132,6 +161,15 @@ MemBlock* RELATE(void*, int current, MemBlock* result, MemBlock* X, MemBlock* Y,
 MemBlock* BETA2(void*, int current, MemBlock* result, MemBlock* X, MemBlock* Y, MemBlock* N) {
   return TwoSeries(current, result, X, Y, N, kBeta2);
 }
+MemBlock* BETA(void* env, int current, MemBlock* result, MemBlock* N) {
+  return MarketBeta(env, current, result, N, qor_formula::kBeta);
+}
+MemBlock* BETAUP(void* env, int current, MemBlock* result, MemBlock* N) {
+  return MarketBeta(env, current, result, N, qor_formula::kBetaUp);
+}
+MemBlock* BETADOWN(void* env, int current, MemBlock* result, MemBlock* N) {
+  return MarketBeta(env, current, result, N, qor_formula::kBetaDown);
+}
 
 }  // extern "C"
 
@@ -152,15 +190,31 @@ bool TwoSeries(FormulaAPIInfo& r, const char* description) {
                        {"cycle", exprfront::kParamBlock, "周期数"}});
 }
 
+void WriteBeta(const std::string& name, std::string& out) {
+  AppendPrototype(out, "void *", name, "void *,int,void *,const void *");
+}
+
+bool Beta(FormulaAPIInfo& r, const char* description) {
+  return FinishRecord(r, description, kFrame, exprfront::kResultBlock,
+                      {{"cycle", exprfront::kParamBlock, "周期数"}},
+                      {{4001, "close"}, {5001, "close"}, {4001, "time"}, {5001, "time"}});
+}
+
 bool RegistCOVAR(FormulaAPIInfo& r) { return TwoSeries(r, "协方差"); }
 bool RegistRELATE(FormulaAPIInfo& r) { return TwoSeries(r, "相关系数"); }
 bool RegistBETA2(FormulaAPIInfo& r) { return TwoSeries(r, "相关放大系数"); }
+bool RegistBETA(FormulaAPIInfo& r) { return Beta(r, "贝塔系数"); }
+bool RegistBETAUP(FormulaAPIInfo& r) { return Beta(r, "上涨贝塔系数"); }
+bool RegistBETADOWN(FormulaAPIInfo& r) { return Beta(r, "下跌贝塔系数"); }
 
 // clang-format off
 constexpr BuiltinEntry kRegressionFunctions[] = {
     {"COVAR", &WriteTwoSeries, &RegistCOVAR},
     {"RELATE", &WriteTwoSeries, &RegistRELATE},
     {"BETA2", &WriteTwoSeries, &RegistBETA2},
+    {"BETA", &WriteBeta, &RegistBETA},
+    {"BETAUP", &WriteBeta, &RegistBETAUP},
+    {"BETADOWN", &WriteBeta, &RegistBETADOWN},
 };
 // clang-format on
 
