@@ -27,7 +27,7 @@
 #include "formula/builtins/bar_functions.h"      // bar readers, candle tests, BARSTATUS, REQDATA
 #include "formula/builtins/builtin_frame.h"      // catalogue records and registration routines
 #include "formula/builtins/drawing_functions.h"  // DRAWTEXT .. DRAWGBK into the draw records
-#include "formula/builtins/index_functions.h"  // INDEXO .. INDEXDEC, the index lined up with the bars
+#include "formula/builtins/index_functions.h"    // INDEXO .. INDEXDEC, the index lined up with the bars
 #include "formula/builtins/memory_functions.h"   // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem
 #include "formula/builtins/operator_functions.h"  // GT .. POW, MAX, MIN, CROSS, IF, IFS and the conditions
 #include "formula/builtins/regression_functions.h"  // COVAR, RELATE, BETA2, BETA, BETAUP, BETADOWN

@@ -116,7 +116,9 @@ namespace {
 
 constexpr uint32_t kFlags = exprfront::kCallEnv | exprfront::kCallNewBlock | exprfront::kCallKeepTemp;
 
-void WriteIndex(const std::string& name, std::string& out) { AppendPrototype(out, "void *", name, "void *"); }
+void WriteIndex(const std::string& name, std::string& out) {
+  AppendPrototype(out, "void *", name, "void *");
+}
 
 bool Index(FormulaAPIInfo& r, const char* description, const char* field) {
   return FinishRecord(r, description, kFlags, exprfront::kResultBlock, {},
