@@ -8,6 +8,7 @@
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/operator_functions.h"
 #include "formula/builtins/regression_functions.h"
+#include "formula/builtins/security_info_functions.h"
 #include "formula/builtins/statistics_functions.h"
 #include "formula/builtins/unary_functions.h"
 #include "formula/builtins/window_functions.h"
@@ -20,7 +21,7 @@ using FamilyList = const BuiltinEntry* (*)(size_t* count);
 
 // clang-format off
 constexpr FamilyList kFamilies[] = {
-    // security information (CAPITAL .. FINANCE2)
+    &SecurityInfoFunctions,  // CAPITAL .. FINANCE2
     &RegressionFunctions,  // COVAR .. BETADOWN
     &BarFunctions,  // REQDATA .. ISUP
     &IndexFunctions,  // INDEXO .. INDEXDEC
