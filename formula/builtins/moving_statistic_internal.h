@@ -34,6 +34,15 @@ inline bool IsInvalidRead(const MemBlock* block, double value) {
   return block->type == kBlockDouble ? value == kInvalidValue : value == -1.0;
 }
 
+// A double series with no invalid value in [from, to): windows inside it need
+// no check of their values. False for any other block.
+inline bool IsCleanSeries(const MemBlock* block, int from, int to) {
+  if (block->type != kBlockDouble || block->count == -1) return false;
+  for (int i = from; i < to; ++i)
+    if (block->data[i] == kInvalidValue) return false;
+  return true;
+}
+
 // Writes slot i of a numeric result (slot 0 of a scalar); other types are left.
 inline void WriteSlot(MemBlock* result, int i, double value) {
   if (result->type == kBlockDouble) {

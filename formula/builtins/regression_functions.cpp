@@ -20,26 +20,35 @@ namespace {
 
 enum PairMode { kCovar, kRelate, kBeta2 };
 
+// Slot j of a double series, or any numeric block through ValueAt.
+template <bool kClean>
+double At(const MemBlock* block, int j) {
+  return kClean ? block->data[j] : ValueAt(block, j);
+}
+
 // The value of the window lo .. hi of the pairs (x, y); invalid when a value
-// of either series is.
-double PairValue(const MemBlock* x, const MemBlock* y, int lo, int hi, PairMode mode) {
+// of either series is. kClean: both are double series without invalid values
+// there, read unchecked.
+template <bool kClean, PairMode kMode>
+double PairValue(const MemBlock* x, const MemBlock* y, int lo, int hi) {
   const int n = hi - lo + 1;
   double sum_x = 0, sum_y = 0;
   for (int j = lo; j <= hi; ++j) {
-    const double vx = ValueAt(x, j), vy = ValueAt(y, j);
-    if (IsInvalidRead(x, vx) || IsInvalidRead(y, vy)) return kInvalidValue;
+    const double vx = At<kClean>(x, j), vy = At<kClean>(y, j);
+    if (!kClean && (IsInvalidRead(x, vx) || IsInvalidRead(y, vy))) return kInvalidValue;
     sum_x += vx;
     sum_y += vy;
   }
   const double mean_x = sum_x / n, mean_y = sum_y / n;
   double sxy = 0, sxx = 0, syy = 0;
   for (int j = lo; j <= hi; ++j) {
-    const double dx = ValueAt(x, j) - mean_x, dy = ValueAt(y, j) - mean_y;
+    const double dx = At<kClean>(x, j) - mean_x, dy = At<kClean>(y, j) - mean_y;
     sxy += dx * dy;
-    sxx += dx * dx;
-    syy += dy * dy;
+    // COVAR needs neither.
+    if (kMode != kCovar) sxx += dx * dx;
+    if (kMode != kCovar) syy += dy * dy;
   }
-  switch (mode) {
+  switch (kMode) {
     case kCovar: return sxy / n;
     case kRelate:
       if (sxx == 0 || syy == 0) return 0;
@@ -49,8 +58,9 @@ double PairValue(const MemBlock* x, const MemBlock* y, int lo, int hi, PairMode 
   return kInvalidValue;
 }
 
+template <PairMode kMode>
 MemBlock* TwoSeries(int current, MemBlock* result, const MemBlock* x, const MemBlock* y,
-                    const MemBlock* period, PairMode mode) {
+                    const MemBlock* period) {
   if (!qor_formula::IsNumeric(result) || !qor_formula::IsNumeric(x) || !qor_formula::IsNumeric(y) ||
       !qor_formula::IsNumeric(period))
     return result;
@@ -59,8 +69,13 @@ MemBlock* TwoSeries(int current, MemBlock* result, const MemBlock* x, const MemB
   const int first_x = qor_formula::FirstValidIndex(x), first_y = qor_formula::FirstValidIndex(y);
   if (first_x >= size || first_y >= size) return result;
   const int start = qor_formula::WindowStart(std::max(first_x, first_y), period);
-  qor_formula::WalkWindows(result, current, period, start, size,
-                           [=](int lo, int hi) { return PairValue(x, y, lo, hi, mode); });
+  if (qor_formula::IsCleanSeries(x, start, size) && qor_formula::IsCleanSeries(y, start, size)) {
+    qor_formula::WalkWindows(result, current, period, start, size,
+                             [=](int lo, int hi) { return PairValue<true, kMode>(x, y, lo, hi); });
+  } else {
+    qor_formula::WalkWindows(result, current, period, start, size,
+                             [=](int lo, int hi) { return PairValue<false, kMode>(x, y, lo, hi); });
+  }
   return result;
 }
 
@@ -153,13 +168,13 @@ MemBlock* BetaCore(int current, MemBlock* result, const MemBlock* index, const M
 extern "C" {
 
 MemBlock* COVAR(void*, int current, MemBlock* result, MemBlock* X, MemBlock* Y, MemBlock* N) {
-  return TwoSeries(current, result, X, Y, N, kCovar);
+  return TwoSeries<kCovar>(current, result, X, Y, N);
 }
 MemBlock* RELATE(void*, int current, MemBlock* result, MemBlock* X, MemBlock* Y, MemBlock* N) {
-  return TwoSeries(current, result, X, Y, N, kRelate);
+  return TwoSeries<kRelate>(current, result, X, Y, N);
 }
 MemBlock* BETA2(void*, int current, MemBlock* result, MemBlock* X, MemBlock* Y, MemBlock* N) {
-  return TwoSeries(current, result, X, Y, N, kBeta2);
+  return TwoSeries<kBeta2>(current, result, X, Y, N);
 }
 MemBlock* BETA(void* env, int current, MemBlock* result, MemBlock* N) {
   return MarketBeta(env, current, result, N, qor_formula::kBeta);

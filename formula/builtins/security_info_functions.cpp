@@ -18,7 +18,8 @@ namespace {
 constexpr int kObjectInfo = 1027;
 constexpr int kSnapshot = 1028;
 constexpr int kFinance = 1029;
-constexpr int kAttrBit = 4;
+// Bit 4 of the attribute marks a B share.
+constexpr int kAttrBit = 1 << 4;
 
 Environment* Env(void* env) { return static_cast<Environment*>(env); }
 

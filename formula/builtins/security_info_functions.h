@@ -6,7 +6,8 @@
 // information), 1028 (the quote snapshot) or 1029 (financial data); a field
 // without data leaves result as it was. Every call returns result.
 //   CAPITAL the circulating capital: 1029 "bshare" or "ashare" for codes
-//   beginning "SH" or "SZ" whose 1027 "type" is not 0 (by bit 4 of "attr"),
+//   beginning "SH" or "SZ" whose 1027 "type" is not 0 (by bit 4, the value 16,
+//   of "attr"),
 //   else "norestrictshare", times 10000 and divided by 1027 "volunit"; the
 //   field is registered with the data group on every call, and a volume unit
 //   of 0 writes the invalid value. CATEGORY 1027 "type"; PRECISION

@@ -15,9 +15,15 @@ namespace {
 enum Mode { kStd, kStdp, kVar, kVarp, kAvedev, kDevsq, kStddev, kForcast, kSlope };
 
 // Calls f(k, x) for the window's values x[lo .. hi], k counting from 0; false
-// at the first invalid value.
-template <typename F>
+// at the first invalid value. kClean: x is a double series without invalid
+// values there, read unchecked.
+template <bool kClean, typename F>
 bool EachValue(const MemBlock* x, int lo, int hi, F f) {
+  if (kClean) {
+    const double* data = x->data;
+    for (int j = lo; j <= hi; ++j) f(j - lo, data[j]);
+    return true;
+  }
   if (x->type == qor_formula::kBlockDouble && x->count != -1) {
     const double* data = x->data;
     for (int j = lo; j <= hi; ++j) {
@@ -36,9 +42,10 @@ bool EachValue(const MemBlock* x, int lo, int hi, F f) {
 
 // Modes 0 to 3: from the sums of x and x squared, the absolute value taken
 // before dividing.
+template <bool kClean>
 double SumsValue(const MemBlock* x, int lo, int hi, Mode mode) {
   double sum = 0, sum_sq = 0;
-  if (!EachValue(x, lo, hi, [&](int, double v) {
+  if (!EachValue<kClean>(x, lo, hi, [&](int, double v) {
         sum += v;
         sum_sq += v * v;
       }))
@@ -51,15 +58,16 @@ double SumsValue(const MemBlock* x, int lo, int hi, Mode mode) {
 
 // Modes 4 to 8: from the deviations about the window's mean, a second pass
 // over the same values.
+template <bool kClean>
 double DeviationValue(const MemBlock* x, int lo, int hi, Mode mode) {
   double sum = 0;
-  if (!EachValue(x, lo, hi, [&](int, double v) { sum += v; })) return kInvalidValue;
+  if (!EachValue<kClean>(x, lo, hi, [&](int, double v) { sum += v; })) return kInvalidValue;
   const int n = hi - lo + 1;
   const double mean = sum / n;
   if (mode == kForcast || mode == kSlope) {
     const double t_mean = (n - 1) / 2.0;
     double s_tx = 0, s_tt = 0;
-    EachValue(x, lo, hi, [&](int k, double v) {
+    EachValue<kClean>(x, lo, hi, [&](int k, double v) {
       const double dt = k - t_mean;
       s_tx += dt * (v - mean);
       s_tt += dt * dt;
@@ -70,13 +78,26 @@ double DeviationValue(const MemBlock* x, int lo, int hi, Mode mode) {
     return a + b * (n - 1);
   }
   double s = 0;
-  EachValue(x, lo, hi, [&](int, double v) {
+  EachValue<kClean>(x, lo, hi, [&](int, double v) {
     const double d = v - mean;
     s += mode == kAvedev ? std::fabs(d) : d * d;
   });
   if (mode == kAvedev) return s / n;
   if (mode == kDevsq) return s;
   return std::sqrt(s / n);
+}
+
+template <bool kClean>
+void Walk(MemBlock* result, int current, const MemBlock* x, const MemBlock* period, int start, int size,
+          Mode mode) {
+  if (mode <= kVarp) {
+    qor_formula::WalkWindows(result, current, period, start, size,
+                             [x, mode](int lo, int hi) { return SumsValue<kClean>(x, lo, hi, mode); });
+  } else {
+    qor_formula::WalkWindows(result, current, period, start, size, [x, mode](int lo, int hi) {
+      return DeviationValue<kClean>(x, lo, hi, mode);
+    });
+  }
 }
 
 MemBlock* Statistic(void* env, int current, MemBlock* result, const MemBlock* x, const MemBlock* period,
@@ -91,12 +112,10 @@ MemBlock* Statistic(void* env, int current, MemBlock* result, const MemBlock* x,
   const int size = qor_formula::MemBlockSize(x);
   if (current < -1 || current >= size || size > qor_formula::MemBlockSize(result)) return result;
   const int start = qor_formula::WindowStart(qor_formula::FirstValidIndex(x), period);
-  if (mode <= kVarp) {
-    qor_formula::WalkWindows(result, current, period, start, size,
-                             [x, mode](int lo, int hi) { return SumsValue(x, lo, hi, mode); });
+  if (qor_formula::IsCleanSeries(x, start, size)) {
+    Walk<true>(result, current, x, period, start, size, mode);
   } else {
-    qor_formula::WalkWindows(result, current, period, start, size,
-                             [x, mode](int lo, int hi) { return DeviationValue(x, lo, hi, mode); });
+    Walk<false>(result, current, x, period, start, size, mode);
   }
   return result;
 }

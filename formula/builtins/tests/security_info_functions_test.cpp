@@ -70,10 +70,11 @@ TEST_F(SecurityInfo, CapitalReadsTheShareClassOfTheCode) {
   };
   // clang-format off
   const Case cases[] = {
-      {"SZ, type 1, attribute 4: B shares", "SZ000001", 1, 4, 3000 * 10000.0 / 100},
-      {"SZ, type 1, attribute 0: A shares", "SZ000002", 1, 0, 2000 * 10000.0 / 100},
-      {"SH, type 0: unrestricted shares", "SH600000", 0, 4, 2500 * 10000.0 / 100},
-      {"other letters: unrestricted shares", "HK000001", 1, 4, 2500 * 10000.0 / 100},
+      {"SZ, type 1, attribute bit 4: B shares", "SZ000001", 1, 16, 3000 * 10000.0 / 100},
+      {"SZ, type 1, attribute 4: A shares", "SZ000002", 1, 4, 2000 * 10000.0 / 100},
+      {"SH, type 0: unrestricted shares", "SH600000", 0, 16, 2500 * 10000.0 / 100},
+      {"other letters: unrestricted shares", "HK000001", 1, 16, 2500 * 10000.0 / 100},
+      {"lower-case letters: unrestricted shares", "sz000001", 1, 16, 2500 * 10000.0 / 100},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -100,7 +101,8 @@ TEST_F(SecurityInfo, ObjectFacts) {
   };
   // clang-format off
   const Case cases[] = {
-      {"TYPE 1", &TYPE, 1, 0, 2, 1}, {"TYPE 1 with bit 4", &TYPE, 1, 4, 2, 2},
+      {"TYPE 1", &TYPE, 1, 0, 2, 1}, {"TYPE 1 with bit 4", &TYPE, 1, 17, 2, 2},
+      {"TYPE 1 with attribute 4", &TYPE, 1, 4, 2, 1},
       {"TYPE 2", &TYPE, 2, 0, 2, 4}, {"TYPE 4", &TYPE, 4, 0, 2, 18}, {"TYPE 7", &TYPE, 7, 0, 2, 7},
       {"MINDIFF 2", &MINDIFF, 1, 0, 2, 0.01}, {"MINDIFF 0", &MINDIFF, 1, 0, 0, 1},
       {"PRECISION", &PRECISION, 1, 0, 3, 3}, {"CATEGORY", &CATEGORY, 5, 0, 2, 5},
