@@ -4,10 +4,14 @@
 #include "formula/builtins/bar_functions.h"
 #include "formula/builtins/builtin_frame.h"
 #include "formula/builtins/drawing_functions.h"
+#include "formula/builtins/index_functions.h"
 #include "formula/builtins/level_two_functions.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/operator_functions.h"
 #include "formula/builtins/order_flow_functions.h"
+#include "formula/builtins/regression_functions.h"
+#include "formula/builtins/security_info_functions.h"
+#include "formula/builtins/statistics_functions.h"
 #include "formula/builtins/swing_functions.h"
 #include "formula/builtins/time_functions.h"
 #include "formula/builtins/trend_functions.h"
@@ -22,10 +26,10 @@ using FamilyList = const BuiltinEntry* (*)(size_t* count);
 
 // clang-format off
 constexpr FamilyList kFamilies[] = {
-    // security information (CAPITAL .. FINANCE2)
-    // regression (COVAR .. BETADOWN)
+    &SecurityInfoFunctions,  // CAPITAL .. FINANCE2
+    &RegressionFunctions,  // COVAR .. BETADOWN
     &BarFunctions,  // REQDATA .. ISUP
-    // index quotes (INDEXO .. INDEXDEC)
+    &IndexFunctions,  // INDEXO .. INDEXDEC
     &SwingFunctions,  // SAR .. TROUGHBARS
     // cost and turnover (MAXCYC .. CYC)
     &TrendFunctions,  // PVI .. KVTR
@@ -35,7 +39,7 @@ constexpr FamilyList kFamilies[] = {
     &WindowFunctions,  // MA .. TIMEYMD
     &MemoryFunctions,
     &OrderFlowFunctions,  // BUYVOL .. WIDTHDRAWORDER
-    // statistics (STD .. SLOPE)
+    &StatisticsFunctions,  // STD .. SLOPE
     &TimeFunctions,  // TIME .. BARPOS
     &DrawingFunctions,  // DRAWTEXT .. DRAWGBK
     &UnaryFunctions,    // ASSIGN .. NOT, last
