@@ -1,8 +1,9 @@
 // The one registration list of the catalogue: the families in the order their
-// records are registered, at library load. Families still to come take the
-// places marked below.
+// records are registered, at library load.
 #include "formula/builtins/bar_functions.h"
 #include "formula/builtins/builtin_frame.h"
+#include "formula/builtins/cost_functions.h"
+#include "formula/builtins/dividend_functions.h"
 #include "formula/builtins/drawing_functions.h"
 #include "formula/builtins/index_functions.h"
 #include "formula/builtins/level_two_functions.h"
@@ -31,11 +32,11 @@ constexpr FamilyList kFamilies[] = {
     &BarFunctions,  // REQDATA .. ISUP
     &IndexFunctions,  // INDEXO .. INDEXDEC
     &SwingFunctions,  // SAR .. TROUGHBARS
-    // cost and turnover (MAXCYC .. CYC)
+    &CostFunctions,  // MAXCYC .. CYC
     &TrendFunctions,  // PVI .. KVTR
     &OperatorFunctions,  // GT .. RANGE
     &LevelTwoFunctions,  // ALLASKVOL .. BIDPRICE
-    // dividends and splits (DIVIDEND .. SPLITBARS)
+    &DividendFunctions,  // DIVIDEND .. SPLITBARS
     &WindowFunctions,  // MA .. TIMEYMD
     &MemoryFunctions,
     &OrderFlowFunctions,  // BUYVOL .. WIDTHDRAWORDER
