@@ -19,7 +19,8 @@ MemBlock* LevelTwoSeries(Environment* env, LevelTwoKind kind) {
   OwnedBlock values(ReadFieldByKey({env, field, sub, 1021, -1, 0, ReadKind::kSubField}));
   OwnedBlock digits;
   if (price) {
-    digits.reset(ReadFieldByKey({env, "pricedigit", "", 1027, -1, 0, ReadKind::kPlain}));
+    // A fact of the object, stamped before the minutes it serves: read whole.
+    digits.reset(ReadFieldCopy(env, 1027, "pricedigit", _FieldData::kNoStart | _FieldData::kNoEnd));
     if (!digits) return nullptr;
   }
   OwnedBlock bars(ReadFieldByKey({env, "time", "", 4001, -1, 0, ReadKind::kPlain}));
