@@ -235,6 +235,8 @@ _FieldRange DataCenter::GetSubData(const Environment& env, int group, const std:
     if (!data->values) return result;
     for (size_t i = 0; i < tables.tables.size(); ++i) {
       table_t* nested = tables.tables[i];
+      // A row without its nested table keeps the invalid value.
+      if (!nested) continue;
       const int slot = static_cast<int>(i);
       switch (col_type) {
         case 2: data->values->data[slot] = table_get_short(nested, 0, column); break;
