@@ -9,15 +9,12 @@
 #include "formula/builtins/field_reads_internal.h"
 #include "formula/builtins/time_functions.h"
 #include "formula/builtins/time_functions_internal.h"
+#include "formula/runtime/data_group.h"
 #include "formula/runtime/environment.h"
 
 namespace qor_formula {
 
 namespace {
-
-OwnedBlock EventField(Environment* env, const char* field, int32_t data_type) {
-  return OwnedBlock(ReadFieldByKey({env, field, "", 1024, -1, data_type, ReadKind::kPlain}));
-}
 
 void CopyPrevious(MemBlock* result, int i) {
   if (i > 0) {
@@ -82,20 +79,27 @@ MemBlock* LayEvents(void* env_arg, int current, MemBlock* result, const MemBlock
 }  // namespace
 
 bool ReadEvents(Environment* env, const char* name, MemBlock*& values_out, MemBlock*& times_out) {
+  if (!env || !env->GetDataGroup()) return false;
   const bool sum = std::string(name) == "give + pei";
-  OwnedBlock first = EventField(env, sum ? "give" : name, 0);
-  OwnedBlock second = sum ? EventField(env, "pei", 0) : nullptr;
-  OwnedBlock times = EventField(env, "time", _FieldData::kWithTimes);
-  if (!first || (sum && !second) || !times) return false;
-  int n = std::min(MemBlockSize(first.get()), MemBlockSize(times.get()));
+  // Read whole and cut to the run's window here: the cache refuses a window
+  // that starts before the first record, and events come days apart.
+  constexpr int32_t kWhole = _FieldData::kNoStart | _FieldData::kNoEnd;
+  OwnedBlock first(ReadFieldCopy(env, 1024, sum ? "give" : name, kWhole));
+  OwnedBlock second(sum ? ReadFieldCopy(env, 1024, "pei", kWhole) : nullptr);
+  const _FieldRange stamps = env->GetDataGroup()->GetData(*env, 1024, "time", kWhole | _FieldData::kWithTimes);
+  if (!first || (sum && !second) || stamps.times.empty()) return false;
+  int n = std::min(MemBlockSize(first.get()), static_cast<int>(stamps.times.size()));
   if (sum) n = std::min(n, MemBlockSize(second.get()));
-  std::vector<double> values, stamps;
+  const int32_t start = env->GetCalcStartTime(), end = env->GetCycleEndTime();
+  std::vector<double> values, times;
   for (int i = 0; i < n; ++i) {
+    const int32_t t = stamps.times[static_cast<size_t>(i)];
+    if ((start != -1 && t < start) || (end != -1 && t > end)) continue;
     const double a = GetMemValue(first.get(), i);
     const double b = sum ? GetMemValue(second.get(), i) : 0;
     if (a == 0 && b == 0) continue;
     values.push_back(a + b);
-    stamps.push_back(GetMemValue(times.get(), i));
+    times.push_back(t);
   }
   if (values.empty()) return false;
   const int count = static_cast<int>(values.size());
@@ -104,7 +108,7 @@ bool ReadEvents(Environment* env, const char* name, MemBlock*& values_out, MemBl
   t->type = kBlockInt64;
   for (int i = 0; i < count; ++i) {
     SetMemValue(v.get(), i, values[static_cast<size_t>(i)]);
-    SetMemValue(t.get(), i, stamps[static_cast<size_t>(i)]);
+    SetMemValue(t.get(), i, times[static_cast<size_t>(i)]);
   }
   values_out = v.release();
   times_out = t.release();

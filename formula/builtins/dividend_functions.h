@@ -31,8 +31,9 @@ class Environment;
 const BuiltinEntry* DividendFunctions(size_t* count);
 
 // The events of a field of group 1024 ("profit"), or of "give + pei", the sum
-// of the two fields: true with two new blocks of equal count (values as
-// doubles, stored times as int64) the caller frees; false without events.
+// of the two fields, stamped inside the run's window (its calculation start to
+// its end): true with two new blocks of equal count (values as doubles,
+// stored times as int64) the caller frees; false without events.
 bool ReadEvents(Environment* env, const char* name, MemBlock*& values, MemBlock*& times);
 
 }  // namespace qor_formula

@@ -190,9 +190,7 @@ TEST_F(Ticks, AskPriceCopiesOneLevelOfTheBook) {
 
 class Events : public CachedDataTest {
  protected:
-  // Day bars on days 0 .. n - 1 and records of group 1024 on the given days
-  // (the cache answers a window from its first record on: tests start them
-  // on day 0).
+  // Day bars on days 0 .. n - 1 and records of group 1024 on the given days.
   void StoreEvents(int bars, const std::vector<int>& days, const std::vector<float>& profit,
                    const std::vector<float>& give, const std::vector<float>& pei) {
     std::vector<double> close(static_cast<size_t>(bars), 10.0);
@@ -210,7 +208,7 @@ class Events : public CachedDataTest {
 };
 
 TEST_F(Events, DividendsOfTheLatestOrAnEarlierEvent) {
-  StoreEvents(14, {0, 3, 6, 10}, {0, 0.5f, 0, 0.3f}, {0, 0, 0, 0}, {0, 0, 0, 0});
+  StoreEvents(14, {-2, 3, 6, 10}, {0.7f, 0.5f, 0, 0.3f}, {0, 0, 0, 0}, {0, 0, 0, 0});
   const double a = static_cast<float>(0.5), b = static_cast<float>(0.3);
   Block latest = Fresh(14), earlier = Fresh(14), latest_bars = Fresh(14), earlier_bars = Fresh(14);
   DIVIDEND(env(), -1, latest.get(), Scalar(0).get());
@@ -218,7 +216,7 @@ TEST_F(Events, DividendsOfTheLatestOrAnEarlierEvent) {
   DIVIDBARS(env(), -1, latest_bars.get(), Scalar(0).get());
   DIVIDBARS(env(), -1, earlier_bars.get(), Scalar(1).get());
   EXPECT_EQ(Values(latest.get()), (std::vector<double>{x, x, x, a, a, a, a, a, a, a, b, b, b, b}))
-      << "the records of 0 on days 0 and 6 are no events";
+      << "day -2 lies before the run's window; the record of 0 on day 6 is no event";
   EXPECT_EQ(Values(earlier.get()), (std::vector<double>{x, x, x, x, x, x, x, x, x, x, a, a, a, a}));
   EXPECT_EQ(Values(latest_bars.get()), (std::vector<double>{x, x, x, 0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3}));
   EXPECT_EQ(Values(earlier_bars.get()), (std::vector<double>{x, x, x, x, x, x, x, x, x, x, 7, 8, 9, 10}));
@@ -235,7 +233,7 @@ TEST_F(Events, DividendsOfTheLatestOrAnEarlierEvent) {
 }
 
 TEST_F(Events, SplitsAddBonusAndRightsShares) {
-  StoreEvents(6, {0, 2, 4}, {0, 0.2f, 0}, {0, 0.1f, 0}, {0, 0.2f, 0});
+  StoreEvents(6, {2, 4}, {0.2f, 0}, {0.1f, 0}, {0.2f, 0});
   Block split = Fresh(6), bars = Fresh(6);
   SPLIT(env(), -1, split.get(), Scalar(0).get());
   SPLITBARS(env(), -1, bars.get(), Scalar(0).get());
@@ -247,7 +245,7 @@ TEST_F(Events, SplitsAddBonusAndRightsShares) {
 }
 
 TEST_F(Events, NoEventsLeaveTheResult) {
-  StoreEvents(4, {0, 1}, {0, 0}, {0, 0}, {0, 0});
+  StoreEvents(4, {1}, {0}, {0}, {0});
   Block result = Fresh(4);
   DIVIDEND(env(), -1, result.get(), Scalar(0).get());
   SPLITBARS(env(), -1, result.get(), Scalar(0).get());
