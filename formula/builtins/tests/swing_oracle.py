@@ -3,8 +3,10 @@
 # swing_functions_test.cpp, bar by bar from the first bar (no sharing between
 # bars), single precision emulated by rounding every float operation.
 # Prints one line per case: its name, then one value per bar, "x" where the
-# bar is not written.
+# bar is not written. With a file argument ("open high low close" a line) it
+# prints SAR(4, 2, 20) and ZIG(3, 5, 0) over those bars instead.
 import struct
+import sys
 
 BARS = 240
 NONE = None
@@ -221,7 +223,20 @@ def turning(p, thr, m, absolute, peaks, bars_kind, size):
     return res
 
 
+def given_bars(path):
+    rows = [[float(v) for v in line.split()] for line in open(path) if line.strip()]
+    o, h, l, c = ([r[k] for r in rows] for k in range(4))
+    n = len(rows)
+    print('sar', ' '.join('x' if v is NONE else repr(v)
+                          for v in sar(h, l, lambda i: 4, lambda i: 2, lambda i: 20, False, n)))
+    print('zig', ' '.join('x' if v is NONE else repr(v)
+                          for v in zig((o, h, l, c), lambda s: 3, lambda s: 5, False, False, n)))
+
+
 def main():
+    if len(sys.argv) > 1:
+        given_bars(sys.argv[1])
+        return
     o, h, l, c = bars()
     prices = (o, h, l, c)
     cases = {
