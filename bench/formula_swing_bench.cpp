@@ -6,14 +6,17 @@
 // bars the built-ins read. Growth beyond linear shows in the ratios of the
 // two sizes.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cfloat>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/table/table.h"
+#include "formula/builtins/bar_functions.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/swing_functions.h"
 #include "formula/runtime/data_center.h"
@@ -49,13 +52,27 @@ Bars MakeBars(int n) {
   return b;
 }
 
-// An environment on an object whose n day bars are cached.
+void Reset(MemBlock* result) { FillMem(result, DBL_MAX); }
+
+// One allocator policy for every case, whichever runs first: large blocks
+// come from the heap and stay mapped.
+void SameAllocatorPolicy() {
+  static const bool set = [] {
+    mallopt(M_MMAP_THRESHOLD, 1 << 26);
+    mallopt(M_TRIM_THRESHOLD, 1 << 28);
+    return true;
+  }();
+  (void)set;
+}
+
+// An environment on an object whose n bars, a minute apart, are cached.
 struct Cached {
   qor_formula::Environment* env = nullptr;
   Bars bars;
 };
 
 Cached& CachedBars(int n) {
+  SameAllocatorPolicy();
   static std::map<int, Cached> all;
   Cached& c = all[n];
   if (c.env) return c;
@@ -68,7 +85,7 @@ Cached& CachedBars(int n) {
   const std::string object = "BENCH" + std::to_string(n);
   table_t* rows = table_create("time:i;open:f;high:f;low:f;close:f", n, "");
   for (int i = 0; i < n; ++i) {
-    table_set_int(rows, i, 0, 100000000 + 86400 * i);
+    table_set_int(rows, i, 0, 100000000 + 60 * i);
     table_set_float(rows, i, 1, static_cast<float>(c.bars.open[i]));
     table_set_float(rows, i, 2, static_cast<float>(c.bars.high[i]));
     table_set_float(rows, i, 3, static_cast<float>(c.bars.low[i]));
@@ -83,11 +100,13 @@ Cached& CachedBars(int n) {
   c.env->SetPeriod(kPeriodDay);
   c.env->SetCycle(-1, -1);
   c.env->first_run = false;
-  for (int i = 0; i < n; ++i) c.env->cycle_times.push_back(100000000 + 86400 * i);
+  for (int i = 0; i < n; ++i) c.env->cycle_times.push_back(100000000 + 60 * i);
+  // Every bar is cached and read.
+  MemBlock* high = HIGH(c.env);
+  if (!high || qor_formula::FirstValidIndex(high) != 0 || high->count != n) std::abort();
+  FreeMem(high);
   return c;
 }
-
-void Reset(MemBlock* result) { FillMem(result, DBL_MAX); }
 
 void SarQor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -161,8 +161,8 @@ void RunZigZag(const MemBlock* const prices[4], int fv, int cnt, ZigParams p, Zi
 // The value at position i of a parameter block: its one slot for a scalar,
 // the invalid value beyond a short series.
 double ParamAt(const MemBlock* block, int i) {
-  if (block->count != -1 && i >= block->count) return kInvalidValue;
-  return GetMemValue(block, i);
+  if (!IsNumeric(block) || (block->count != -1 && i >= block->count)) return kInvalidValue;
+  return ValueAt(block, i);
 }
 
 OwnedBlock ReadPrice(Environment* env, int k) {
@@ -198,6 +198,9 @@ MemBlock* StopAndReverse(Environment* env, int current, MemBlock* result, const 
   using Key = std::tuple<int, uint32_t, uint32_t>;
   std::map<Key, std::vector<int>> groups;
   std::vector<int64_t> starts(static_cast<size_t>(to - from));
+  // Runs of bars with the same parameters skip the map.
+  Key last_key;
+  std::vector<int>* last_bars = nullptr;
   for (int i = from; i < to; ++i) {
     const int n = TruncInt(ParamAt(N, i));
     const float s = static_cast<float>(ParamAt(S, i));
@@ -205,16 +208,24 @@ MemBlock* StopAndReverse(Environment* env, int current, MemBlock* result, const 
     const int64_t start = int64_t{fv} + n;
     starts[i - from] = start;
     const int end = std::min({i + 1, cnt, size});
-    if (n >= 2 && s >= 1 && m <= 100 && start <= i && i < end) groups[{n, Bits(s), Bits(m)}].push_back(i);
+    if (!(n >= 2 && s >= 1 && m <= 100 && start <= i && i < end)) continue;
+    const Key key{n, Bits(s), Bits(m)};
+    if (!last_bars || key != last_key) last_bars = &groups[key], last_key = key;
+    last_bars->push_back(i);
   }
   std::vector<Slot> out(static_cast<size_t>(cnt));
-  std::vector<Slot> run(static_cast<size_t>(cnt));
+  std::vector<Slot> run;
   for (const auto& [key, bars] : groups) {
     float s, m;
     const uint32_t s_bits = std::get<1>(key), m_bits = std::get<2>(key);
     std::memcpy(&s, &s_bits, sizeof s);
     std::memcpy(&m, &m_bits, sizeof m);
-    std::fill(run.begin(), run.end(), Slot{});
+    if (groups.size() == 1) {
+      // One parameter set: every bar takes its own value of the one run.
+      RunStopAndReverse(high.get(), low.get(), fv, std::get<0>(key), s, m, bars.back(), mode, out);
+      break;
+    }
+    run.assign(static_cast<size_t>(cnt), Slot{});
     RunStopAndReverse(high.get(), low.get(), fv, std::get<0>(key), s, m, bars.back(), mode, run);
     for (int i : bars) out[i] = run[i];
   }
@@ -222,7 +233,7 @@ MemBlock* StopAndReverse(Environment* env, int current, MemBlock* result, const 
     if (out[i].written) SetMemValue(result, i, out[i].value);
     if (current != -1) continue;
     const int64_t w = std::max<int64_t>(starts[i - from], i);
-    if (w > 0 && w < size && result->type == kBlockDouble && !IsValidValue(result, static_cast<int>(w)))
+    if (w > 0 && w < size && result->type == kBlockDouble && result->data[w] == kInvalidValue)
       result->data[w] = result->data[w - 1];
   }
   return result;
@@ -247,6 +258,8 @@ MemBlock* ZigZagLegs(Environment* env, int current, MemBlock* result, const MemB
   using Key = std::tuple<int, uint32_t, bool>;
   std::map<Key, std::vector<int>> groups;
   std::vector<char> usable(static_cast<size_t>(std::max(n, 0)), 0);
+  Key last_key;
+  std::vector<int>* last_bars = nullptr;
   for (int s = from; s < n; ++s) {
     const int k = TruncInt(ParamAt(K, s));
     const bool abs = ABS && (!IsNumeric(ABS) || ParamAt(ABS, s) != 0);
@@ -254,24 +267,25 @@ MemBlock* ZigZagLegs(Environment* env, int current, MemBlock* result, const MemB
     const float thr = abs ? given : given / 100.0f;
     if (k < 0 || k > 4 || thr <= 0) continue;
     usable[s] = 1;
-    groups[{k, Bits(thr), abs}].push_back(s);
+    const Key key{k, Bits(thr), abs};
+    if (!last_bars || key != last_key) last_bars = &groups[key], last_key = key;
+    last_bars->push_back(s);
   }
-  std::vector<Slot> out(static_cast<size_t>(cnt));
-  std::vector<Slot> line(static_cast<size_t>(cnt));
+  // A usable bar's value depends on its parameters only, so the groups write
+  // first; the bars without usable parameters then copy in bar order.
+  std::vector<Slot> line;
   for (const auto& [key, bars] : groups) {
     float thr;
     const uint32_t bits = std::get<1>(key);
     std::memcpy(&thr, &bits, sizeof thr);
-    std::fill(line.begin(), line.end(), Slot{});
+    line.assign(static_cast<size_t>(cnt), Slot{});
     RunZigZag(prices, fv, cnt, {std::get<0>(key), thr, std::get<2>(key)}, mode, line);
-    for (int s : bars) out[s] = line[s];
+    for (int s : bars)
+      if (line[s].written) WriteSelected(result, current, s, line[s].value);
   }
   for (int s = from; s < n; ++s) {
-    if (!usable[s]) {
-      if (s > s0 && IsValidValue(result, s - 1)) SetMemValue(result, s, GetMemValue(result, s - 1));
-    } else if (out[s].written) {
-      WriteSelected(result, current, s, out[s].value);
-    }
+    if (!usable[s] && s > s0 && IsValidValue(result, s - 1))
+      SetMemValue(result, s, GetMemValue(result, s - 1));
   }
   return result;
 }
