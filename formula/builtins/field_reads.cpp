@@ -50,6 +50,12 @@ MemBlock* ReadFieldCopy(Environment* env, int32_t group, const char* field, int3
   return CopyRange(env->GetDataGroup()->GetData(*env, group, field, data_type & ~_FieldData::kWithTimes));
 }
 
+MemBlock* ReadSubFieldCopy(Environment* env, int32_t group, const char* field, const char* sub,
+                           int32_t data_type) {
+  if (!env || !env->GetDataGroup()) return nullptr;
+  return CopyRange(env->GetDataGroup()->GetSubData(*env, group, field, sub, data_type & ~_FieldData::kWithTimes));
+}
+
 MemBlock* ReadBarFieldCopy(Environment* env, const char* field, int32_t data_type) {
   return ReadFieldCopy(env, 4001, field, data_type);
 }

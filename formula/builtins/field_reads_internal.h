@@ -42,6 +42,9 @@ MemBlock* ReadFieldByKey(const FieldKey& key);
 // A copy of a plain field's values with the data-type bits of the read (the
 // times are not asked for).
 MemBlock* ReadFieldCopy(Environment* env, int32_t group, const char* field, int32_t data_type);
+// A copy of a column of nested tables, with the data-type bits of the read.
+MemBlock* ReadSubFieldCopy(Environment* env, int32_t group, const char* field, const char* sub,
+                           int32_t data_type);
 // ReadFieldCopy on the bars of group 4001.
 MemBlock* ReadBarFieldCopy(Environment* env, const char* field, int32_t data_type);
 

@@ -2,44 +2,61 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "formula/builtins/bar_functions_internal.h"
 #include "formula/builtins/builtin_values_internal.h"
 #include "formula/builtins/field_reads_internal.h"
+#include "formula/runtime/data_group.h"
 #include "formula/runtime/environment.h"
 
 namespace qor_formula {
 
 MemBlock* LevelTwoSeries(Environment* env, LevelTwoKind kind) {
+  if (!env || !env->GetDataGroup()) return nullptr;
   const bool ask = kind == LevelTwoKind::kAskVolume || kind == LevelTwoKind::kAskPrice;
   const bool price = kind == LevelTwoKind::kAskPrice || kind == LevelTwoKind::kBidPrice;
   const char* field = ask ? "allorder_sell" : "allorder_buy";
   const char* sub = price ? "avgprice" : "allvol";
-  OwnedBlock times(ReadFieldByKey({env, field, sub, 1021, -1, _FieldData::kWithTimes, ReadKind::kSubField}));
-  OwnedBlock values(ReadFieldByKey({env, field, sub, 1021, -1, 0, ReadKind::kSubField}));
+  // Read whole and cut to the run's window here: the cache refuses a window
+  // that starts before the first record, and the records cover the last day
+  // of bars only.
+  constexpr int32_t kWhole = _FieldData::kNoStart | _FieldData::kNoEnd;
+  const _FieldRange stamps = env->GetDataGroup()->GetData(*env, 1021, "time", kWhole | _FieldData::kWithTimes);
+  OwnedBlock values(ReadSubFieldCopy(env, 1021, field, sub, kWhole));
   OwnedBlock digits;
   if (price) {
     // A fact of the object, stamped before the minutes it serves: read whole.
-    digits.reset(ReadFieldCopy(env, 1027, "pricedigit", _FieldData::kNoStart | _FieldData::kNoEnd));
+    digits.reset(ReadFieldCopy(env, 1027, "pricedigit", kWhole));
     if (!digits) return nullptr;
   }
   OwnedBlock bars(ReadFieldByKey({env, "time", "", 4001, -1, 0, ReadKind::kPlain}));
-  if (!values || !bars || !times) return nullptr;
+  if (!values || !bars || stamps.times.empty()) return nullptr;
+  const int32_t start = env->GetCalcStartTime(), end = env->GetCycleEndTime();
+  std::vector<int32_t> times;
+  std::vector<double> records;
+  const int held = std::min(MemBlockSize(values.get()), static_cast<int>(stamps.times.size()));
+  for (int q = 0; q < held; ++q) {
+    const int32_t t = stamps.times[static_cast<size_t>(q)];
+    if ((start != -1 && t < start) || (end != -1 && t > end)) continue;
+    times.push_back(t);
+    records.push_back(GetMemValue(values.get(), q));
+  }
+  if (times.empty()) return nullptr;
   const int n = MemBlockSize(bars.get());
   MemBlock* answer = NewMemBlock(n, kInvalidValue);
   if (!answer) return nullptr;
-  const int records = std::min(MemBlockSize(times.get()), MemBlockSize(values.get()));
   const int places = price ? TruncInt(GetMemValue(digits.get(), 0)) : 0;
   // Bar times increase, so the record in use only moves forward.
-  int taken = 0;  // records strictly earlier than the bar
+  size_t taken = 0;  // records strictly earlier than the bar
   double last_time = -1e300;
   for (int i = 0; i < n; ++i) {
     const double t = GetMemValue(bars.get(), i);
     if (t < last_time) taken = 0;
     last_time = t;
-    while (taken < records && GetMemValue(times.get(), taken) < t) ++taken;
+    while (taken < times.size() && times[taken] < t) ++taken;
     if (taken == 0) continue;
-    double value = GetMemValue(values.get(), taken - 1);
+    double value = records[taken - 1];
     if (value == -1) continue;
     for (int d = 0; d < places; ++d) value /= 10;
     SetMemValue(answer, i, value);

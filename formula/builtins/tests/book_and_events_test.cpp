@@ -74,17 +74,18 @@ class OrderBook : public CachedDataTest {
 
 TEST_F(OrderBook, EachBarShowsTheLatestRecordBeforeIt) {
   StoreRecords({1, 2, 3}, {100, -1, 300}, {1234, 1250, 1260}, {5, 6, 7});
-  StoreMinuteBars({1, 2, 4, 5});
-  EXPECT_EQ(Take(ALLASKVOL(env())), (std::vector<double>{x, 100, 300, 300}))
+  // The window opens at 09:30, before the first record.
+  StoreMinuteBars({0, 1, 2, 4, 5});
+  EXPECT_EQ(Take(ALLASKVOL(env())), (std::vector<double>{x, x, 100, 300, 300}))
       << "09:31 has no earlier record; 09:32 shows 09:31; 09:34 shows 09:33";
-  EXPECT_EQ(Take(ALLBIDVOL(env())), (std::vector<double>{x, 1000, 1002, 1002}));
-  EXPECT_EQ(Take(AVGASKPRICE(env())), (std::vector<double>{x, x, x, x})) << "no price digits";
+  EXPECT_EQ(Take(ALLBIDVOL(env())), (std::vector<double>{x, x, 1000, 1002, 1002}));
+  EXPECT_EQ(Take(AVGASKPRICE(env())), (std::vector<double>{x, x, x, x, x})) << "no price digits";
   StoreDigits(2);
-  EXPECT_EQ(Take(AVGASKPRICE(env())), (std::vector<double>{x, 12.34, 12.6, 12.6}));
-  EXPECT_EQ(Take(AVGBIDPRICE(env())), (std::vector<double>{x, 0, 0, 0}));
+  EXPECT_EQ(Take(AVGASKPRICE(env())), (std::vector<double>{x, x, 12.34, 12.6, 12.6}));
+  EXPECT_EQ(Take(AVGBIDPRICE(env())), (std::vector<double>{x, x, 0, 0, 0}));
 
   StoreRecords({1, 2, 3}, {-1, -1, -1}, {0, 0, 0}, {0, 0, 0});
-  EXPECT_EQ(Take(ALLASKVOL(env())), (std::vector<double>{x, x, x, x})) << "records of -1";
+  EXPECT_EQ(Take(ALLASKVOL(env())), (std::vector<double>{x, x, x, x, x})) << "records of -1";
 }
 
 TEST_F(OrderBook, WithoutRecordsTheTotalsAreInvalidForTheWholeRun) {
