@@ -112,7 +112,8 @@ void SarQor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Cached& c = CachedBars(n);
   MemBlock* result = AllocMem(n);
-  MemBlock *period = AllocMemWithInit(-1, 4), *step = AllocMemWithInit(-1, 2), *limit = AllocMemWithInit(-1, 20);
+  MemBlock *period = AllocMemWithInit(-1, 4), *step = AllocMemWithInit(-1, 2),
+           *limit = AllocMemWithInit(-1, 20);
   for (auto _ : state) {
     Reset(result);
     SAR(c.env, -1, result, period, step, limit);
@@ -172,7 +173,8 @@ void ZigLinear(benchmark::State& state) {
       }
     }
     for (int s = from; s < n; ++s)
-      line[s] = close[from] + (close[n - 1] - close[from]) * (s - from) / (n - 1 > from ? n - 1 - from : 1);
+      line[s] =
+          close[from] + (close[n - 1] - close[from]) * (s - from) / (n - 1 > from ? n - 1 - from : 1);
     benchmark::DoNotOptimize(line.data());
   }
 }

@@ -205,12 +205,15 @@ void HandInBars(Input& in, qor_formula::Environment* env) {
 void Store(qor_formula::Environment* env, int group, table_t* rows) {
   table_t* top = table_create("obj:32c;data:t", 1, "");
   table_set_table_raw(top, 0, 1, rows);
-  qor_formula::DataCenter::GetInstance()->SetData(group, env->GetObj().c_str(), env->GetPeriod(), top, false, -1);
+  qor_formula::DataCenter::GetInstance()->SetData(group, env->GetObj().c_str(), env->GetPeriod(), top,
+                                                  false, -1);
   table_destory(top);
 }
 
 // A time of the run's axis, a few out of order.
-int32_t RowTime(Input& in, int r) { return 1700000000 + (in.Byte() % 16 ? r : in.Int(-4, kSlots + 4)) * 86400; }
+int32_t RowTime(Input& in, int r) {
+  return 1700000000 + (in.Byte() % 16 ? r : in.Int(-4, kSlots + 4)) * 86400;
+}
 
 // The other data the built-ins read, from the input: ticks with their book,
 // level-2 minute records with nested order tables, dividend and split

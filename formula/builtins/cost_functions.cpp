@@ -40,7 +40,9 @@ double TurnoverRate(double volume, double capital, double fixed) {
   return capital > 1 && volume < capital ? volume / capital : fixed;
 }
 
-OwnedBlock Bars(Environment* env, const char* field) { return OwnedBlock(ReadBarFieldCopy(env, field, 0)); }
+OwnedBlock Bars(Environment* env, const char* field) {
+  return OwnedBlock(ReadBarFieldCopy(env, field, 0));
+}
 
 // MAXCYC (decay 1) and CYC (decay (N - 1) / N).
 MemBlock* CostAverage(Environment* env, int current, MemBlock* result, bool decays, double n) {
@@ -99,7 +101,8 @@ MemBlock* CYW(void* env, int current, MemBlock* result) {
   if (!e || RegistrationPass(e) || current < -1 || !result) return result;
   double capital;
   if (!Capital(e, capital)) return result;
-  OwnedBlock close = Bars(e, "close"), volume = Bars(e, "volume"), high = Bars(e, "high"), low = Bars(e, "low");
+  OwnedBlock close = Bars(e, "close"), volume = Bars(e, "volume"), high = Bars(e, "high"),
+             low = Bars(e, "low");
   if (!close || !volume || !high || !low) return result;
   BarAlignment align;
   if (!align.Init(result, current, CommonCount({close.get(), volume.get(), high.get(), low.get()})))
@@ -173,13 +176,22 @@ void WriteOne(const std::string& name, std::string& out) {
 // The fields CAPITAL reads come first.
 bool RegistMaxCyc(FormulaAPIInfo& r) {
   return FinishRecord(r, "最大成本均线", kFlags, exprfront::kResultBlock, {},
-                      {{1027, "type"}, {1027, "attr"}, {1027, "volunit"}, {4001, "close"}, {4001, "open"},
+                      {{1027, "type"},
+                       {1027, "attr"},
+                       {1027, "volunit"},
+                       {4001, "close"},
+                       {4001, "open"},
                        {4001, "volume"}});
 }
 bool RegistCyw(FormulaAPIInfo& r) {
   return FinishRecord(r, "Cyw主力控盘", kFlags, exprfront::kResultBlock, {},
-                      {{1027, "type"}, {1027, "attr"}, {1027, "volunit"}, {4001, "close"}, {4001, "volume"},
-                       {4001, "high"}, {4001, "low"}});
+                      {{1027, "type"},
+                       {1027, "attr"},
+                       {1027, "volunit"},
+                       {4001, "close"},
+                       {4001, "volume"},
+                       {4001, "high"},
+                       {4001, "low"}});
 }
 bool RegistLfs(FormulaAPIInfo& r) {
   return FinishRecord(r, "LFS锁定因子", kFlags, exprfront::kResultBlock, {},
@@ -188,7 +200,11 @@ bool RegistLfs(FormulaAPIInfo& r) {
 bool RegistCyc(FormulaAPIInfo& r) {
   return FinishRecord(r, "成本均线", kFlags, exprfront::kResultBlock,
                       {{"N", exprfront::kParamBlock, "常量，计算周期数"}},
-                      {{1027, "type"}, {1027, "attr"}, {1027, "volunit"}, {4001, "close"}, {4001, "open"},
+                      {{1027, "type"},
+                       {1027, "attr"},
+                       {1027, "volunit"},
+                       {4001, "close"},
+                       {4001, "open"},
                        {4001, "volume"}});
 }
 

@@ -86,7 +86,8 @@ bool ReadEvents(Environment* env, const char* name, MemBlock*& values_out, MemBl
   constexpr int32_t kWhole = _FieldData::kNoStart | _FieldData::kNoEnd;
   OwnedBlock first(ReadFieldCopy(env, 1024, sum ? "give" : name, kWhole));
   OwnedBlock second(sum ? ReadFieldCopy(env, 1024, "pei", kWhole) : nullptr);
-  const _FieldRange stamps = env->GetDataGroup()->GetData(*env, 1024, "time", kWhole | _FieldData::kWithTimes);
+  const _FieldRange stamps =
+      env->GetDataGroup()->GetData(*env, 1024, "time", kWhole | _FieldData::kWithTimes);
   if (!first || (sum && !second) || stamps.times.empty()) return false;
   int n = std::min(MemBlockSize(first.get()), static_cast<int>(stamps.times.size()));
   if (sum) n = std::min(n, MemBlockSize(second.get()));

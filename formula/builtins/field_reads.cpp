@@ -21,9 +21,7 @@ MemBlock* ReadFieldByKey(const FieldKey& key) {
   DataGroup* group = key.env->GetDataGroup();
   _FieldRange range;
   switch (key.kind) {
-    case ReadKind::kPlain:
-      range = group->GetData(*key.env, key.group, key.field, key.data_type);
-      break;
+    case ReadKind::kPlain: range = group->GetData(*key.env, key.group, key.field, key.data_type); break;
     case ReadKind::kElement:
       if (key.index < 0) return nullptr;
       range = group->GetSubData(*key.env, key.group, key.field, static_cast<uint32_t>(key.index),
@@ -32,8 +30,7 @@ MemBlock* ReadFieldByKey(const FieldKey& key) {
     case ReadKind::kSubField:
       range = group->GetSubData(*key.env, key.group, key.field, key.subfield, key.data_type);
       break;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
   if (key.data_type == 0) return CopyRange(range);
   if (range.times.empty()) return nullptr;
@@ -53,7 +50,8 @@ MemBlock* ReadFieldCopy(Environment* env, int32_t group, const char* field, int3
 MemBlock* ReadSubFieldCopy(Environment* env, int32_t group, const char* field, const char* sub,
                            int32_t data_type) {
   if (!env || !env->GetDataGroup()) return nullptr;
-  return CopyRange(env->GetDataGroup()->GetSubData(*env, group, field, sub, data_type & ~_FieldData::kWithTimes));
+  return CopyRange(
+      env->GetDataGroup()->GetSubData(*env, group, field, sub, data_type & ~_FieldData::kWithTimes));
 }
 
 MemBlock* ReadBarFieldCopy(Environment* env, const char* field, int32_t data_type) {

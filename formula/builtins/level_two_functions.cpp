@@ -22,7 +22,8 @@ MemBlock* LevelTwoSeries(Environment* env, LevelTwoKind kind) {
   // that starts before the first record, and the records cover the last day
   // of bars only.
   constexpr int32_t kWhole = _FieldData::kNoStart | _FieldData::kNoEnd;
-  const _FieldRange stamps = env->GetDataGroup()->GetData(*env, 1021, "time", kWhole | _FieldData::kWithTimes);
+  const _FieldRange stamps =
+      env->GetDataGroup()->GetData(*env, 1021, "time", kWhole | _FieldData::kWithTimes);
   OwnedBlock values(ReadSubFieldCopy(env, 1021, field, sub, kWhole));
   OwnedBlock digits;
   if (price) {
@@ -113,7 +114,9 @@ namespace {
 constexpr uint32_t kTotalFlags = exprfront::kCallEnv | exprfront::kCallNewBlock;
 constexpr uint32_t kPriceFlags = exprfront::kCallEnv | exprfront::kCallCurrent | exprfront::kCallResult;
 
-void WriteTotal(const std::string& name, std::string& out) { AppendPrototype(out, "void *", name, "void *"); }
+void WriteTotal(const std::string& name, std::string& out) {
+  AppendPrototype(out, "void *", name, "void *");
+}
 void WriteLevel(const std::string& name, std::string& out) {
   AppendPrototype(out, "void *", name, "void *,int,void *,void *");
 }
@@ -135,12 +138,12 @@ bool RegistBidPrice(FormulaAPIInfo& r) {
                       {{1021, "allorder_buy"}, {4001, "time"}, {1027, "pricedigit"}});
 }
 bool RegistAsk(FormulaAPIInfo& r) {
-  return FinishRecord(r, "委卖价", kPriceFlags, exprfront::kResultBlock, {{"ntick", exprfront::kParamBlock, "委托"}},
-                      {{1003, "sellprice"}});
+  return FinishRecord(r, "委卖价", kPriceFlags, exprfront::kResultBlock,
+                      {{"ntick", exprfront::kParamBlock, "委托"}}, {{1003, "sellprice"}});
 }
 bool RegistBid(FormulaAPIInfo& r) {
-  return FinishRecord(r, "委买价", kPriceFlags, exprfront::kResultBlock, {{"ntick", exprfront::kParamBlock, "委托"}},
-                      {{1003, "buyprice"}});
+  return FinishRecord(r, "委买价", kPriceFlags, exprfront::kResultBlock,
+                      {{"ntick", exprfront::kParamBlock, "委托"}}, {{1003, "buyprice"}});
 }
 
 // clang-format off

@@ -16,11 +16,18 @@ namespace {
 
 Environment* Env(void* env) { return static_cast<Environment*>(env); }
 
-bool ServesTicks(const Environment* env) { return env && !env->IsMarket() && env->GetPeriod() == kPeriodTick; }
+bool ServesTicks(const Environment* env) {
+  return env && !env->IsMarket() && env->GetPeriod() == kPeriodTick;
+}
 
 MemBlock* OrderSubField(Environment* env, bool newly, int side) {
   if (!env || env->IsFirstRun()) return nullptr;
-  FieldKey key{env, side == 1 ? "allorder_buy" : "allorder_sell", newly ? "newvol" : "wdvol", 1021, -1, 0,
+  FieldKey key{env,
+               side == 1 ? "allorder_buy" : "allorder_sell",
+               newly ? "newvol" : "wdvol",
+               1021,
+               -1,
+               0,
                ReadKind::kSubField};
   return ReadFieldByKey(key);
 }
@@ -50,10 +57,12 @@ MemBlock* ActiveTradeVolume(Environment* env, double side) {
 extern "C" {
 
 MemBlock* BUYVOL(void* env) {
-  return qor_formula::ForGeneratedCode(qor_formula::Env(env), qor_formula::ActiveTradeVolume(qor_formula::Env(env), 1.0));
+  return qor_formula::ForGeneratedCode(qor_formula::Env(env),
+                                       qor_formula::ActiveTradeVolume(qor_formula::Env(env), 1.0));
 }
 MemBlock* SELLVOL(void* env) {
-  return qor_formula::ForGeneratedCode(qor_formula::Env(env), qor_formula::ActiveTradeVolume(qor_formula::Env(env), 0.0));
+  return qor_formula::ForGeneratedCode(qor_formula::Env(env),
+                                       qor_formula::ActiveTradeVolume(qor_formula::Env(env), 0.0));
 }
 
 MemBlock* ISBUYORDER(void* env_arg) {
@@ -66,17 +75,20 @@ MemBlock* ISBUYORDER(void* env_arg) {
 MemBlock* AVGORDERSIZE(void* env_arg, int N) {
   using namespace qor_formula;
   Environment* env = Env(env_arg);
-  if (!env || env->GetPeriod() != kPeriodIntraday || (N != 1 && N != 2)) return ForGeneratedCode(env, nullptr);
+  if (!env || env->GetPeriod() != kPeriodIntraday || (N != 1 && N != 2))
+    return ForGeneratedCode(env, nullptr);
   const char* field = N == 1 ? "avg_buy" : "avg_sell";
   if (env->GetDataGroup()) env->GetDataGroup()->Regist(*env, 1021, {field});
   return ForGeneratedCode(env, ReadFieldCopy(env, 1021, field, 0));
 }
 
 MemBlock* NEWORDER(void* env, int N) {
-  return qor_formula::ForGeneratedCode(qor_formula::Env(env), qor_formula::OrderSubField(qor_formula::Env(env), true, N));
+  return qor_formula::ForGeneratedCode(qor_formula::Env(env),
+                                       qor_formula::OrderSubField(qor_formula::Env(env), true, N));
 }
 MemBlock* WIDTHDRAWORDER(void* env, int N) {
-  return qor_formula::ForGeneratedCode(qor_formula::Env(env), qor_formula::OrderSubField(qor_formula::Env(env), false, N));
+  return qor_formula::ForGeneratedCode(qor_formula::Env(env),
+                                       qor_formula::OrderSubField(qor_formula::Env(env), false, N));
 }
 }
 
@@ -88,19 +100,25 @@ using exprfront::APIParam;
 
 constexpr uint32_t kFlags = exprfront::kCallKeepTemp | exprfront::kCallEnv | exprfront::kCallNewBlock;
 
-void WriteNone(const std::string& name, std::string& out) { AppendPrototype(out, "void *", name, "void *"); }
-void WriteSide(const std::string& name, std::string& out) { AppendPrototype(out, "void *", name, "void *,int"); }
+void WriteNone(const std::string& name, std::string& out) {
+  AppendPrototype(out, "void *", name, "void *");
+}
+void WriteSide(const std::string& name, std::string& out) {
+  AppendPrototype(out, "void *", name, "void *,int");
+}
 
 const APIParam kSide{"N", exprfront::kParamInt, "1:买入,2:卖出"};
 
 bool RegistBuyVol(FormulaAPIInfo& r) {
-  return FinishRecord(r, "主动性买单", kFlags, exprfront::kResultBlock, {}, {{1003, "volume"}, {1003, "outter"}});
+  return FinishRecord(r, "主动性买单", kFlags, exprfront::kResultBlock, {},
+                      {{1003, "volume"}, {1003, "outter"}});
 }
 bool RegistIsBuyOrder(FormulaAPIInfo& r) {
   return FinishRecord(r, "是否主动性买单", kFlags, exprfront::kResultBlock, {}, {{1003, "outter"}});
 }
 bool RegistSellVol(FormulaAPIInfo& r) {
-  return FinishRecord(r, "主动性卖单", kFlags, exprfront::kResultBlock, {}, {{1003, "volume"}, {1003, "outter"}});
+  return FinishRecord(r, "主动性卖单", kFlags, exprfront::kResultBlock, {},
+                      {{1003, "volume"}, {1003, "outter"}});
 }
 bool RegistAvgOrderSize(FormulaAPIInfo& r) {
   return FinishRecord(r, "委托单平均委托量", kFlags, exprfront::kResultBlock, {kSide});

@@ -239,10 +239,11 @@ MemBlock* StopAndReverse(Environment* env, int current, MemBlock* result, const 
   return result;
 }
 
-MemBlock* ZigZagLegs(Environment* env, int current, MemBlock* result, const MemBlock* K, const MemBlock* N,
-                     const MemBlock* ABS, ZigMode mode) {
+MemBlock* ZigZagLegs(Environment* env, int current, MemBlock* result, const MemBlock* K,
+                     const MemBlock* N, const MemBlock* ABS, ZigMode mode) {
   if (current < -1 || !result || !K || !N) return result;
-  OwnedBlock open(ReadPrice(env, 0)), high(ReadPrice(env, 1)), low(ReadPrice(env, 2)), close(ReadPrice(env, 3));
+  OwnedBlock open(ReadPrice(env, 0)), high(ReadPrice(env, 1)), low(ReadPrice(env, 2)),
+      close(ReadPrice(env, 3));
   int fv = 0, cnt = 0;
   if (!SeriesSpan({open.get(), high.get(), low.get(), close.get()}, fv, cnt)) return result;
   const MemBlock* const prices[4] = {open.get(), high.get(), low.get(), close.get()};
@@ -386,9 +387,10 @@ MemBlock* Turning(void* env, int current, MemBlock* result, const MemBlock* K, c
   if (!qor_formula::IsValidValue(ABS, 0)) return result;
   const double m = qor_formula::GetMemValue(M, 0);
   if (qor_formula::TruncInt(m) < 1) return result;
-  return qor_formula::TurningPoints(Env(env), current, result, static_cast<float>(qor_formula::GetMemValue(K, 0)),
-                                    static_cast<float>(qor_formula::GetMemValue(N, 0)), static_cast<float>(m),
-                                    qor_formula::GetMemValue(ABS, 0) != 0, kind);
+  return qor_formula::TurningPoints(Env(env), current, result,
+                                    static_cast<float>(qor_formula::GetMemValue(K, 0)),
+                                    static_cast<float>(qor_formula::GetMemValue(N, 0)),
+                                    static_cast<float>(m), qor_formula::GetMemValue(ABS, 0) != 0, kind);
 }
 
 }  // namespace
@@ -449,8 +451,9 @@ void WriteFour(const std::string& name, std::string& out) {
 const APIParam kSarN{"N", kParamBlock, "常量，计算周期数"};
 const APIParam kSarS{"S", kParamBlock, "常量，计算步长，单位为％"};
 const APIParam kSarM{"M", kParamBlock, "常量，极限值，单位为％"};
-const APIParam kZigK{"K", kParamBlock,
-                     "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价,4:低点采用最低价、高点采用最高价"};
+const APIParam kZigK{
+    "K", kParamBlock,
+    "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价,4:低点采用最低价、高点采用最高价"};
 const APIParam kZigN{"N", kParamBlock, "常量，转向阈值，单位为％"};
 const APIParam kZigAbs{"ABS", kParamBlock, "若ABS为0或省略，则表示相对ZIG转向，否则为绝对ZIG转向"};
 const APIParam kPeakK{"K", kParamBlock, "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价"};

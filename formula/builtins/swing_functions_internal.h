@@ -21,8 +21,8 @@ bool SeriesSpan(std::initializer_list<const MemBlock*> blocks, int& first, int& 
 
 MemBlock* StopAndReverse(Environment* env, int current, MemBlock* result, const MemBlock* N,
                          const MemBlock* S, const MemBlock* M, SarMode mode);
-MemBlock* ZigZagLegs(Environment* env, int current, MemBlock* result, const MemBlock* K, const MemBlock* N,
-                     const MemBlock* ABS, ZigMode mode);
+MemBlock* ZigZagLegs(Environment* env, int current, MemBlock* result, const MemBlock* K,
+                     const MemBlock* N, const MemBlock* ABS, ZigMode mode);
 // k 0..3 selects open, high, low, close; m >= 1 the m-th latest point.
 MemBlock* TurningPoints(Environment* env, int current, MemBlock* result, float k, float n, float m,
                         bool abs, TurnKind kind);

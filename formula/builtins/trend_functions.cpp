@@ -33,7 +33,8 @@ OwnedBlock Bars(Environment* env, const char* field, int32_t data_type = 0) {
 MemBlock* VolumeIndex(void* env_arg, int current, MemBlock* result, bool rising) {
   Environment* env = Env(env_arg);
   if (!env || RegistrationPass(env) || current < -1 || !result) return result;
-  OwnedBlock close = Bars(env, "close", _FieldData::kNoStart), volume = Bars(env, "volume", _FieldData::kNoStart);
+  OwnedBlock close = Bars(env, "close", _FieldData::kNoStart),
+             volume = Bars(env, "volume", _FieldData::kNoStart);
   if (!close || !volume) return result;
   BarAlignment align;
   if (!align.Init(result, current, CommonCount({close.get(), volume.get()}))) return result;
@@ -54,11 +55,12 @@ MemBlock* VolumeIndex(void* env_arg, int current, MemBlock* result, bool rising)
   return result;
 }
 
-MemBlock* WeightedFlowSum(void* env_arg, int current, MemBlock* result, const double* weights, int count) {
+MemBlock* WeightedFlowSum(void* env_arg, int current, MemBlock* result, const double* weights,
+                          int count) {
   Environment* env = Env(env_arg);
   if (!env || RegistrationPass(env) || current < -1 || !result) return result;
   OwnedBlock close = Bars(env, "close"), volume = Bars(env, "volume"), high = Bars(env, "high"),
-        low = Bars(env, "low");
+             low = Bars(env, "low");
   if (!close || !volume || !high || !low) return result;
   BarAlignment align;
   if (!align.Init(result, current, CommonCount({close.get(), volume.get(), high.get(), low.get()})))
@@ -105,7 +107,7 @@ MemBlock* ZLSHORT(void* env_arg, int current, MemBlock* result) {
   Environment* env = Env(env_arg);
   if (!env || RegistrationPass(env) || current < -1 || !IsResultSeries(result)) return result;
   OwnedBlock close = Bars(env, "close"), volume = Bars(env, "volume"), high = Bars(env, "high"),
-        low = Bars(env, "low");
+             low = Bars(env, "low");
   if (!close || !volume || !high || !low) return result;
   const int count = close->count;
   if (volume->count != count || high->count != count || low->count != count) return result;
@@ -130,7 +132,8 @@ MemBlock* QIAN(void* env_arg, int current, MemBlock* result) {
   using namespace qor_formula;
   Environment* env = Env(env_arg);
   if (!env || RegistrationPass(env) || current < -1 || !result) return result;
-  OwnedBlock close = Bars(env, "close"), open = Bars(env, "open"), high = Bars(env, "high"), low = Bars(env, "low");
+  OwnedBlock close = Bars(env, "close"), open = Bars(env, "open"), high = Bars(env, "high"),
+             low = Bars(env, "low");
   if (!close || !open || !high || !low) return result;
   BarAlignment align;
   if (!align.Init(result, current, CommonCount({close.get(), open.get(), high.get(), low.get()})))
@@ -172,7 +175,8 @@ MemBlock* KVTR(void*, int current, MemBlock* result, const MemBlock* block) {
     if (k - start > 3) {
       const double d = GetMemValue(block, k) - GetMemValue(block, k - 3);
       value = d;
-      if (compressed && std::fabs(d) > 2) value = std::copysign(std::log10(std::fabs(d)) * 6.643856189774, d);
+      if (compressed && std::fabs(d) > 2)
+        value = std::copysign(std::log10(std::fabs(d)) * 6.643856189774, d);
     }
     SetMemValue(result, k, value);
   }
@@ -193,11 +197,16 @@ void WriteOne(const std::string& name, std::string& out) {
   AppendPrototype(out, "void *", name, "void *,int,void *,void *");
 }
 
-bool Indicator(FormulaAPIInfo& r, const char* description, std::initializer_list<exprfront::APIDependency> fields) {
+bool Indicator(FormulaAPIInfo& r, const char* description,
+               std::initializer_list<exprfront::APIDependency> fields) {
   return FinishRecord(r, description, kFlags, exprfront::kResultBlock, {}, fields);
 }
-bool RegistPvi(FormulaAPIInfo& r) { return Indicator(r, "正成交量", {{4001, "close"}, {4001, "volume"}}); }
-bool RegistNvi(FormulaAPIInfo& r) { return Indicator(r, "负成交量", {{4001, "close"}, {4001, "volume"}}); }
+bool RegistPvi(FormulaAPIInfo& r) {
+  return Indicator(r, "正成交量", {{4001, "close"}, {4001, "volume"}});
+}
+bool RegistNvi(FormulaAPIInfo& r) {
+  return Indicator(r, "负成交量", {{4001, "close"}, {4001, "volume"}});
+}
 bool RegistZlShort(FormulaAPIInfo& r) {
   return Indicator(r, "短线主力", {{4001, "close"}, {4001, "volume"}, {4001, "high"}, {4001, "low"}});
 }

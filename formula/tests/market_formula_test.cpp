@@ -28,7 +28,8 @@ using qor_formula_test::Translation;
 constexpr double kNone = 1.7976931348623157e308;
 
 // The rows of the object's answer to request, one vector per field.
-std::vector<std::vector<double>> Fetch(const std::string& request, const std::vector<const char*>& fields) {
+std::vector<std::vector<double>> Fetch(const std::string& request,
+                                       const std::vector<const char*>& fields) {
   DSResponse answer;
   std::vector<std::vector<double>> columns(fields.size());
   if (syncReqData(0, request.c_str(), &answer) < 0 || !answer.data) return columns;
@@ -111,9 +112,10 @@ TEST_F(DataPathTest, SwingLinesAndSplitsOverTheSimulatorsDataMatchOwnComputation
   EXPECT_EQ(needs[1024], (qor_formula::MergeReqGroup::FieldSet{"give", "pei", "time"}));
   ASSERT_GT(times.size(), 100u);
 
-  const auto bars = Fetch("service=quote&type=kline&k_period=1d&field=time,open,high,low,close&where=obj=600000"
-                          "&response_times=1",
-                          {"time", "open", "high", "low", "close"});
+  const auto bars = Fetch(
+      "service=quote&type=kline&k_period=1d&field=time,open,high,low,close&where=obj=600000"
+      "&response_times=1",
+      {"time", "open", "high", "low", "close"});
   ASSERT_EQ(bars[0].size(), times.size());
   const std::string file = dir_ + "/bars.txt";
   {
@@ -128,9 +130,10 @@ TEST_F(DataPathTest, SwingLinesAndSplitsOverTheSimulatorsDataMatchOwnComputation
   EXPECT_EQ(Output(driver, "600000", "Z"), want.at("zig"));
 
   // Split records inside the run's window, latest on or before each bar's day.
-  const auto events = Fetch("service=quote&type=split&k_period=1d&field=time,give,pei&where=obj=600000"
-                            "&response_times=1",
-                            {"time", "give", "pei"});
+  const auto events = Fetch(
+      "service=quote&type=split&k_period=1d&field=time,give,pei&where=obj=600000"
+      "&response_times=1",
+      {"time", "give", "pei"});
   std::vector<double> split(times.size(), kNone);
   size_t seen = 0;
   for (size_t i = 0; i < times.size(); ++i) {
@@ -153,9 +156,10 @@ TEST_F(DataPathTest, TickOrderFlowOverTheSimulatorsTicksMatchesAPlainWalk) {
   qor_formula::MergeReqGroup::MergeResult needs;
   ASSERT_NO_FATAL_FAILURE(RunFormula(driver, t, kPeriodTick, times, needs));
   EXPECT_EQ(needs[1003], (qor_formula::MergeReqGroup::FieldSet{"outter", "volume"}));
-  const auto ticks = Fetch("service=quote&type=tick&k_period=tick&field=time,volume,outter&where=obj=600000"
-                           "&response_times=1",
-                           {"time", "volume", "outter"});
+  const auto ticks = Fetch(
+      "service=quote&type=tick&k_period=tick&field=time,volume,outter&where=obj=600000"
+      "&response_times=1",
+      {"time", "volume", "outter"});
   ASSERT_EQ(ticks[0].size(), times.size());
   std::vector<double> buy(times.size(), 0), sell(times.size(), 0);
   for (size_t i = 0; i < times.size(); ++i) {
@@ -178,8 +182,10 @@ TEST_F(DataPathTest, LevelTwoTotalsOverTheSimulatorsMinutesShowTheRecordBeforeEa
   table_t* rows = table_get_table(answer.data, 0, table_col_index(answer.data, "data"));
   ASSERT_NE(rows, nullptr);
   DSResponse info;
-  ASSERT_GE(syncReqData(0, "service=objinfo&type=base&field=pricedigit&where=obj=600000;&response_times=1", &info),
-            0);
+  ASSERT_GE(
+      syncReqData(0, "service=objinfo&type=base&field=pricedigit&where=obj=600000;&response_times=1",
+                  &info),
+      0);
   const int digits = table_get_int(info.data, 0, table_col_index(info.data, "pricedigit"));
   std::vector<double> ask(times.size(), kNone), bid(times.size(), kNone);
   for (size_t i = 0; i < times.size(); ++i) {

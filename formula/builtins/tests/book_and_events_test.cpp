@@ -12,7 +12,6 @@
 namespace qor_formula_test {
 namespace {
 
-
 const double x = kNone;
 // 09:30 of a trading day in stored time.
 constexpr int32_t kOpen = 1426844107 - 1426844107 % 86400 + 9 * 3600 + 30 * 60;
@@ -102,13 +101,15 @@ TEST_F(OrderBook, NewAndWithdrawnOrdersAndTheAverageOrderSize) {
   StoreRecords({1, 2, 3}, {100, 200, 300}, {0, 0, 0}, {5, 6, 7});
   StoreMinuteBars({1, 2, 3});
   EXPECT_EQ(Take(NEWORDER(env(), 1)), (std::vector<double>{5, 6, 7}));
-  for (int side : {2, 0, 7}) EXPECT_EQ(Take(NEWORDER(env(), side)), (std::vector<double>{7, 7, 7})) << side;
+  for (int side : {2, 0, 7})
+    EXPECT_EQ(Take(NEWORDER(env(), side)), (std::vector<double>{7, 7, 7})) << side;
   EXPECT_EQ(Take(WIDTHDRAWORDER(env(), 1)), (std::vector<double>{3, 3, 3}));
   EXPECT_EQ(Take(WIDTHDRAWORDER(env(), 2)), (std::vector<double>{8, 8, 8}));
   EXPECT_EQ(Take(AVGORDERSIZE(env(), 1)), (std::vector<double>{50, 51, 52}));
   EXPECT_EQ(Take(AVGORDERSIZE(env(), 3)), (std::vector<double>{x, x, x}));
   env_->first_run = true;
-  EXPECT_EQ(Take(NEWORDER(env(), 1)), (std::vector<double>{x, x, x})) << "nothing in the registration pass";
+  EXPECT_EQ(Take(NEWORDER(env(), 1)), (std::vector<double>{x, x, x}))
+      << "nothing in the registration pass";
   EXPECT_EQ(Take(AVGORDERSIZE(env(), 1)), (std::vector<double>{50, 51, 52})) << "read in both passes";
   env_->SetPeriod(kPeriodDay);
   EXPECT_EQ(Take(AVGORDERSIZE(env(), 1)), (std::vector<double>{x, x, x})) << "the day period";
@@ -123,19 +124,22 @@ class Ticks : public CachedDataTest {
   // Ticks one second apart with cumulative volume, side flags and five ask
   // prices each.
   void StoreTicks(const std::vector<int>& volume, const std::vector<int>& side) {
-    Store(1003, "time:i;volume:i;outter:i;sellprice:5f", static_cast<int>(volume.size()), [&](table_t* rows) {
-      for (size_t i = 0; i < volume.size(); ++i) {
-        const int row = static_cast<int>(i);
-        table_set_int(rows, row, 0, kOpen + row);
-        table_set_int(rows, row, 1, volume[i]);
-        if (i < side.size()) table_set_int(rows, row, 2, side[i]);
-        float asks[5];
-        for (int level = 0; level < 5; ++level) asks[level] = 10.0f + static_cast<float>(level) + row / 4.0f;
-        table_set_buff(rows, row, 3, asks, sizeof asks, 0);
-      }
-    });
+    Store(1003, "time:i;volume:i;outter:i;sellprice:5f", static_cast<int>(volume.size()),
+          [&](table_t* rows) {
+            for (size_t i = 0; i < volume.size(); ++i) {
+              const int row = static_cast<int>(i);
+              table_set_int(rows, row, 0, kOpen + row);
+              table_set_int(rows, row, 1, volume[i]);
+              if (i < side.size()) table_set_int(rows, row, 2, side[i]);
+              float asks[5];
+              for (int level = 0; level < 5; ++level)
+                asks[level] = 10.0f + static_cast<float>(level) + row / 4.0f;
+              table_set_buff(rows, row, 3, asks, sizeof asks, 0);
+            }
+          });
     env_->cycle_times.clear();
-    for (size_t i = 0; i < volume.size(); ++i) env_->cycle_times.push_back(kOpen + static_cast<int32_t>(i));
+    for (size_t i = 0; i < volume.size(); ++i)
+      env_->cycle_times.push_back(kOpen + static_cast<int32_t>(i));
   }
 };
 
@@ -149,7 +153,8 @@ TEST_F(Ticks, ActiveVolumeFollowsTheSideOfEachTick) {
   EXPECT_EQ(Take(BUYVOL(env())), std::vector<double>(std::begin(none), std::end(none)));
   env_->SetPeriod(kPeriodTick);
   env_->SetMarket("600000");
-  EXPECT_EQ(Take(SELLVOL(env())), std::vector<double>(std::begin(none), std::end(none))) << "the market object";
+  EXPECT_EQ(Take(SELLVOL(env())), std::vector<double>(std::begin(none), std::end(none)))
+      << "the market object";
   EXPECT_EQ(Take(ISBUYORDER(env())), std::vector<double>(std::begin(none), std::end(none)));
 }
 

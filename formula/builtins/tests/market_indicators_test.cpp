@@ -39,7 +39,8 @@ Columns OracleBars() {
   return {{"open", open}, {"high", high}, {"low", low}, {"close", close}, {"volume", volume}};
 }
 
-void ExpectNear(const std::vector<double>& got, const std::vector<double>& want, const std::string& name) {
+void ExpectNear(const std::vector<double>& got, const std::vector<double>& want,
+                const std::string& name) {
   ASSERT_EQ(got.size(), want.size()) << name;
   for (size_t i = 0; i < got.size(); ++i) {
     if (want[i] == kNone) {
@@ -141,11 +142,14 @@ TEST_F(MarketIndicators, TheRegistrationPassAsksForTheWholeHistory) {
   }
   Block kvtr = Fresh(6);
   KVTR(env(), -1, kvtr.get(), Series({1, 1.5, 2, 2.5, 3, 3.5}).get());
-  EXPECT_EQ(Values(kvtr.get()), (std::vector<double>{0, 0, 0, 0, 1.5, 1.5})) << "KVTR computes in every pass";
+  EXPECT_EQ(Values(kvtr.get()), (std::vector<double>{0, 0, 0, 0, 1.5, 1.5}))
+      << "KVTR computes in every pass";
 }
 
 TEST_F(MarketIndicators, AZeroCloseWritesTheInvalidValue) {
-  StoreDayBars({{"close", {10, 0, 12, 13}}, {"volume", {1, 2, 3, 4}}, {"high", {11, 1, 13, 14}},
+  StoreDayBars({{"close", {10, 0, 12, 13}},
+                {"volume", {1, 2, 3, 4}},
+                {"high", {11, 1, 13, 14}},
                 {"low", {9, 0, 11, 12}}});
   Block pvi = Fresh(4), nvi = Fresh(4), zl = Fresh(4);
   PVI(env(), -1, pvi.get());
@@ -160,8 +164,11 @@ TEST_F(MarketIndicators, AZeroCloseWritesTheInvalidValue) {
 
 TEST_F(MarketIndicators, FixedBarCases) {
   // Rising volume: PVI follows the close, NVI stays at 1; high = low spans 100.
-  StoreDayBars({{"close", {10, 11, 12}}, {"open", {10, 10, 13}}, {"volume", {100, 200, 300}},
-                {"high", {10, 12, 12}}, {"low", {10, 10, 12}}});
+  StoreDayBars({{"close", {10, 11, 12}},
+                {"open", {10, 10, 13}},
+                {"volume", {100, 200, 300}},
+                {"high", {10, 12, 12}},
+                {"low", {10, 10, 12}}});
   Block pvi = Fresh(3), nvi = Fresh(3), zl = Fresh(3), qian = Fresh(3);
   PVI(env(), -1, pvi.get());
   NVI(env(), -1, nvi.get());
@@ -183,11 +190,11 @@ TEST_F(MarketIndicators, KvtrCompressesOnlyAMiddleRange) {
   };
   const double log5 = std::log10(5.0) * 6.643856189774;
   const Case cases[] = {
-      {{x, 1, 1.5, 2, 2.5, 3, 3.5, 4}, {x, 0, 0, 0, 0, 1.5, 1.5, 1.5}},          // from the first valid
+      {{x, 1, 1.5, 2, 2.5, 3, 3.5, 4}, {x, 0, 0, 0, 0, 1.5, 1.5, 1.5}},  // from the first valid
       {{0, 0, 0, 0, 3, 0, 0}, {0, 0, 0, 0, std::log10(3.0) * 6.643856189774, 0, 0}},  // M = 3
-      {{0, 0, 0, 0, 1, 2, 0}, {0, 0, 0, 0, 1, 2, 0}},                            // M = 2: plain
-      {{0, 0, 0, 0, 30, 0, 0}, {0, 0, 0, 0, 30, 0, 0}},                          // M = 30: plain
-      {{0, 0, 0, 0, 5, -5, 1.5}, {0, 0, 0, 0, log5, -log5, 1.5}},                // compressed
+      {{0, 0, 0, 0, 1, 2, 0}, {0, 0, 0, 0, 1, 2, 0}},                                 // M = 2: plain
+      {{0, 0, 0, 0, 30, 0, 0}, {0, 0, 0, 0, 30, 0, 0}},                               // M = 30: plain
+      {{0, 0, 0, 0, 5, -5, 1.5}, {0, 0, 0, 0, log5, -log5, 1.5}},                     // compressed
   };
   for (const Case& c : cases) {
     Block result = Fresh(static_cast<int>(c.input.size()));
@@ -198,12 +205,16 @@ TEST_F(MarketIndicators, KvtrCompressesOnlyAMiddleRange) {
   EXPECT_NEAR(log5, 4.644, 1e-3);
   Block one = Fresh(8);
   KVTR(env(), 6, one.get(), Series(cases[0].input).get());
-  EXPECT_EQ(Values(one.get()), (std::vector<double>{x, x, x, x, x, x, 0, x})) << "a per-bar call writes 0";
+  EXPECT_EQ(Values(one.get()), (std::vector<double>{x, x, x, x, x, x, 0, x}))
+      << "a per-bar call writes 0";
 }
 
 TEST_F(MarketIndicators, TurnoverCases) {
   // Capital 10000: volume 500 turns over 0.05; volume 10000 turns over 0.01f.
-  StoreDayBars({{"close", {12, 14}}, {"open", {10, 10}}, {"volume", {500, 10000}}, {"high", {13, 14}},
+  StoreDayBars({{"close", {12, 14}},
+                {"open", {10, 10}},
+                {"volume", {500, 10000}},
+                {"high", {13, 14}},
                 {"low", {10, 14}}});
   StoreCapital(100, 100);
   Block maxcyc = Fresh(2), cyc1 = Fresh(2), cyc0 = Fresh(2), cyw = Fresh(2);

@@ -26,17 +26,23 @@ TEST(MarketRecords, FlagsParametersDependenciesAndPrototypes) {
     return a;
   };
   const Want wants[] = {
-      {"SAR", 14, 3, {"4001 low", "4001 high"}, "void * SAR(void *,int,void *,const void *,const void *,const void *);"},
+      {"SAR",
+       14,
+       3,
+       {"4001 low", "4001 high"},
+       "void * SAR(void *,int,void *,const void *,const void *,const void *);"},
       {"SARTURN", 14, 3, {"4001 high", "4001 low"}, nullptr},
       {"ZIG", 14, 3, bars4, nullptr},
       {"FLATZIG", 14, 3, bars4, nullptr},
       {"PEAK", 14, 4, bars4,
        "void * PEAK(void *,int,void *,const void *,const void *,const void *,const void *);"},
       {"TROUGHBARS", 14, 4, bars4, nullptr},
-      {"MAXCYC", 14, 0, with(capital, {"4001 close", "4001 open", "4001 volume"}), "void * MAXCYC(void *,int,void *);"},
+      {"MAXCYC", 14, 0, with(capital, {"4001 close", "4001 open", "4001 volume"}),
+       "void * MAXCYC(void *,int,void *);"},
       {"CYW", 14, 0, with(capital, {"4001 close", "4001 volume", "4001 high", "4001 low"}), nullptr},
       {"LFS", 14, 0, with(capital, {"4001 volume"}), nullptr},
-      {"CYC", 14, 1, with(capital, {"4001 close", "4001 open", "4001 volume"}), "void * CYC(void *,int,void *,void *);"},
+      {"CYC", 14, 1, with(capital, {"4001 close", "4001 open", "4001 volume"}),
+       "void * CYC(void *,int,void *,void *);"},
       {"PVI", 14, 0, {"4001 close", "4001 volume"}, nullptr},
       {"LON", 14, 0, {"4001 close", "4001 volume", "4001 high", "4001 low"}, nullptr},
       {"KVTR", 14, 1, {}, nullptr},
@@ -59,7 +65,8 @@ TEST(MarketRecords, FlagsParametersDependenciesAndPrototypes) {
     EXPECT_EQ(api->min_args, static_cast<int32_t>(want.params)) << want.name;
     EXPECT_EQ(api->max_args, static_cast<int32_t>(want.params)) << want.name;
     std::vector<std::string> dependencies;
-    for (const auto& d : api->dependencies) dependencies.push_back(std::to_string(d.group) + " " + d.field);
+    for (const auto& d : api->dependencies)
+      dependencies.push_back(std::to_string(d.group) + " " + d.field);
     EXPECT_EQ(dependencies, want.dependencies) << want.name;
     if (want.prototype) {
       std::string text;

@@ -62,14 +62,18 @@ TEST_F(SwingFunctions, WholeSeriesEqualsTheBarByBarComputation) {
   };
   const Case cases[] = {
       {"sar", kBars, [&](MemBlock* r, int cur) { SAR(e, cur, r, n4.get(), two.get(), twenty.get()); }},
-      {"sarturn", kBars, [&](MemBlock* r, int cur) { SARTURN(e, cur, r, n4.get(), two.get(), twenty.get()); }},
-      {"sar_series", kBars, [&](MemBlock* r, int cur) { SAR(e, cur, r, sar_n.get(), sar_s.get(), sar_m.get()); }},
+      {"sarturn", kBars,
+       [&](MemBlock* r, int cur) { SARTURN(e, cur, r, n4.get(), two.get(), twenty.get()); }},
+      {"sar_series", kBars,
+       [&](MemBlock* r, int cur) { SAR(e, cur, r, sar_n.get(), sar_s.get(), sar_m.get()); }},
       {"sarturn_series", kBars,
        [&](MemBlock* r, int cur) { SARTURN(e, cur, r, turn_n.get(), two.get(), twenty.get()); }},
       {"zig", kBars, [&](MemBlock* r, int cur) { ZIG(e, cur, r, three.get(), five.get(), zero.get()); }},
       {"zig_abs", kBars, [&](MemBlock* r, int cur) { ZIG(e, cur, r, k4.get(), three.get(), one.get()); }},
-      {"flatzig", kBars, [&](MemBlock* r, int cur) { FLATZIG(e, cur, r, three.get(), five.get(), nullptr); }},
-      {"zig_series", kBars, [&](MemBlock* r, int cur) { ZIG(e, cur, r, zig_k.get(), zig_n.get(), zero.get()); }},
+      {"flatzig", kBars,
+       [&](MemBlock* r, int cur) { FLATZIG(e, cur, r, three.get(), five.get(), nullptr); }},
+      {"zig_series", kBars,
+       [&](MemBlock* r, int cur) { ZIG(e, cur, r, zig_k.get(), zig_n.get(), zero.get()); }},
       {"flatzig_short", kBars - 60,
        [&](MemBlock* r, int cur) { FLATZIG(e, cur, r, one.get(), n4.get(), zero.get()); }},
   };
@@ -87,9 +91,11 @@ TEST_F(SwingFunctions, WholeSeriesEqualsTheBarByBarComputation) {
     };
     const Turn turns[] = {
         {"peak", [&](MemBlock* r) { PEAK(e, -1, r, k_close.get(), pct.get(), mm.get(), zero.get()); }},
-        {"peakbars", [&](MemBlock* r) { PEAKBARS(e, -1, r, k_close.get(), pct.get(), mm.get(), zero.get()); }},
+        {"peakbars",
+         [&](MemBlock* r) { PEAKBARS(e, -1, r, k_close.get(), pct.get(), mm.get(), zero.get()); }},
         {"trough", [&](MemBlock* r) { TROUGH(e, -1, r, k_low.get(), units.get(), mm.get(), one.get()); }},
-        {"troughbars", [&](MemBlock* r) { TROUGHBARS(e, -1, r, k_low.get(), units.get(), mm.get(), one.get()); }},
+        {"troughbars",
+         [&](MemBlock* r) { TROUGHBARS(e, -1, r, k_low.get(), units.get(), mm.get(), one.get()); }},
     };
     for (const Turn& t : turns) {
       Block result = Fresh(kBars);
@@ -184,7 +190,8 @@ TEST_F(SwingFunctions, PeaksAndTroughsNeedScalarsAndEnoughTurns) {
   PEAK(env(), -1, second.get(), k.get(), n.get(), Scalar(2).get(), abs0.get());
   EXPECT_EQ(FirstValidIndex(second.get()), 5) << "only one peak";
 
-  StoreDayBars({{"open", {10, 11, 12}}, {"high", {10, 11, 12}}, {"low", {10, 11, 12}}, {"close", {10, 11, 12}}});
+  StoreDayBars(
+      {{"open", {10, 11, 12}}, {"high", {10, 11, 12}}, {"low", {10, 11, 12}}, {"close", {10, 11, 12}}});
   Block at_peak = Fresh(3);
   PEAKBARS(env(), -1, at_peak.get(), k.get(), n.get(), m1.get(), abs0.get());
   EXPECT_EQ(Values(at_peak.get()), (std::vector<double>{x, x, 0})) << "the last bar is the peak";
