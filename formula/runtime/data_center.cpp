@@ -189,30 +189,38 @@ void DataCenter::SetData(int group, const char* object, DataPeriod period, void*
   }
 }
 
-_FieldRange DataCenter::GetData(const Environment& env, int group, const std::string& field,
-                                int32_t type) {
+FieldBufferPtr DataCenter::Lookup(const Environment& env, int group, const std::string& field,
+                                  int32_t type, DataRange& range) const {
+  if (!cache_) return nullptr;
+  range = ReadRange(env, type);
+  return Cache::GetData(*cache_, group, env.GetPeriod(), env.GetObj(), CachedName(env, field), range);
+}
+
+_FieldRange DataCenter::Answer(DataRange& range, FieldDataPtr data, bool with_times) {
   _FieldRange result;
-  ReadHold hold(*cache_lock_);
-  if (!cache_) return result;
-  DataRange range = ReadRange(env, type);
-  FieldBufferPtr buffer =
-      Cache::GetData(*cache_, group, env.GetPeriod(), env.GetObj(), CachedName(env, field), range);
-  if (!buffer || buffer->type != _FieldBuffer::FIELD_SINGLE || !buffer->single) return result;
+  if (!data) return result;
   result.start = range.start;
   result.count = range.count;
-  result.data = buffer->single;
-  if (type & _FieldData::kWithTimes) result.times = std::move(range.times);
+  result.data = std::move(data);
+  if (with_times) result.times = std::move(range.times);
   return result;
+}
+
+_FieldRange DataCenter::GetData(const Environment& env, int group, const std::string& field,
+                                int32_t type) {
+  ReadHold hold(*cache_lock_);
+  DataRange range;
+  FieldBufferPtr buffer = Lookup(env, group, field, type, range);
+  if (!buffer || buffer->type != _FieldBuffer::FIELD_SINGLE) return _FieldRange();
+  return Answer(range, buffer->single, (type & _FieldData::kWithTimes) != 0);
 }
 
 _FieldRange DataCenter::GetSubData(const Environment& env, int group, const std::string& field,
                                    const std::string& sub, int32_t type) {
   _FieldRange result;
   ReadHold hold(*cache_lock_);
-  if (!cache_) return result;
-  DataRange range = ReadRange(env, type);
-  FieldBufferPtr buffer =
-      Cache::GetData(*cache_, group, env.GetPeriod(), env.GetObj(), CachedName(env, field), range);
+  DataRange range;
+  FieldBufferPtr buffer = Lookup(env, group, field, type, range);
   if (!buffer || buffer->type != _FieldBuffer::FIELD_TABLES || !buffer->tables ||
       buffer->tables->tables.empty())
     return result;
@@ -250,28 +258,15 @@ _FieldRange DataCenter::GetSubData(const Environment& env, int group, const std:
     // Another reader may have extracted it meanwhile; keep the first.
     data = tables.subFields.emplace(sub, data).first->second;
   }
-  result.start = range.start;
-  result.count = range.count;
-  result.data = data;
-  if (type == _FieldData::kWithTimes) result.times = std::move(range.times);
-  return result;
+  return Answer(range, data, type == _FieldData::kWithTimes);
 }
 
 _FieldRange DataCenter::GetSubData(const Environment& env, int group, const std::string& field,
                                    uint32_t index, int32_t type) {
-  _FieldRange result;
   ReadHold hold(*cache_lock_);
-  if (!cache_) return result;
-  DataRange range = ReadRange(env, type);
-  FieldBufferPtr buffer =
-      Cache::GetData(*cache_, group, env.GetPeriod(), env.GetObj(), CachedName(env, field), range);
-  FieldDataPtr data = GetArraySubField(buffer, index);
-  if (!data) return result;
-  result.start = range.start;
-  result.count = range.count;
-  result.data = data;
-  if (type == _FieldData::kWithTimes) result.times = std::move(range.times);
-  return result;
+  DataRange range;
+  FieldBufferPtr buffer = Lookup(env, group, field, type, range);
+  return Answer(range, GetArraySubField(buffer, index), type == _FieldData::kWithTimes);
 }
 
 bool DataCenter::SetData(const Environment& env, table_t* table, int group) {

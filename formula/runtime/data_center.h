@@ -40,6 +40,7 @@ namespace qor_formula {
 class CacheLock;
 class DataGroup;
 class Environment;
+struct DataRange;
 struct FieldCache;
 
 class QOR_FORMULA_API DataCenter {
@@ -107,6 +108,12 @@ class QOR_FORMULA_API DataCenter {
   void HandleResponse(const DSResponse& response);
   // The cached name of a field for the environment's split.
   static std::string CachedName(const Environment& env, const std::string& field);
+  // Under the read side: the cached buffer of the field over the
+  // environment's window, range filled; null without cache or data.
+  FieldBufferPtr Lookup(const Environment& env, int group, const std::string& field, int32_t type,
+                        DataRange& range) const;
+  // The range of a read that found data (empty for null data).
+  static _FieldRange Answer(DataRange& range, FieldDataPtr data, bool with_times);
 
   static int root_proxy_id_;
   qor_base::CriticalSection request_lock_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "formula/runtime/field_cache_internal.h"
@@ -132,15 +133,21 @@ int MergeSingleField(const _FieldBuffer& incoming, _FieldBuffer& cached, const T
   MemBlock* merged = NewMemBlock(total, kInvalidValue);
   if (!merged) return -1;
   int32_t at = 0;
-  auto put_new = [&] {
-    for (int32_t j = 0; j < n_new; ++j) merged->data[at++] = GetMemValue(from_new, j);
+  // Double series are copied as they lie; other blocks value by value.
+  auto put = [&](const MemBlock* from, int32_t first, int32_t n) {
+    if (from->type == kBlockDouble && from->count != -1) {
+      std::memcpy(merged->data + at, from->data + first, sizeof(double) * static_cast<size_t>(n));
+      at += n;
+      return;
+    }
+    for (int32_t j = first; j < first + n; ++j) merged->data[at++] = GetMemValue(from, j);
   };
   if (NewFirst(plan.r)) {
-    put_new();
-    for (int32_t j = n_old - plan.keep; j < n_old; ++j) merged->data[at++] = GetMemValue(from_old, j);
+    put(from_new, 0, n_new);
+    put(from_old, n_old - plan.keep, plan.keep);
   } else {
-    for (int32_t j = 0; j < plan.keep; ++j) merged->data[at++] = GetMemValue(from_old, j);
-    put_new();
+    put(from_old, 0, plan.keep);
+    put(from_new, 0, n_new);
   }
   auto data = std::make_shared<_FieldData>();
   data->startTime = plan.start;
@@ -225,6 +232,23 @@ int MergeArrayField(const _FieldBuffer& incoming, _FieldBuffer& cached, const Ti
 }
 
 int32_t MinuteOf(int32_t t) { return t - t % 60; }
+
+// The wanted times s and e of a read (-1 standing for the field's bounds ds
+// and de); false, with the warning, when they leave the field or cross.
+bool WantedSpan(const DataRange& range, int32_t ds, int32_t de, const char* crossed, int32_t& s,
+                int32_t& e) {
+  s = range.startTime == -1 ? ds : range.startTime;
+  e = range.endTime == -1 ? de : range.endTime;
+  if (s < ds || s > de || e > de || e < ds) {
+    QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime or endTime not in timetable!");
+    return false;
+  }
+  if (s > e) {
+    QOR_FORMULA_LOG(kWarning, "%s", crossed);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -468,18 +492,10 @@ bool SetDataRange(DataRange& range, const Times& times, int32_t ds, int32_t de, 
     range.start = 0;
     range.count = n;
     if (range.type != _FieldData::kWithTimes || times.empty()) return true;
-    ds = times.front();
-    de = times.back();
-    const int32_t s = range.startTime == -1 ? ds : range.startTime;
-    const int32_t e = range.endTime == -1 ? de : range.endTime;
-    if (s < ds || s > de || e > de || e < ds) {
-      QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime or endTime not in timetable!");
+    int32_t s, e;
+    if (!WantedSpan(range, times.front(), times.back(),
+                    "Cache SetDataRange startTime>endTime get timetable error!", s, e))
       return false;
-    }
-    if (s > e) {
-      QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime>endTime get timetable error!");
-      return false;
-    }
     range.times.assign(times.begin() + static_cast<ptrdiff_t>(LowerIndex(times, s)),
                        times.begin() + static_cast<ptrdiff_t>(UpperIndex(times, e)));
     return true;
@@ -488,16 +504,10 @@ bool SetDataRange(DataRange& range, const Times& times, int32_t ds, int32_t de, 
     QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime<dataStartTime DataRange传递了无效的start!");
     return false;
   }
-  const int32_t s = range.startTime == -1 ? ds : range.startTime;
-  const int32_t e = range.endTime == -1 ? de : range.endTime;
-  if (s < ds || s > de || e > de || e < ds) {
-    QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime or endTime not in timetable!");
+  int32_t s, e;
+  if (!WantedSpan(range, ds, de, "Cache SetDataRange startTime>endTime DataRange传递的start end 不合法!",
+                  s, e))
     return false;
-  }
-  if (s > e) {
-    QOR_FORMULA_LOG(kWarning, "Cache SetDataRange startTime>endTime DataRange传递的start end 不合法!");
-    return false;
-  }
   const size_t i0 = LowerIndex(times, s);
   const size_t i1 = UpperIndex(times, e);
   const size_t d0 = LowerIndex(times, ds);

@@ -70,7 +70,7 @@ TEST_F(DataPathTest, MaAndMacdOverTheSimulatorsBarsMatchAPlainComputation) {
   qor_formula::DataGroup* group = env->GetDataGroup();
 
   // The bar times first, as the calculation unit loads them.
-  HeardPositions times_heard;
+  HeardPositions& times_heard = NewHeard();
   group->Begin(&times_heard, env);
   ASSERT_TRUE(group->Regist(*env, 4001, {"time"}));
   group->End();
@@ -83,7 +83,7 @@ TEST_F(DataPathTest, MaAndMacdOverTheSimulatorsBarsMatchAPlainComputation) {
   qor_formula::MergeReqGroup::GetInstance()->MergeAPIReq(t.used, needs);
   needs[4001].insert("time");
   EXPECT_EQ(needs[4001], (qor_formula::MergeReqGroup::FieldSet{"close", "time"}));
-  HeardPositions heard;
+  HeardPositions& heard = NewHeard();
   group->Begin(&heard, env);
   for (const auto& need : needs) ASSERT_TRUE(group->Regist(*env, need.first, need.second));
   group->End();

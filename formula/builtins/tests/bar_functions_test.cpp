@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "builtin_test_blocks.h"
 #include "formula/builtins/bar_functions.h"
 #include "formula/builtins/bar_functions_internal.h"
 #include "formula/builtins/memory_functions.h"
@@ -13,14 +14,8 @@
 namespace qor_formula {
 namespace {
 
-struct Releaser {
-  void operator()(Environment* env) const { env->Release(); }
-};
-struct BlockFreer {
-  void operator()(MemBlock* block) const { FreeMem(block); }
-};
-using Env = std::unique_ptr<Environment, Releaser>;
-using Block = std::unique_ptr<MemBlock, BlockFreer>;
+using qor_formula_test::Block;
+using qor_formula_test::Env;
 
 constexpr int32_t kFirst = 1426844107;
 
@@ -59,10 +54,6 @@ class BarFunctions : public ::testing::Test {
   Env env_;
 };
 
-std::vector<double> Slots(const MemBlock* block) {
-  return std::vector<double>(block->data, block->data + MemBlockSize(block));
-}
-
 TEST_F(BarFunctions, ReadersCopyTheWindowAndGeneratedCodeNeverGetsNull) {
   EXPECT_EQ(ReadBarField(env_.get(), "open"), nullptr) << "nothing cached";
   Block fresh(OPEN(env_.get()));
@@ -73,16 +64,17 @@ TEST_F(BarFunctions, ReadersCopyTheWindowAndGeneratedCodeNeverGetsNull) {
   HandIn("600000", {{"open", {1, 2, 3}}, {"close", {1, 3, 2.5f}}, {"volume", {7, 8, 9}}});
   Block open(OPEN(env_.get())), o(O(env_.get()));
   EXPECT_NE(open.get(), o.get());
-  EXPECT_EQ(Slots(open.get()), (std::vector<double>{1, 2, 3, kInvalidValue})) << "padded to the run";
-  EXPECT_EQ(Slots(o.get()), Slots(open.get()));
+  EXPECT_EQ(qor_formula_test::Values(open.get()), (std::vector<double>{1, 2, 3, kInvalidValue}))
+      << "padded to the run";
+  EXPECT_EQ(qor_formula_test::Values(o.get()), qor_formula_test::Values(open.get()));
   Block raw(ReadBarField(env_.get(), "volume"));
-  EXPECT_EQ(Slots(raw.get()), (std::vector<double>{7, 8, 9}));
+  EXPECT_EQ(qor_formula_test::Values(raw.get()), (std::vector<double>{7, 8, 9}));
   EXPECT_EQ(ReadBarField(env_.get(), "amount"), nullptr);
 
   Block up(CandleTest(env_.get(), 0)), down(CandleTest(env_.get(), 1)), equal(CandleTest(env_.get(), 2));
-  EXPECT_EQ(Slots(up.get()), (std::vector<double>{0, 1, 0}));
-  EXPECT_EQ(Slots(down.get()), (std::vector<double>{0, 0, 1}));
-  EXPECT_EQ(Slots(equal.get()), (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(qor_formula_test::Values(up.get()), (std::vector<double>{0, 1, 0}));
+  EXPECT_EQ(qor_formula_test::Values(down.get()), (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(qor_formula_test::Values(equal.get()), (std::vector<double>{1, 0, 0}));
   Block advance(ADVANCE(env_.get()));
   EXPECT_EQ(FirstValidIndex(advance.get()), 4) << "not the market object";
 }
@@ -110,7 +102,7 @@ TEST(BarStatus, MarksTheFirstAndLastSlot) {
   for (const Case& c : cases) {
     Block result(NewMemBlock(c.count, kInvalidValue));
     EXPECT_EQ(BARSTATUS(env, c.current, result.get()), result.get());
-    EXPECT_EQ(Slots(result.get()), c.want) << c.count << " " << c.current;
+    EXPECT_EQ(qor_formula_test::Values(result.get()), c.want) << c.count << " " << c.current;
   }
   EXPECT_EQ(BARSTATUS(env, 0, nullptr), nullptr);
   env->Release();

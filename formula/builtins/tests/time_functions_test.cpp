@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "builtin_test_blocks.h"
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/time_functions.h"
 #include "formula/builtins/time_functions_internal.h"
@@ -15,26 +16,12 @@
 namespace qor_formula {
 namespace {
 
-struct Releaser {
-  void operator()(Environment* env) const { env->Release(); }
-};
-struct BlockFreer {
-  void operator()(MemBlock* block) const { FreeMem(block); }
-};
-using Env = std::unique_ptr<Environment, Releaser>;
-using Block = std::unique_ptr<MemBlock, BlockFreer>;
+using qor_formula_test::Block;
+using qor_formula_test::Env;
 
 constexpr double x = kInvalidValue;
 
-std::vector<double> Slots(const MemBlock* block) {
-  return std::vector<double>(block->data, block->data + MemBlockSize(block));
-}
-
-Block Series(const std::vector<double>& values) {
-  Block block(NewMemBlock(static_cast<int>(values.size()), kInvalidValue));
-  for (size_t i = 0; i < values.size(); ++i) block->data[i] = values[i];
-  return block;
-}
+using qor_formula_test::Series;
 
 TEST(TimeReaders, ABarStampedOnAFridayMorning) {
   DataCenter::SetProxy(0);
@@ -66,10 +53,10 @@ TEST(TimeReaders, ABarStampedOnAFridayMorning) {
   for (const Case& c : cases) {
     Block got(c.reader(env.get()));
     ASSERT_TRUE(got);
-    EXPECT_EQ(Slots(got.get()), std::vector<double>{c.want}) << c.want;
+    EXPECT_EQ(qor_formula_test::Values(got.get()), std::vector<double>{c.want}) << c.want;
   }
   Block position(BARPOS(env.get(), 0));
-  EXPECT_EQ(Slots(position.get()), std::vector<double>(10, x));
+  EXPECT_EQ(qor_formula_test::Values(position.get()), std::vector<double>(10, x));
   env.reset();
   DataCenter::GetInstance()->UnInit();
 }
@@ -110,16 +97,16 @@ TEST(TimeConversions, PositionsFollowCurrentAndTheFirstValidSlot) {
   Block seconds = Series({x, x, x, x, x, 60, 120, 180});
   Block out(NewMemBlock(8, 7));
   T0TOTIME(env.get(), -1, out.get(), seconds.get());
-  EXPECT_EQ(Slots(out.get()), (std::vector<double>{7, 7, 7, 7, 7, 100, 200, 300}));
+  EXPECT_EQ(qor_formula_test::Values(out.get()), (std::vector<double>{7, 7, 7, 7, 7, 100, 200, 300}));
   Block one(NewMemBlock(8, 7));
   T0TOTIME(env.get(), 6, one.get(), seconds.get());
-  EXPECT_EQ(Slots(one.get()), (std::vector<double>{7, 7, 7, 7, 7, 7, 200, 7}));
+  EXPECT_EQ(qor_formula_test::Values(one.get()), (std::vector<double>{7, 7, 7, 7, 7, 7, 200, 7}));
   Block invalid = Series({x, x});
   Block untouched(NewMemBlock(2, 7));
   T0TOTIME(env.get(), -1, untouched.get(), invalid.get());
   Block scalar(NewMemBlock(-1, x));
   T0TOTIME(env.get(), -1, untouched.get(), scalar.get());
-  EXPECT_EQ(Slots(untouched.get()), (std::vector<double>{7, 7}));
+  EXPECT_EQ(qor_formula_test::Values(untouched.get()), (std::vector<double>{7, 7}));
   EXPECT_EQ(T0TOTIME(env.get(), -2, untouched.get(), seconds.get()), untouched.get());
   EXPECT_EQ(T0TOTIME(nullptr, -1, untouched.get(), seconds.get()), untouched.get());
 }

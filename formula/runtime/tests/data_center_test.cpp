@@ -4,14 +4,28 @@
 // that would change a request.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <thread>
 
 #include "data_fixture.h"
 #include "formula/runtime/mem_block.h"
 #include "formula_log_capture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
 namespace qor_formula {
 namespace {
+
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 using qor_formula_test::DataPathTest;
 using qor_formula_test::HeardPositions;
@@ -49,7 +63,7 @@ TEST(DataCenterAlone, InitNeedsTheProxyIdAndUnInitTwiceIsHarmless) {
 TEST_F(DataPathTest, AParkedBarRegistrationCompletesAtEndAndChartBarsWakeIt) {
   Environment* env = NewEnv("600000", false);
   env->SetSplit("0");
-  HeardPositions heard;
+  HeardPositions& heard = NewHeard();
   DataGroup* group = env->GetDataGroup();
   const long long before = Requests();
   group->Begin(&heard, env);
@@ -77,7 +91,7 @@ TEST_F(DataPathTest, AParkedBarRegistrationCompletesAtEndAndChartBarsWakeIt) {
 
 TEST_F(DataPathTest, ASentRegistrationNotifiesWithItsFirstResponseAndEqualNeedsAreSentOnce) {
   Environment* env = NewEnv("600000");
-  HeardPositions heard;
+  HeardPositions& heard = NewHeard();
   DataGroup* group = env->GetDataGroup();
   group->Begin(&heard, env);
   const long long before = Requests();
@@ -99,7 +113,7 @@ TEST_F(DataPathTest, ASentRegistrationNotifiesWithItsFirstResponseAndEqualNeedsA
   // Everything cached over the window: sent, and counted as arrived at once.
   Environment* again = NewEnv("600000");
   again->SetCycle(times.front(), times.back());
-  HeardPositions at_once;
+  HeardPositions& at_once = NewHeard();
   again->GetDataGroup()->Begin(&at_once, again);
   again->GetDataGroup()->End();
   EXPECT_TRUE(at_once.Positions().empty()) << "a fresh group is not complete";
@@ -111,7 +125,7 @@ TEST_F(DataPathTest, AnExceptionReachesTheObserverAndTheRequestStaysPending) {
   qor_formula_test::FormulaLogCapture log;
   Environment* env = NewEnv("600000");
   env->SetPeriod(kPeriodInvalid);  // a period the server does not know
-  HeardPositions heard;
+  HeardPositions& heard = NewHeard();
   DataGroup* group = env->GetDataGroup();
   group->Begin(&heard, env);
   ASSERT_TRUE(group->Regist(*env, 4001, {"close", "time"}));
@@ -125,7 +139,7 @@ TEST_F(DataPathTest, AnExceptionReachesTheObserverAndTheRequestStaysPending) {
 TEST_F(DataPathTest, TickPricesBecomeBarsAndSplitsSuffixTheCachedNames) {
   Environment* tick = NewEnv("600000");
   tick->SetPeriod(kPeriodTick);
-  HeardPositions heard;
+  HeardPositions& heard = NewHeard();
   tick->GetDataGroup()->Begin(&heard, tick);
   ASSERT_TRUE(tick->GetDataGroup()->Regist(*tick, 4001, {"price", "time"}));
   tick->GetDataGroup()->End();
@@ -143,7 +157,7 @@ TEST_F(DataPathTest, TickPricesBecomeBarsAndSplitsSuffixTheCachedNames) {
 
   Environment* split = NewEnv("000001");
   split->SetSplit("1");
-  HeardPositions split_heard;
+  HeardPositions& split_heard = NewHeard();
   split->GetDataGroup()->Begin(&split_heard, split);
   ASSERT_TRUE(split->GetDataGroup()->Regist(*split, 4001, {"close", "time"}));
   split->GetDataGroup()->End();
@@ -155,7 +169,7 @@ TEST_F(DataPathTest, TickPricesBecomeBarsAndSplitsSuffixTheCachedNames) {
 
 TEST_F(DataPathTest, NestedAndArrayFieldsAreReadAsSubFields) {
   Environment* env = NewEnv("600000");
-  HeardPositions heard;
+  HeardPositions& heard = NewHeard();
   DataGroup* group = env->GetDataGroup();
   group->Begin(&heard, env);
   ASSERT_TRUE(group->Regist(*env, 1021, {}));
@@ -182,7 +196,7 @@ TEST_F(DataPathTest, CodesThatWouldChangeTheRequestAreRefused) {
   for (const char* code : {"600000;time>=1", "60&field=x", ""}) {
     Environment* env = NewEnv("600000");
     env->SetObjects({code});
-    HeardPositions heard;
+    HeardPositions& heard = NewHeard();
     env->GetDataGroup()->Begin(&heard, env);
     EXPECT_FALSE(env->GetDataGroup()->Regist(*env, 4001, {"close"})) << code;
   }
@@ -196,7 +210,7 @@ TEST_F(DataPathTest, CodesThatWouldChangeTheRequestAreRefused) {
 TEST_F(DataPathTest, ResponsesForDroppedRequestsAreIgnoredAndOrdinaryObjectsGetTheirTables) {
   Environment* env = NewEnv("600000");
   env->AddOrdianry("600000");
-  HeardPositions heard;
+  HeardPositions& heard = NewHeard();
   DataGroup* group = env->GetDataGroup();
   group->Begin(&heard, env);
   ASSERT_TRUE(group->Regist(*env, 4001, {"close", "time"}));
@@ -215,11 +229,35 @@ TEST_F(DataPathTest, ResponsesForDroppedRequestsAreIgnoredAndOrdinaryObjectsGetT
   EXPECT_EQ(heard.Positions().size(), 1u);
 }
 
+// One round: a registration answered and cancelled, chart bars replacing
+// the cached ones, and a response handed to the callback for the request.
+void Churn(Environment* env, int round, HeardPositions& heard) {
+  DataGroup* group = env->GetDataGroup();
+  const size_t heard_before = heard.Positions().size();
+  group->Begin(&heard, env);
+  ASSERT_TRUE(group->Regist(*env, 4001, {"close", "time"}));
+  group->End();
+  ASSERT_TRUE(heard.Wait(heard_before + 1));
+  Table bars = ChartBars(1426844107, 40, static_cast<float>(round));
+  DataCenter::GetInstance()->SetData(4001, "600000", kPeriodWeek, bars.get(), false, -1);
+  group->UnRegist();
+}
+
+TEST_F(DataPathTest, ManyResponsesReplacementsAndCancelsDoNotGrowMemory) {
+  Environment* env = NewEnv("600000");
+  HeardPositions& heard = NewHeard();
+  for (int i = 0; i < 10; ++i) Churn(env, i, heard);
+  const size_t bytes = AllocatedBytes();
+  for (int i = 0; i < 100; ++i) Churn(env, i, heard);
+  EXPECT_LT(AllocatedBytes(), bytes + 256 * 1024)
+      << "100 registrations, answers, replacements and cancels";
+}
+
 // Callback, pool and UI threads at once: pushed updates, chart bars and
 // readers over the same entries.
 TEST_F(DataPathTest, ReadersWritersAndCallbacksRunAtOnce) {
   Environment* env = NewEnv("600000");
-  HeardPositions heard;
+  HeardPositions& heard = NewHeard();
   env->GetDataGroup()->Begin(&heard, env);
   ASSERT_TRUE(env->GetDataGroup()->Regist(*env, 4001, {"close", "time"}));
   env->GetDataGroup()->End();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -83,12 +84,16 @@ class DataPathTest : public qor_test::ScratchTest {
     env->settings->deferred_time_table = deferred;
     return env;
   }
+  // An observer that outlives every registration of the test: groups may
+  // notify until their environment goes in TearDown.
+  HeardPositions& NewHeard() { return heard_.emplace_back(); }
   long long Requests() {
     return quote_sim::QuoteServer::Number(server_.Control("{\"cmd\":\"status\"}"), "requests");
   }
 
   quote_sim::QuoteServer server_;
   HeardPositions root_;
+  std::deque<HeardPositions> heard_;
   std::vector<EnvPtr> envs_;
 };
 
