@@ -189,14 +189,18 @@ void DataCenter::SetData(int group, const char* object, DataPeriod period, void*
   }
 }
 
+const std::string& DataCenter::ObjectOf(const Environment& env, int group) {
+  return group == 5001 && !env.GetMarket().empty() ? env.GetMarket() : env.GetObj();
+}
+
 _FieldRange DataCenter::GetData(const Environment& env, int group, const std::string& field,
                                 int32_t type) {
   _FieldRange result;
   ReadHold hold(*cache_lock_);
   if (!cache_) return result;
   DataRange range = ReadRange(env, type);
-  FieldBufferPtr buffer =
-      Cache::GetData(*cache_, group, env.GetPeriod(), env.GetObj(), CachedName(env, field), range);
+  FieldBufferPtr buffer = Cache::GetData(*cache_, group, env.GetPeriod(), ObjectOf(env, group),
+                                         CachedName(env, field), range);
   if (!buffer || buffer->type != _FieldBuffer::FIELD_SINGLE || !buffer->single) return result;
   result.start = range.start;
   result.count = range.count;
@@ -211,8 +215,8 @@ _FieldRange DataCenter::GetSubData(const Environment& env, int group, const std:
   ReadHold hold(*cache_lock_);
   if (!cache_) return result;
   DataRange range = ReadRange(env, type);
-  FieldBufferPtr buffer =
-      Cache::GetData(*cache_, group, env.GetPeriod(), env.GetObj(), CachedName(env, field), range);
+  FieldBufferPtr buffer = Cache::GetData(*cache_, group, env.GetPeriod(), ObjectOf(env, group),
+                                         CachedName(env, field), range);
   if (!buffer || buffer->type != _FieldBuffer::FIELD_TABLES || !buffer->tables ||
       buffer->tables->tables.empty())
     return result;
@@ -261,8 +265,8 @@ _FieldRange DataCenter::GetSubData(const Environment& env, int group, const std:
   ReadHold hold(*cache_lock_);
   if (!cache_) return result;
   DataRange range = ReadRange(env, type);
-  FieldBufferPtr buffer =
-      Cache::GetData(*cache_, group, env.GetPeriod(), env.GetObj(), CachedName(env, field), range);
+  FieldBufferPtr buffer = Cache::GetData(*cache_, group, env.GetPeriod(), ObjectOf(env, group),
+                                         CachedName(env, field), range);
   FieldDataPtr data = GetArraySubField(buffer, index);
   if (!data) return result;
   result.start = range.start;
