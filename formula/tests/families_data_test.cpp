@@ -12,6 +12,21 @@
 #include "data_fixture.h"
 #include "formula/runtime/merge_req_group.h"
 #include "formula_test_driver.h"
+#include "platform/win/handle_table.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_TEST_ASAN 1
+#endif
+#ifdef QOR_TEST_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -52,6 +67,14 @@ std::vector<double> Output(FormulaTestDriver& driver, const char* object, const 
     out.assign(info.block->data, info.block->data + info.block->count);
   }
   return out;
+}
+
+size_t AllocatedBytes() {
+#ifdef QOR_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
 }
 
 // The plain computations, window by window.
@@ -170,6 +193,16 @@ TEST_F(DataPathTest, StatisticsRegressionsIndexAndFactsOverTheSimulatorsData) {
   ASSERT_EQ(quote.size(), n);
   EXPECT_NE(quote[0], kNone) << "the snapshot's last price";
   EXPECT_EQ(quote, std::vector<double>(n, quote[0]));
+
+  // Many more passes over the cached data keep nothing.
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(driver.Calculate(), "");
+  const size_t handles = qor_platform::HandleTable::Instance().Count();
+  const size_t bytes = AllocatedBytes();
+  const int lua_kb = lua_gc(driver.state, LUA_GCCOUNT, 0);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(driver.Calculate(), "");
+  EXPECT_LE(qor_platform::HandleTable::Instance().Count(), handles);
+  EXPECT_LT(AllocatedBytes(), bytes + 64 * 1024) << "200 passes";
+  EXPECT_LE(lua_gc(driver.state, LUA_GCCOUNT, 0), lua_kb + 64);
 }
 
 }  // namespace
