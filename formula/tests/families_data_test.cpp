@@ -9,27 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "allocated_bytes.h"
 #include "data_fixture.h"
 #include "formula/runtime/merge_req_group.h"
 #include "formula_test_driver.h"
 #include "platform/win/handle_table.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_TEST_ASAN 1
-#endif
-#ifdef QOR_TEST_ASAN
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#else
-#include <malloc.h>
-#endif
-
 namespace {
 
+using qor_formula_test::AllocatedBytes;
 using qor_formula_test::DataPathTest;
 using qor_formula_test::FormulaTestDriver;
 using qor_formula_test::HeardPositions;
@@ -67,14 +55,6 @@ std::vector<double> Output(FormulaTestDriver& driver, const char* object, const 
     out.assign(info.block->data, info.block->data + info.block->count);
   }
   return out;
-}
-
-size_t AllocatedBytes() {
-#ifdef QOR_TEST_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
 }
 
 // The plain computations, window by window.
