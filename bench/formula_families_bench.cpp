@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/table/table.h"
+#include "bench/formula_ffi_call.h"
 #include "formula/runtime/data_center.h"
 #include "formula/tests/formula_test_driver.h"
 
@@ -48,71 +49,13 @@ void SameAllocatorPolicy() {
   mallopt(M_TRIM_THRESHOLD, 1 << 28);
 }
 
-// A Lua state whose run(env) calls one built-in as generated code does, over
-// one series (X) or two (X, Y) of kWindowBars.
-class FfiCall {
- public:
-  FfiCall(const char* name, bool two) : state_(qor_formula_test::NewSandbox()) {
-    env_->first_run = false;
-    const std::string blocks = two ? "const MemBlock *x, const MemBlock *y" : "const MemBlock *x";
-    const std::string args = two ? "x, y" : "x";
-    const std::string script =
-        "local ffi = require('ffi')\n"
-        "ffi.cdef[[\n"
-        "typedef struct { int type; int count; double data[1]; } MemBlock;\n"
-        "MemBlock* AllocMem(int count);\n"
-        "MemBlock* AllocMemWithInit(int count, double value);\n"
-        "void FreeMem(MemBlock *ptr);\n"
-        "MemBlock* " +
-        std::string(name) + "(void *env, int current, MemBlock *input, " + blocks +
-        ", const MemBlock *cycle);\n"
-        "]]\n"
-        "local q = ffi.load('qor_formula')\n"
-        "local x = ffi.gc(q.AllocMem(MAX_CYCLE), q.FreeMem)\n"
-        "local y = ffi.gc(q.AllocMem(MAX_CYCLE), q.FreeMem)\n"
-        "X, Y = x, y\n"
-        "local n = ffi.gc(q.AllocMemWithInit(-1, " +
-        std::to_string(kWindow) +
-        "), q.FreeMem)\n"
-        "function run(env)\n"
-        "  local r = ffi.gc(q.AllocMem(MAX_CYCLE), q.FreeMem)\n"
-        "  q." +
-        name + "(env, -1, r, " + args +
-        ", n)\n"
-        "  return r.data[MAX_CYCLE - 1]\n"
-        "end\n";
-    lua_pushinteger(state_, kWindowBars);
-    lua_setglobal(state_, "MAX_CYCLE");
-    if (luaL_dostring(state_, script.c_str()) != 0) std::abort();
-    const std::string fill =
-        "for i = 0, MAX_CYCLE - 1 do\n"
-        "  X.data[i] = 10 + ((i * 37) % 101) / 10.0 + (i % 1000) / 20.0\n"
-        "  Y.data[i] = 20 + ((i * 53) % 89) / 10.0 - (i % 700) / 30.0\n"
-        "end";
-    if (luaL_dostring(state_, fill.c_str()) != 0) std::abort();
-  }
-  ~FfiCall() {
-    lua_close(state_);
-    env_->Release();
-  }
-  double Run() {
-    lua_getglobal(state_, "run");
-    lua_pushlightuserdata(state_, env_);
-    lua_call(state_, 1, 1);
-    const double last = lua_tonumber(state_, -1);
-    lua_pop(state_, 1);
-    lua_gc(state_, LUA_GCCOLLECT, 0);
-    return last;
-  }
-
- private:
-  qor_formula::Environment* env_ = qor_formula::Environment::NewInstace();
-  lua_State* state_;
-};
-
 void RunFfi(benchmark::State& state, const char* name, bool two) {
   SameAllocatorPolicy();
-  FfiCall call(name, two);
+  qor_bench::FfiCall call(name, two ? 2 : 1, kWindowBars, kWindow,
+                          "for i = 0, MAX_CYCLE - 1 do\n"
+                          "  X.data[i] = 10 + ((i * 37) % 101) / 10.0 + (i % 1000) / 20.0\n"
+                          "  Y.data[i] = 20 + ((i * 53) % 89) / 10.0 - (i % 700) / 30.0\n"
+                          "end");
   for (auto _ : state) benchmark::DoNotOptimize(call.Run());
   state.SetItemsProcessed(state.iterations() * kWindowBars);
 }

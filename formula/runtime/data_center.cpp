@@ -189,11 +189,16 @@ void DataCenter::SetData(int group, const char* object, DataPeriod period, void*
   }
 }
 
+const std::string& DataCenter::ObjectOf(const Environment& env, int group) {
+  return group == 5001 && !env.GetMarket().empty() ? env.GetMarket() : env.GetObj();
+}
+
 FieldBufferPtr DataCenter::Lookup(const Environment& env, int group, const std::string& field,
                                   int32_t type, DataRange& range) const {
   if (!cache_) return nullptr;
   range = ReadRange(env, type);
-  return Cache::GetData(*cache_, group, env.GetPeriod(), env.GetObj(), CachedName(env, field), range);
+  return Cache::GetData(*cache_, group, env.GetPeriod(), ObjectOf(env, group), CachedName(env, field),
+                        range);
 }
 
 _FieldRange DataCenter::Answer(DataRange& range, FieldDataPtr data, bool with_times) {

@@ -117,7 +117,7 @@ TEST_F(IndexData, IndexCloseLinedUpWithTheSecurity) {
   EXPECT_EQ(none->count, 8) << "the run's slot count";
   EXPECT_EQ(qor_formula::FirstValidIndex(none.get()), 8);
   HandIn(4001, "SZ000001", Days({1, 2, 3, 4, 5}), {{"close", {10, 11, 12, 13, 14}}});
-  HandIn(5001, "SZ000001", Days({1, 2, 4, 5, 6}), {{"close", {100, 102, 104, 105, 106}}});
+  HandIn(5001, "SH000001", Days({1, 2, 4, 5, 6}), {{"close", {100, 102, 104, 105, 106}}});
   Block close(qor_formula::ReadIndexField(env_.get(), "close"));
   ASSERT_TRUE(close);
   EXPECT_EQ(Values(close.get()), (std::vector<double>{100, 102, 102, 104, 105}));
@@ -135,7 +135,7 @@ TEST_F(IndexData, IndexCloseLinedUpWithTheSecurity) {
 TEST_F(IndexData, MarketBetasOverTheIndexCloses) {
   const std::vector<int32_t> days = Days({1, 2, 3, 4, 5, 6, 7, 8});
   HandIn(4001, "SZ000001", days, {{"close", {10, 10.5f, 10.2f, 11, 10.8f, 11.5f, 12, 11.4f}}});
-  HandIn(5001, "SZ000001", days, {{"close", {100, 102, 101, 105, 104, 108, 110, 107}}});
+  HandIn(5001, "SH000001", days, {{"close", {100, 102, 101, 105, 104, 108, 110, 107}}});
   const double _ = kNone;
   using Beta = MemBlock* (*)(void*, int, MemBlock*, MemBlock*);
   struct Case {
