@@ -7,16 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
-#include <memory>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "data_fixture.h"
 #include "formula/runtime/merge_req_group.h"
 #include "formula_test_driver.h"
+#include "oracle_lines.h"
 
 namespace {
 
@@ -42,27 +41,6 @@ std::vector<std::vector<double>> Fetch(const std::string& request,
       columns[f].push_back(whole ? table_get_int(rows, i, col) : table_get_float(rows, i, col));
   }
   return columns;
-}
-
-std::map<std::string, std::vector<double>> SwingOracle(const std::string& bars_file) {
-  std::map<std::string, std::vector<double>> lines;
-  const std::string command =
-      "/usr/bin/python3 " QOR_SOURCE_DIR "/formula/builtins/tests/swing_oracle.py " + bars_file;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  if (!pipe) return lines;
-  std::string text;
-  char buffer[65536];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, got);
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string name, word;
-    words >> name;
-    while (words >> word) lines[name].push_back(word == "x" ? kNone : std::stod(word));
-  }
-  return lines;
 }
 
 std::vector<double> Output(FormulaTestDriver& driver, const char* object, const char* name) {
@@ -124,7 +102,7 @@ TEST_F(DataPathTest, SwingLinesAndSplitsOverTheSimulatorsDataMatchOwnComputation
     for (size_t i = 0; i < times.size(); ++i)
       out << bars[1][i] << " " << bars[2][i] << " " << bars[3][i] << " " << bars[4][i] << "\n";
   }
-  const auto want = SwingOracle(file);
+  const auto want = qor_formula_test::OracleLines("formula/builtins/tests/swing_oracle.py " + file);
   ASSERT_EQ(want.count("sar"), 1u) << "the oracle ran";
   EXPECT_EQ(Output(driver, "600000", "S"), want.at("sar"));
   EXPECT_EQ(Output(driver, "600000", "Z"), want.at("zig"));
