@@ -33,6 +33,13 @@ std::string CodeOf(table_t* table, int row, int column) {
   return std::string(cell, strnlen(cell, size > 0 ? static_cast<size_t>(size) : 0));
 }
 
+// A float time truncated towards zero; false beyond 32 bits (or NaN).
+bool FloatTime(float v, int32_t& t) {
+  if (!(v > -2147483649.0f && v < 2147483648.0f)) return false;
+  t = static_cast<int32_t>(v);
+  return true;
+}
+
 // An array column larger than the cap makes the whole answer unusable.
 bool ArraysFit(table_t* source) {
   const int rows = table_rows(source);
@@ -92,8 +99,9 @@ int ReadTimeColumn(table_t* source, int column, std::deque<int32_t>& times, int 
       times.assign(1, table_get_int(source, row, column));
       return 1;
     }
-    if (type == kTypeFloat) {
-      times.assign(1, static_cast<int32_t>(table_get_float(source, row, column)));
+    int32_t t;
+    if (type == kTypeFloat && FloatTime(table_get_float(source, row, column), t)) {
+      times.assign(1, t);
       return 1;
     }
     return 0;
@@ -104,16 +112,18 @@ int ReadTimeColumn(table_t* source, int column, std::deque<int32_t>& times, int 
   float previous_float = 1.17549435e-38f;
   for (int j = 0; j < rows; ++j) {
     bool increasing;
-    int32_t t;
+    int32_t t = 0;
     if (type == kTypeInt) {
       t = table_get_int(source, j, column);
       increasing = t > previous_int;
       previous_int = t;
     } else {
       const float v = table_get_float(source, j, column);
-      increasing = v > previous_float;
+      // A time beyond 32 bits is as bad as one that does not increase, and so
+      // is one that truncates to the time before it.
+      increasing =
+          v > previous_float && FloatTime(v, t) && (j == 0 || t > times[static_cast<size_t>(j - 1)]);
       previous_float = v;
-      t = static_cast<int32_t>(v);
     }
     if (!increasing) {
       QOR_FORMULA_LOG(kError, "%s,时间序列数据有误:%d个时间中的第%d个", code.c_str(), rows, j + 1);

@@ -227,6 +227,14 @@ TEST(ResponseTable, ATimeThatDoesNotIncreaseEndsTheSeriesAndFloatTimesAreTruncat
   table_set_float(floats.get(), 1, 0, 2.5f);
   ASSERT_TRUE(ParseResponseTable(names, objects, floats.get(), codes));
   EXPECT_EQ(objects[0].times, (std::deque<int32_t>{0, 2}));
+  // A float time beyond 32 bits ends the series as a bad time does.
+  table_set_float(floats.get(), 1, 0, 9.6e12f);
+  ASSERT_TRUE(ParseResponseTable(names, objects, floats.get(), codes));
+  EXPECT_EQ(objects[0].times, (std::deque<int32_t>{0}));
+  // So does one that truncates to the time before it.
+  table_set_float(floats.get(), 1, 0, 0.9f);
+  ASSERT_TRUE(ParseResponseTable(names, objects, floats.get(), codes));
+  EXPECT_EQ(objects[0].times, (std::deque<int32_t>{0}));
 
   Table strange(table_create("time:i;d:d;s:s;data:i", 1, ""));
   table_set_int(strange.get(), 0, 0, 5);
