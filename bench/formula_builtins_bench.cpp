@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/formula_ffi_call.h"
 #include "formula/tests/formula_test_driver.h"
 #include "formula/tests/test_series.h"
 
@@ -51,70 +52,14 @@ const Bars& WindowBars() {
   return bars;
 }
 
-// A Lua state whose run(env) calls one built-in as generated code does.
-class FfiCall {
- public:
-  explicit FfiCall(const char* name) : state_(qor_formula_test::NewSandbox()) {
-    env_->first_run = false;
-    const std::vector<double>& close = WindowBars().close;
-    const std::string script =
-        "local ffi = require('ffi')\n"
-        "ffi.cdef[[\n"
-        "typedef struct { int type; int count; double data[1]; } MemBlock;\n"
-        "MemBlock* AllocMem(int count);\n"
-        "MemBlock* AllocMemWithInit(int count, double value);\n"
-        "void FreeMem(MemBlock *ptr);\n"
-        "MemBlock* " +
-        std::string(name) +
-        "(void *env, int current, MemBlock *input, const MemBlock *block, const MemBlock *cycle);\n"
-        "]]\n"
-        "local q = ffi.load('qor_formula')\n"
-        "local x = ffi.gc(q.AllocMem(" +
-        std::to_string(close.size()) +
-        "), q.FreeMem)\n"
-        "X = x\n"
-        "local n = ffi.gc(q.AllocMemWithInit(-1, " +
-        std::to_string(kWindow) +
-        "), q.FreeMem)\n"
-        "function run(env)\n"
-        "  local r = ffi.gc(q.AllocMem(MAX_CYCLE), q.FreeMem)\n"
-        "  q." +
-        name +
-        "(env, -1, r, x, n)\n"
-        "  return r.data[MAX_CYCLE - 1]\n"
-        "end\n";
-    lua_pushinteger(state_, static_cast<lua_Integer>(close.size()));
-    lua_setglobal(state_, "MAX_CYCLE");
-    if (luaL_dostring(state_, script.c_str()) != 0) std::abort();
-    // The series of the plain loops, filled in by the script.
-    const std::string fill =
-        "for i = 0, MAX_CYCLE - 1 do X.data[i] = 10 + ((i * 37) % 101) / 10.0 + (i % 1000) / 20.0 end";
-    if (luaL_dostring(state_, fill.c_str()) != 0) std::abort();
-  }
-  ~FfiCall() {
-    lua_close(state_);
-    env_->Release();
-  }
-  double Run() {
-    lua_getglobal(state_, "run");
-    lua_pushlightuserdata(state_, env_);
-    lua_call(state_, 1, 1);
-    const double last = lua_tonumber(state_, -1);
-    lua_pop(state_, 1);
-    lua_gc(state_, LUA_GCCOLLECT, 0);
-    return last;
-  }
-
- private:
-  qor_formula::Environment* env_ = qor_formula::Environment::NewInstace();
-  lua_State* state_;
-};
-
 void SameAllocatorPolicy();
 
 void RunFfi(benchmark::State& state, const char* name) {
   SameAllocatorPolicy();
-  FfiCall call(name);
+  // The series of the plain loops, filled in by the script.
+  qor_bench::FfiCall call(name, 1, kWindowBars, kWindow,
+                          "for i = 0, MAX_CYCLE - 1 do X.data[i] = 10 + ((i * 37) % 101) / 10.0 + (i % "
+                          "1000) / 20.0 end");
   for (auto _ : state) benchmark::DoNotOptimize(call.Run());
   state.SetItemsProcessed(state.iterations() * kWindowBars);
 }

@@ -26,9 +26,19 @@
 // The built-ins.
 #include "formula/builtins/bar_functions.h"      // bar readers, candle tests, BARSTATUS, REQDATA
 #include "formula/builtins/builtin_frame.h"      // catalogue records and registration routines
+#include "formula/builtins/cost_functions.h"     // MAXCYC, CYC, CYW, LFS and the record-less COST exports
+#include "formula/builtins/dividend_functions.h"  // DIVIDEND, DIVIDBARS, SPLIT, SPLITBARS from the events
 #include "formula/builtins/drawing_functions.h"  // DRAWTEXT .. DRAWGBK into the draw records
+#include "formula/builtins/index_functions.h"    // INDEXO .. INDEXDEC, the index lined up with the bars
+#include "formula/builtins/level_two_functions.h"  // ALLASKVOL .. BIDPRICE, the order book
 #include "formula/builtins/memory_functions.h"   // AllocMem, AllocMemWithInit, CloneMem, FillMem, FreeMem
 #include "formula/builtins/operator_functions.h"  // GT .. POW, MAX, MIN, CROSS, IF, IFS and the conditions
+#include "formula/builtins/order_flow_functions.h"  // BUYVOL .. WIDTHDRAWORDER, the tick and order flow
+#include "formula/builtins/regression_functions.h"  // COVAR, RELATE, BETA2, BETA, BETAUP, BETADOWN
+#include "formula/builtins/security_info_functions.h"  // CAPITAL .. FINANCE2, facts of the security and the run
+#include "formula/builtins/statistics_functions.h"  // STD .. SLOPE over moving windows
+#include "formula/builtins/swing_functions.h"       // SAR, ZIG and the turns, peaks and troughs
 #include "formula/builtins/time_functions.h"      // TIME .. LYEAR, the date and time conversions, BARPOS
+#include "formula/builtins/trend_functions.h"     // PVI, NVI, ZLSHORT, QIAN, LON, SHO, KVTR
 #include "formula/builtins/unary_functions.h"     // ASSIGN .. NOT
 #include "formula/builtins/window_functions.h"  // MA, SUM, COUNT, REF, HHV, LLV, EMA, SMA and the other windows

@@ -3,7 +3,8 @@
 // chosen by the input: null, empty, scalar, short, long, invalid-valued,
 // int64 and text. Built-ins that join the catalogue join this target. Each
 // input first hands the data center bars of its own, so the bar and time
-// readers read fuzzed cached data.
+// readers read fuzzed cached data, and ticks, level-2 records, dividends and
+// the object's facts of its own for the built-ins that read those.
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -200,6 +201,68 @@ void HandInBars(Input& in, qor_formula::Environment* env) {
   table_destory(top);
 }
 
+// One object's table of a data group, stored under the environment's period.
+void Store(qor_formula::Environment* env, int group, table_t* rows) {
+  table_t* top = table_create("obj:32c;data:t", 1, "");
+  table_set_table_raw(top, 0, 1, rows);
+  qor_formula::DataCenter::GetInstance()->SetData(group, env->GetObj().c_str(), env->GetPeriod(), top,
+                                                  false, -1);
+  table_destory(top);
+}
+
+// A time of the run's axis, a few out of order.
+int32_t RowTime(Input& in, int r) {
+  return 1700000000 + (in.Byte() % 16 ? r : in.Int(-4, kSlots + 4)) * 86400;
+}
+
+// The other data the built-ins read, from the input: ticks with their book,
+// level-2 minute records with nested order tables, dividend and split
+// records, and the object's facts.
+void HandInMarketData(Input& in, qor_formula::Environment* env) {
+  int rows = in.Int(0, kSlots + 4);
+  table_t* ticks = table_create("time:i;volume:i;outter:i;sellprice:5f;buyprice:5f", rows, "");
+  for (int r = 0; r < rows; ++r) {
+    table_set_int(ticks, r, 0, RowTime(in, r));
+    table_set_int(ticks, r, 1, in.Int(-10, 100000));
+    table_set_int(ticks, r, 2, in.Int(-1, 2));
+    for (int col = 3; col <= 4; ++col) {
+      float book[5];
+      for (float& price : book) price = static_cast<float>(in.Double());
+      table_set_buff(ticks, r, col, book, in.Int(0, static_cast<int32_t>(sizeof book)), 0);
+    }
+  }
+  Store(env, 1003, ticks);
+  rows = in.Int(0, kSlots + 4);
+  table_t* minutes = table_create("time:i;allorder_sell:t;allorder_buy:t;avg_buy:f;avg_sell:f", rows, "");
+  for (int r = 0; r < rows; ++r) {
+    table_set_int(minutes, r, 0, RowTime(in, r));
+    for (int col = 1; col <= 2; ++col) {
+      if (in.Byte() % 8 == 0) continue;
+      table_t* orders = table_create("allvol:i;avgprice:i;newvol:i;wdvol:i", 1, "");
+      for (int c = 0; c < 4; ++c) table_set_int(orders, 0, c, in.Int(-2, 5000));
+      table_set_table_raw(minutes, r, col, orders);
+    }
+    table_set_float(minutes, r, 3, static_cast<float>(in.Double()));
+    table_set_float(minutes, r, 4, static_cast<float>(in.Double()));
+  }
+  Store(env, 1021, minutes);
+  rows = in.Int(0, 8);
+  table_t* events = table_create("time:i;profit:f;give:f;pei:f", rows, "");
+  for (int r = 0; r < rows; ++r) {
+    table_set_int(events, r, 0, RowTime(in, r * 8));
+    for (int c = 1; c <= 3; ++c) table_set_float(events, r, c, static_cast<float>(in.Double()));
+  }
+  Store(env, 1024, events);
+  table_t* facts = table_create("time:i;type:i;attr:i;volunit:i;pricedigit:i", 1, "");
+  table_set_int(facts, 0, 0, RowTime(in, 0));
+  for (int c = 1; c <= 4; ++c) table_set_int(facts, 0, c, in.Int(-2, 40));
+  Store(env, 1027, facts);
+  table_t* shares = table_create("time:i;norestrictshare:f;ashare:f;bshare:f", 1, "");
+  table_set_int(shares, 0, 0, RowTime(in, 0));
+  for (int c = 1; c <= 3; ++c) table_set_float(shares, 0, c, static_cast<float>(in.Double()));
+  Store(env, 1029, shares);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -212,7 +275,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env->first_run = in.Byte() % 2;
   for (int i = 0; i < kSlots; ++i) env->cycle_times.push_back(1700000000 + i * 86400);
   if (in.Byte() % 2) env->SetMarket(env->GetObj());
+  static const DataPeriod kPeriods[] = {kPeriodDay, kPeriodTick, kPeriodIntraday};
+  env->SetPeriod(kPeriods[in.Byte() % 3]);
   HandInBars(in, env);
+  HandInMarketData(in, env);
   // Records for the draw keys the drawings are called with; styles, look-back
   // and calculation start from the input.
   std::map<int, _DrawInfo> draws;
@@ -236,5 +302,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   lua_gc(state, LUA_GCCOLLECT, 0);
   env->Release();
+  // Each input starts from an empty cache, and nothing cached outlives the
+  // table library's teardown at exit.
+  qor_formula::DataCenter::GetInstance()->UnInit();
+  qor_formula::DataCenter::GetInstance()->Init();
   return 0;
 }

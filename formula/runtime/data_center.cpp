@@ -189,11 +189,16 @@ void DataCenter::SetData(int group, const char* object, DataPeriod period, void*
   }
 }
 
+const std::string& DataCenter::ObjectOf(const Environment& env, int group) {
+  return group == 5001 && !env.GetMarket().empty() ? env.GetMarket() : env.GetObj();
+}
+
 FieldBufferPtr DataCenter::Lookup(const Environment& env, int group, const std::string& field,
                                   int32_t type, DataRange& range) const {
   if (!cache_) return nullptr;
   range = ReadRange(env, type);
-  return Cache::GetData(*cache_, group, env.GetPeriod(), env.GetObj(), CachedName(env, field), range);
+  return Cache::GetData(*cache_, group, env.GetPeriod(), ObjectOf(env, group), CachedName(env, field),
+                        range);
 }
 
 _FieldRange DataCenter::Answer(DataRange& range, FieldDataPtr data, bool with_times) {
@@ -243,6 +248,8 @@ _FieldRange DataCenter::GetSubData(const Environment& env, int group, const std:
     if (!data->values) return result;
     for (size_t i = 0; i < tables.tables.size(); ++i) {
       table_t* nested = tables.tables[i];
+      // A row without its nested table keeps the invalid value.
+      if (!nested) continue;
       const int slot = static_cast<int>(i);
       switch (col_type) {
         case 2: data->values->data[slot] = table_get_short(nested, 0, column); break;

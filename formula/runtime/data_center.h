@@ -94,6 +94,10 @@ class QOR_FORMULA_API DataCenter {
   bool SetData(const Environment& env, const std::vector<VariantMemBlock*>& blocks,
                const std::vector<std::string>& names, const char* key);
 
+  // The object whose data a group holds for the environment: the market
+  // object for the index bars of group 5001, else the current object.
+  static const std::string& ObjectOf(const Environment& env, int group);
+
   // The request lock, which data groups and the environment's ordinary-object
   // map take first.
   qor_base::CriticalSection& RequestLock() { return request_lock_; }

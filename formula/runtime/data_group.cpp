@@ -51,7 +51,7 @@ bool DataGroup::Regist(Environment& env, int32_t group, const FieldSet& fields) 
   auto request = std::make_shared<DataCenter::_DcRequest>();
   request->group_id = group;
   request->period = env.GetPeriod();
-  request->object = env.GetObj();
+  request->object = DataCenter::ObjectOf(env, group);
   request->fields.assign(fields.begin(), fields.end());
   request->group = this;
   regist_start_time_ = env.GetCycleStartTime();
@@ -95,8 +95,8 @@ bool DataGroup::Regist(Environment& env, int32_t group, const FieldSet& fields) 
         range.checkStart = true;
         range.startTime = env.GetCycleStartTime();
         range.endTime = env.GetCycleEndTime();
-        if (!center->cache_ ||
-            !Cache::GetData(*center->cache_, group, env.GetPeriod(), env.GetObj(), field, range)) {
+        if (!center->cache_ || !Cache::GetData(*center->cache_, group, env.GetPeriod(),
+                                               DataCenter::ObjectOf(env, group), field, range)) {
           all_cached = false;
           break;
         }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "allocated_bytes.h"
 #include "chart_object.h"
 #include "core/command/cmd_invoke_proxy.h"
 #include "core/command/cmd_scheduler.h"
@@ -19,20 +20,6 @@
 #include "formula_test_driver.h"
 #include "platform/win/handle_table.h"
 #include "test_series.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_TEST_ASAN 1
-#endif
-#ifdef QOR_TEST_ASAN
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-#else
-#include <malloc.h>
-#endif
 
 namespace qor_formula_test {
 namespace {
@@ -285,14 +272,6 @@ TEST_F(LuaRun, TheSandboxOffersOnlyItsLibraries) {
   ASSERT_EQ(lua_pcall(state, 0, 1, 0), 0) << lua_tostring(state, -1);
   EXPECT_TRUE(lua_toboolean(state, -1));
   lua_close(state);
-}
-
-size_t AllocatedBytes() {
-#ifdef QOR_TEST_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
 }
 
 TEST_F(LuaRun, ManyRunsDoNotGrowMemory) {
