@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iterator>
 
 #include "base/log/qor_log.h"
 #include "base/net/cmd_thread_internal.h"
 #include "platform/win/last_error.h"
+#include "platform/win/message_queue.h"
 
 namespace qor_base {
 
@@ -28,6 +30,27 @@ struct CCmdThread::Shared {
 namespace {
 
 using Shared = CCmdThread::Shared;
+
+// Waits up to ms for the worker to end while handling what other threads
+// send to this one: a command inside a SendMessage to a window of the
+// stopping thread would otherwise wait for it as it waits for the worker.
+// Posted messages stay queued. A worker still running then is abandoned.
+void JoinHandlingSends(win::Thread& worker, win::DWORD ms) {
+  win::Event* ended = worker.Ended();
+  if (!ended) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const win::DWORD wait = left.count() > 0 ? static_cast<win::DWORD>(left.count()) : 0;
+    const win::DWORD r =
+        win::MsgWaitForMultipleObjectsEx(1, &ended, wait, win::QS_SENDMESSAGE, win::MWMO_INPUTAVAILABLE);
+    if (r != win::WAIT_OBJECT_0 + 1 || wait == 0) break;
+    win::MSG msg;
+    win::PeekMessage(&msg, nullptr, 0, 0, win::PM_NOREMOVE | win::PM_QS_SENDMESSAGE);
+  }
+  worker.JoinOrAbandon(0, "command executor worker");
+}
 
 // Under cs: wakes the worker when it waits.
 void Wake(Shared& s) {
@@ -147,7 +170,7 @@ bool CCmdThread::Stop() {
   s.running.store(false);
   s.wake.Set();
   s.cs.Leave();
-  if (!IsWorkerThread()) thread_.JoinOrAbandon(kStopWaitMs, "command executor worker");
+  if (!IsWorkerThread()) JoinHandlingSends(thread_, kStopWaitMs);
   s.cs.Enter();
   for (auto& list : s.lists) {
     for (CmdBase* cmd : list) {

@@ -12,6 +12,7 @@
 #include "platform/win/message_ids.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
+#include "platform/win/window.h"
 
 using net_test::FnCmd;
 using net_test::LogCapture;
@@ -233,6 +234,44 @@ TEST(CmdExecutor, CloseLetsTheRunningCommandFinishAndReleasesAWaitingCallerWithZ
   EXPECT_EQ(deleted.load(), 1);
   FnCmd late([] { return 1; });
   EXPECT_EQ(executor.AsyncExeCmd(&late, 0), 0);
+}
+
+std::atomic<int> g_sent_handled{0};
+
+win::LRESULT CountingProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  if (message == win::WM_USER + 7) return ++g_sent_handled;
+  return win::DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// A command inside a SendMessage to a window of the closing thread: Close
+// handles the send while it waits, so the worker ends instead of being
+// abandoned blocked in the send.
+TEST(CmdExecutor, CloseHandlesWhatTheRunningCommandSendsToTheClosingThread) {
+  win::WNDCLASS wc{};
+  wc.lpfnWndProc = &CountingProc;
+  wc.lpszClassName = "cmd_executor_close_test";
+  ASSERT_NE(win::RegisterClass(&wc), 0);
+  win::HWND window =
+      win::CreateWindowEx(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  g_sent_handled = 0;
+  CCmdExecutor executor;
+  ASSERT_TRUE(executor.Start(CCmdExecutor::THREAD_MODE, nullptr));
+  win::Event entered{true, false};
+  std::atomic<win::LRESULT> answer{0};
+  executor.AsyncExeCmd(new FnCmd([&] {
+                         entered.Set();
+                         answer = win::SendMessage(window, win::WM_USER + 7, 0, 0);
+                         return 0;
+                       }),
+                       CCmdExecutor::PRIORITY_HIGH);
+  ASSERT_EQ(entered.Wait(20000), win::WAIT_OBJECT_0);
+  EXPECT_TRUE(executor.Close());
+  // Handled during Close, on this thread, which pumps nothing else here.
+  EXPECT_EQ(g_sent_handled.load(), 1);
+  EXPECT_EQ(answer.load(), 1);
+  win::DestroyWindow(window);
+  win::UnregisterClass(wc.lpszClassName, nullptr);
 }
 
 TEST(CmdExecutor, DispatchOneRunsOnlyOnTheWorkerAndWaitsThereForACommand) {
