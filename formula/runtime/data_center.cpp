@@ -160,7 +160,9 @@ void DataCenter::SetData(int group, const char* object, DataPeriod period, void*
   std::vector<ObjectFields> objects;
   std::vector<std::string> codes;
   if (!ParseResponseTable(names, objects, static_cast<table_t*>(table), codes)) return;
-  std::string suffix_text = "0";
+  // Woken are those whose reads find what is stored: suffixed names for an
+  // index, unsuffixed names (an empty split) without one.
+  std::string suffix_text;
   if (suffix >= 0) {
     suffix_text = std::to_string(suffix);
     for (std::string& name : names) name += "_" + suffix_text;

@@ -74,7 +74,7 @@ class QOR_FORMULA_API DataCenter {
   // Bars handed in from a chart: stored under (group, object, period), the
   // field names suffixed with "_" and the suffix index when it is 0 or more;
   // wakes the parked registrations of that object and period whose
-  // environment's split text is the suffix ("0" for a negative index). The
+  // environment's split text is the suffix (empty for a negative index). The
   // caller keeps the table; flag has no effect.
   void SetData(int group, const char* object, DataPeriod period, void* table, bool flag, int suffix);
 

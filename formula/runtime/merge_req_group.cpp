@@ -62,8 +62,12 @@ void MergeReqGroup::MergeAPIReq(const std::set<const exprfront::APIInfo*>& recor
                                 MergeResult& result) const {
   for (const exprfront::APIInfo* record : records) {
     if (!record) continue;
-    for (const exprfront::APIDependency& dependency : record->dependencies)
-      result[dependency.group].insert(dependency.field);
+    for (const exprfront::APIDependency& dependency : record->dependencies) {
+      // An empty name asks for the group alone: the group is registered, but
+      // its request's field list gets no empty piece.
+      FieldSet& fields = result[dependency.group];
+      if (!dependency.field.empty()) fields.insert(dependency.field);
+    }
   }
 }
 

@@ -38,7 +38,8 @@ class QOR_FORMULA_API MergeReqGroup {
   void Init();
   // Null for an id without builder (1026 among them).
   Builder GetGroupCallback(int32_t group) const;
-  // Adds every dependency of the records to result (not emptied first).
+  // Adds every dependency of the records to result (not emptied first); an
+  // empty field name makes its group's set and adds no name.
   void MergeAPIReq(const std::set<const exprfront::APIInfo*>& records, MergeResult& result) const;
 
   static std::string Group1003_Callback(const Environment& env, const FieldSet& fields);

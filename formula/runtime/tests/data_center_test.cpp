@@ -7,8 +7,10 @@
 #include <malloc.h>
 
 #include <thread>
+#include <utility>
 
 #include "data_fixture.h"
+#include "formula/runtime/formula_manager.h"
 #include "formula/runtime/mem_block.h"
 #include "formula_log_capture.h"
 
@@ -89,6 +91,28 @@ TEST_F(DataPathTest, AParkedBarRegistrationCompletesAtEndAndChartBarsWakeIt) {
   EXPECT_EQ(group->GetTimeTable(*env, times), 8) << "appended to what the vector held";
 }
 
+TEST_F(DataPathTest, ChartBarsWithoutASuffixWakeTheRegistrationsThatReadThem) {
+  Environment* plain = NewEnv("600000", false);
+  Environment* split = NewEnv("600000", false);
+  split->SetSplit("0");
+  HeardPositions& plain_heard = NewHeard();
+  HeardPositions& split_heard = NewHeard();
+  for (auto [env, heard] : {std::pair{plain, &plain_heard}, std::pair{split, &split_heard}}) {
+    env->GetDataGroup()->Begin(heard, env);
+    ASSERT_TRUE(env->GetDataGroup()->Regist(*env, 4001, {"time"}));
+    env->GetDataGroup()->End();
+    ASSERT_EQ(heard->Positions().size(), 1u);
+  }
+  Table bars = ChartBars(1426844107, 5, 10);
+  DataCenter::GetInstance()->SetData(4001, "600000", kPeriodDay, bars.get(), false, -1);
+  ASSERT_EQ(plain_heard.Positions().size(), 2u) << "the names stored are the ones it reads";
+  const _FieldRange close = plain->GetDataGroup()->GetData(*plain, 4001, "close", 3);
+  ASSERT_TRUE(close.data);
+  EXPECT_EQ(close.count, 5);
+  EXPECT_EQ(split_heard.Positions().size(), 1u) << "it reads suffixed names, none were stored";
+  EXPECT_FALSE(split->GetDataGroup()->GetData(*split, 4001, "close", 3).data);
+}
+
 TEST_F(DataPathTest, ASentRegistrationNotifiesWithItsFirstResponseAndEqualNeedsAreSentOnce) {
   Environment* env = NewEnv("600000");
   HeardPositions& heard = NewHeard();
@@ -119,6 +143,32 @@ TEST_F(DataPathTest, ASentRegistrationNotifiesWithItsFirstResponseAndEqualNeedsA
   EXPECT_TRUE(at_once.Positions().empty()) << "a fresh group is not complete";
   ASSERT_TRUE(again->GetDataGroup()->Regist(*again, 4001, {"close"}));
   EXPECT_EQ(at_once.Positions(), std::vector<int>{0}) << "notified from inside Regist";
+}
+
+TEST_F(DataPathTest, AGroupNeededWithoutAFieldStillFindsItsFieldsCached) {
+  Environment* first = NewEnv("600000");
+  HeardPositions& first_heard = NewHeard();
+  first->GetDataGroup()->Begin(&first_heard, first);
+  ASSERT_TRUE(first->GetDataGroup()->Regist(*first, 4001, {"close", "time"}));
+  first->GetDataGroup()->End();
+  ASSERT_TRUE(first_heard.Wait(1));
+  std::vector<int32_t> times;
+  ASSERT_GT(first->GetDataGroup()->GetTimeTable(*first, times), 0);
+
+  // REQDATA's need names the bar group alone.
+  const exprfront::APIInfo* reqdata = FormulaManager::GetInstance()->GetInfo("REQDATA");
+  ASSERT_NE(reqdata, nullptr);
+  exprfront::APIInfo bars;
+  bars.dependencies = {{4001, "close"}, {4001, "time"}};
+  MergeReqGroup::MergeResult needs;
+  MergeReqGroup::GetInstance()->MergeAPIReq({reqdata, &bars}, needs);
+  Environment* env = NewEnv("600000");
+  env->SetCycle(times.front(), times.back());
+  HeardPositions& heard = NewHeard();
+  env->GetDataGroup()->Begin(&heard, env);
+  env->GetDataGroup()->End();
+  ASSERT_TRUE(env->GetDataGroup()->Regist(*env, 4001, needs[4001]));
+  EXPECT_EQ(heard.Positions(), std::vector<int>{0}) << "every field it asks for is cached";
 }
 
 TEST_F(DataPathTest, AnExceptionReachesTheObserverAndTheRequestStaysPending) {

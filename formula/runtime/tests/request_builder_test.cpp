@@ -101,13 +101,21 @@ TEST(RequestBuilders, EveryOtherGroup) {
 }
 
 TEST(RequestBuilders, MergeGathersEachGroupsFieldsOnce) {
-  exprfront::APIInfo bars, info;
+  exprfront::APIInfo bars, info, group_only;
   bars.dependencies = {{4001, "close"}, {4001, "open"}, {1027, "type"}};
   info.dependencies = {{4001, "close"}};
+  // A need of the group alone: the group is asked for, no empty name.
+  group_only.dependencies = {{4001, ""}, {1021, ""}};
   MergeReqGroup::MergeResult merged{{1029, {"x"}}};
-  MergeReqGroup::GetInstance()->MergeAPIReq({&bars, &info}, merged);
-  EXPECT_EQ(merged,
-            (MergeReqGroup::MergeResult{{1027, {"type"}}, {1029, {"x"}}, {4001, {"close", "open"}}}));
+  MergeReqGroup* merge = MergeReqGroup::GetInstance();
+  merge->MergeAPIReq({&bars, &info, &group_only}, merged);
+  EXPECT_EQ(merged, (MergeReqGroup::MergeResult{
+                        {1021, {}}, {1027, {"type"}}, {1029, {"x"}}, {4001, {"close", "open"}}}));
+  merge->Init();
+  Env day = NewEnv(kPeriodDay, -1, -1);
+  EXPECT_EQ(merge->GetGroupCallback(4001)(*day, merged[4001]),
+            "service=quote&type=kline&k_period=1d&field=close,open&where=obj=600000,000001"
+            "&response_times=-1&response_mode=0");
 }
 
 }  // namespace
