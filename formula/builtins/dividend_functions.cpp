@@ -82,7 +82,8 @@ bool ReadEvents(Environment* env, const char* name, MemBlock*& values_out, MemBl
   const bool sum = std::string(name) == "give + pei";
   // Only events inside the window; they come days apart.
   WindowRecords first, second;
-  if (!ReadWindowRecords({env, sum ? "give" : name, "", 1024, -1, 0, ReadKind::kPlain}, first)) return false;
+  if (!ReadWindowRecords({env, sum ? "give" : name, "", 1024, -1, 0, ReadKind::kPlain}, first))
+    return false;
   if (sum && !ReadWindowRecords({env, "pei", "", 1024, -1, 0, ReadKind::kPlain}, second)) return false;
   int n = MemBlockSize(first.values.get());
   if (sum) n = std::min(n, MemBlockSize(second.values.get()));

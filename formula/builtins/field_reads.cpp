@@ -62,7 +62,8 @@ bool ReadWindowRecords(const FieldKey& key, WindowRecords& out) {
   const int32_t first_time = field.data->startTime;
   size_t first = 0;
   if (first_time != -1) {
-    first = static_cast<size_t>(std::lower_bound(stamps.begin(), stamps.end(), first_time) - stamps.begin());
+    first =
+        static_cast<size_t>(std::lower_bound(stamps.begin(), stamps.end(), first_time) - stamps.begin());
     if (first == stamps.size() || stamps[first] != first_time) return false;
   }
   const int held = std::min(field.count, static_cast<int>(stamps.size() - first));

@@ -44,8 +44,8 @@ MemBlock* ReadFieldByKey(const FieldKey& key);
 // The records of a field stamped inside the run's window (calculation start
 // to cycle end, a bound of -1 left open), in time order.
 struct WindowRecords {
-  OwnedBlock values;            // one slot per record, the field's block type
-  std::vector<int32_t> times;   // the record times, one per slot
+  OwnedBlock values;           // one slot per record, the field's block type
+  std::vector<int32_t> times;  // the record times, one per slot
 };
 // The key's field read whole and cut to the window here: the cache refuses a
 // window that opens before the field's first record or closes after its last,
