@@ -79,28 +79,21 @@ MemBlock* LayEvents(void* env_arg, int current, MemBlock* result, const MemBlock
 }  // namespace
 
 bool ReadEvents(Environment* env, const char* name, MemBlock*& values_out, MemBlock*& times_out) {
-  if (!env || !env->GetDataGroup()) return false;
   const bool sum = std::string(name) == "give + pei";
-  // Read whole and cut to the run's window here: the cache refuses a window
-  // that starts before the first record, and events come days apart.
-  constexpr int32_t kWhole = _FieldData::kNoStart | _FieldData::kNoEnd;
-  OwnedBlock first(ReadFieldCopy(env, 1024, sum ? "give" : name, kWhole));
-  OwnedBlock second(sum ? ReadFieldCopy(env, 1024, "pei", kWhole) : nullptr);
-  const _FieldRange stamps =
-      env->GetDataGroup()->GetData(*env, 1024, "time", kWhole | _FieldData::kWithTimes);
-  if (!first || (sum && !second) || stamps.times.empty()) return false;
-  int n = std::min(MemBlockSize(first.get()), static_cast<int>(stamps.times.size()));
-  if (sum) n = std::min(n, MemBlockSize(second.get()));
-  const int32_t start = env->GetCalcStartTime(), end = env->GetCycleEndTime();
+  // Only events inside the window; they come days apart.
+  WindowRecords first, second;
+  if (!ReadWindowRecords({env, sum ? "give" : name, "", 1024, -1, 0, ReadKind::kPlain}, first))
+    return false;
+  if (sum && !ReadWindowRecords({env, "pei", "", 1024, -1, 0, ReadKind::kPlain}, second)) return false;
+  int n = MemBlockSize(first.values.get());
+  if (sum) n = std::min(n, MemBlockSize(second.values.get()));
   std::vector<double> values, times;
   for (int i = 0; i < n; ++i) {
-    const int32_t t = stamps.times[static_cast<size_t>(i)];
-    if ((start != -1 && t < start) || (end != -1 && t > end)) continue;
-    const double a = GetMemValue(first.get(), i);
-    const double b = sum ? GetMemValue(second.get(), i) : 0;
+    const double a = GetMemValue(first.values.get(), i);
+    const double b = sum ? GetMemValue(second.values.get(), i) : 0;
     if (a == 0 && b == 0) continue;
     values.push_back(a + b);
-    times.push_back(t);
+    times.push_back(first.times[static_cast<size_t>(i)]);
   }
   if (values.empty()) return false;
   const int count = static_cast<int>(values.size());

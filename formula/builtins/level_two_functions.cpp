@@ -18,32 +18,18 @@ MemBlock* LevelTwoSeries(Environment* env, LevelTwoKind kind) {
   const bool price = kind == LevelTwoKind::kAskPrice || kind == LevelTwoKind::kBidPrice;
   const char* field = ask ? "allorder_sell" : "allorder_buy";
   const char* sub = price ? "avgprice" : "allvol";
-  // Read whole and cut to the run's window here: the cache refuses a window
-  // that starts before the first record, and the records cover the last day
-  // of bars only.
-  constexpr int32_t kWhole = _FieldData::kNoStart | _FieldData::kNoEnd;
-  const _FieldRange stamps =
-      env->GetDataGroup()->GetData(*env, 1021, "time", kWhole | _FieldData::kWithTimes);
-  OwnedBlock values(ReadSubFieldCopy(env, 1021, field, sub, kWhole));
+  // Only records inside the window; they may cover the last day of bars only.
+  WindowRecords records;
+  if (!ReadWindowRecords({env, field, sub, 1021, -1, 0, ReadKind::kSubField}, records)) return nullptr;
   OwnedBlock digits;
   if (price) {
     // A fact of the object, stamped before the minutes it serves: read whole.
-    digits.reset(ReadFieldCopy(env, 1027, "pricedigit", kWhole));
+    digits.reset(ReadFieldCopy(env, 1027, "pricedigit", _FieldData::kNoStart | _FieldData::kNoEnd));
     if (!digits) return nullptr;
   }
   OwnedBlock bars(ReadFieldByKey({env, "time", "", 4001, -1, 0, ReadKind::kPlain}));
-  if (!values || !bars || stamps.times.empty()) return nullptr;
-  const int32_t start = env->GetCalcStartTime(), end = env->GetCycleEndTime();
-  std::vector<int32_t> times;
-  std::vector<double> records;
-  const int held = std::min(MemBlockSize(values.get()), static_cast<int>(stamps.times.size()));
-  for (int q = 0; q < held; ++q) {
-    const int32_t t = stamps.times[static_cast<size_t>(q)];
-    if ((start != -1 && t < start) || (end != -1 && t > end)) continue;
-    times.push_back(t);
-    records.push_back(GetMemValue(values.get(), q));
-  }
-  if (times.empty()) return nullptr;
+  if (!bars) return nullptr;
+  const std::vector<int32_t>& times = records.times;
   const int n = MemBlockSize(bars.get());
   MemBlock* answer = NewMemBlock(n, kInvalidValue);
   if (!answer) return nullptr;
@@ -57,7 +43,7 @@ MemBlock* LevelTwoSeries(Environment* env, LevelTwoKind kind) {
     last_time = t;
     while (taken < times.size() && times[taken] < t) ++taken;
     if (taken == 0) continue;
-    double value = records[taken - 1];
+    double value = GetMemValue(records.values.get(), static_cast<int>(taken) - 1);
     if (value == -1) continue;
     for (int d = 0; d < places; ++d) value /= 10;
     SetMemValue(answer, i, value);
@@ -83,7 +69,8 @@ MemBlock* LevelPrice(void* env, int current, MemBlock* result, const MemBlock* n
   if (current < -1 || !result || !ntick || !IsValidValue(ntick, 0)) return result;
   const int level = TruncInt(static_cast<float>(GetMemValue(ntick, 0)));
   if (level < 0) return result;
-  OwnedBlock prices(ReadFieldByKey({Env(env), field, "", 1003, level, 0, ReadKind::kElement}));
+  // The ticks inside the window; they may cover the last day of bars only.
+  OwnedBlock prices(ReadWindowCopy({Env(env), field, "", 1003, level, 0, ReadKind::kElement}));
   if (!prices) return result;
   int from, to;
   if (!WrittenSlots(result, current, from, to)) return result;

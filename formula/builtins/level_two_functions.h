@@ -4,8 +4,8 @@
 // onto the current object's bars: each bar shows the latest minute record
 // strictly earlier than the bar's time; bars at or before the first record,
 // and records of exactly -1, stay invalid. ASKPRICE and BIDPRICE copy the ask
-// or bid price of one order-book level (ntick, from 0) of the run's ticks
-// into result, position by position.
+// or bid price of one order-book level (ntick, from 0) of the ticks stamped
+// inside the run's window into result, position by position.
 //
 // The four totals return a new block the caller frees; generated code may
 // index it, so without data it is a block of the run's slot count holding

@@ -29,7 +29,8 @@ MemBlock* OrderSubField(Environment* env, bool newly, int side) {
                -1,
                0,
                ReadKind::kSubField};
-  return ReadFieldByKey(key);
+  // Only records inside the window; they may cover the last day of bars only.
+  return ReadWindowCopy(key);
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ MemBlock* AVGORDERSIZE(void* env_arg, int N) {
     return ForGeneratedCode(env, nullptr);
   const char* field = N == 1 ? "avg_buy" : "avg_sell";
   if (env->GetDataGroup()) env->GetDataGroup()->Regist(*env, 1021, {field});
-  return ForGeneratedCode(env, ReadFieldCopy(env, 1021, field, 0));
+  return ForGeneratedCode(env, ReadWindowCopy({env, field, "", 1021, -1, 0, ReadKind::kPlain}));
 }
 
 MemBlock* NEWORDER(void* env, int N) {

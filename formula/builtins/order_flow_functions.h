@@ -10,8 +10,10 @@
 // side not known, the registration pass for NEWORDER and WIDTHDRAWORDER) the
 // answer is a block of the run's slot count holding invalid values. BUYVOL
 // and SELLVOL run from the first cached tick to the end of the run's window,
-// the others over the run's window. AVGORDERSIZE registers its field with the
-// environment's data group in both passes. No state, no locks of their own.
+// ISBUYORDER over the run's window; the level-2 three answer the records
+// stamped inside that window from slot 0, even where it opens before the
+// first record. AVGORDERSIZE registers its field with the environment's
+// data group in both passes. No state, no locks of their own.
 #pragma once
 
 #include <cstddef>

@@ -115,6 +115,44 @@ TEST_F(OrderBook, NewAndWithdrawnOrdersAndTheAverageOrderSize) {
   EXPECT_EQ(Take(AVGORDERSIZE(env(), 1)), (std::vector<double>{x, x, x})) << "the day period";
 }
 
+TEST_F(OrderBook, OrderFlowKeepsTheRecordsInsideTheWindow) {
+  // Averages of the sell side for the previous day only: the group's clock
+  // then starts two times before the nested tables.
+  Store(1021, "time:i;avg_sell:i", 2, [](table_t* rows) {
+    for (int row = 0; row < 2; ++row) {
+      table_set_int(rows, row, 0, kOpen - 86400 + 60 * row);
+      table_set_int(rows, row, 1, 40 + row);
+    }
+  });
+  StoreRecords({1, 2, 3, 6}, {100, 200, 300, 400}, {0, 0, 0, 0}, {5, 6, 7, 9});
+  // Minute bars of two days; the window opens on the previous day, before the
+  // first record of today, and closes at 09:34, before the last.
+  StoreMinuteBars({-1440, -1439, -1438, 0, 1, 2, 3, 4});
+  env_->SetCycle(-1, kOpen + 60 * 4);
+  ASSERT_EQ(env_->GetCycleEndTime(), kOpen + 60 * 4);
+  const std::vector<double> none(5, x);
+  auto then = [](std::vector<double> head, const std::vector<double>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  EXPECT_EQ(Take(NEWORDER(env(), 1)), then({5, 6, 7}, none)) << "09:36 lies after the window";
+  EXPECT_EQ(Take(NEWORDER(env(), 2)), then({7, 7, 7}, none));
+  EXPECT_EQ(Take(WIDTHDRAWORDER(env(), 1)), then({3, 3, 3}, none));
+  EXPECT_EQ(Take(WIDTHDRAWORDER(env(), 2)), then({8, 8, 8}, none));
+  EXPECT_EQ(Take(AVGORDERSIZE(env(), 1)), then({50, 51, 52}, none));
+  EXPECT_EQ(Take(AVGORDERSIZE(env(), 2)), then({40, 41}, then({x}, none)))
+      << "a field that ends before the window does";
+  EXPECT_EQ(Take(ALLASKVOL(env())), (std::vector<double>{x, x, x, x, x, 100, 200, 300}))
+      << "each bar shows the latest record strictly before it";
+
+  // The window now opens at today's 09:32: the 09:31 record lies before it.
+  env_->calc_base = 5;
+  ASSERT_EQ(env_->GetCalcStartTime(), kOpen + 60 * 2);
+  EXPECT_EQ(Take(NEWORDER(env(), 1)), then({6, 7}, then({x}, none)));
+  EXPECT_EQ(Take(AVGORDERSIZE(env(), 1)), then({51, 52}, then({x}, none)));
+  EXPECT_EQ(Take(AVGORDERSIZE(env(), 2)), then({x, x, x}, none)) << "no average inside the window";
+}
+
 class Ticks : public CachedDataTest {
  protected:
   void SetUp() override {
@@ -192,6 +230,37 @@ TEST_F(Ticks, AskPriceCopiesOneLevelOfTheBook) {
   Block bid = Fresh(4);
   BIDPRICE(env(), -1, bid.get(), Scalar(0).get());
   EXPECT_EQ(FirstValidIndex(bid.get()), 4) << "no bid prices";
+}
+
+TEST_F(Ticks, BookPricesUnderBarsThatOpenBeforeTheFirstTick) {
+  env_->SetPeriod(kPeriodIntraday);
+  // Ticks of today only, one a minute, the last after the window.
+  const int minutes[] = {0, 1, 2, 5};
+  Store(1003, "time:i;sellprice:5f;buyprice:5f", 4, [&](table_t* rows) {
+    for (int row = 0; row < 4; ++row) {
+      table_set_int(rows, row, 0, kOpen + 60 * minutes[row]);
+      float asks[5], bids[5];
+      for (int level = 0; level < 5; ++level) {
+        asks[level] = 10.0f + static_cast<float>(level) + row / 4.0f;
+        bids[level] = 9.0f - static_cast<float>(level) + row / 4.0f;
+      }
+      table_set_buff(rows, row, 1, asks, sizeof asks, 0);
+      table_set_buff(rows, row, 2, bids, sizeof bids, 0);
+    }
+  });
+  // Minute bars of the previous day and of today up to 09:33.
+  std::vector<int32_t> bars;
+  for (int m : {-1440, -1439, 0, 1, 2, 3}) bars.push_back(kOpen + 60 * m);
+  StoreBars(bars, {{"close", std::vector<double>(bars.size(), 10)}});
+  env_->SetCycle(-1, kOpen + 60 * 3);
+  Block ask = Fresh(6), bid = Fresh(6), one = Fresh(6);
+  ASKPRICE(env(), -1, ask.get(), Scalar(1).get());
+  BIDPRICE(env(), -1, bid.get(), Scalar(0).get());
+  ASKPRICE(env(), 1, one.get(), Scalar(0).get());
+  EXPECT_EQ(Values(ask.get()), (std::vector<double>{11, 11.25, 11.5, x, x, x}))
+      << "the ticks inside the window, the 09:35 tick not among them";
+  EXPECT_EQ(Values(bid.get()), (std::vector<double>{9, 9.25, 9.5, x, x, x}));
+  EXPECT_EQ(Values(one.get()), (std::vector<double>{x, 10.25, x, x, x, x}));
 }
 
 class Events : public CachedDataTest {
