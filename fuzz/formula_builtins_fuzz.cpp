@@ -302,8 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   lua_gc(state, LUA_GCCOLLECT, 0);
   env->Release();
-  // Each input starts from an empty cache, and nothing cached outlives the
-  // table library's teardown at exit.
+  // Each input starts from an empty cache, so that an input found failing
+  // fails again when replayed alone.
   qor_formula::DataCenter::GetInstance()->UnInit();
   qor_formula::DataCenter::GetInstance()->Init();
   return 0;

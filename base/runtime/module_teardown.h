@@ -5,9 +5,17 @@
 // registering on the same list makes a teardown run in order with them. The
 // two names are the runtime's own and are declared here, in the one header
 // that needs them.
+//
+// The order: at exit every registered teardown runs, newest first, whatever
+// module registered it; a module that unloads earlier runs its own first.
+// A module's load-time statics register before anything of the modules that
+// need it, and so go after all of theirs. The table schema pool is such a
+// static of libqor_base.so, so tables may be held in statics anywhere above.
 #pragma once
 
-extern "C" void* __dso_handle;
+// As GCC declares it itself for a static with a destructor (C++ linkage,
+// hidden: each module's own), so that this header may follow such a static.
+extern void* __dso_handle __attribute__((visibility("hidden")));
 extern "C" int __cxa_atexit(void (*func)(void*), void* arg, void* dso) noexcept;
 
 namespace qor_base {

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "base/runtime/critical_section.h"
-#include "base/runtime/lazy_singleton.h"
 #include "base/table/guard_internal.h"
 #include "base/table/table.h"
 
@@ -23,8 +22,13 @@ struct Pool {
   std::unordered_map<std::string_view, std::unique_ptr<TableSchema>> schemas;
 };
 
-// Made on first use and destroyed when the library unloads.
-LazySingleton<Pool> g_pool;
+// Tables anywhere may be held in static objects until exit, and a table
+// reads its schema when it is freed, so the schemas must outlive every such
+// object. Made first of this library's statics while it loads, before any
+// module above it runs a constructor, the pool registers its teardown before
+// theirs: at exit teardowns run newest first, and a module unloads only
+// after every module that needs it, so the pool goes last either way.
+__attribute__((init_priority(101))) Pool g_pool;
 
 // The schemas this thread asked for last: most tables are made from a few
 // texts, and a hit needs no lock.
@@ -49,7 +53,7 @@ const TableSchema* TableSchemaPool::Get(std::string_view text) {
     recent = RecentSchemas();
     recent.generation = generation;
   }
-  Pool& pool = *g_pool.Get();
+  Pool& pool = g_pool;
   const TableSchema* result;
   {
     AutoLock hold(pool.lock);
@@ -69,15 +73,13 @@ const TableSchema* TableSchemaPool::Get(std::string_view text) {
 }
 
 void TableSchemaPool::Clean() {
-  Pool& pool = *g_pool.Get();
-  AutoLock hold(pool.lock);
+  AutoLock hold(g_pool.lock);
   g_generation.fetch_add(1, std::memory_order_release);
-  pool.schemas.clear();
+  g_pool.schemas.clear();
 }
 
 }  // namespace qor_base
 
 extern "C" void table_clean_schema_pool(void) {
-  // Only the pool's first use can fail, and then there is nothing to clean.
   qor_base::Guarded([] { qor_base::TableSchemaPool::Clean(); });
 }

@@ -10,15 +10,17 @@ namespace qor_core {
 namespace {
 
 struct RequestCache {
+  ~RequestCache() {
+    for (auto& entry : tables) table_destory(entry.second);
+  }
   std::mutex lock;
   std::map<std::string, table_t*> tables;  // a failed request as null
 };
 
+// Made on first use; destroyed, with its tables, when the module unloads.
 RequestCache& TheRequestCache() {
-  // Kept for the life of the process and never destroyed: at exit the table
-  // type's own pools may be gone before it.
-  static RequestCache* cache = new RequestCache();
-  return *cache;
+  static RequestCache cache;
+  return cache;
 }
 
 void* CachedRuleData(const char* request) { return FetchDataFormatTable(request); }

@@ -2,8 +2,8 @@
 // call into it (the engine takes none and is used from the UI thread and
 // the pool threads), and the "DataFormat" category of the table formatting,
 // made once and kept until the module unloads, whose data requests are
-// fetched once per request text and kept (a failure as none) for the life
-// of the process.
+// fetched once per request text and kept (a failure as none) until the
+// module unloads.
 //
 // Lock order: the engine lock, then the request cache's lock; neither is
 // held while a request is sent except the engine lock around a rule query.

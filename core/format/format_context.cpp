@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include "core/runtime/module_log.h"
 
@@ -15,13 +14,8 @@ bool CarriesReserved(const char* value) { return std::strpbrk(value, "&;=<>") !=
 }  // namespace
 
 CFormatContext* CFormatContext::GetInstance() {
-  static std::mutex lock;
-  static CFormatContext* instance = nullptr;
-  std::lock_guard<std::mutex> hold(lock);
-  // Never destroyed: at exit the table type's own pools may be gone before
-  // it, and its tables stay reachable until the process ends.
-  if (!instance) instance = new CFormatContext();
-  return instance;
+  static CFormatContext instance;
+  return &instance;
 }
 
 CFormatContext::CFormatContext() = default;

@@ -4,9 +4,10 @@
 // context owns. Callers fill it; the format functions read row 0 of the
 // table of the current row's object.
 //
-// The context is made on first use under a lock and lives until the process
-// exits (its tables are left to the end of the process). Its maps take no lock: fill, read and clear them
-// from one thread (the UI thread); formatting on the pool uses no context.
+// The context is made on first use and destroyed, with its tables, when the
+// module unloads or the process exits. Its maps take no lock: fill, read and
+// clear them from one thread (the UI thread); formatting on the pool uses no
+// context.
 #pragma once
 
 #include <cstdint>
