@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "exprfront/exprfront.h"
+#include "formula/runtime/formula_manager.h"
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
 }
-
-extern "C" exprfront::IAPIQuery* StandinCatalogue();
 
 namespace {
 
@@ -61,7 +60,8 @@ bool Translate(const std::string& formula, std::string& script) {
   std::set<const exprfront::APIInfo*> used;
   std::vector<OutputInfo> outputs;
   std::map<int, _DrawInfo> draws;
-  exprfront::Driver driver(StandinCatalogue(), used, outputs, draws, nullptr, false, false);
+  qor_formula::FormulaAPIQuery catalogue;
+  exprfront::Driver driver(&catalogue, used, outputs, draws, nullptr, false, false);
   exprfront::Code code;
   std::vector<std::string> params;
   bool ok = driver.ParseText(formula.c_str(), code, params);

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "exprfront/exprfront.h"
-
-extern "C" exprfront::IAPIQuery* StandinCatalogue();
+#include "formula/runtime/formula_manager.h"
 
 namespace {
 
@@ -32,7 +31,8 @@ void TranslateOnce(const std::string& formula) {
   std::vector<OutputInfo> outputs;
   std::map<int, _DrawInfo> draws;
   CountingSink sink;
-  exprfront::Driver driver(StandinCatalogue(), used, outputs, draws, &sink, false, false);
+  qor_formula::FormulaAPIQuery catalogue;
+  exprfront::Driver driver(&catalogue, used, outputs, draws, &sink, false, false);
   exprfront::Code code;
   std::vector<std::string> params;
   benchmark::DoNotOptimize(driver.ParseText(formula.c_str(), code, params));

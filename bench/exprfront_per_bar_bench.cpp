@@ -1,6 +1,7 @@
 // A formula written per bar (IF inside a FOR, with MA and COUNT of computed
 // values that the loop does not change) against its whole-series twin, both
-// translated and run by LuaJIT over 100,000 bars of the stand-in runtime. The
+// translated and run by LuaJIT over 100,000 bars handed in to the data center
+// and read by the runtime's bar readers, as a calculation pass runs them. The
 // per-bar form computes its MA and COUNT once before the loop, so it stays a
 // small constant factor from the twin instead of growing with the bars.
 #include <benchmark/benchmark.h>
@@ -12,14 +13,7 @@
 
 #include "bar_series.h"
 #include "exprfront/exprfront.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
-
-extern "C" exprfront::IAPIQuery* StandinCatalogue();
+#include "translate_support.h"
 
 namespace {
 
@@ -35,21 +29,20 @@ std::string Script(const char* formula) {
   std::set<const exprfront::APIInfo*> used;
   std::vector<OutputInfo> outputs;
   std::map<int, _DrawInfo> draws;
-  exprfront::Driver driver(StandinCatalogue(), used, outputs, draws, nullptr, false, false);
+  exprfront::Driver driver(exprfront_test::Catalogue(), used, outputs, draws, nullptr, false, false);
   exprfront::Code code;
   std::vector<std::string> params;
   return driver.ParseText(formula, code, params) ? code.GetDestCode() : std::string();
 }
 
-// The stand-in's functions are linked into this program: ffi.load gives them.
-bool Run(lua_State* lua, const std::string& script, exprfront_test::StandinEnvironment& env) {
-  lua_pushlightuserdata(lua, &env);
-  lua_setglobal(lua, "__QOR_FENV");
-  lua_pushnumber(lua, kBars);
-  lua_setglobal(lua, "MAX_CYCLE");
-  if (luaL_loadbuffer(lua, script.data(), script.size(), "formula") != 0) return false;
-  if (lua_pcall(lua, 0, 0, 0) != 0) return false;
-  lua_gc(lua, LUA_GCCOLLECT, 0);  // frees the run's blocks
+// One calculation pass over the bars, then Lua's collector (which frees the
+// pass's blocks).
+bool Run(qor_formula_test::FormulaTestDriver& driver, int chunk) {
+  driver.env->ResetCurrentObject();
+  driver.env->NextObject();
+  lua_rawgeti(driver.state, LUA_REGISTRYINDEX, chunk);
+  if (lua_pcall(driver.state, 0, 0, 0) != 0) return false;
+  lua_gc(driver.state, LUA_GCCOLLECT, 0);
   return true;
 }
 
@@ -59,17 +52,31 @@ void RunFormula(benchmark::State& state, const char* formula) {
     state.SkipWithError("the formula does not translate");
     return;
   }
-  exprfront_test::StandinEnvironment env = exprfront_test::MakeBars(kBars);
-  lua_State* lua = luaL_newstate();
-  luaL_openlibs(lua);
-  luaL_dostring(lua, "local ffi = require('ffi'); ffi.load = function() return ffi.C end");
+  std::vector<int32_t> times;
+  exprfront_test::HandInBars(exprfront_test::MakeBars(kBars), times);
+  qor_formula_test::FormulaTestDriver driver;
+  driver.Configure({"600000"}, "BENCH", script);
+  if (!driver.Register(nullptr, times).empty()) {
+    state.SkipWithError("the registration pass fails");
+    return;
+  }
+  driver.env->dp_offset = 0;
+  lua_State* lua = driver.state;
+  lua_pushlightuserdata(lua, driver.env);
+  lua_setglobal(lua, "__QOR_FENV");
+  lua_pushinteger(lua, kBars);
+  lua_setglobal(lua, "MAX_CYCLE");
+  if (luaL_loadbuffer(lua, script.data(), script.size(), "formula") != 0) {
+    state.SkipWithError(lua_tostring(lua, -1));
+    return;
+  }
+  const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
   for (auto _ : state) {
-    if (!Run(lua, script, env)) {
+    if (!Run(driver, chunk)) {
       state.SkipWithError(lua_tostring(lua, -1));
       break;
     }
   }
-  lua_close(lua);
   state.SetItemsProcessed(state.iterations() * kBars);
 }
 

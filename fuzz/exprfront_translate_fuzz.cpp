@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "exprfront/exprfront.h"
+#include "formula/runtime/formula_manager.h"
 #include "fuzz/exprfront_report_sink.h"
-
-extern "C" exprfront::IAPIQuery* StandinCatalogue();
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -18,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<const exprfront::APIInfo*> used;
   std::vector<OutputInfo> outputs;
   std::map<int, _DrawInfo> draws;
-  exprfront::Driver driver(StandinCatalogue(), used, outputs, draws, &sink, false, false);
+  qor_formula::FormulaAPIQuery catalogue;
+  exprfront::Driver driver(&catalogue, used, outputs, draws, &sink, false, false);
   exprfront::Code code;
   std::vector<std::string> params = {"N", "M"};
   bool ok = driver.ParseText(text.c_str(), code, params);

@@ -24,8 +24,9 @@ TEST(CallText, ArgumentsByParameterType) {
       {"X: MIXED(1, 2, C, 'T', 7);",
        "qor_formula.MIXED(__QOR_FENV, -1, tmp_MIXED0, 1, 2, V_tmp_C, 'T')\n"},
       // A number function gives a number, passed as a one-slot block.
-      {"X: C + REQDATA;",
-       "ffi.gc(qor_formula.AllocMemWithInit(-1, qor_formula.REQDATA(__QOR_FENV)), qor_formula.FreeMem)"},
+      {"X: C + REQDATA('600000');",
+       "ffi.gc(qor_formula.AllocMemWithInit(-1, qor_formula.REQDATA(__QOR_FENV, '600000')), "
+       "qor_formula.FreeMem)"},
   };
   ExpectPieces(std::begin(cases), std::end(cases));
 }
@@ -55,7 +56,7 @@ TEST(CallText, DrawingKeysInTranslationOrder) {
       "A: DRAWTEXT(C > O, L, 'UP'), COLORRED, DOTLINE, HIDEVAL;\n"
       "B: STICKLINE(1, 2, 3, 4, 5) + STICKLINE(1, 2, 3, 4, 5), LINETHICK2;\n");
   ASSERT_TRUE(t.ok) << t.Reports();
-  EXPECT_NE(t.Body().find("V_tmp_L, 'UP', 0, 3)"), std::string::npos) << t.Body();
+  EXPECT_NE(t.Body().find("V_tmp_L, 'UP', NULL, 0, 3)"), std::string::npos) << t.Body();
   EXPECT_NE(t.Body().find("qor_formula.FreeMem), 1)"), std::string::npos);
   EXPECT_NE(t.Body().find("qor_formula.FreeMem), 2)"), std::string::npos);
   ASSERT_EQ(t.draws.size(), 3u);

@@ -45,14 +45,14 @@ TEST(LuaText, HostileNamesAndTextsStayData) {
   for (const char* formula : formulas) {
     Translation t = Translate(formula);
     ASSERT_TRUE(t.ok) << formula << "\n" << t.Reports();
-    StandinEnvironment env = MakeBars(10);
-    EXPECT_EQ(RunScript(t.script, env), "") << formula << "\n" << t.script;
+    BarRun env = MakeBars(10);
+    EXPECT_EQ(RunScript(t, env), "") << formula << "\n" << t.script;
     EXPECT_EQ(env.outputs.size(), 1u) << formula;
   }
   Translation plot = Translate("PLOT(C, 'x\\')error()--');");
   ASSERT_TRUE(plot.ok) << plot.Reports();
-  StandinEnvironment env = MakeBars(10);
-  ASSERT_EQ(RunScript(plot.script, env), "");
+  BarRun env = MakeBars(10);
+  ASSERT_EQ(RunScript(plot, env), "");
   EXPECT_EQ(env.outputs.begin()->first, "x\\')error()--");
   Translation chinese = Translate("PLOT(C, '收盘');");
   ASSERT_TRUE(chinese.ok);

@@ -5,16 +5,28 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
-
-#include "standin_runtime/standin_environment.h"
 
 namespace exprfront_test {
 
 constexpr double kInvalid = DBL_MAX;
 
-inline StandinEnvironment MakeBars(int count) {
-  StandinEnvironment env;
+// The bars a run hands in to the data center, and what the run left: each
+// output's values and the points of each draw key (bar and price).
+struct BarRun {
+  std::vector<double> open, high, low, close, volume;
+  std::map<std::string, std::vector<double>> outputs;
+  std::map<int, std::vector<std::pair<int, double>>> draws;
+  bool registration = false;  // only the registration pass runs
+};
+
+// Prices are kept to float precision: charts hand bars in as float cells, so
+// the computations below see the values the runtime reads.
+inline BarRun MakeBars(int count) {
+  BarRun env;
   unsigned seed = 12345;
   auto next = [&seed]() {
     seed = seed * 1103515245u + 12345u;
@@ -24,11 +36,12 @@ inline StandinEnvironment MakeBars(int count) {
   for (int i = 0; i < count; ++i) {
     double open = close + (next() - 0.5);
     close = std::max(1.0, open + (next() - 0.5) * 2);
-    env.open.push_back(open);
-    env.close.push_back(close);
-    env.high.push_back(std::max(open, close) + next());
-    env.low.push_back(std::min(open, close) - next());
-    env.volume.push_back(1000 + 500 * next());
+    auto single = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+    env.open.push_back(single(open));
+    env.close.push_back(single(close));
+    env.high.push_back(single(std::max(open, close) + next()));
+    env.low.push_back(single(std::min(open, close) - next()));
+    env.volume.push_back(single(1000 + 500 * next()));
   }
   return env;
 }

@@ -31,7 +31,7 @@ Result TranslateOne(const char* formula) {
 }
 
 TEST(ConcurrentTranslation, EightThreadsAgreeWithOne) {
-  ASSERT_NE(StandinCatalogue(), nullptr);
+  ASSERT_NE(Catalogue(), nullptr);
   std::vector<Result> expected;
   for (const char* formula : kFormulas) expected.push_back(TranslateOne(formula));
   std::vector<int> mismatches(8, 0);

@@ -33,9 +33,9 @@ TEST(CorpusLoad, AcceptedFormulasLoadInLuaJit) {
       int status = luaL_loadbuffer(state, t.script.data(), t.script.size(), name.c_str());
       EXPECT_EQ(status, 0) << name << ": " << lua_tostring(state, -1) << "\n" << t.script;
       lua_close(state);
-      // And runs against the stand-in runtime without a Lua error.
-      StandinEnvironment env = MakeBars(120);
-      EXPECT_EQ(RunScript(t.script, env, {{"N", 5}, {"M", 3}}), "") << name << "\n" << t.script;
+      // And runs over the real runtime without a Lua error.
+      BarRun env = MakeBars(120);
+      EXPECT_EQ(RunScript(t, env, {{"N", 5}, {"M", 3}}), "") << name << "\n" << t.script;
     }
     closedir(dir);
   }

@@ -16,7 +16,7 @@ struct Containers {
   std::vector<OutputInfo> outputs;
   std::map<int, _DrawInfo> draws;
   ReportList errors;
-  exprfront::Driver driver{StandinCatalogue(), used, outputs, draws, &errors, false, false};
+  exprfront::Driver driver{Catalogue(), used, outputs, draws, &errors, false, false};
   exprfront::Code code;
   std::vector<std::string> params;
 };
@@ -92,10 +92,10 @@ TEST(Driver, ContainersAreAddedToNeverCleared) {
 TEST(Driver, GeneratedScriptLoadsTheRuntimeByName) {
   Translation t = Translate("X: MA(C, 3);");
   ASSERT_TRUE(t.ok);
-  StandinEnvironment env;
+  BarRun env;
   env.close = {1, 2, 3, 4};
   env.open = env.high = env.low = env.volume = env.close;
-  ASSERT_EQ(RunScript(t.script, env), "");
+  ASSERT_EQ(RunScript(t, env), "");
   EXPECT_EQ(env.outputs["X"], (std::vector<double>{DBL_MAX, DBL_MAX, 2, 3}));
 }
 

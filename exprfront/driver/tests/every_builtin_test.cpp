@@ -3,21 +3,12 @@
 // without a Lua error (and, in the sanitizer builds, without a fault).
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include "bar_series.h"
+#include "formula/runtime/formula_manager.h"
 #include "translate_support.h"
 
 namespace exprfront_test {
 namespace {
-
-const std::vector<exprfront::APIInfo>* Records() {
-  if (!StandinCatalogue()) return nullptr;
-  void* library = dlopen(QOR_TEST_DIR "/standin_runtime/libqor_formula.so", RTLD_NOW | RTLD_GLOBAL);
-  auto entry = reinterpret_cast<const std::vector<exprfront::APIInfo>* (*)()>(
-      library ? dlsym(library, "StandinRecords") : nullptr);
-  return entry ? entry() : nullptr;
-}
 
 // Arguments of one kind for every parameter: 0 a price series, 1 a number,
 // 2 a computed series, 3 a variable assigned in the loop.
@@ -41,10 +32,9 @@ std::string Arguments(const exprfront::APIInfo& record, int kind) {
 }
 
 TEST(EveryBuiltin, RunsInsideIfWhileAndFor) {
-  const std::vector<exprfront::APIInfo>* records = Records();
-  ASSERT_NE(records, nullptr);
   int ran = 0;
-  for (const exprfront::APIInfo& record : *records) {
+  for (const exprfront::APIInfo* each : qor_formula::FormulaManager::GetInstance()->Records()) {
+    const exprfront::APIInfo& record = *each;
     // The memory helpers and operators are the code writer's own; a library
     // other than the runtime is not there to run.
     if ((record.flags & exprfront::kCallRuntime && record.name != "MAX") ||
@@ -67,8 +57,8 @@ TEST(EveryBuiltin, RunsInsideIfWhileAndFor) {
           EXPECT_FALSE(t.errors.reports.empty()) << formula;
           continue;
         }
-        StandinEnvironment env = MakeBars(60);
-        EXPECT_EQ(RunScript(t.script, env), "") << formula << "\n" << t.script;
+        BarRun env = MakeBars(60);
+        EXPECT_EQ(RunScript(t, env), "") << formula << "\n" << t.script;
         ++ran;
       }
     }

@@ -1,5 +1,5 @@
 // Standard indicators and control flow written in the formula language,
-// translated, run by LuaJIT over the stand-in runtime and checked against an
+// translated, run by LuaJIT over the real runtime and checked against an
 // independent computation.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ constexpr int kBars = 300;
 
 struct RunResult {
   Translation translation;
-  StandinEnvironment env = MakeBars(kBars);
+  BarRun env = MakeBars(kBars);
   std::string error;
 };
 
@@ -24,7 +24,7 @@ RunResult TranslateAndRun(const std::string& formula, const std::vector<std::str
   RunResult run;
   run.translation = Translate(formula, params);
   EXPECT_TRUE(run.translation.ok) << run.translation.Reports();
-  if (run.translation.ok) run.error = RunScript(run.translation.script, run.env, values);
+  if (run.translation.ok) run.error = RunScript(run.translation, run.env, values);
   EXPECT_EQ(run.error, "") << run.translation.script;
   return run;
 }
@@ -102,7 +102,7 @@ TEST(IndicatorRun, IfFunctionAndIfStatement) {
       "GAP := C - O;\n"
       "IF GAP THEN FLAG := 1; ELSE FLAG := 0;\n"
       "F: FLAG;\n");
-  const StandinEnvironment& e = run.env;
+  const BarRun& e = run.env;
   ExpectSeries(run, "PICK", Map(kBars, [&](size_t i) { return e.close[i] > e.open[i] ? e.high[i] : e.low[i]; }));
   ExpectSeries(run, "BODY", Map(kBars, [&](size_t i) { return std::fabs(e.close[i] - e.open[i]); }));
   ExpectSeries(run, "F", Map(kBars, [&](size_t i) { return e.close[i] - e.open[i] != 0 ? 1.0 : 0.0; }));
@@ -119,7 +119,7 @@ TEST(IndicatorRun, LogicalOperatorsGiveTheLogicalResultPerBar) {
       "A: BOTH; B: EITHER; N: NEITHER;\n"
       "IF C > O AND H - C > 0.5 OR C < L THEN S := 1; ELSE S := 0;\n"
       "T: S;\n");
-  const StandinEnvironment& e = run.env;
+  const BarRun& e = run.env;
   auto up = [&](size_t i) { return e.close[i] > e.open[i]; };
   auto wick = [&](size_t i) { return e.high[i] - e.close[i] > 0.5; };
   ExpectSeries(run, "A", Map(kBars, [&](size_t i) { return up(i) && wick(i) ? 1.0 : 0.0; }));
@@ -161,7 +161,7 @@ TEST(IndicatorRun, PercentUnaryMinusAndArrays) {
       "VARIABLE: W[3] = 2;\n"
       "HALF := 50%;\n"
       "P: C%;\nQ: C * HALF;\nNEG: -C + W[1];\nM: -(-5);\n");
-  const StandinEnvironment& e = run.env;
+  const BarRun& e = run.env;
   ExpectSeries(run, "P", Map(kBars, [&](size_t i) { return e.close[i] / 100; }));
   ExpectSeries(run, "Q", Map(kBars, [&](size_t i) { return e.close[i] * 0.5; }));
   ExpectSeries(run, "NEG", Map(kBars, [&](size_t i) { return -e.close[i] + 2; }));
@@ -175,7 +175,7 @@ TEST(IndicatorRun, LongChainsOfOperatorsStillLoad) {
     mixed += i % 2 ? " - L * 2" : " + H";
   }
   RunResult run = TranslateAndRun("S: " + sum + ";\nBEGIN M := " + mixed + "; END;\nN: M;\n");
-  const StandinEnvironment& e = run.env;
+  const BarRun& e = run.env;
   ExpectSeries(run, "S", Map(kBars, [&](size_t i) {
     double total = 0;
     for (int k = 0; k < 200; ++k) total += e.close[i];
@@ -191,9 +191,9 @@ TEST(IndicatorRun, LongChainsOfOperatorsStillLoad) {
 TEST(IndicatorRun, RegistrationPassStoresNothing) {
   Translation t = Translate("X: MA(C, 3);");
   ASSERT_TRUE(t.ok);
-  StandinEnvironment env = MakeBars(50);
+  BarRun env = MakeBars(50);
   env.registration = true;
-  EXPECT_EQ(RunScript(t.script, env), "");
+  EXPECT_EQ(RunScript(t, env), "");
   EXPECT_TRUE(env.outputs.empty());
 }
 

@@ -46,8 +46,8 @@ const Twin kTwins[] = {
      "基准:=MA(CLOSE,20); IF C>0 THEN X:=基准; B: X+REF(C,1);", 19},
     // Built-ins that give no block leave invalid values, and no fault.
     {"a window routine of the registration pass",
-     "A: IF(C>0, ALL(C,5), 1);",
-     "X:=0; IF C>0 THEN X:=ALL(C,5); IF C>0 THEN X:=ALL(C>O,3); B:X;"},
+     "A: IF(C>0, FIRSTPASS(C,5), 1);",
+     "X:=0; IF C>0 THEN X:=FIRSTPASS(C,5); IF C>0 THEN X:=FIRSTPASS(C>O,3); B:X;"},
     {"a built-in without data",
      "A: IF(C>0, NODATA, 1);",
      "X:=0; IF C>0 THEN X:=NODATA; B:X;"},
@@ -78,8 +78,8 @@ TEST(OneAnswer, WholeSeriesAndPerBarCodeAgree) {
   for (const Twin& twin : kTwins) {
     Translation t = Translate("VARIABLE: I=0, 基准=0;\n" + std::string(twin.whole) + "\n" + twin.perBar);
     ASSERT_TRUE(t.ok) << twin.name << "\n" << t.Reports();
-    StandinEnvironment env = MakeBars(kBars);
-    ASSERT_EQ(RunScript(t.script, env), "") << twin.name << "\n" << t.script;
+    BarRun env = MakeBars(kBars);
+    ASSERT_EQ(RunScript(t, env), "") << twin.name << "\n" << t.script;
     const std::vector<double>& a = env.outputs["A"];
     const std::vector<double>& b = env.outputs["B"];
     ASSERT_EQ(a.size(), static_cast<size_t>(kBars)) << twin.name;
@@ -113,8 +113,8 @@ TEST(OneAnswer, DrawingsInsidePerBarCodeDrawWhereTheyAreReached) {
     Translation t =
         Translate("VARIABLE: I=0;\n" + std::string(twin.whole) + "\n" + twin.perBar + "\nA: C;");
     ASSERT_TRUE(t.ok) << twin.name << "\n" << t.Reports();
-    StandinEnvironment env = MakeBars(kBars);
-    ASSERT_EQ(RunScript(t.script, env), "") << twin.name << "\n" << t.script;
+    BarRun env = MakeBars(kBars);
+    ASSERT_EQ(RunScript(t, env), "") << twin.name << "\n" << t.script;
     ASSERT_EQ(env.draws.size(), 2u) << twin.name;
     EXPECT_FALSE(env.draws[0].empty()) << twin.name;
     EXPECT_EQ(env.draws[0], env.draws[1]) << twin.name << "\n" << t.script;

@@ -1,19 +1,23 @@
-// Translations against the stand-in runtime's catalogue, and runs of the
-// generated scripts in LuaJIT over the stand-in runtime.
+// Translations against the runtime's catalogue (with the test records of
+// test_catalogue.h), and runs of the generated scripts in LuaJIT over the
+// real libqor_formula.so, the bars handed in to the data center as a chart
+// hands them.
 #pragma once
-
-#include <dlfcn.h>
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "bar_series.h"
+#include "base/table/table.h"
 #include "exprfront/api_query.h"
 #include "exprfront/code.h"
 #include "exprfront/driver/driver.h"
 #include "exprfront/error_output.h"
-#include "standin_runtime/standin_environment.h"
+#include "formula/runtime/data_center.h"
+#include "formula/tests/formula_test_driver.h"
+#include "test_catalogue.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -21,17 +25,14 @@ extern "C" {
 #include <lualib.h>
 }
 
+extern "C" MemBlock* NODATA(void*);
+
 namespace exprfront_test {
 
-// Loaded by its full path, so that ffi.load('qor_formula') finds it loaded.
-inline exprfront::IAPIQuery* StandinCatalogue() {
-  static exprfront::IAPIQuery* catalogue = [] {
-    void* library = dlopen(QOR_TEST_DIR "/standin_runtime/libqor_formula.so", RTLD_NOW | RTLD_GLOBAL);
-    if (!library) return static_cast<exprfront::IAPIQuery*>(nullptr);
-    auto entry = reinterpret_cast<exprfront::IAPIQuery* (*)()>(dlsym(library, "StandinCatalogue"));
-    return entry ? entry() : nullptr;
-  }();
-  return catalogue;
+// Only reads after construction, so tests share it across threads.
+inline exprfront::IAPIQuery* Catalogue() {
+  static TestCatalogue catalogue;
+  return &catalogue;
 }
 
 struct Report {
@@ -110,12 +111,12 @@ struct Translation {
   }
 };
 
-// The stand-in catalogue without some of its names.
+// The test catalogue without some of its names.
 class HidingCatalogue : public exprfront::IAPIQuery {
  public:
   explicit HidingCatalogue(std::set<std::string> hidden) : hidden(std::move(hidden)) {}
   const exprfront::APIInfo* FindAPI(const std::string& name) override {
-    return hidden.count(name) ? nullptr : StandinCatalogue()->FindAPI(name);
+    return hidden.count(name) ? nullptr : Catalogue()->FindAPI(name);
   }
 
  private:
@@ -125,37 +126,73 @@ class HidingCatalogue : public exprfront::IAPIQuery {
 inline Translation Translate(const std::string& formula, std::vector<std::string> params = {},
                              exprfront::IAPIQuery* catalogue = nullptr) {
   Translation t;
-  exprfront::Driver driver(catalogue ? catalogue : StandinCatalogue(), t.used, t.outputs, t.draws,
-                           &t.errors, false, false);
+  exprfront::Driver driver(catalogue ? catalogue : Catalogue(), t.used, t.outputs, t.draws, &t.errors,
+                           false, false);
   exprfront::Code code;
   t.ok = driver.ParseText(formula.c_str(), code, params);
   t.script = code.GetDestCode();
   return t;
 }
 
-// Runs a script as the calculation centre does: standard libraries,
-// __QOR_FENV, MAX_CYCLE and one global per parameter. Returns the Lua error,
-// empty on success.
-inline std::string RunScript(const std::string& script, StandinEnvironment& env,
+// The run's bars as one chart object row over day bars from 2023-11-15.
+inline void HandInBars(const BarRun& run, std::vector<int32_t>& times) {
+  const int n = static_cast<int>(run.close.size());
+  table_t* rows = table_create("time:i;open:f;high:f;low:f;close:f;volume:f", n, "");
+  times.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    times[static_cast<size_t>(i)] = 1700000000 + 86400 * i;
+    table_set_int(rows, i, 0, times[static_cast<size_t>(i)]);
+    const std::vector<double>* fields[] = {&run.open, &run.high, &run.low, &run.close, &run.volume};
+    for (int f = 0; f < 5; ++f)
+      table_set_float(rows, i, f + 1, static_cast<float>((*fields[f])[static_cast<size_t>(i)]));
+  }
+  table_t* top = table_create("obj:32c;data:t", 1, "");
+  table_set_table_raw(top, 0, 1, rows);
+  qor_formula::DataCenter* center = qor_formula::DataCenter::GetInstance();
+  center->UnInit();  // no bars of an earlier run stay in the cache
+  qor_formula::DataCenter::SetProxy(0);
+  center->Init();
+  center->SetData(4001, "600000", kPeriodDay, top, false, -1);
+  table_destory(top);
+}
+
+// Runs a script as the calculation centre does, over one environment of
+// 600000: the registration pass, then (unless the run asks for the
+// registration pass alone) one calculation pass with one global per
+// parameter. Fills the run's outputs and draws; returns the Lua error, empty
+// on success.
+inline std::string RunScript(const Translation& translation, BarRun& run,
                              const std::map<std::string, double>& params = {}) {
-  if (!StandinCatalogue()) return "stand-in runtime not loaded";
-  lua_State* state = luaL_newstate();
-  luaL_openlibs(state);
-  lua_pushlightuserdata(state, &env);
-  lua_setglobal(state, "__QOR_FENV");
-  lua_pushnumber(state, static_cast<lua_Number>(env.close.size()));
-  lua_setglobal(state, "MAX_CYCLE");
-  for (const auto& param : params) {
-    lua_pushnumber(state, param.second);
-    lua_setglobal(state, param.first.c_str());
+  // A use of the probe library, so that the linker keeps it for ffi.load.
+  static void* volatile probe = reinterpret_cast<void*>(&NODATA);
+  (void)probe;
+  std::vector<int32_t> times;
+  HandInBars(run, times);
+  qor_formula_test::FormulaTestDriver driver;
+  std::vector<std::pair<std::string, float>> values;
+  for (const auto& param : params) values.push_back({param.first, static_cast<float>(param.second)});
+  driver.Configure({"600000"}, "RUN", translation.script, kRunTypeFormula, values);
+  std::string error = driver.Register(nullptr, times);
+  driver.env->SetOutputInfo(translation.outputs);
+  driver.env->SetDrawInfo(translation.draws);
+  if (error.empty() && !run.registration) {
+    driver.env->dp_offset = 0;
+    error = driver.Calculate();
   }
-  std::string error;
-  if (luaL_loadbuffer(state, script.data(), script.size(), "formula") != 0 ||
-      lua_pcall(state, 0, 0, 0) != 0) {
-    const char* message = lua_tostring(state, -1);
-    error = message ? message : "unknown Lua error";
-  }
-  lua_close(state);
+  if (!error.empty() && error.back() == '\n') error.pop_back();
+  run.outputs.clear();
+  run.draws.clear();
+  auto outputs = driver.env->GetAllOutputs().find("600000");
+  if (outputs != driver.env->GetAllOutputs().end())
+    for (const OutputInfo& info : *outputs->second)
+      if (info.block)
+        run.outputs[info.name].assign(info.block->data, info.block->data + info.block->count);
+  auto draws = driver.env->GetAllDraws().find("600000");
+  if (draws != driver.env->GetAllDraws().end())
+    for (const auto& draw : *draws->second) {
+      std::vector<std::pair<int, double>>& points = run.draws[draw.first];
+      for (const DrawPoint& point : draw.second.points) points.push_back({point.pos, point.value});
+    }
   return error;
 }
 

@@ -88,7 +88,7 @@ TEST(SemanticReport, OneReportWithItsCode) {
       {"INPUT: MA(1); X: C;", 0x0105},
       {params + "; X: C;", 0x0203},
       {"INPUT: P(1, 0, 9, 1, 2); X: C;", 0x0201},
-      {"X: MAX(" + Numbers(33, ", ") + ");", 0x020f},
+      {"X: MAXN(" + Numbers(33, ", ") + ");", 0x020f},
       {outputs, 0x020d},
       // A quoted reference has no Lua form.
       {"X: \"SH600000.CLOSE\"(1) + C;", 0x1002},
@@ -117,7 +117,7 @@ TEST(SemanticReport, NearCasesAreAccepted) {
       "REFLINE: 10, 20, 80; X: C;",
       "X: C, ALIGN1, ALIGN2, HIDEVAL, HIDEVAL;",
       "WHILE C > 1 DO BEGIN IF C > 2 THEN BREAK; X := 1; END; Y: C;",
-      "X: MAX(" + Numbers(32, ", ") + ");",
+      "X: MAXN(" + Numbers(32, ", ") + ");",
       "X: C; Y: X;",
       "DRAWFLAG(C > O);",  // a drawing procedure is output enough
       outputs,

@@ -63,7 +63,7 @@ TEST(SyntaxError, TraceOnlyWhenAsked) {
     std::set<const exprfront::APIInfo*> used;
     std::vector<OutputInfo> outputs;
     std::map<int, _DrawInfo> draws;
-    exprfront::Driver driver(StandinCatalogue(), used, outputs, draws, nullptr, false, trace);
+    exprfront::Driver driver(Catalogue(), used, outputs, draws, nullptr, false, trace);
     exprfront::Code code;
     std::vector<std::string> params;
     testing::internal::CaptureStderr();
