@@ -11,14 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/talib_indicators.h"
 #include "formula/runtime/data_center.h"
 #include "formula/tests/formula_test_driver.h"
-
-#ifdef QOR_BENCH_TALIB
-extern "C" {
-#include <ta_libc.h>
-}
-#endif
 
 namespace {
 
@@ -174,33 +169,13 @@ void FormulaQor(benchmark::State& state, const char* formula) {
 #ifdef QOR_BENCH_TALIB
 void MacdTalib(benchmark::State& state) {
   SameAllocatorPolicy();
-  TA_Initialize();
-  const std::vector<double>& c = FormulaBars().close;
-  std::vector<double> macd(kFormulaBars), signal(kFormulaBars), hist(kFormulaBars);
-  for (auto _ : state) {
-    int begin = 0, count = 0;
-    TA_MACD(0, kFormulaBars - 1, c.data(), 12, 26, 9, &begin, &count, macd.data(), signal.data(),
-            hist.data());
-    benchmark::DoNotOptimize(hist[0]);
-  }
-  state.SetLabel("peer");
-  state.SetItemsProcessed(state.iterations() * kFormulaBars);
+  qor_bench::TalibMacd(state, FormulaBars().close);
 }
 
-// Exponential smoothing of period 5 weighs each value by 1/3, as SMA(X,3,1).
 void KdjTalib(benchmark::State& state) {
   SameAllocatorPolicy();
-  TA_Initialize();
   const Bars& b = FormulaBars();
-  std::vector<double> k(kFormulaBars), d(kFormulaBars);
-  for (auto _ : state) {
-    int begin = 0, count = 0;
-    TA_STOCH(0, kFormulaBars - 1, b.high.data(), b.low.data(), b.close.data(), 9, 5, TA_MAType_EMA, 5,
-             TA_MAType_EMA, &begin, &count, k.data(), d.data());
-    benchmark::DoNotOptimize(d[0]);
-  }
-  state.SetLabel("peer");
-  state.SetItemsProcessed(state.iterations() * kFormulaBars);
+  qor_bench::TalibKdj(state, b.high, b.low, b.close);
 }
 #endif
 

@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "core/command/cmd_scheduler.h"
 #include "core/object/object_manager.h"
 #include "core/tests/ui_thread.h"
+#include "formula/builtins/tests/oracle_lines.h"
 #include "formula/runtime/formula_manager.h"
 #include "formula_test_driver.h"
 #include "platform/file/dir_list.h"
@@ -98,25 +97,7 @@ std::vector<int32_t> Times(size_t count) {
 
 // The oracle's lines: name to values (kNone for "x").
 std::map<std::string, std::vector<double>> Oracle(const std::string& which) {
-  std::map<std::string, std::vector<double>> lines;
-  const std::string command =
-      "/usr/bin/python3 " QOR_SOURCE_DIR "/formula/tests/indicator_oracle.py " + which;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  if (!pipe) return lines;
-  std::string text;
-  char buffer[65536];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, got);
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string name, word;
-    words >> name;
-    std::vector<double>& values = lines[name];
-    while (words >> word) values.push_back(word == "x" ? kNone : std::stod(word));
-  }
-  return lines;
+  return qor_formula_test::OracleLines("formula/tests/indicator_oracle.py " + which);
 }
 
 void ExpectClose(const std::vector<double>& got, const std::vector<double>& want,

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
 #include "canvas.h"
+#include "platform/testing/reference_picture.h"
 
 namespace {
 
@@ -137,19 +137,8 @@ TEST(GdiScene, MatchesItsReferencePicture) {
   DrawScene(c.dc());
   gdi::Bitmap px(0, 0);
   ASSERT_TRUE(qor_platform::CopyBitmapPixels(c.bitmap(), &px));
-  const std::string reference = std::string(QOR_SOURCE_DIR) + "/platform/gdi/tests/data/scene.png";
-  std::string error;
-  if (std::getenv("QOR_UPDATE_SCENE")) {
-    ASSERT_TRUE(qor_platform::WritePngFile(px, reference, &error)) << error;
-  }
-  gdi::Bitmap want(0, 0);
-  ASSERT_TRUE(qor_platform::ReadPngFile(reference, &want, &error)) << error;
-  ASSERT_EQ(want.width(), px.width());
-  ASSERT_EQ(want.height(), px.height());
-  int differ = 0;
-  for (int y = 0; y < px.height(); ++y)
-    for (int x = 0; x < px.width(); ++x) differ += want.GetPixel(x, y) != px.GetPixel(x, y);
-  EXPECT_EQ(differ, 0) << "pixels that differ from the reference";
+  qor_test::ExpectMatchesReferencePicture(
+      px, std::string(QOR_SOURCE_DIR) + "/platform/gdi/tests/data/scene.png");
 }
 
 }  // namespace

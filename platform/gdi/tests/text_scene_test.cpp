@@ -7,10 +7,10 @@
 // tolerance.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "canvas.h"
+#include "platform/testing/reference_picture.h"
 
 namespace {
 
@@ -108,15 +108,9 @@ TEST(TextScene, MatchesItsReferencePicture) {
   DrawHalf(c.dc(), kHalf, "宋体", "微软雅黑");
   gdi::Bitmap px(0, 0);
   ASSERT_TRUE(qor_platform::CopyBitmapPixels(c.bitmap(), &px));
-  const std::string reference = std::string(QOR_SOURCE_DIR) + "/platform/gdi/tests/data/text_scene.png";
-  std::string error;
-  if (std::getenv("QOR_UPDATE_SCENE")) {
-    ASSERT_TRUE(qor_platform::WritePngFile(px, reference, &error)) << error;
-  }
   gdi::Bitmap want(0, 0);
-  ASSERT_TRUE(qor_platform::ReadPngFile(reference, &want, &error)) << error;
-  ASSERT_EQ(want.width(), px.width());
-  ASSERT_EQ(want.height(), px.height());
+  ASSERT_TRUE(qor_test::LoadReferencePicture(
+      px, std::string(QOR_SOURCE_DIR) + "/platform/gdi/tests/data/text_scene.png", &want));
   int test_face = 0, installed = 0;
   for (int y = 0; y < px.height(); ++y) {
     for (int x = 0; x < px.width(); ++x) {

@@ -7,11 +7,10 @@
 // anew after a deliberate change.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/gdi/png.h"
+#include "platform/testing/reference_picture.h"
 #include "skin/controls/qor_button.h"
 #include "skin/controls/qor_head_ctrl.h"
 #include "skin/controls/qor_line.h"
@@ -115,26 +114,8 @@ class ControlSceneTest : public skin_test::ControlHarness {
 TEST_F(ControlSceneTest, MatchesTheReferencePicture) {
   Build();
   const gdi::Bitmap pixels = Paint();
-  const std::string reference =
-      std::string(QOR_SOURCE_DIR) + "/skin/controls/tests/data/control_scene.png";
-  std::string error;
-  if (std::getenv("QOR_UPDATE_SCENE")) {
-    ASSERT_TRUE(qor_platform::WritePngFile(pixels, reference, &error)) << error;
-  }
-  gdi::Bitmap expected(0, 0);
-  ASSERT_TRUE(qor_platform::ReadPngFile(reference, &expected, &error)) << error;
-  ASSERT_EQ(expected.width(), pixels.width());
-  ASSERT_EQ(expected.height(), pixels.height());
-  int differing = 0;
-  for (int y = 0; y < pixels.height(); ++y)
-    for (int x = 0; x < pixels.width(); ++x)
-      if ((pixels.GetPixel(x, y) & 0xFFFFFF) != (expected.GetPixel(x, y) & 0xFFFFFF)) ++differing;
-  EXPECT_EQ(differing, 0);
-  if (differing) {
-    const std::string got = std::string(QOR_TEST_DIR) + "/control_scene_got.png";
-    qor_platform::WritePngFile(pixels, got, &error);
-    ADD_FAILURE() << "the picture drawn is in " << got;
-  }
+  qor_test::ExpectMatchesReferencePicture(
+      pixels, std::string(QOR_SOURCE_DIR) + "/skin/controls/tests/data/control_scene.png", 0xFFFFFF);
 }
 
 }  // namespace

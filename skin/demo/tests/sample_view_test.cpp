@@ -6,11 +6,10 @@
 // rewrites it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "core/object/object_manager.h"  // before the control classes: it declares __dso_handle
-#include "platform/gdi/png.h"
+#include "core/object/object_manager.h"
+#include "platform/testing/reference_picture.h"
 #include "platform/win/popup_menu.h"
 #include "skin/controls/qor_head_ctrl.h"
 #include "skin/demo/sample_view_internal.h"
@@ -102,25 +101,8 @@ TEST_F(SampleViewTest, TheScriptedViewTakesInputAndMatchesTheReference) {
       if (origin.x + x < pixels.width() && origin.y + y < pixels.height())
         pixels.SetPixel(origin.x + x, origin.y + y, tip.GetPixel(x, y));
 
-  const std::string reference = std::string(QOR_SOURCE_DIR) + "/skin/demo/tests/data/sample_view.png";
-  std::string error;
-  if (std::getenv("QOR_UPDATE_SCENE")) {
-    ASSERT_TRUE(qor_platform::WritePngFile(pixels, reference, &error)) << error;
-  }
-  gdi::Bitmap expected(0, 0);
-  ASSERT_TRUE(qor_platform::ReadPngFile(reference, &expected, &error)) << error;
-  ASSERT_EQ(expected.width(), pixels.width());
-  ASSERT_EQ(expected.height(), pixels.height());
-  int differing = 0;
-  for (int y = 0; y < pixels.height(); ++y)
-    for (int x = 0; x < pixels.width(); ++x)
-      if ((pixels.GetPixel(x, y) & 0xFFFFFF) != (expected.GetPixel(x, y) & 0xFFFFFF)) ++differing;
-  EXPECT_EQ(differing, 0);
-  if (differing) {
-    const std::string got = std::string(QOR_TEST_DIR) + "/sample_view_got.png";
-    qor_platform::WritePngFile(pixels, got, &error);
-    ADD_FAILURE() << "the picture drawn is in " << got;
-  }
+  qor_test::ExpectMatchesReferencePicture(
+      pixels, std::string(QOR_SOURCE_DIR) + "/skin/demo/tests/data/sample_view.png", 0xFFFFFF);
 }
 
 }  // namespace

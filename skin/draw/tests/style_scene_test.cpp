@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/bitmaps.h"
-#include "platform/gdi/png.h"
+#include "platform/testing/reference_picture.h"
 #include "platform/testing/scratch_test.h"
 #include "skin/draw/memo_dc.h"
 #include "skin/draw/plugin_title.h"
@@ -97,19 +96,8 @@ TEST_F(StyleSceneTest, TheShippedStyleDrawsTheReferenceScene) {
     dc.SelectObject(font);
     ASSERT_TRUE(qor_platform::CopyBitmapPixels(*dc.GetCurrentBitmap(), &px));
   }
-  std::string error;
-  const std::string reference = std::string(QOR_SOURCE_DIR) + "/skin/draw/tests/data/style_scene.png";
-  if (std::getenv("QOR_UPDATE_SCENE")) {
-    ASSERT_TRUE(qor_platform::WritePngFile(px, reference, &error)) << error;
-  }
-  gdi::Bitmap want(0, 0);
-  ASSERT_TRUE(qor_platform::ReadPngFile(reference, &want, &error)) << error;
-  ASSERT_EQ(want.width(), px.width());
-  ASSERT_EQ(want.height(), px.height());
-  int differ = 0;
-  for (int y = 0; y < px.height(); ++y)
-    for (int x = 0; x < px.width(); ++x) differ += want.GetPixel(x, y) != px.GetPixel(x, y);
-  EXPECT_EQ(differ, 0) << "pixels that differ from the reference";
+  qor_test::ExpectMatchesReferencePicture(
+      px, std::string(QOR_SOURCE_DIR) + "/skin/draw/tests/data/style_scene.png");
 }
 
 }  // namespace
