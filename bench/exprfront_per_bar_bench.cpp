@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bar_series.h"
+#include "bench/loaded_formula.h"
 #include "exprfront/exprfront.h"
 #include "translate_support.h"
 
@@ -35,17 +36,6 @@ std::string Script(const char* formula) {
   return driver.ParseText(formula, code, params) ? code.GetDestCode() : std::string();
 }
 
-// One calculation pass over the bars, then Lua's collector (which frees the
-// pass's blocks).
-bool Run(qor_formula_test::FormulaTestDriver& driver, int chunk) {
-  driver.env->ResetCurrentObject();
-  driver.env->NextObject();
-  lua_rawgeti(driver.state, LUA_REGISTRYINDEX, chunk);
-  if (lua_pcall(driver.state, 0, 0, 0) != 0) return false;
-  lua_gc(driver.state, LUA_GCCOLLECT, 0);
-  return true;
-}
-
 void RunFormula(benchmark::State& state, const char* formula) {
   std::string script = Script(formula);
   if (script.empty()) {
@@ -60,20 +50,14 @@ void RunFormula(benchmark::State& state, const char* formula) {
     state.SkipWithError("the registration pass fails");
     return;
   }
-  driver.env->dp_offset = 0;
-  lua_State* lua = driver.state;
-  lua_pushlightuserdata(lua, driver.env);
-  lua_setglobal(lua, "__QOR_FENV");
-  lua_pushinteger(lua, kBars);
-  lua_setglobal(lua, "MAX_CYCLE");
-  if (luaL_loadbuffer(lua, script.data(), script.size(), "formula") != 0) {
-    state.SkipWithError(lua_tostring(lua, -1));
+  qor_bench::LoadedFormula loaded;
+  if (!loaded.Load(driver, script, kBars)) {
+    state.SkipWithError(loaded.error());
     return;
   }
-  const int chunk = luaL_ref(lua, LUA_REGISTRYINDEX);
   for (auto _ : state) {
-    if (!Run(driver, chunk)) {
-      state.SkipWithError(lua_tostring(lua, -1));
+    if (!loaded.Run()) {
+      state.SkipWithError(loaded.error());
       break;
     }
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/formula_ffi_call.h"
+#include "bench/loaded_formula.h"
 #include "bench/talib_indicators.h"
 #include "formula/tests/formula_test_driver.h"
 #include "formula/tests/test_series.h"
@@ -117,27 +118,15 @@ class FormulaRun {
     std::vector<int32_t> times(count);
     for (int i = 0; i < count; ++i) times[i] = 1000000000 + i * 60;
     if (!driver_.Register(&t, times).empty()) std::abort();
-    driver_.env->dp_offset = 0;
-    lua_State* s = driver_.state;
-    lua_pushlightuserdata(s, driver_.env);
-    lua_setglobal(s, "__QOR_FENV");
-    lua_pushinteger(s, count);
-    lua_setglobal(s, "MAX_CYCLE");
-    if (luaL_loadbuffer(s, t.script.data(), t.script.size(), "formula") != 0) std::abort();
-    chunk_ = luaL_ref(s, LUA_REGISTRYINDEX);
+    if (!loaded_.Load(driver_, t.script, count)) std::abort();
   }
   void Run() {
-    lua_State* s = driver_.state;
-    driver_.env->ResetCurrentObject();
-    driver_.env->NextObject();
-    lua_rawgeti(s, LUA_REGISTRYINDEX, chunk_);
-    if (lua_pcall(s, 0, 0, 0) != 0) std::abort();
-    lua_gc(s, LUA_GCCOLLECT, 0);
+    if (!loaded_.Run()) std::abort();
   }
 
  private:
   qor_formula_test::FormulaTestDriver driver_;
-  int chunk_ = LUA_NOREF;
+  qor_bench::LoadedFormula loaded_;
 };
 
 const char kMacd[] = "DIF:EMA(TCLOSE,12)-EMA(TCLOSE,26);\nDEA:EMA(DIF,9);\nMACD:(DIF-DEA)*2;\n";

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loaded_formula.h"
 #include "bench/talib_indicators.h"
 #include "formula/runtime/data_center.h"
 #include "formula/tests/formula_test_driver.h"
@@ -127,27 +128,15 @@ class FormulaRun {
     if (!t.ok) std::abort();
     driver_.Configure({"600000"}, "BENCH", t.script);
     if (!driver_.Register(&t, times).empty()) std::abort();
-    driver_.env->dp_offset = 0;
-    lua_State* s = driver_.state;
-    lua_pushlightuserdata(s, driver_.env);
-    lua_setglobal(s, "__QOR_FENV");
-    lua_pushinteger(s, kFormulaBars);
-    lua_setglobal(s, "MAX_CYCLE");
-    if (luaL_loadbuffer(s, t.script.data(), t.script.size(), "formula") != 0) std::abort();
-    chunk_ = luaL_ref(s, LUA_REGISTRYINDEX);
+    if (!loaded_.Load(driver_, t.script, kFormulaBars)) std::abort();
   }
   void Run() {
-    lua_State* s = driver_.state;
-    driver_.env->ResetCurrentObject();
-    driver_.env->NextObject();
-    lua_rawgeti(s, LUA_REGISTRYINDEX, chunk_);
-    if (lua_pcall(s, 0, 0, 0) != 0) std::abort();
-    lua_gc(s, LUA_GCCOLLECT, 0);
+    if (!loaded_.Run()) std::abort();
   }
 
  private:
   qor_formula_test::FormulaTestDriver driver_;
-  int chunk_ = LUA_NOREF;
+  qor_bench::LoadedFormula loaded_;
 };
 
 const char kMacd[] = "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);\nDEA:EMA(DIF,9);\nMACD:(DIF-DEA)*2;\n";

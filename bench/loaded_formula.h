@@ -1,0 +1,48 @@
+// A registered formula's script loaded once into its driver's LuaJIT state,
+// so that a benchmark measures calculation passes and not the load: each Run
+// is one pass over the first object, then Lua's collector (which frees the
+// pass's blocks), as the runner runs it.
+#pragma once
+
+#include <string>
+
+#include "formula/tests/formula_test_driver.h"
+
+namespace qor_bench {
+
+class LoadedFormula {
+ public:
+  // After driver.Register: sets the run's globals and loads the script. False
+  // with the Lua error in error().
+  bool Load(qor_formula_test::FormulaTestDriver& driver, const std::string& script, int max_cycle) {
+    driver_ = &driver;
+    driver.env->dp_offset = 0;
+    lua_State* s = driver.state;
+    lua_pushlightuserdata(s, driver.env);
+    lua_setglobal(s, "__QOR_FENV");
+    lua_pushinteger(s, max_cycle);
+    lua_setglobal(s, "MAX_CYCLE");
+    if (luaL_loadbuffer(s, script.data(), script.size(), "formula") != 0) return false;
+    chunk_ = luaL_ref(s, LUA_REGISTRYINDEX);
+    return true;
+  }
+
+  // One calculation pass. False with the Lua error in error().
+  bool Run() {
+    lua_State* s = driver_->state;
+    driver_->env->ResetCurrentObject();
+    driver_->env->NextObject();
+    lua_rawgeti(s, LUA_REGISTRYINDEX, chunk_);
+    if (lua_pcall(s, 0, 0, 0) != 0) return false;
+    lua_gc(s, LUA_GCCOLLECT, 0);
+    return true;
+  }
+
+  const char* error() const { return lua_tostring(driver_->state, -1); }
+
+ private:
+  qor_formula_test::FormulaTestDriver* driver_ = nullptr;
+  int chunk_ = LUA_NOREF;
+};
+
+}  // namespace qor_bench
