@@ -20,7 +20,7 @@
 #include "core/command/cmd_invoke_proxy.h"
 #include "core/command/cmd_scheduler.h"
 #include "core/object/object_manager.h"
-#include "core/tests/ui_thread.h"
+#include "core/tests/scheduler_ui_thread.h"
 #include "formula/builtins/tests/oracle_lines.h"
 #include "formula/runtime/formula_manager.h"
 #include "formula_test_driver.h"
@@ -50,31 +50,7 @@ size_t AllocatedBytes() {
 constexpr int kBars = 300;
 constexpr double kNone = qor_formula::kInvalidValue;
 
-// The UI thread, made by the first test that needs it and stopped when the
-// tests end, before the scheduler's singleton goes at exit: a thread still
-// pumping then would run commands on a deleted scheduler.
-UiThread*& UiSlot() {
-  static UiThread* ui = nullptr;
-  return ui;
-}
-
-UiThread* Ui() {
-  if (!UiSlot()) {
-    UiSlot() = new UiThread();
-    cmd_system::CmdScheduler::GetInstance()->Init(UiSlot()->window(),
-                                                  cmd_system::CmdScheduler::kCommandMessage);
-  }
-  return UiSlot();
-}
-
-class UiStop : public ::testing::Environment {
- public:
-  void TearDown() override {
-    delete UiSlot();
-    UiSlot() = nullptr;
-  }
-};
-const auto* g_ui_stop = ::testing::AddGlobalTestEnvironment(new UiStop);
+UiThread* Ui() { return qor_core_test::SchedulerUiThread(); }
 
 // The bars of indicator_oracle.py.
 void SetBars(const char* object) {

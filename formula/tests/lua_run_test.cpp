@@ -15,7 +15,7 @@
 #include "core/command/cmd_invoke_proxy.h"
 #include "core/command/cmd_scheduler.h"
 #include "core/object/object_manager.h"
-#include "core/tests/ui_thread.h"
+#include "core/tests/scheduler_ui_thread.h"
 #include "formula/runtime/entry_points.h"
 #include "formula_test_driver.h"
 #include "platform/win/handle_table.h"
@@ -28,31 +28,7 @@ using qor_core_test::UiThread;
 
 constexpr int kBars = 40;
 
-// The UI thread, made by the first test that needs it and stopped when the
-// tests end, before the scheduler's singleton goes at exit: a thread still
-// pumping then would run commands on a deleted scheduler.
-UiThread*& UiSlot() {
-  static UiThread* ui = nullptr;
-  return ui;
-}
-
-UiThread* Ui() {
-  if (!UiSlot()) {
-    UiSlot() = new UiThread();
-    cmd_system::CmdScheduler::GetInstance()->Init(UiSlot()->window(),
-                                                  cmd_system::CmdScheduler::kCommandMessage);
-  }
-  return UiSlot();
-}
-
-class UiStop : public ::testing::Environment {
- public:
-  void TearDown() override {
-    delete UiSlot();
-    UiSlot() = nullptr;
-  }
-};
-const auto* g_ui_stop = ::testing::AddGlobalTestEnvironment(new UiStop);
+UiThread* Ui() { return qor_core_test::SchedulerUiThread(); }
 
 std::vector<double> Bars(double base) {
   std::vector<double> values(kBars);
