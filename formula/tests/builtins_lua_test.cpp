@@ -23,6 +23,7 @@
 #include "core/tests/scheduler_ui_thread.h"
 #include "formula/builtins/tests/oracle_lines.h"
 #include "formula/runtime/formula_manager.h"
+#include "formula/tests/builtin_arguments.h"
 #include "formula_test_driver.h"
 #include "platform/file/dir_list.h"
 #include "test_bars.h"
@@ -476,25 +477,10 @@ TEST_F(BuiltinsLua, DrawingsInsideLoopsDrawWhatTheirWholeSeriesTwinsDraw) {
   }
 }
 
-// Arguments of one kind for every parameter: 0 a price series, 1 a number,
-// 2 a computed series, 3 a variable assigned in the loop.
+// Arguments of one kind for every parameter, over the test readers.
 std::string Arguments(const exprfront::APIInfo& record, int kind) {
-  std::string text;
-  for (size_t i = 0; i < record.params.size(); ++i) {
-    std::string argument;
-    switch (record.params[i].type) {
-      case exprfront::kParamText: argument = "'T'"; break;
-      case exprfront::kParamInt:
-      case exprfront::kParamDouble: argument = kind == 1 ? "2.5" : "3"; break;
-      default: {
-        const char* blocks[] = {"TCLOSE", "2", "TCLOSE>TOPEN", "Y"};
-        argument = blocks[kind];
-        break;
-      }
-    }
-    text += (i ? ", " : "") + argument;
-  }
-  return record.params.empty() ? text : "(" + text + ")";
+  static const char* const kBlocks[4] = {"TCLOSE", "2", "TCLOSE>TOPEN", "Y"};
+  return qor_formula_test::BuiltinArguments(record, kind, kBlocks);
 }
 
 // Every built-in of the library that formulas call, inside IF, WHILE and FOR,

@@ -5,30 +5,16 @@
 
 #include "bar_series.h"
 #include "formula/runtime/formula_manager.h"
+#include "formula/tests/builtin_arguments.h"
 #include "translate_support.h"
 
 namespace exprfront_test {
 namespace {
 
-// Arguments of one kind for every parameter: 0 a price series, 1 a number,
-// 2 a computed series, 3 a variable assigned in the loop.
+// Arguments of one kind for every parameter, over the bar readers.
 std::string Arguments(const exprfront::APIInfo& record, int kind) {
-  std::string text;
-  for (size_t i = 0; i < record.params.size(); ++i) {
-    std::string argument;
-    switch (record.params[i].type) {
-      case exprfront::kParamText: argument = "'T'"; break;
-      case exprfront::kParamInt:
-      case exprfront::kParamDouble: argument = kind == 1 ? "2.5" : "3"; break;
-      default: {
-        const char* blocks[] = {"C", "2", "C>O", "Y"};
-        argument = blocks[kind];
-        break;
-      }
-    }
-    text += (i ? ", " : "") + argument;
-  }
-  return record.params.empty() ? text : "(" + text + ")";
+  static const char* const kBlocks[4] = {"C", "2", "C>O", "Y"};
+  return qor_formula_test::BuiltinArguments(record, kind, kBlocks);
 }
 
 TEST(EveryBuiltin, RunsInsideIfWhileAndFor) {
