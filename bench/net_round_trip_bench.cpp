@@ -50,26 +50,6 @@ std::string Packet(size_t payload) {
   return p;
 }
 
-bool ReadAll(int fd, char* out, size_t n) {
-  while (n > 0) {
-    ssize_t got = recv(fd, out, n, 0);
-    if (got <= 0) return false;
-    out += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t put = send(fd, data, n, MSG_NOSIGNAL);
-    if (put <= 0) return false;
-    data += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
 // Echoes whole packets back on every connection until it closes.
 class EchoServer {
  public:
@@ -90,13 +70,13 @@ class EchoServer {
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       std::vector<char> buf;
       char head[13];
-      while (ReadAll(fd, head, sizeof head)) {
+      while (qor_bench::ReadAll(fd, head, sizeof head)) {
         uint32_t total;
         std::memcpy(&total, head + 1, 4);
         buf.resize(total);
         std::memcpy(buf.data(), head, sizeof head);
-        if (!ReadAll(fd, buf.data() + 13, total - 13)) break;
-        if (!WriteAll(fd, buf.data(), total)) break;
+        if (!qor_bench::ReadAll(fd, buf.data() + 13, total - 13)) break;
+        if (!qor_bench::WriteAll(fd, buf.data(), total)) break;
       }
       close(fd);
     });
@@ -186,8 +166,8 @@ void RoundTripFloor(benchmark::State& state) {
   std::vector<double> rtt;
   for (auto _ : state) {
     Clock::time_point t0 = Clock::now();
-    WriteAll(fd, packet.data(), packet.size());
-    ReadAll(fd, echo.data(), echo.size());
+    qor_bench::WriteAll(fd, packet.data(), packet.size());
+    qor_bench::ReadAll(fd, echo.data(), echo.size());
     rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
   close(fd);

@@ -1,5 +1,6 @@
-// What the round-trip benchmarks share: the sender's wait for its echo, and
-// the latency quantiles they report as counters.
+// What the round-trip benchmarks share: the sender's wait for its echo, the
+// latency quantiles they report as counters, and whole reads and writes on
+// a blocking socket for the bare floors.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <vector>
+
+#include <sys/socket.h>
 
 namespace qor_bench {
 
@@ -45,6 +48,28 @@ inline void Percentiles(benchmark::State& state, std::vector<double>& us) {
   std::sort(us.begin(), us.end());
   state.counters["p50_us"] = us[us.size() / 2];
   state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+// Reads exactly n bytes; false when the link ends or fails first.
+inline bool ReadAll(int fd, char* out, size_t n) {
+  while (n > 0) {
+    ssize_t got = recv(fd, out, n, 0);
+    if (got <= 0) return false;
+    out += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Writes all n bytes; false when the link ends or fails first.
+inline bool WriteAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t put = send(fd, data, n, MSG_NOSIGNAL);
+    if (put <= 0) return false;
+    data += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
 }
 
 }  // namespace qor_bench

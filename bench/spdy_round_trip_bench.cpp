@@ -209,26 +209,6 @@ void RoundTripKernel(benchmark::State& state) {
 
 // --- floor --------------------------------------------------------------------------
 
-bool ReadAll(int fd, char* out, size_t n) {
-  while (n > 0) {
-    ssize_t got = recv(fd, out, n, 0);
-    if (got <= 0) return false;
-    out += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t put = send(fd, data, n, MSG_NOSIGNAL);
-    if (put <= 0) return false;
-    data += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
 void RoundTripFloor(benchmark::State& state) {
   const size_t size = static_cast<size_t>(state.range(0));
   int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -242,7 +222,7 @@ void RoundTripFloor(benchmark::State& state) {
   std::thread echo([listener, size] {
     int fd = accept(listener, nullptr, nullptr);
     std::vector<char> buf(size);
-    while (ReadAll(fd, buf.data(), size) && WriteAll(fd, buf.data(), size)) {
+    while (qor_bench::ReadAll(fd, buf.data(), size) && qor_bench::WriteAll(fd, buf.data(), size)) {
     }
     close(fd);
   });
@@ -253,8 +233,8 @@ void RoundTripFloor(benchmark::State& state) {
   std::vector<double> rtt;
   for (auto _ : state) {
     Clock::time_point t0 = Clock::now();
-    WriteAll(fd, payload.data(), size);
-    ReadAll(fd, back.data(), size);
+    qor_bench::WriteAll(fd, payload.data(), size);
+    qor_bench::ReadAll(fd, back.data(), size);
     rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
   close(fd);
