@@ -25,12 +25,16 @@
 #include "core/tests/log_capture.h"
 #include "core/tests/test_object.h"
 #include "core/tests/ui_thread.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
 #include "platform/text/code_page.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/process.h"
 
 namespace {
+
+// EndProxy stops the process's scheduler, which never starts again.
+QOR_OWN_PROCESS("CentreLinkTest.*");
 
 using cmd_system::CmdInvokeProxy;
 using cmd_system::ProxyRegister;
