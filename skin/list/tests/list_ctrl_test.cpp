@@ -159,6 +159,7 @@ TEST_F(ListCtrlTest, RowModeSendsRowsOnlyAndRedrawRowAlwaysSendsARow) {
   Paint();
   EXPECT_EQ(Count(7), 3);
   EXPECT_EQ(Count(8), 0);
+  ASSERT_FALSE(ViewCallsOf(list_).empty());
   const ControlCall last = ViewCallsOf(list_).back();
   auto* row = static_cast<qor_skin::QorRow*>(
       qor_skin::QorControl::FromId(static_cast<qor_platform::HandleId>(last.lparam)));
