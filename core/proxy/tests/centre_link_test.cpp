@@ -222,6 +222,7 @@ TEST_F(CentreLinkTest, CommandsOfTheCentreAreAnsweredOrRefused) {
   EXPECT_TRUE(reply["ok"].asBool());
   EXPECT_TRUE(reply["echoed"].asBool()) << "the reply header echoes the request's";
   EXPECT_EQ(reply["value"]["int"].asInt(), 42);
+  ASSERT_FALSE(target_.Threads().empty()) << "the command ran";
   EXPECT_EQ(target_.Threads().back(), ui_->id()) << "run on the UI thread";
 
   Json::Value one(Json::arrayValue);
@@ -252,6 +253,7 @@ TEST_F(CentreLinkTest, CommandsOfTheCentreAreAnsweredOrRefused) {
   reply = centre.Call(Command("CTestObject", "OnInvoke_Seen"))["reply"];
   EXPECT_TRUE(reply["ok"].asBool());
   EXPECT_EQ(reply["value"]["matrix"].size(), 1u);
+  ASSERT_FALSE(target_.Calls().empty());
   EXPECT_EQ(target_.Calls().back(), "Seen");
 }
 
