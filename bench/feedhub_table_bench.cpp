@@ -169,6 +169,7 @@ void RangeLowerBoundCopy(benchmark::State& state) {
     table_destory(out);
   }
   state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetLabel("floor");
 }
 
 void RangeLowerBoundOnly(benchmark::State& state) {
@@ -181,6 +182,7 @@ void RangeLowerBoundOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(hi - lo);
   }
   state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetLabel("floor");
 }
 
 }  // namespace

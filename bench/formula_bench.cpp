@@ -5,7 +5,6 @@
 // the same sizes under the same collector, with the bare C loops (plain, and
 // filling the block as AllocMem does) as floors.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -39,12 +38,19 @@ std::vector<MemBlock*> Blocks() {
 
 std::string Name(int o) { return "LINE" + std::to_string(o); }
 
-// One allocator policy for ours and the baseline, whichever runs first in a
-// fresh process: large blocks come from the heap and stay mapped, so neither
-// pays page faults that the other's history spared it.
+// The allocator as a running product has it: glibc raises its mapping and
+// trim thresholds the first time a large block is freed, so the first case of
+// a fresh process would pay a fresh mapping for every large block that later
+// cases take from the heap. One such block freed first puts every case in
+// that state; no allocator setting changes.
 void SameAllocatorPolicy() {
-  mallopt(M_MMAP_THRESHOLD, 1 << 26);
-  mallopt(M_TRIM_THRESHOLD, 1 << 28);
+  static const bool warmed = [] {
+    void* block = std::malloc(16 << 20);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+    return true;
+  }();
+  (void)warmed;
 }
 
 void OutputsQor(benchmark::State& state) {
@@ -99,7 +105,7 @@ void OutputsTableApi(benchmark::State& state) {
   }
   for (MemBlock* b : blocks) FreeMem(b);
   state.SetItemsProcessed(state.iterations() * kOutputs * kValues);
-  state.SetLabel("peer");
+  state.SetLabel("wrapper overhead check");
 }
 
 // One state; `maker` makes and registers a block of MAX_CYCLE slots.

@@ -9,7 +9,6 @@
 // the loop-invariant calls are computed once before the bar loop, so the
 // per-bar form stays a small constant factor from the twin.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cfloat>
 #include <cstdlib>
@@ -134,12 +133,19 @@ const char kKdj[] =
     "RSV:=(TCLOSE-LLV(TLOW,9))/(HHV(THIGH,9)-LLV(TLOW,9))*100;\nK:SMA(RSV,3,1);\nD:SMA(K,3,1);\n"
     "J:3*K-2*D;\n";
 
-// One allocator policy for every case, whichever runs first: large blocks
-// come from the heap and stay mapped, so that no case pays the page faults
-// of fresh mappings that another's history spared it.
+// The allocator as a running product has it: glibc raises its mapping and
+// trim thresholds the first time a large block is freed, so the first case of
+// a fresh process would pay a fresh mapping for every large block that later
+// cases take from the heap. One such block freed first puts every case in
+// that state; no allocator setting changes.
 void SameAllocatorPolicy() {
-  mallopt(M_MMAP_THRESHOLD, 1 << 26);
-  mallopt(M_TRIM_THRESHOLD, 1 << 28);
+  static const bool warmed = [] {
+    void* block = std::malloc(16 << 20);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+    return true;
+  }();
+  (void)warmed;
 }
 
 void FormulaQor(benchmark::State& state, const char* formula) {
@@ -160,6 +166,7 @@ void PerBarFormula(benchmark::State& state, const char* formula) {
   FormulaRun run(formula, kPerBarBars);
   for (auto _ : state) run.Run();
   state.SetItemsProcessed(state.iterations() * kPerBarBars);
+  if (formula == kWholeSeries) state.SetLabel("complexity check");
 }
 
 const Bars& FormulaBars() {

@@ -4,10 +4,10 @@
 // DataCenter::SetData and read by the real bar readers, against TA-Lib's
 // TA_MACD and TA_STOCH.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -143,9 +143,19 @@ const char kMacd[] = "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);\nDEA:EMA(DIF,9);\nMACD:(D
 const char kKdj[] =
     "RSV:=(CLOSE-LLV(LOW,9))/(HHV(HIGH,9)-LLV(LOW,9))*100;\nK:SMA(RSV,3,1);\nD:SMA(K,3,1);\nJ:3*K-2*D;\n";
 
+// The allocator as a running product has it: glibc raises its mapping and
+// trim thresholds the first time a large block is freed, so the first case of
+// a fresh process would pay a fresh mapping for every large block that later
+// cases take from the heap. One such block freed first puts every case in
+// that state; no allocator setting changes.
 void SameAllocatorPolicy() {
-  mallopt(M_MMAP_THRESHOLD, 1 << 26);
-  mallopt(M_TRIM_THRESHOLD, 1 << 28);
+  static const bool warmed = [] {
+    void* block = std::malloc(16 << 20);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+    return true;
+  }();
+  (void)warmed;
 }
 
 void FormulaQor(benchmark::State& state, const char* formula) {

@@ -5,7 +5,6 @@
 // (a 20-bar average and two bands of two deviations; TA-Lib's deviation
 // divides by n, STD by n - 1, the same work).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cfloat>
 #include <cmath>
@@ -42,11 +41,19 @@ const std::vector<double>& Series(double (*at)(int)) {
   return s;
 }
 
-// One allocator policy for every case, whichever runs first: large blocks
-// come from the heap and stay mapped.
+// The allocator as a running product has it: glibc raises its mapping and
+// trim thresholds the first time a large block is freed, so the first case of
+// a fresh process would pay a fresh mapping for every large block that later
+// cases take from the heap. One such block freed first puts every case in
+// that state; no allocator setting changes.
 void SameAllocatorPolicy() {
-  mallopt(M_MMAP_THRESHOLD, 1 << 26);
-  mallopt(M_TRIM_THRESHOLD, 1 << 28);
+  static const bool warmed = [] {
+    void* block = std::malloc(16 << 20);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+    return true;
+  }();
+  (void)warmed;
 }
 
 void RunFfi(benchmark::State& state, const char* name, bool two) {

@@ -6,7 +6,6 @@
 // bars the built-ins read. Growth beyond linear shows in the ratios of the
 // two sizes.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cfloat>
 #include <cstdlib>
@@ -54,15 +53,19 @@ Bars MakeBars(int n) {
 
 void Reset(MemBlock* result) { FillMem(result, DBL_MAX); }
 
-// One allocator policy for every case, whichever runs first: large blocks
-// come from the heap and stay mapped.
+// The allocator as a running product has it: glibc raises its mapping and
+// trim thresholds the first time a large block is freed, so the first case of
+// a fresh process would pay a fresh mapping for every large block that later
+// cases take from the heap. One such block freed first puts every case in
+// that state; no allocator setting changes.
 void SameAllocatorPolicy() {
-  static const bool set = [] {
-    mallopt(M_MMAP_THRESHOLD, 1 << 26);
-    mallopt(M_TRIM_THRESHOLD, 1 << 28);
+  static const bool warmed = [] {
+    void* block = std::malloc(16 << 20);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
     return true;
   }();
-  (void)set;
+  (void)warmed;
 }
 
 // An environment on an object whose n bars, a minute apart, are cached.
@@ -146,6 +149,7 @@ void CopyFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(high.data());
     benchmark::DoNotOptimize(low.data());
   }
+  state.SetLabel("floor");
 }
 
 // One pass: a relative 5 % zigzag over the closes, each leg a straight line.
@@ -177,6 +181,7 @@ void ZigLinear(benchmark::State& state) {
           close[from] + (close[n - 1] - close[from]) * (s - from) / (n - 1 > from ? n - 1 - from : 1);
     benchmark::DoNotOptimize(line.data());
   }
+  state.SetLabel("floor");
 }
 
 #ifdef QOR_BENCH_TALIB
@@ -191,6 +196,7 @@ void SarTalib(benchmark::State& state) {
     TA_SAR(0, n - 1, b.high.data(), b.low.data(), 0.02, 0.2, &begin, &count, out.data());
     benchmark::DoNotOptimize(out.data());
   }
+  state.SetLabel("peer");
 }
 BENCHMARK(SarTalib)->Name("sar/talib")->Arg(10000)->Arg(100000);
 #endif

@@ -67,6 +67,7 @@ void FillLoop(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 void FillPixman(benchmark::State& state) {
@@ -76,6 +77,7 @@ void FillPixman(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("peer");
 }
 
 void Blit(benchmark::State& state, gdi::DWORD rop) {
@@ -96,6 +98,7 @@ void CopyMemcpy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 void CopyPixman(benchmark::State& state) {
@@ -108,6 +111,7 @@ void CopyPixman(benchmark::State& state) {
   pixman_image_unref(s);
   pixman_image_unref(d);
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("peer");
 }
 
 void AndLoop(benchmark::State& state) {
@@ -121,6 +125,7 @@ void AndLoop(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 // 500 x 300 stretched to 1000 x 600.
@@ -146,6 +151,7 @@ void StretchLoop(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 void StretchPixman(benchmark::State& state) {
@@ -162,6 +168,7 @@ void StretchPixman(benchmark::State& state) {
   pixman_image_unref(s);
   pixman_image_unref(d);
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("peer");
 }
 
 }  // namespace

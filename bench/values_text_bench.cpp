@@ -54,6 +54,7 @@ void TimeFormatStrftime(benchmark::State& state) {
       benchmark::DoNotOptimize(strftime(buffer, sizeof buffer, kFormat, &parts));
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 void TimeParseQor(benchmark::State& state) {
@@ -72,6 +73,7 @@ void TimeParseStrptime(benchmark::State& state) {
       benchmark::DoNotOptimize(timegm(&parts));
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 std::vector<std::string> PriceTexts() {
@@ -169,6 +171,7 @@ void VolumeFormatToChars(benchmark::State& state) {
       benchmark::DoNotOptimize(end);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 void VolumeFormatSnprintf(benchmark::State& state) {
@@ -179,6 +182,7 @@ void VolumeFormatSnprintf(benchmark::State& state) {
     for (uint64_t v : values)
       benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%llu", (unsigned long long)v));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 void VolumeParseQor(benchmark::State& state) {
@@ -197,6 +201,7 @@ void VolumeParseFromChars(benchmark::State& state) {
       benchmark::DoNotOptimize(v);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 void VolumeParseStrtoull(benchmark::State& state) {
@@ -204,6 +209,7 @@ void VolumeParseStrtoull(benchmark::State& state) {
   for (auto _ : state)
     for (const std::string& s : texts) benchmark::DoNotOptimize(std::strtoull(s.c_str(), nullptr, 10));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 BENCHMARK(TimeFormatQor)->Name("time_format/qor");
