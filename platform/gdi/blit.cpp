@@ -198,16 +198,17 @@ std::vector<Span> Groups(int size, int src_pos, int src_size, bool flip, int lim
   return g;
 }
 
-// A shrinking stretch in BLACKONWHITE (and = true) or WHITEONBLACK mode: each
+// A shrinking stretch in BLACKONWHITE (kAnd) or WHITEONBLACK mode: each
 // destination pixel takes the AND or the OR of the source words it merges, so
 // thin lines of the kept colour survive. A pixel whose sampled source pixel
 // lies outside the source is left alone, as in the nearest stretch. The cost
 // is the source pixels under the visible destination, each read once.
+template <bool kAnd>
 void MergeStretch(Target& t, const RECT& r, const Source& src, const Paint& paint, uint8_t code,
                   const std::vector<int>& mx, const std::vector<int>& my, const std::vector<Span>& gx,
-                  const std::vector<Span>& gy, bool and_merge) {
-  const uint32_t none = and_merge ? 0xFFFFFFFFu : 0u;
-  auto merge = [and_merge](uint32_t a, uint32_t b) { return and_merge ? a & b : a | b; };
+                  const std::vector<Span>& gy) {
+  constexpr uint32_t kNone = kAnd ? 0xFFFFFFFFu : 0u;
+  auto merge = [](uint32_t a, uint32_t b) { return kAnd ? a & b : a | b; };
   // The source columns the visible destination columns merge.
   int first = src.surface.width, end = 0;
   for (int px = r.left; px < r.right; ++px) {
@@ -215,22 +216,42 @@ void MergeStretch(Target& t, const RECT& r, const Source& src, const Paint& pain
     if (s.first < s.end) first = std::min(first, s.first), end = std::max(end, s.end);
   }
   if (first >= end) return;
-  std::vector<uint32_t> line(static_cast<size_t>(end - first));
+  const size_t n = static_cast<size_t>(end - first);
+  std::vector<uint32_t> line(n);
+  const bool copy = code == 0xCC && src.Plain() && !t.surface.mono;
   for (int row = r.top; row < r.bottom; ++row) {
     if (my[static_cast<size_t>(row - r.top)] < 0) continue;
     const Span& rows = gy[static_cast<size_t>(row - r.top)];
-    std::fill(line.begin(), line.end(), none);
-    for (int sy = rows.first; sy < rows.end; ++sy)
-      for (int sx = first; sx < end; ++sx)
-        line[static_cast<size_t>(sx - first)] =
-            merge(line[static_cast<size_t>(sx - first)], src.Raw(sx, sy));
+    std::fill(line.begin(), line.end(), kNone);
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+      if (src.surface.mono) {
+        for (int sx = first; sx < end; ++sx)
+          line[static_cast<size_t>(sx - first)] =
+              merge(line[static_cast<size_t>(sx - first)], src.Raw(sx, sy));
+      } else {
+        const uint32_t* s = src.surface.Row32(sy) + first;
+        for (size_t i = 0; i < n; ++i) line[i] = merge(line[i], s[i]);
+      }
+    }
+    // Columns through plain pointers: the destination never aliases the line.
+    const uint32_t* __restrict merged_line = line.data();
+    const Span* groups = gx.data();
+    auto merged = [&](int px) {
+      const Span& cols = groups[px - r.left];
+      uint32_t word = kNone;
+      for (int i = cols.first - first; i < cols.end - first; ++i) word = merge(word, merged_line[i]);
+      return word;
+    };
+    if (copy) {
+      uint32_t* __restrict d = t.surface.Row32(row);
+      const int* sampled = mx.data();
+      for (int px = r.left; px < r.right; ++px)
+        if (sampled[px - r.left] >= 0) d[px] = merged(px);
+      continue;
+    }
     RopRow(t, row, r.left, r.right, true, paint, code, [&](int px, uint32_t* out) {
       if (mx[static_cast<size_t>(px - r.left)] < 0) return false;
-      const Span& cols = gx[static_cast<size_t>(px - r.left)];
-      uint32_t word = none;
-      for (int sx = cols.first; sx < cols.end; ++sx)
-        word = merge(word, line[static_cast<size_t>(sx - first)]);
-      *out = src.Convert(word);
+      *out = src.Convert(merged(px));
       return true;
     });
   }
@@ -268,8 +289,12 @@ BOOL StretchBltImpl(HDC dst_handle, int x, int y, int width, int height, HDC src
   // COLORONCOLOR and HALFTONE sample the nearest pixel.
   const int mode = dst->stretch_mode;
   if ((mode == BLACKONWHITE || mode == WHITEONBLACK) && (sw > width || sh > height)) {
-    MergeStretch(t, r, src, paint, code, mx, my, Groups(width, sx, sw, flip_x, src.surface.width, x0, x1),
-                 Groups(height, sy, sh, flip_y, src.surface.height, y0, y1), mode == BLACKONWHITE);
+    const std::vector<Span> gx = Groups(width, sx, sw, flip_x, src.surface.width, x0, x1);
+    const std::vector<Span> gy = Groups(height, sy, sh, flip_y, src.surface.height, y0, y1);
+    if (mode == BLACKONWHITE)
+      MergeStretch<true>(t, r, src, paint, code, mx, my, gx, gy);
+    else
+      MergeStretch<false>(t, r, src, paint, code, mx, my, gx, gy);
     return TRUE;
   }
   if (code == 0xCC && src.Plain() && !t.surface.mono) {
