@@ -29,8 +29,8 @@ constexpr int kStopSlices = 30;
 }  // namespace
 
 struct CalculateCenter::Record {
-  enum Stage { kQueued, kRunning, kWaiting, kEnding };
-  std::unique_ptr<Task> task;  // null once ending
+  enum Stage { kQueued, kRunning, kWaiting };
+  std::unique_ptr<Task> task;
   Stage stage = kQueued;
   bool sync = false;
   bool cancelled = false;   // by Cancel or UnInit; the task's flag follows
@@ -48,7 +48,11 @@ struct CalculateCenter::State {
   std::deque<unsigned> queue;                 // ids of queued records, oldest first; under mutex
   unsigned last_id = 0;                       // under mutex
   std::vector<CenterStep> started;            // Init's and UnInit's thread
-  win::Event ended{false, false};             // a record went
+  // Tasks taken out of live whose last notices are under way; UnInit waits
+  // for them too.
+  std::atomic<int> ending{0};
+  std::atomic<bool> stopping{false};  // UnInit waits: End wakes it
+  win::Event ended{false, false};
   IRCodeCache cache;
   std::atomic<win::Event*> gate{nullptr};  // tests: pool items wait on it
 };
@@ -105,14 +109,18 @@ void CalculateCenter::UnInit() {
     std::lock_guard<std::mutex> hold(state_->mutex);
     if (state_->phase != State::kRunning) return;
     state_->phase = State::kStopping;
-    for (auto& [id, record] : state_->live) {
-      if (record.stage == Record::kEnding) continue;
+    state_->stopping = true;
+    for (auto it = state_->live.begin(); it != state_->live.end();) {
+      Record& record = it->second;
       record.cancelled = true;
       flags.push_back(record.task->cancel_);
-      if (record.stage == Record::kQueued || record.stage == Record::kWaiting) {
-        record.stage = Record::kEnding;
-        unrun.emplace_back(id, std::move(record.task));
+      if (record.stage == Record::kRunning) {
+        ++it;
+        continue;
       }
+      unrun.emplace_back(it->first, std::move(record.task));
+      ++state_->ending;
+      it = state_->live.erase(it);
     }
     state_->queue.clear();
   }
@@ -126,9 +134,9 @@ void CalculateCenter::UnInit() {
   const win::DWORD self = win::GetCurrentThreadId();
   auto others = [this, self] {
     std::lock_guard<std::mutex> hold(state_->mutex);
-    return std::count_if(state_->live.begin(), state_->live.end(), [self](const auto& entry) {
-      return !(entry.second.stage == Record::kRunning && entry.second.thread == self);
-    });
+    return state_->ending.load() +
+           std::count_if(state_->live.begin(), state_->live.end(),
+                         [self](const auto& entry) { return entry.second.thread != self; });
   };
   win::Event* const events[] = {&state_->ended};
   int slices = 0;
@@ -139,6 +147,7 @@ void CalculateCenter::UnInit() {
   {
     std::lock_guard<std::mutex> hold(state_->mutex);
     state_->phase = State::kStopped;
+    state_->stopping = false;
     state_->factory = nullptr;
   }
   state_->cache.Clear();
@@ -169,36 +178,46 @@ unsigned CalculateCenter::NextId() {
   return state_->last_id;
 }
 
-bool CalculateCenter::QueueLocked(unsigned id) {
-  state_->queue.push_back(id);
+bool CalculateCenter::PostItem(unsigned id) {
   if (qor_core::ThreadPool::GetInstance()->RunThread(&CalculateCenter::PoolItem, nullptr)) return true;
-  // The pool has stopped: the entry waits for UnInit, which ends it.
+  // The pool has stopped: a queued entry waits for UnInit, which ends it.
   QOR_SCRIPT_LOG(kError, "计算中心：线程池不接受任务%u", id);
   return false;
 }
 
 unsigned CalculateCenter::RunAsync(std::unique_ptr<Task> task, qor_script::IClient* client) {
   if (!task) return 0;
-  std::unique_ptr<Task> refused;
+  unsigned id = 0;
   {
     std::lock_guard<std::mutex> hold(state_->mutex);
     if (state_->phase == State::kRunning) {
-      const unsigned id = NextId();
+      id = NextId();
       task->id_ = id;
       task->client_ = client ? client : qor_script::DefaultClient();
       task->factory_ = state_->factory.load();
-      Record& record = state_->live[id];
-      record.task = std::move(task);
-      if (QueueLocked(id)) return id;
-      state_->queue.pop_back();
-      refused = std::move(record.task);
-      state_->live.erase(id);
+      state_->live[id].task = std::move(task);
+      state_->queue.push_back(id);
     } else {
       QOR_SCRIPT_LOG(kWarning, "计算中心：未启动，任务被拒绝");
-      refused = std::move(task);
     }
   }
-  return 0;  // the refused task goes here, outside the lock
+  if (!id) return 0;  // the refused task goes with `task`, outside the lock
+  if (PostItem(id)) return id;
+  // Without its pool item the task is taken back, unless an item queued for
+  // another task has taken it (or UnInit has ended it): then it is accepted,
+  // and the entry left over waits for UnInit.
+  std::unique_ptr<Task> refused;
+  {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    auto it = state_->live.find(id);
+    auto queued = std::find(state_->queue.begin(), state_->queue.end(), id);
+    if (it == state_->live.end() || it->second.stage != Record::kQueued || queued == state_->queue.end())
+      return id;
+    state_->queue.erase(queued);
+    refused = std::move(it->second.task);
+    state_->live.erase(it);
+  }
+  return 0;
 }
 
 bool CalculateCenter::RunSync(std::unique_ptr<Task> task, qor_script::IClient* client) {
@@ -261,6 +280,8 @@ void CalculateCenter::RunNext() {
 bool CalculateCenter::Settle(unsigned id, Task::Result result) {
   std::unique_ptr<Task> task;
   bool ok = false;
+  bool wait = false;   // stays, waiting or queued again
+  bool again = false;  // queued again
   {
     std::lock_guard<std::mutex> hold(state_->mutex);
     auto it = state_->live.find(id);
@@ -270,18 +291,21 @@ bool CalculateCenter::Settle(unsigned id, Task::Result result) {
     QOR_DCHECK_MSG(!(record.sync && result == Task::kWaiting), "a synchronous task cannot wait");
     if (result == Task::kWaiting && !cancelled && !record.sync && state_->phase == State::kRunning) {
       record.thread = 0;
-      if (record.wake_again) {
-        record.wake_again = false;
-        record.stage = Record::kQueued;
-        QueueLocked(id);
-      } else {
-        record.stage = Record::kWaiting;
-      }
-      return false;
+      again = record.wake_again;
+      record.wake_again = false;
+      record.stage = again ? Record::kQueued : Record::kWaiting;
+      if (again) state_->queue.push_back(id);
+      wait = true;
+    } else {
+      ok = result == Task::kSucceeded && !cancelled;
+      task = std::move(record.task);
+      ++state_->ending;
+      state_->live.erase(it);
     }
-    ok = result == Task::kSucceeded && !cancelled;
-    record.stage = Record::kEnding;
-    task = std::move(record.task);
+  }
+  if (wait) {
+    if (again) PostItem(id);
+    return false;
   }
   End(id, std::move(task), ok);
   return ok;
@@ -292,54 +316,52 @@ void CalculateCenter::End(unsigned id, std::unique_ptr<Task> task, bool ok) {
   client->RunEnd(id, ok);
   task.reset();
   client->Release();
-  {
-    std::lock_guard<std::mutex> hold(state_->mutex);
-    state_->live.erase(id);
-  }
-  state_->ended.Set();
+  --state_->ending;
+  if (state_->stopping) state_->ended.Set();  // UnInit waits for it
 }
 
 bool CalculateCenter::Wake(unsigned id) {
-  std::lock_guard<std::mutex> hold(state_->mutex);
-  auto it = state_->live.find(id);
-  if (it == state_->live.end() || state_->phase != State::kRunning) return false;
-  Record& record = it->second;
-  if (record.sync || record.cancelled) return false;
-  switch (record.stage) {
-    case Record::kQueued: return true;
-    case Record::kRunning: record.wake_again = true; return true;
-    case Record::kWaiting:
-      record.stage = Record::kQueued;
-      QueueLocked(id);
-      return true;
-    case Record::kEnding: break;
+  {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    auto it = state_->live.find(id);
+    if (it == state_->live.end() || state_->phase != State::kRunning) return false;
+    Record& record = it->second;
+    if (record.sync || record.cancelled) return false;
+    if (record.stage == Record::kRunning) record.wake_again = true;
+    if (record.stage != Record::kWaiting) return true;
+    record.stage = Record::kQueued;
+    state_->queue.push_back(id);
   }
-  return false;
+  PostItem(id);
+  return true;
 }
 
 bool CalculateCenter::Cancel(unsigned id) {
   std::shared_ptr<CancelFlag> flag;
+  bool post = false;
   {
     std::lock_guard<std::mutex> hold(state_->mutex);
     auto it = state_->live.find(id);
-    if (it == state_->live.end() || it->second.stage == Record::kEnding) return false;
+    if (it == state_->live.end()) return false;
     Record& record = it->second;
     record.cancelled = true;
     flag = record.task->cancel_;
     // A waiting task has no pass to end in: it gets one that ends it.
     if (record.stage == Record::kWaiting) {
       record.stage = Record::kQueued;
-      QueueLocked(id);
+      state_->queue.push_back(id);
+      post = true;
     }
   }
   flag->Cancel();
+  if (post) PostItem(id);
   return true;
 }
 
 size_t CenterTestAccess::LiveCount() {
   CalculateCenter* center = CalculateCenter::GetInstance();
   std::lock_guard<std::mutex> hold(center->state_->mutex);
-  return center->state_->live.size();
+  return center->state_->live.size() + static_cast<size_t>(center->state_->ending.load());
 }
 
 size_t CenterTestAccess::QueuedCount() {

@@ -135,9 +135,11 @@ class QOR_SCRIPT_API CalculateCenter {
   // A pass returned: ends the task, or keeps it waiting or queued. The ok the
   // task ends with, when it ends.
   bool Settle(unsigned id, Task::Result result);
-  // Sends RunEnd, destroys the task, releases the client, drops the record.
+  // Sends RunEnd, destroys the task and releases the client of a task taken
+  // out of the table (counted in ending until then).
   void End(unsigned id, std::unique_ptr<Task> task, bool ok);
-  bool QueueLocked(unsigned id);
+  // Queues the pool item of an id just queued; without the lock.
+  bool PostItem(unsigned id);
 
   std::unique_ptr<State> state_;
 };

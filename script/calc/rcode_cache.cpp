@@ -11,25 +11,27 @@ IRCodeCache::IRCodeCache() = default;
 
 IRCodeCache::~IRCodeCache() { Clear(); }
 
-void IRCodeCache::Touch(Slot& slot) {
-  slot.stamp = win::GetTickCount64();
+void IRCodeCache::Touch(Slot& slot, uint64_t now) {
+  slot.stamp = now;
   slot.sequence = ++sequence_;
 }
 
 IRCode* IRCodeCache::Find(const std::string& key) {
+  const uint64_t now = win::GetTickCount64();  // read before the lock: held shorter
   qor_base::AutoLock hold(lock_);
   auto it = slots_.find(key);
   if (it == slots_.end()) return nullptr;
-  Touch(it->second);
+  Touch(it->second, now);
   ++it->second.hits;
   return it->second.code;
 }
 
 IRCode* IRCodeCache::FindReferenced(const std::string& key, int32_t kind) {
+  const uint64_t now = win::GetTickCount64();
   qor_base::AutoLock hold(lock_);
   auto it = slots_.find(key);
   if (it == slots_.end() || it->second.code->kind() != kind) return nullptr;
-  Touch(it->second);
+  Touch(it->second, now);
   ++it->second.hits;
   it->second.code->AddRef();
   return it->second.code;
@@ -47,19 +49,20 @@ bool IRCodeCache::Remove(const std::string& key) {
 
 bool IRCodeCache::Add(const std::string& key, IRCode* code) {
   if (!code) return false;
+  const uint64_t now = win::GetTickCount64();
   qor_base::AutoLock hold(lock_);
   code->AddRef();
   auto it = slots_.find(key);
   if (it != slots_.end()) {
     IRCode* old = it->second.code;
     it->second = Slot{code, 0, 0, 0};
-    Touch(it->second);
+    Touch(it->second, now);
     old->Release();
     return true;
   }
   if (slots_.size() >= kCapacity) Shrink();
   Slot slot{code, 0, 0, 0};
-  Touch(slot);
+  Touch(slot, now);
   slots_.emplace(key, slot);
   return true;
 }

@@ -81,7 +81,7 @@ class QOR_SCRIPT_API IRCodeCache {
     int64_t hits;       // hits since added
     uint64_t sequence;  // order of adds and hits, for equal stamps and hits
   };
-  void Touch(Slot& slot);
+  void Touch(Slot& slot, uint64_t now);
   void Shrink();
 
   qor_base::CriticalSection lock_;
