@@ -66,17 +66,19 @@ CalculateCenter* CalculateCenter::GetInstance() {
 }
 
 bool CalculateCenter::Init(qor_script::IIndicatorFactory* factory) {
+  bool busy = false;
   {
     std::lock_guard<std::mutex> hold(state_->mutex);
     if (state_->phase == State::kRunning) {
       state_->factory = factory;
       return true;
     }
-    if (state_->phase != State::kStopped) {
-      QOR_SCRIPT_LOG(kError, "计算中心：启动或停止中，不能再次启动");
-      return false;
-    }
-    state_->phase = State::kStarting;
+    busy = state_->phase != State::kStopped;
+    if (!busy) state_->phase = State::kStarting;
+  }
+  if (busy) {
+    QOR_SCRIPT_LOG(kError, "计算中心：启动或停止中，不能再次启动");
+    return false;
   }
   qor_core::ThreadPool::GetInstance()->Init();
   std::vector<CenterStep> started;
@@ -197,11 +199,12 @@ unsigned CalculateCenter::RunAsync(std::unique_ptr<Task> task, qor_script::IClie
       task->factory_ = state_->factory.load();
       state_->live[id].task = std::move(task);
       state_->queue.push_back(id);
-    } else {
-      QOR_SCRIPT_LOG(kWarning, "计算中心：未启动，任务被拒绝");
     }
   }
-  if (!id) return 0;  // the refused task goes with `task`, outside the lock
+  if (!id) {
+    QOR_SCRIPT_LOG(kWarning, "计算中心：未启动，任务被拒绝");
+    return 0;  // the refused task goes with `task`, outside the lock
+  }
   if (PostItem(id)) return id;
   // Without its pool item the task is taken back, unless an item queued for
   // another task has taken it (or UnInit has ended it): then it is accepted,
@@ -237,11 +240,10 @@ bool CalculateCenter::RunSync(std::unique_ptr<Task> task, qor_script::IClient* c
       record.thread = win::GetCurrentThreadId();
       running = task.get();
       record.task = std::move(task);
-    } else {
-      QOR_SCRIPT_LOG(kWarning, "计算中心：未启动，任务被拒绝");
     }
   }
   if (!running) {
+    if (task) QOR_SCRIPT_LOG(kWarning, "计算中心：未启动，任务被拒绝");
     task.reset();
     answered->RunEnd(0, false);
     answered->Release();

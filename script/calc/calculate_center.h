@@ -46,14 +46,14 @@
 // Threads: Init and UnInit belong to the thread that starts and ends the
 // runtime (the UI thread) and never run inside a task or a notice; every
 // other operation may be called from any thread, tasks and notices
-// included. Locks: the centre has one lock of its own, held only to change
-// its tables and to queue a pool item (ThreadPool::RunThread takes only the
-// pool's port lock). It is never held while a task runs, a client notice is
-// sent, a cancel hook or a step runs, or the cache is used; the cache lock
-// and the cancel flags' locks are never taken under it. So Wake and Cancel
-// may be called under any lock of the caller's (a data group calls Wake
-// from its observer with its data locks held), and a notice may call back
-// into the centre.
+// included. Locks: the centre has one lock of its own (a private mutex),
+// held only to read and change its tables. It is never held while a task
+// runs, a client notice is sent, a cancel hook or a step runs, the cache is
+// used or a pool item is queued (ThreadPool::RunThread takes only the pool's
+// port lock); no other lock is taken under it. So Wake and Cancel may be
+// called under any lock of the caller's that no cancel hook takes (a data
+// group calls Wake from its observer with its data locks held), and a notice
+// may call back into the centre.
 //
 // The centre lives until the process ends (never destroyed, so a pool thread
 // that ends a task late still finds it).
