@@ -59,8 +59,9 @@ class QOR_BASE_API CQorFile {
 
   uint64_t GetPosition();
   // The new position; a target past the end first grows the file (new bytes
-  // read as zero); a target before the start, or an unknown origin, gives 0
-  // and leaves the position.
+  // read as zero); a target before the start, one the file cannot grow to
+  // (past the store's largest file, or on a handle without write access), or
+  // an unknown origin, gives 0 and leaves the position.
   uint64_t Seek(int64_t offset, int origin);
   void SeekToBegin();
   uint64_t SeekToEnd();
