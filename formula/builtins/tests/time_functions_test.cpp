@@ -96,6 +96,23 @@ TEST(TimeConversions, DatesDayCountsAndTimesOfDay) {
   }
 }
 
+// Bar by bar, each conversion writes what the whole-series call writes, and
+// nothing before the argument's first value.
+TEST(TimeConversions, BarByBarCallsMatchTheWholeSeries) {
+  Env env(Environment::NewInstace());
+  using Conversion = MemBlock* (*)(void*, int, MemBlock*, const MemBlock*);
+  const Conversion conversions[] = {&DATETOD1970, &D1970TODATE, &T0TOTIME, &TIMETOT0};
+  Block argument = Series({x, x, x, 1150320, 16514, 93507, x, 60});
+  for (Conversion convert : conversions) {
+    Block whole(NewMemBlock(8, x)), by_bar(NewMemBlock(8, x));
+    convert(env.get(), -1, whole.get(), argument.get());
+    for (int bar = 0; bar < 8; ++bar) convert(env.get(), bar, by_bar.get(), argument.get());
+    const std::vector<double> want = qor_formula_test::Values(whole.get());
+    EXPECT_EQ(qor_formula_test::Values(by_bar.get()), want);
+    EXPECT_EQ(std::vector<double>(want.begin(), want.begin() + 3), std::vector<double>(3, x));
+  }
+}
+
 TEST(TimeConversions, PositionsFollowCurrentAndTheFirstValidSlot) {
   Env env(Environment::NewInstace());
   Block seconds = Series({x, x, x, x, x, 60, 120, 180});
