@@ -97,8 +97,6 @@ namespace qor_formula {
 
 namespace {
 
-using exprfront::APIParam;
-
 constexpr uint32_t kFlags = exprfront::kCallKeepTemp | exprfront::kCallEnv | exprfront::kCallNewBlock;
 
 void WriteNone(const std::string& name, std::string& out) {
@@ -108,9 +106,7 @@ void WriteSide(const std::string& name, std::string& out) {
   AppendPrototype(out, "void *", name, "void *,int");
 }
 
-// Made with its record: the catalogue registers at library load, before or
-// after this file's objects are constructed.
-APIParam Side() { return {"N", exprfront::kParamInt, "1:买入,2:卖出"}; }
+constexpr ParamText kSide{"N", exprfront::kParamInt, "1:买入,2:卖出"};
 
 bool RegistBuyVol(FormulaAPIInfo& r) {
   return FinishRecord(r, "主动性买单", kFlags, exprfront::kResultBlock, {},
@@ -124,14 +120,14 @@ bool RegistSellVol(FormulaAPIInfo& r) {
                       {{1003, "volume"}, {1003, "outter"}});
 }
 bool RegistAvgOrderSize(FormulaAPIInfo& r) {
-  return FinishRecord(r, "委托单平均委托量", kFlags, exprfront::kResultBlock, {Side()});
+  return FinishRecord(r, "委托单平均委托量", kFlags, exprfront::kResultBlock, {kSide});
 }
 bool RegistNewOrder(FormulaAPIInfo& r) {
-  return FinishRecord(r, "新增委托单量", kFlags, exprfront::kResultBlock, {Side()},
+  return FinishRecord(r, "新增委托单量", kFlags, exprfront::kResultBlock, {kSide},
                       {{1021, "allorder_buy"}, {1021, "allorder_sell"}});
 }
 bool RegistWithdrawOrder(FormulaAPIInfo& r) {
-  return FinishRecord(r, "撤单量", kFlags, exprfront::kResultBlock, {Side()},
+  return FinishRecord(r, "撤单量", kFlags, exprfront::kResultBlock, {kSide},
                       {{1021, "allorder_buy"}, {1021, "allorder_sell"}});
 }
 

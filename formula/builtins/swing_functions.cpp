@@ -435,7 +435,6 @@ namespace qor_formula {
 
 namespace {
 
-using exprfront::APIParam;
 using exprfront::kParamBlock;
 
 constexpr uint32_t kFlags = exprfront::kCallEnv | exprfront::kCallCurrent | exprfront::kCallResult;
@@ -448,35 +447,31 @@ void WriteFour(const std::string& name, std::string& out) {
                   "void *,int,void *,const void *,const void *,const void *,const void *");
 }
 
-// Parameters are made when their record is: the catalogue registers at
-// library load, before or after this file's objects are constructed.
-APIParam SarN() { return {"N", kParamBlock, "常量，计算周期数"}; }
-APIParam SarS() { return {"S", kParamBlock, "常量，计算步长，单位为％"}; }
-APIParam SarM() { return {"M", kParamBlock, "常量，极限值，单位为％"}; }
-APIParam ZigK() {
-  return {"K", kParamBlock,
-          "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价,4:低点采用最低价、高点采用最高价"};
-}
-APIParam ZigN() { return {"N", kParamBlock, "常量，转向阈值，单位为％"}; }
-APIParam ZigAbs() { return {"ABS", kParamBlock, "若ABS为0或省略，则表示相对ZIG转向，否则为绝对ZIG转向"}; }
-APIParam PeakK() { return {"K", kParamBlock, "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价"}; }
-APIParam PeakM() { return {"M", kParamBlock, "常量，波峰位置，M 必须大于等于1"}; }
+constexpr ParamText kSarN{"N", kParamBlock, "常量，计算周期数"};
+constexpr ParamText kSarS{"S", kParamBlock, "常量，计算步长，单位为％"};
+constexpr ParamText kSarM{"M", kParamBlock, "常量，极限值，单位为％"};
+constexpr ParamText kZigK{
+    "K", kParamBlock,
+    "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价,4:低点采用最低价、高点采用最高价"};
+constexpr ParamText kZigN{"N", kParamBlock, "常量，转向阈值，单位为％"};
+constexpr ParamText kZigAbs{"ABS", kParamBlock, "若ABS为0或省略，则表示相对ZIG转向，否则为绝对ZIG转向"};
+constexpr ParamText kPeakK{"K", kParamBlock, "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价"};
+constexpr ParamText kPeakM{"M", kParamBlock, "常量，波峰位置，M 必须大于等于1"};
 
 bool RegistSar(FormulaAPIInfo& r) {
-  return FinishRecord(r, "抛物转向", kFlags, exprfront::kResultBlock, {SarN(), SarS(), SarM()},
+  return FinishRecord(r, "抛物转向", kFlags, exprfront::kResultBlock, {kSarN, kSarS, kSarM},
                       {{4001, "low"}, {4001, "high"}});
 }
 bool RegistSarTurn(FormulaAPIInfo& r) {
-  return FinishRecord(r, "抛物转向点", kFlags, exprfront::kResultBlock, {SarN(), SarS(), SarM()},
+  return FinishRecord(r, "抛物转向点", kFlags, exprfront::kResultBlock, {kSarN, kSarS, kSarM},
                       {{4001, "high"}, {4001, "low"}});
 }
 bool Zig(FormulaAPIInfo& r, const char* description) {
-  return FinishRecord(r, description, kFlags, exprfront::kResultBlock, {ZigK(), ZigN(), ZigAbs()},
+  return FinishRecord(r, description, kFlags, exprfront::kResultBlock, {kZigK, kZigN, kZigAbs},
                       {{4001, "high"}, {4001, "low"}, {4001, "close"}, {4001, "open"}});
 }
 bool Peak(FormulaAPIInfo& r, const char* description) {
-  return FinishRecord(r, description, kFlags, exprfront::kResultBlock,
-                      {PeakK(), ZigN(), PeakM(), ZigAbs()},
+  return FinishRecord(r, description, kFlags, exprfront::kResultBlock, {kPeakK, kZigN, kPeakM, kZigAbs},
                       {{4001, "high"}, {4001, "low"}, {4001, "close"}, {4001, "open"}});
 }
 bool RegistZig(FormulaAPIInfo& r) { return Zig(r, "之字转向"); }

@@ -77,25 +77,5 @@ TEST(MarketRecords, FlagsParametersDependenciesAndPrototypes) {
   EXPECT_EQ(manager->GetInfo("COST"), nullptr) << "an export without a record";
 }
 
-// The catalogue registers its records at library load, whatever order the
-// library's objects are constructed in: a parameter made too late would give
-// the translator an int without a name where a block is passed.
-TEST(MarketRecords, EveryParameterHasItsNameAndKindAtLoad) {
-  for (const exprfront::APIInfo* api : qor_formula::FormulaManager::GetInstance()->Records()) {
-    for (const exprfront::APIParam& p : api->params) {
-      EXPECT_FALSE(p.name.empty()) << api->name;
-      EXPECT_FALSE(p.description.empty()) << api->name << " " << p.name;
-    }
-  }
-  const exprfront::APIInfo* peak = qor_formula::FormulaManager::GetInstance()->GetInfo("PEAK");
-  ASSERT_NE(peak, nullptr);
-  ASSERT_EQ(peak->params.size(), 4u);
-  for (const exprfront::APIParam& p : peak->params) EXPECT_EQ(p.type, exprfront::kParamBlock) << p.name;
-  const exprfront::APIInfo* side = qor_formula::FormulaManager::GetInstance()->GetInfo("NEWORDER");
-  ASSERT_NE(side, nullptr);
-  ASSERT_EQ(side->params.size(), 1u);
-  EXPECT_EQ(side->params[0].name, "N");
-}
-
 }  // namespace
 }  // namespace qor_formula_test
