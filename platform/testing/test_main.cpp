@@ -153,7 +153,11 @@ int main(int argc, char** argv) {
     return RUN_ALL_TESTS();
 
   // One case run once needs no other process (CTest, a debugger); a marked
-  // case repeated gets a new process per repetition.
+  // case repeated gets a new process per repetition. A filter without
+  // patterns or lists names one case at most.
+  const std::string& filter = GTEST_FLAG_GET(filter);
+  if (GTEST_FLAG_GET(repeat) == 1 && filter.find_first_of("*?:-") == std::string::npos)
+    return RUN_ALL_TESTS();
   const std::string self = SelfPath();
   std::vector<std::string> selected;
   if (self.empty() || !Selected(self, &selected) || selected.empty()) return RUN_ALL_TESTS();
