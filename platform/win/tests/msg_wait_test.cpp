@@ -29,6 +29,7 @@ TEST(MsgWait, ReturnsForAnEventOrForNewMessages) {
   EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
   poster.Join(INFINITE);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 0, QS_KEY), WAIT_TIMEOUT) << "not a key";
+  Pump();  // the thread's queue is left empty for the next case
   DestroyWindow(hwnd);
 }
 
