@@ -1,6 +1,9 @@
 #include "skin/script/layout_script.h"
 
+#include <algorithm>
 #include <string>
+
+#include "base/log/qor_log.h"
 
 #include "platform/text/dbcs.h"
 #include "skin/controls/qor_panel.h"
@@ -49,7 +52,23 @@ QorControl* Evaluate(QorPanel* root, const std::string& rest) {
   return nullptr;
 }
 
-void RunStatement(QorPanel* root, const std::string& line) {
+// The levels below the top panel of its tree that c lies at.
+int DepthOf(const QorControl* c) {
+  int depth = 0;
+  for (const QorPanel* p = c->GetParent(); p; p = p->GetParent()) ++depth;
+  return depth;
+}
+
+// The levels c and its descendants take: 1 for a control without children.
+int HeightOf(QorControl* c) {
+  int height = 1;
+  if (c->IsObject("QorPanel"))
+    for (QorControl* child : *static_cast<QorPanel*>(c)) height = std::max(height, 1 + HeightOf(child));
+  return height;
+}
+
+// False when the statement was refused for the depth it would build.
+bool RunStatement(QorPanel* root, const std::string& line) {
   std::string parent_name, rest = line;
   const size_t arrows = qor_platform::GbkFind(line, std::string_view("<<"));
   if (arrows != std::string::npos) {
@@ -60,16 +79,21 @@ void RunStatement(QorPanel* root, const std::string& line) {
   if (!parent_name.empty() && !SameWord(parent_name, "this"))
     if (QorControl* found = FindIn(root, parent_name, "QorPanel")) target = static_cast<QorPanel*>(found);
   QorControl* control = Evaluate(root, rest);
-  if (!control) return;
+  if (!control) return true;
   // A panel never goes inside itself or its own tree.
   if (control == target ||
       (control->IsObject("QorPanel") && static_cast<QorPanel*>(control)->Exist(target))) {
     if (!control->GetParent()) delete control;
-    return;
+    return true;
+  }
+  if (DepthOf(target) + HeightOf(control) > kMaxLayoutDepth) {
+    if (!control->GetParent()) delete control;
+    return false;
   }
   if (QorPanel* parent = control->GetParent())
     if (parent->Exist(control)) parent->Remove(control, false);
   target->Insert(control, nullptr);
+  return true;
 }
 
 }  // namespace
@@ -80,11 +104,16 @@ void RunLayoutScript(QorPanel* root, const mfc::CString& script) {
   if (!root) return;
   const std::string_view text(script.GetString(), static_cast<size_t>(script.GetLength()));
   size_t from = 0;
-  while (from <= text.size()) {
+  for (int number = 1; from <= text.size(); ++number) {
     size_t end = text.find('\n', from);
     if (end == std::string_view::npos) end = text.size();
     const std::string line = Trim(text.substr(from, end - from));
-    if (!line.empty()) RunStatement(root, line);
+    if (!line.empty() && !RunStatement(root, line)) {
+      qor_base::QorLog::GetInstance()->OutputA(qor_base::QorLog::kWarning,
+                                               "布局脚本：第%d行的控件嵌套超过%d层，脚本停止", number,
+                                               kMaxLayoutDepth);
+      return;
+    }
     from = end + 1;
   }
 }

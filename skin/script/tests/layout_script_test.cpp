@@ -72,6 +72,47 @@ TEST_F(LayoutScriptTest, AMoveTakesTheControlOutOfItsPanelAndLaysOutBoth) {
   EXPECT_EQ(b->GetParent(), top_.get());
 }
 
+// A chain of panels each inside the one before, "name0" in the root.
+std::string Chain(const char* name, int levels, const char* last = "QorPanel(1)") {
+  std::string s;
+  for (int i = 0; i < levels; ++i) {
+    if (i) s += name + std::to_string(i - 1) + " << ";
+    s += name + std::to_string(i) + " = " + (i + 1 == levels ? last : "QorPanel(1)") + "\n";
+  }
+  return s;
+}
+
+int Depth(const QorControl* c) {
+  int depth = 0;
+  for (; c->GetParent(); c = c->GetParent()) ++depth;
+  return depth;
+}
+
+// A page's script that nests without end must not hold the UI thread for
+// each level it adds: the statement that passes the limit ends the script.
+TEST_F(LayoutScriptTest, NestingEndsTheScriptPastTheDepthLimit) {
+  const int limit = qor_skin::kMaxLayoutDepth;
+  Run(Chain("edge", limit, "QorButton(1)").c_str());
+  ASSERT_NE(Get(("edge" + std::to_string(limit - 1)).c_str()), nullptr);
+  EXPECT_EQ(Depth(Get(("edge" + std::to_string(limit - 1)).c_str())), limit);
+
+  Run((Chain("deep", 20000) + "after = QorButton(2)").c_str());
+  QorControl* deepest = Get(("deep" + std::to_string(limit - 1)).c_str());
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_EQ(Depth(deepest), limit);
+  EXPECT_EQ(Get(("deep" + std::to_string(limit)).c_str()), nullptr);
+  EXPECT_EQ(Get("after"), nullptr);  // the script stopped there
+
+  // A move counts the levels the moved panel brings with it.
+  Run((Chain("a", 10) + Chain("b", limit - 9) + "a9 << b0\nc = QorButton(3)").c_str());
+  EXPECT_EQ(Get("b0")->GetParent(), top_.get());
+  EXPECT_EQ(Get("c"), nullptr);
+  Run((Chain("m", 9) + "m8 << b0\nd = QorButton(4)").c_str());
+  EXPECT_EQ(Get("b0")->GetParent(), Get("m8"));
+  EXPECT_EQ(Depth(Get(("b" + std::to_string(limit - 10)).c_str())), limit);
+  EXPECT_NE(Get("d"), nullptr);
+}
+
 TEST_F(LayoutScriptTest, PropertiesOfAListAndStatementsWithoutBlanks) {
   Run("l=QorListCtrl(3,300&200,fill)\n"
       "l.RowHeight=0x20\n"
