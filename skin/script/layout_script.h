@@ -32,7 +32,8 @@ constexpr int kMaxLayoutDepth = 64;
 // arguments; null for any other name.
 QOR_SKIN_API QorControl* CreateControl(const mfc::CString& call);
 
-// Runs the script against root.
+// Runs the script against root, in time linear in its length: searches by
+// name are kept while they hold, and the tree is laid out once at the end.
 QOR_SKIN_API void RunLayoutScript(QorPanel* root, const mfc::CString& script);
 
 // The properties every control understands; false for another name.

@@ -113,6 +113,45 @@ TEST_F(LayoutScriptTest, NestingEndsTheScriptPastTheDepthLimit) {
   EXPECT_NE(Get("d"), nullptr);
 }
 
+std::string TextOf(QorControl* c) {
+  const mfc::CString text = c->Text;
+  return text.GetString();
+}
+
+// Within one script the names find what the panel's search finds as the tree
+// changes: a control in the root comes before one in a child panel, and a
+// moved one is found where it went.
+TEST_F(LayoutScriptTest, NamesFollowTheTreeAsTheScriptChangesIt) {
+  Run("p = QorPanel(1, 0, fill)\n"
+      "p << x = QorButton(2)\n"
+      "x.Text = in p\n"
+      "x = QorButton(3)\n"
+      "x.Text = in the root\n"
+      "q = QorPanel(4, 50, left)\n"
+      "q << y = QorButton(5)\n"
+      "y.Text = in q\n"
+      "p << q\n"
+      "q << x\n"  // the root's x
+      "x.Text = p's x again\n"
+      "q << z = QorButton(6)\n"
+      "z.Text = z");
+  auto* p = static_cast<QorPanel*>(Get("p"));
+  auto* q = static_cast<QorPanel*>(Get("q"));
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->GetParent(), p);
+  QorControl* px = p->Find(2u, nullptr);
+  QorControl* qx = p->Find(3u, nullptr);
+  ASSERT_NE(px, nullptr);
+  ASSERT_NE(qx, nullptr);
+  EXPECT_EQ(px->GetParent(), p);
+  EXPECT_EQ(qx->GetParent(), q);
+  EXPECT_EQ(TextOf(px), "p's x again");
+  EXPECT_EQ(TextOf(qx), "in the root");
+  EXPECT_EQ(TextOf(Get("y")), "in q");
+  EXPECT_EQ(Get("z")->GetParent(), q);
+}
+
 TEST_F(LayoutScriptTest, PropertiesOfAListAndStatementsWithoutBlanks) {
   Run("l=QorListCtrl(3,300&200,fill)\n"
       "l.RowHeight=0x20\n"
