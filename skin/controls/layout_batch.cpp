@@ -1,4 +1,4 @@
-#include "skin/controls/layout_batch.h"
+#include "skin/controls/layout_batch_internal.h"
 
 #include <algorithm>
 

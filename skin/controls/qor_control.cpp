@@ -11,7 +11,7 @@
 #include "platform/text/dbcs.h"
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
-#include "skin/controls/layout_batch.h"
+#include "skin/controls/layout_batch_internal.h"
 #include "skin/controls/qor_panel.h"
 #include "skin/data/qor_panel_dataman.h"
 #include "skin/script/layout_script.h"

@@ -6,7 +6,7 @@
 #include "core/command/cmd_invoke_proxy.h"
 #include "platform/mfc/win_thread.h"
 #include "platform/text/dbcs.h"
-#include "skin/controls/layout_batch.h"
+#include "skin/controls/layout_batch_internal.h"
 #include "skin/controls/qor_line.h"
 #include "skin/data/qor_panel_dataman.h"
 

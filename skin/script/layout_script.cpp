@@ -6,7 +6,7 @@
 
 #include "base/log/qor_log.h"
 #include "platform/text/dbcs.h"
-#include "skin/controls/layout_batch.h"
+#include "skin/controls/layout_batch_internal.h"
 #include "skin/controls/qor_panel.h"
 #include "skin/data/qor_panel_dataman.h"
 #include "skin/script/script_values_internal.h"

@@ -2,19 +2,18 @@
 // carried out once when it closes: a layout script that creates thousands
 // of controls lays the tree out once, not once a control. A panel whose
 // ancestor is also waiting is laid out by that ancestor's layout. Batches
-// nest; the outermost one carries the requests out. UI thread only.
+// nest; the outermost one carries the requests out. UI thread only. Not part
+// of the interface.
 #pragma once
 
 #include <unordered_set>
 #include <vector>
 
-#include "qor_skin_export.h"
-
 namespace qor_skin {
 
 class QorPanel;
 
-class QOR_SKIN_API LayoutBatch {
+class LayoutBatch {
  public:
   LayoutBatch();
   ~LayoutBatch();
