@@ -187,7 +187,10 @@ TEST_F(CenterUnInitTest, QueuedAndWaitingTasksEndOnUnInitsThreadWithoutRunning) 
             0u);
   ASSERT_TRUE(Eventually([&] { return passes == 1 && CenterTestAccess::QueuedCount() == 0; }));
 
-  win::Event gate(true, false);
+  // Pool threads still leave its Wait after the test has returned: the gate
+  // lives for the process.
+  static win::Event& gate = *new win::Event(true, false);
+  gate.Reset();
   CenterTestAccess::SetDispatchGate(&gate);
   RecordingClient queued_clients[3];
   std::atomic<int> ran{0};
