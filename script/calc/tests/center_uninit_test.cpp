@@ -187,9 +187,9 @@ TEST_F(CenterUnInitTest, QueuedAndWaitingTasksEndOnUnInitsThreadWithoutRunning) 
             0u);
   ASSERT_TRUE(Eventually([&] { return passes == 1 && CenterTestAccess::QueuedCount() == 0; }));
 
-  // Pool threads still leave its Wait after the test has returned: the gate
-  // lives for the process.
-  static win::Event& gate = *new win::Event(true, false);
+  // Pool workers may still be inside the gate's wait after the test body returns: the gate
+  // outlives every case, and each case closes it again.
+  static win::Event gate(true, false);
   gate.Reset();
   CenterTestAccess::SetDispatchGate(&gate);
   RecordingClient queued_clients[3];
