@@ -29,13 +29,13 @@ std::vector<DayStart> QorDataSource::GetDayStarts(const std::string& code) const
   std::vector<DayStart> days;
   const std::string key = OrMain(code);
   if (period != kPeriodTrend || key.empty()) return days;
-  const ObjectInfo& info = GetObjInfo(key);
+  const TradeDates dates(GetObjInfo(key));
   const QorSeries* line = Line0(key);
   if (!line) return days;
   days.reserve(9);
   int32_t previous = 0;  // the first record is compared with 0
   for (size_t i = 0; i < line->size(); ++i) {
-    const int32_t date = GetTradeDate((*line)[i].time, info);
+    const int32_t date = dates.Of((*line)[i].time);
     if (date != previous) days.push_back(DayStart{date, static_cast<int32_t>(i)});
     previous = date;
   }

@@ -39,20 +39,27 @@ int32_t MinuteIndexToTime(int k, int preOpen, const ObjectInfo& info) {
   return 0;
 }
 
-int32_t GetTradeDate(int32_t time, const ObjectInfo& info) {
+int32_t GetTradeDate(int32_t time, const ObjectInfo& info) { return TradeDates(info).Of(time); }
+
+TradeDates::TradeDates(const ObjectInfo& info) {
+  const int n = SessionCount(info);
+  if (n <= 0) return;
+  last_end_ = End(info, n - 1);
+  if (Begin(info, 0) < 0) {
+    kind_ = kEarly;  // the first session starts on the previous calendar day
+  } else if (last_end_ >= 86400) {
+    kind_ = kLate;  // the last session ends on the next calendar day
+    last_end_ %= 86400;
+  }
+}
+
+int32_t TradeDates::Of(int32_t time) const {
   // 64 bits: a day after or before a time near the ends of the range.
   const int64_t d = time / 86400 * 86400;
   const int64_t r = time - d;
-  const int n = SessionCount(info);
   int64_t date = d;
-  if (n > 0) {
-    const int32_t last_end = End(info, n - 1);
-    if (Begin(info, 0) < 0) {
-      if (r > last_end) date = d + 86400;  // early sessions
-    } else if (last_end >= 86400) {
-      if (r <= last_end % 86400) date = d - 86400;  // late sessions
-    }
-  }
+  if (kind_ == kEarly && r > last_end_) date = d + 86400;
+  if (kind_ == kLate && r <= last_end_) date = d - 86400;
   return static_cast<int32_t>(date);
 }
 

@@ -31,4 +31,15 @@ int32_t MinuteIndexToTime(int k, int preOpen, const ObjectInfo& info);
 // calendar day, a time up to that end belongs to the previous date.
 int32_t GetTradeDate(int32_t time, const ObjectInfo& info);
 
+// GetTradeDate with the sessions read once, for walks over a series.
+class TradeDates {
+ public:
+  explicit TradeDates(const ObjectInfo& info);
+  int32_t Of(int32_t time) const;
+
+ private:
+  enum Kind { kPlain, kEarly, kLate } kind_ = kPlain;
+  int32_t last_end_ = 0;
+};
+
 }  // namespace qor_chart

@@ -31,7 +31,7 @@ class ShippedCatalogueTest : public qor_test::ScratchTest {
 
 TEST_F(ShippedCatalogueTest, ReadsAndServesTheCalculationUnits) {
   QorIndiceLibrary lib;
-  const std::set<std::string> units = {"ETFPURCHASE", "ETFPURCHASEAVG", "ETFREDEEM",
+  const std::set<std::string> units = {"ETFPURCHASE",  "ETFPURCHASEAVG", "ETFREDEEM",
                                        "ETFREDEEMAVG", "ETFSUM",         "ETFIOPV"};
   std::set<std::string> listed;
   for (const char* name : {"ETFPR", "ETFPRAVG", "ETFNET", "IOPV"}) {
