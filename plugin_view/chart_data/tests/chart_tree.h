@@ -18,6 +18,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "base/config/config_manager.h"
@@ -32,8 +33,10 @@ inline const char* const kCatalogueNames[] = {"newindice",      "indice",   "Ind
 
 class ChartTree : public ::testing::Environment {
  public:
+  // Once: later repetitions keep the tree the configuration manager read.
   void SetUp() override {
-    folder_ = new qor_test::ScratchFolder("qor_chart_tree");
+    if (folder_) return;
+    folder_ = std::make_unique<qor_test::ScratchFolder>("qor_chart_tree");
     root_ = folder_->path() + "/";
     setenv("QOR_MODULE_DIR", root_.c_str(), 1);
     setenv("QOR_EXE_DIR", root_.c_str(), 1);
@@ -68,11 +71,6 @@ class ChartTree : public ::testing::Environment {
     CConfigManager::GetInstance();  // reads config.xml of this tree
     ASSERT_EQ(qor_skin::QorStyleMgr::GetInstance()->InitStyleMgr(), 1);
   }
-  void TearDown() override {
-    delete folder_;
-    folder_ = nullptr;
-  }
-
   static std::string Root() { return root_; }
   // Writes "qor_indicenew\<name>" (UTF-8 text, as the shipped documents).
   static void WriteCatalogue(const std::string& name, const std::string& xml) {
@@ -89,7 +87,7 @@ class ChartTree : public ::testing::Environment {
   static void RemoveFolder(const std::string& path) { qor_test::ScratchFolder::Remove(root_ + path); }
 
  private:
-  static inline qor_test::ScratchFolder* folder_ = nullptr;
+  static inline std::unique_ptr<qor_test::ScratchFolder> folder_;  // removed at exit
   static inline std::string root_;
 };
 

@@ -2,16 +2,17 @@
 // into build/runtime/cfg), copied into the test's own tree: every document
 // reads, the local indicators list the units that the ETF calculation units
 // provide, each unit has its output line and today's request, and the
-// style colours every indicator line. One case: the configuration manager
-// is made once per process.
+// style colours every indicator line. The configuration manager keeps the
+// first tree it reads for the process, so the copy is made once per program.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
 #include "base/config/config_manager.h"
-#include "platform/testing/scratch_test.h"
+#include "platform/testing/scratch_folder.h"
 #include "plugin_view/chart_data/indice_library.h"
 #include "plugin_view/chart_data/series_style.h"
 #include "skin/style/qor_style_mgr.h"
@@ -20,16 +21,24 @@ namespace {
 
 using namespace qor_chart;
 
-class ShippedCatalogueTest : public qor_test::ScratchTest {
- protected:
-  ShippedCatalogueTest() {
-    setenv("QOR_MODULE_DIR", (dir_ + "/").c_str(), 1);
-    setenv("QOR_EXE_DIR", (dir_ + "/").c_str(), 1);
-    EXPECT_EQ(Shell(std::string("cp -r '") + QOR_RUNTIME_DIR + "/cfg' ."), 0);
+class ShippedTree : public ::testing::Environment {
+ public:
+  // Once: later repetitions keep the tree the configuration manager read.
+  void SetUp() override {
+    if (folder_) return;
+    folder_ = std::make_unique<qor_test::ScratchFolder>("qor_shipped_catalogue");
+    setenv("QOR_MODULE_DIR", (folder_->path() + "/").c_str(), 1);
+    setenv("QOR_EXE_DIR", (folder_->path() + "/").c_str(), 1);
+    ASSERT_EQ(folder_->Shell(std::string("cp -r '") + QOR_RUNTIME_DIR + "/cfg' ."), 0);
   }
+
+ private:
+  static inline std::unique_ptr<qor_test::ScratchFolder> folder_;  // removed at exit
 };
 
-TEST_F(ShippedCatalogueTest, ReadsAndServesTheCalculationUnits) {
+const auto* g_tree = ::testing::AddGlobalTestEnvironment(new ShippedTree);
+
+TEST(ShippedCatalogue, ReadsAndServesTheCalculationUnits) {
   QorIndiceLibrary lib;
   const std::set<std::string> units = {"ETFPURCHASE",  "ETFPURCHASEAVG", "ETFREDEEM",
                                        "ETFREDEEMAVG", "ETFSUM",         "ETFIOPV"};
