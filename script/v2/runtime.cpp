@@ -1,0 +1,286 @@
+#include <new>
+#include <string>
+#include <utility>
+
+#include "core/value/matrix.h"
+#include "script/v2/builtins_internal.h"
+#include "script/v2/operators_internal.h"
+#include "script/v2/runtime_errors.h"
+#include "script/v2/runtime_internal.h"
+
+namespace qor_script_v2 {
+
+namespace {
+
+using qor_value::Value;
+
+// Ends a run for a reason of the runtime's own: a cancel or a bound.
+struct Stop {
+  std::string text;
+};
+
+uint32_t Index(const Value& v) {
+  const int64_t i = v.Int();
+  if (i < 0 || i > static_cast<int64_t>(UINT32_MAX)) throw cmd_system::RuntimeError("矩阵越界");
+  return static_cast<uint32_t>(i);
+}
+
+// A matrix over a nested table read from a cell borrows the table from its
+// cell; this one holds a reference of its own.
+Value Own(Value cell) {
+  if (!cell.IsMatrix() || cell.Matrix().GetKind() != qor_value::Matrix::MT_Table) return cell;
+  table_t* table = cell.Matrix().GetTable();
+  if (!table) return cell;
+  table_assign(table);
+  Value owned;
+  owned.ToMatrix(table, true);
+  return owned;
+}
+
+Value ReadCell(const Value& matrix, const Value& row, const Value& column) {
+  const qor_value::Matrix& m = matrix.Matrix();
+  if (column.IsStr()) return Own(m.GetAt(Index(row), std::string(column.Str())));
+  return Own(m.GetAt(Index(row), Index(column)));
+}
+
+void WriteCell(Value& matrix, const Value& row, const Value& column, const Value& value) {
+  qor_value::Matrix& m = matrix.Matrix();
+  if (column.IsStr()) {
+    m.SetAt(Index(row), std::string(column.Str()), value);
+  } else {
+    m.SetAt(Index(row), Index(column), value);
+  }
+}
+
+// An argument for the object: a matrix gets cells of its own.
+Value Independent(Value v) {
+  if (!v.IsMatrix()) return v;
+  Value copy;
+  if (!v.Clone(copy)) throw cmd_system::RuntimeError("错误的矩阵操作");
+  return copy;
+}
+
+class Machine {
+ public:
+  Machine(const Program& program, const RunContext& context) : program_(program), context_(context) {}
+
+  bool Run(const Target& entry, std::vector<Value> args, Value* result) {
+    try {
+      const Function& f = program_.function(entry);
+      if (static_cast<int32_t>(args.size()) != f.params) {
+        throw Stop{"函数" + f.name + "需要" + std::to_string(f.params) + "个参数，调用给了" +
+                   std::to_string(args.size()) + "个"};
+      }
+      stack_.reserve(64);
+      for (Value& a : args) Push(std::move(a));
+      Enter(entry, f.params);
+      Value value = Loop();
+      if (result) *result = std::move(value);
+      return true;
+    } catch (const Stop& e) {
+      Report(e.text);
+    } catch (const APIRuntimeError& e) {
+      Report(e.Message());
+    } catch (const CmdRuntimeError& e) {
+      Report(e.Message());
+    } catch (const cmd_system::RuntimeError& e) {
+      Report(e.Message());
+    } catch (const std::bad_alloc&) {
+      Report("内存不足");
+    }
+    return false;
+  }
+
+ private:
+  struct Frame {
+    const Function* function;
+    int32_t module;
+    size_t pc;
+    size_t base;
+  };
+
+  void Report(const std::string& text) {
+    int line = -1;
+    int column = -1;
+    std::string where;
+    if (!frames_.empty()) {
+      const Frame& f = frames_.back();
+      if (f.pc > 0 && f.pc <= f.function->where.size()) {
+        line = f.function->where[f.pc - 1].line;
+        column = f.function->where[f.pc - 1].column;
+      }
+      if (!f.function->name.empty()) where = "函数" + f.function->name + "：";
+    }
+    context_.client->Output(context_.task_id, ("运行错误：" + where + text).c_str(), line, column);
+  }
+
+  void Push(Value v) {
+    if (stack_.size() >= kMaxStackValues) throw Stop{"值栈溢出"};
+    stack_.push_back(std::move(v));
+  }
+  Value Pop() {
+    Value v = std::move(stack_.back());
+    stack_.pop_back();
+    return v;
+  }
+
+  // A backward jump or a call.
+  void Step() {
+    if (context_.cancel && context_.cancel->IsCancelled()) throw Stop{"运行被取消"};
+    if (context_.step_budget && ++steps_ > context_.step_budget) throw Stop{"运行步数超出限制"};
+  }
+
+  // The arguments are the top argc values.
+  void Enter(const Target& target, int32_t argc) {
+    Step();
+    if (frames_.size() >= static_cast<size_t>(kMaxCallDepth)) throw Stop{"调用层次太深"};
+    const Function& f = program_.function(target);
+    const size_t base = stack_.size() - static_cast<size_t>(argc);
+    for (int32_t i = f.params; i < f.locals; ++i) Push(Value());
+    frames_.push_back(Frame{&f, target.module, 0, base});
+  }
+
+  Value Loop() {
+    while (true) {
+      Frame& f = frames_.back();
+      const Instr in = f.function->code[f.pc++];
+      switch (in.op) {
+        case Op::kPushConst: Push(program_.module(f.module).constants[in.a]); break;
+        case Op::kPushInt: Push(Value(static_cast<int64_t>(in.a))); break;
+        case Op::kPushNull: Push(Value()); break;
+        case Op::kLoad:
+          if (stack_.size() >= kMaxStackValues) throw Stop{"值栈溢出"};
+          stack_.emplace_back(stack_[f.base + in.a]);
+          break;
+        case Op::kStore: stack_[f.base + in.a] = Pop(); break;
+        case Op::kPop: stack_.pop_back(); break;
+        case Op::kAdd:
+        case Op::kSub:
+        case Op::kMul:
+        case Op::kDiv: {
+          Value& left = stack_[stack_.size() - 2];
+          const Value& right = stack_.back();
+          if (in.op == Op::kAdd && left.IsInt() && right.IsInt()) {
+            left = static_cast<int64_t>(static_cast<uint64_t>(left.Int()) + static_cast<uint64_t>(right.Int()));
+          } else {
+            Arithmetic(in.op, left, right);
+          }
+          stack_.pop_back();
+          break;
+        }
+        case Op::kEq:
+        case Op::kNe:
+        case Op::kLt:
+        case Op::kGt:
+        case Op::kLe:
+        case Op::kGe: {
+          Value& left = stack_[stack_.size() - 2];
+          const Value& right = stack_.back();
+          bool holds;
+          if (left.IsInt() && right.IsInt()) {
+            const int64_t a = left.Int();
+            const int64_t b = right.Int();
+            switch (in.op) {
+              case Op::kEq: holds = a == b; break;
+              case Op::kNe: holds = a != b; break;
+              case Op::kLt: holds = a < b; break;
+              case Op::kGt: holds = a > b; break;
+              case Op::kLe: holds = a <= b; break;
+              default: holds = a >= b; break;
+            }
+          } else {
+            holds = Compare(in.op, left, right);
+          }
+          stack_.pop_back();
+          stack_.back() = holds ? 1 : 0;
+          break;
+        }
+        case Op::kNeg: Negate(stack_.back()); break;
+        case Op::kNot: stack_.back() = stack_.back().Bool() ? 0 : 1; break;
+        case Op::kJump: f.pc = static_cast<size_t>(in.a); break;
+        case Op::kLoop:
+          Step();
+          f.pc = static_cast<size_t>(in.a);
+          break;
+        case Op::kJumpIfFalse:
+        case Op::kJumpIfTrue: {
+          const bool holds = stack_.back().Bool();
+          stack_.pop_back();
+          if (holds == (in.op == Op::kJumpIfTrue)) f.pc = static_cast<size_t>(in.a);
+          break;
+        }
+        case Op::kCall: Enter(Target{f.module, in.a}, in.b); break;
+        case Op::kCallExtern: Enter(program_.link(f.module, in.a), in.b); break;
+        case Op::kCallBuiltin: {
+          const Builtin& b = BuiltinAt(in.a);
+          const size_t first = stack_.size() - static_cast<size_t>(in.b);
+          Value r = b.fn(BuiltinContext{context_.client, context_.task_id}, stack_.data() + first);
+          stack_.resize(first);
+          Push(std::move(r));
+          break;
+        }
+        case Op::kCallObject: CallObject(f, in); break;
+        case Op::kGetCell: {
+          const size_t n = stack_.size();
+          Value cell = ReadCell(stack_[n - 3], stack_[n - 2], stack_[n - 1]);
+          stack_.resize(n - 3);
+          Push(std::move(cell));
+          break;
+        }
+        case Op::kGetCellLocal: {
+          const size_t n = stack_.size();
+          Value cell = ReadCell(stack_[f.base + in.a], stack_[n - 2], stack_[n - 1]);
+          stack_.resize(n - 2);
+          Push(std::move(cell));
+          break;
+        }
+        case Op::kSetCellLocal: {
+          const size_t n = stack_.size();
+          WriteCell(stack_[f.base + in.a], stack_[n - 3], stack_[n - 2], stack_[n - 1]);
+          stack_.resize(n - 3);
+          break;
+        }
+        case Op::kReturn:
+        case Op::kReturnNull: {
+          Value r = in.op == Op::kReturn ? Pop() : Value();
+          stack_.resize(f.base);
+          frames_.pop_back();
+          if (frames_.empty()) return r;
+          Push(std::move(r));
+          break;
+        }
+      }
+    }
+  }
+
+  void CallObject(const Frame& f, const Instr& in) {
+    Step();
+    const std::string method = program_.module(f.module).constants[in.a].Str();
+    const size_t first = stack_.size() - static_cast<size_t>(in.b);
+    std::vector<Value> args;
+    args.reserve(static_cast<size_t>(in.b));
+    for (size_t i = first; i < stack_.size(); ++i) args.push_back(Independent(std::move(stack_[i])));
+    stack_.resize(first);
+    if (!context_.object) throw CmdRuntimeError("没有可调用的对象：this." + method);
+    Value result;
+    std::string reason;
+    if (!context_.object->Call(method, args, &result, &reason))
+      throw CmdRuntimeError("调用this." + method + "失败" + (reason.empty() ? "" : "：" + reason));
+    Push(std::move(result));
+  }
+
+  const Program& program_;
+  const RunContext& context_;
+  std::vector<Value> stack_;
+  std::vector<Frame> frames_;
+  uint64_t steps_ = 0;
+};
+
+}  // namespace
+
+bool Execute(const Program& program, const Target& entry, std::vector<Value> args, const RunContext& context,
+             Value* result) {
+  return Machine(program, context).Run(entry, std::move(args), result);
+}
+
+}  // namespace qor_script_v2
