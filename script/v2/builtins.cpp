@@ -29,12 +29,14 @@ Value Cols(const BuiltinContext&, Value* args) {
   return Value(static_cast<int64_t>(MatrixOf(args[0], "Cols").ColumnNum()));
 }
 
-Value MakeMatrix(const BuiltinContext&, Value* args) {
+Value MakeMatrix(const BuiltinContext& context, Value* args) {
   const int64_t rows = args[0].Int();
   const int64_t cols = args[1].Int();
   if (rows < 0 || cols < 0) throw APIRuntimeError("Matrix的行数和列数不能为负");
   const auto cap = static_cast<int64_t>(kMaxMatrixCells);
   if (rows > cap || cols > cap || rows * cols > cap) throw APIRuntimeError("Matrix的单元太多");
+  *context.cells_made += static_cast<uint64_t>(rows * cols);
+  if (*context.cells_made > kMaxRunMatrixCells) throw APIRuntimeError("本次运行的矩阵单元太多");
   Value v;
   v.ToMatrix(static_cast<uint32_t>(rows), static_cast<uint32_t>(cols));
   return v;

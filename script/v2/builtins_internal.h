@@ -14,13 +14,16 @@
 
 namespace qor_script_v2 {
 
-// The cells one Matrix call may make.
+// The cells one Matrix call may make, and all Matrix calls of one run.
 constexpr uint64_t kMaxMatrixCells = 1u << 20;
+constexpr uint64_t kMaxRunMatrixCells = 4u << 20;
 
-// What a built-in may reach of its run: the client's Print, nothing else.
+// What a built-in may reach of its run: the client's Print and the count of
+// cells the run's Matrix calls made; nothing else.
 struct BuiltinContext {
   qor_script::IClient* client;
   unsigned task_id;
+  uint64_t* cells_made;
 };
 
 // Arguments are the run's own stack Values; the built-in may change them.

@@ -25,7 +25,7 @@
 
 namespace qor_script_v2 {
 
-constexpr size_t kMaxTextBytes = 16u << 20;
+constexpr size_t kMaxTextBytes = 1u << 20;
 
 // left = left op right, for kAdd, kSub, kMul, kDiv.
 void Arithmetic(Op op, qor_value::Value& left, const qor_value::Value& right);

@@ -214,7 +214,7 @@ class Machine {
         case Op::kCallBuiltin: {
           const Builtin& b = BuiltinAt(in.a);
           const size_t first = stack_.size() - static_cast<size_t>(in.b);
-          Value r = b.fn(BuiltinContext{context_.client, context_.task_id}, stack_.data() + first);
+          Value r = b.fn(BuiltinContext{context_.client, context_.task_id, &cells_made_}, stack_.data() + first);
           stack_.resize(first);
           Push(std::move(r));
           break;
@@ -274,6 +274,7 @@ class Machine {
   std::vector<Value> stack_;
   std::vector<Frame> frames_;
   uint64_t steps_ = 0;
+  uint64_t cells_made_ = 0;
 };
 
 }  // namespace

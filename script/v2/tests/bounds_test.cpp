@@ -66,9 +66,14 @@ TEST_F(V2Test, AStepBudgetEndsARun) {
   EXPECT_TRUE(qor_script_v2::Engine(&cache_, sources_).RunModuleText("i = 0; while (i < 900) { i = i + 1; }", "loop", context));
 }
 
-TEST_F(V2Test, TextsDoNotGrowWithoutBound) {
+TEST_F(V2Test, TextsAndMatricesDoNotGrowWithoutBound) {
   EXPECT_FALSE(RunText("s = 'ab'; while (1) { s = s + s; }"));
   EXPECT_NE(client_.Reports().at(0).find("字符串太长"), std::string::npos) << client_.Reports().at(0);
+  client_.Clear();
+  // Each matrix within its bound, together beyond the run's.
+  EXPECT_FALSE(RunText("a = Matrix(1024, 1024); b = Matrix(1024, 1024); c = Matrix(1024, 1024);"
+                       " d = Matrix(1024, 1024); e = Matrix(1, 1);"));
+  EXPECT_NE(client_.Reports().at(0).find("本次运行的矩阵单元太多@1,"), std::string::npos) << client_.Reports().at(0);
 }
 
 }  // namespace
