@@ -46,7 +46,9 @@ const char kLua[] =
 class Silent : public qor_script::IClient {
  public:
   void Release() override {}
-  void Output(unsigned, const char* text, int line, int) override { std::fprintf(stderr, "%s @%d\n", text, line); }
+  void Output(unsigned, const char* text, int line, int) override {
+    std::fprintf(stderr, "%s @%d\n", text, line);
+  }
   void CompileBegin(unsigned, const char*) override {}
   void CompileEnd(unsigned, bool) override {}
   void Print(unsigned, const char*) override {}
@@ -87,7 +89,8 @@ Ours& OursInstance() {
 class Lua {
  public:
   explicit Lua(bool luajit) : luajit_(luajit) {
-    lib_ = dlopen(luajit ? "libluajit-5.1.so.2" : "liblua5.4.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    lib_ =
+        dlopen(luajit ? "libluajit-5.1.so.2" : "liblua5.4.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
     if (!lib_) return;
     auto newstate = reinterpret_cast<void* (*)()>(dlsym(lib_, "luaL_newstate"));
     auto openlibs = reinterpret_cast<void (*)(void*)>(dlsym(lib_, "luaL_openlibs"));
@@ -99,7 +102,8 @@ class Lua {
       getfield_ = reinterpret_cast<void (*)(void*, int, const char*)>(dlsym(lib_, "lua_getfield"));
       tointeger51_ = reinterpret_cast<int64_t (*)(void*, int)>(dlsym(lib_, "lua_tointeger"));
     } else {
-      pcallk_ = reinterpret_cast<int (*)(void*, int, int, int, intptr_t, void*)>(dlsym(lib_, "lua_pcallk"));
+      pcallk_ =
+          reinterpret_cast<int (*)(void*, int, int, int, intptr_t, void*)>(dlsym(lib_, "lua_pcallk"));
       getglobal_ = reinterpret_cast<int (*)(void*, const char*)>(dlsym(lib_, "lua_getglobal"));
       tointegerx_ = reinterpret_cast<int64_t (*)(void*, int, int*)>(dlsym(lib_, "lua_tointegerx"));
     }
@@ -164,8 +168,8 @@ void SumOurs(benchmark::State& state) {
   }
   Finish(state, kSteps);
   state.counters["ns_per_step"] =
-      benchmark::Counter(static_cast<double>(kSteps), benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(kSteps),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void FibOurs(benchmark::State& state) {
@@ -175,8 +179,8 @@ void FibOurs(benchmark::State& state) {
   }
   Finish(state, kFibCalls);
   state.counters["ns_per_call"] =
-      benchmark::Counter(static_cast<double>(kFibCalls), benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(kFibCalls),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void SumLua(benchmark::State& state, bool luajit) {
@@ -226,7 +230,9 @@ void FibFloor(benchmark::State& state) {
 
 BENCHMARK(SumOurs)->Name("sum_loop/qor")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SumLua, lua54, false)->Name("sum_loop/lua54")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SumLua, luajit, true)->Name("sum_loop/luajit_interpreter")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SumLua, luajit, true)
+    ->Name("sum_loop/luajit_interpreter")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(SumFloor)->Name("sum_loop/cpp_loop")->Unit(benchmark::kMillisecond);
 BENCHMARK(FibOurs)->Name("fib27/qor")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FibLua, lua54, false)->Name("fib27/lua54")->Unit(benchmark::kMillisecond);

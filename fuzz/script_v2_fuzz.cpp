@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<qor_value::Value> args;
     for (int32_t i = 0; i < module.functions[f].params; ++i) args.push_back(Argument());
     qor_value::Value result;
-    qor_script_v2::Execute(program, qor_script_v2::Target{0, static_cast<int32_t>(f)}, std::move(args), context,
-                           &result);
+    qor_script_v2::Execute(program, qor_script_v2::Target{0, static_cast<int32_t>(f)}, std::move(args),
+                           context, &result);
   }
   return 0;
 }

@@ -204,7 +204,8 @@ class FunctionBuilder {
 
 }  // namespace
 
-void Build(const ModuleSyntax& syntax, const Analysis& analysis, const std::string& name, Module* module) {
+void Build(const ModuleSyntax& syntax, const Analysis& analysis, const std::string& name,
+           Module* module) {
   module->name = name;
   module->functions.resize(syntax.functions.size());
   for (size_t i = 0; i < syntax.functions.size(); ++i) {

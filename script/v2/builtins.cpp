@@ -90,9 +90,9 @@ Value Price(const BuiltinContext&, Value* args) {
 }
 
 constexpr Builtin kBuiltins[] = {
-    {"Print", 1, &Print},   {"Rows", 1, &Rows},   {"Cols", 1, &Cols},     {"Matrix", 2, &MakeMatrix},
-    {"IsNull", 1, &IsNull}, {"Int", 1, &Int},     {"Float", 1, &Float},   {"Str", 1, &Str},
-    {"Len", 1, &Len},       {"Time", 1, &Time},   {"Price", 1, &Price},
+    {"Print", 1, &Print},   {"Rows", 1, &Rows}, {"Cols", 1, &Cols},   {"Matrix", 2, &MakeMatrix},
+    {"IsNull", 1, &IsNull}, {"Int", 1, &Int},   {"Float", 1, &Float}, {"Str", 1, &Str},
+    {"Len", 1, &Len},       {"Time", 1, &Time}, {"Price", 1, &Price},
 };
 
 }  // namespace

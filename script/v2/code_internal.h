@@ -19,11 +19,11 @@
 namespace qor_script_v2 {
 
 enum class Op : uint8_t {
-  kPushConst,    // a: constant index
-  kPushInt,      // a: the int itself
+  kPushConst,  // a: constant index
+  kPushInt,    // a: the int itself
   kPushNull,
-  kLoad,         // a: local slot
-  kStore,        // a: local slot; pops
+  kLoad,   // a: local slot
+  kStore,  // a: local slot; pops
   kPop,
   kAdd,
   kSub,
@@ -37,18 +37,18 @@ enum class Op : uint8_t {
   kGe,
   kNeg,
   kNot,
-  kJump,         // a: target, forward
-  kLoop,         // a: target, backward: checks cancel and the step budget
-  kJumpIfFalse,  // a: target; pops the condition
-  kJumpIfTrue,   // a: target; pops the condition
-  kCall,         // a: function index in the module; b: argument count
-  kCallExtern,   // a: extern index; b: argument count
-  kCallBuiltin,  // a: built-in index; b: argument count
-  kCallObject,   // a: constant index of the method name; b: argument count
-  kGetCell,      // pops column, row, matrix; pushes the cell
-  kGetCellLocal, // a: local slot of the matrix; pops column, row
-  kSetCellLocal, // a: local slot of the matrix; pops value, column, row
-  kReturn,       // pops the result
+  kJump,          // a: target, forward
+  kLoop,          // a: target, backward: checks cancel and the step budget
+  kJumpIfFalse,   // a: target; pops the condition
+  kJumpIfTrue,    // a: target; pops the condition
+  kCall,          // a: function index in the module; b: argument count
+  kCallExtern,    // a: extern index; b: argument count
+  kCallBuiltin,   // a: built-in index; b: argument count
+  kCallObject,    // a: constant index of the method name; b: argument count
+  kGetCell,       // pops column, row, matrix; pushes the cell
+  kGetCellLocal,  // a: local slot of the matrix; pops column, row
+  kSetCellLocal,  // a: local slot of the matrix; pops value, column, row
+  kReturn,        // pops the result
   kReturnNull,
 };
 

@@ -33,8 +33,8 @@ qor_calculate::IRCode* CompileDriver::Compile(const std::string& text, const std
     ReportDiagnostics(client_, id_, diagnostics);
     return nullptr;
   }
-  auto* code = new qor_calculate::IRCode(qor_calculate::kCodeScriptV2, module.release(), path.c_str(),
-                                         last_write);
+  auto* code =
+      new qor_calculate::IRCode(qor_calculate::kCodeScriptV2, module.release(), path.c_str(), last_write);
   code->AddRef();  // the caller's
   return code;
 }
@@ -42,7 +42,8 @@ qor_calculate::IRCode* CompileDriver::Compile(const std::string& text, const std
 qor_calculate::IRCode* CompileDriver::FromText(const std::string& text, const std::string& name) {
   const std::string key = "B:" + text;
   if (cache_) {
-    if (qor_calculate::IRCode* hit = cache_->FindReferenced(key, qor_calculate::kCodeScriptV2)) return hit;
+    if (qor_calculate::IRCode* hit = cache_->FindReferenced(key, qor_calculate::kCodeScriptV2))
+      return hit;
   }
   client_->CompileBegin(id_, name.c_str());
   qor_calculate::IRCode* code = Compile(text, name, std::string(), 0);

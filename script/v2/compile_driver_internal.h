@@ -45,8 +45,8 @@ class CompileDriver {
   unsigned id() const { return id_; }
 
  private:
-  qor_calculate::IRCode* Compile(const std::string& text, const std::string& name, const std::string& path,
-                                 uint64_t last_write);
+  qor_calculate::IRCode* Compile(const std::string& text, const std::string& name,
+                                 const std::string& path, uint64_t last_write);
 
   qor_calculate::IRCodeCache* cache_;
   qor_script::IClient* client_;

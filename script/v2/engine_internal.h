@@ -35,8 +35,9 @@ class Engine {
   Engine(qor_calculate::IRCodeCache* cache, const Sources& sources) : cache_(cache), sources_(sources) {}
 
   bool RunModuleText(const std::string& text, const std::string& name, const RunContext& context);
-  bool RunFunction(const std::string& source, const std::string& function, std::vector<qor_value::Value> args,
-                   qor_value::Value* result, const RunContext& context);
+  bool RunFunction(const std::string& source, const std::string& function,
+                   std::vector<qor_value::Value> args, qor_value::Value* result,
+                   const RunContext& context);
 
  private:
   qor_calculate::IRCodeCache* cache_;

@@ -30,9 +30,9 @@ bool Start() {
   return true;
 }
 
-const bool g_registered = qor_calculate::RegisterCodeKind(qor_calculate::kCodeScriptV2, &DeleteModule) &&
-                          qor_calculate::RegisterCenterStep(qor_calculate::kStepScriptV2, "script_v2",
-                                                            &Start, nullptr);
+const bool g_registered =
+    qor_calculate::RegisterCodeKind(qor_calculate::kCodeScriptV2, &DeleteModule) &&
+    qor_calculate::RegisterCenterStep(qor_calculate::kStepScriptV2, "script_v2", &Start, nullptr);
 
 }  // namespace
 

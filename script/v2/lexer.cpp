@@ -15,10 +15,10 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"function", Tok::kFunction}, {"end", Tok::kEnd},       {"if", Tok::kIf},
-    {"else", Tok::kElse},         {"while", Tok::kWhile},   {"break", Tok::kBreak},
-    {"return", Tok::kReturn},     {"and", Tok::kAnd},       {"or", Tok::kOr},
-    {"not", Tok::kNot},           {"null", Tok::kNull},     {"this", Tok::kThis},
+    {"function", Tok::kFunction}, {"end", Tok::kEnd},     {"if", Tok::kIf},
+    {"else", Tok::kElse},         {"while", Tok::kWhile}, {"break", Tok::kBreak},
+    {"return", Tok::kReturn},     {"and", Tok::kAnd},     {"or", Tok::kOr},
+    {"not", Tok::kNot},           {"null", Tok::kNull},   {"this", Tok::kThis},
 };
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

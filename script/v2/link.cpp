@@ -98,7 +98,8 @@ bool Linker::Entry(Program* program, const std::string& name, int32_t argc, Targ
   }
   const int32_t params = program->function(*target).params;
   if (argc >= 0 && argc != params) {
-    Report("函数" + name + "需要" + std::to_string(params) + "个参数，调用给了" + std::to_string(argc) + "个",
+    Report("函数" + name + "需要" + std::to_string(params) + "个参数，调用给了" + std::to_string(argc) +
+               "个",
            -1, -1);
     return false;
   }

@@ -161,7 +161,8 @@ class Machine {
           Value& left = stack_[stack_.size() - 2];
           const Value& right = stack_.back();
           if (in.op == Op::kAdd && left.IsInt() && right.IsInt()) {
-            left = static_cast<int64_t>(static_cast<uint64_t>(left.Int()) + static_cast<uint64_t>(right.Int()));
+            left = static_cast<int64_t>(static_cast<uint64_t>(left.Int()) +
+                                        static_cast<uint64_t>(right.Int()));
           } else {
             Arithmetic(in.op, left, right);
           }
@@ -214,7 +215,8 @@ class Machine {
         case Op::kCallBuiltin: {
           const Builtin& b = BuiltinAt(in.a);
           const size_t first = stack_.size() - static_cast<size_t>(in.b);
-          Value r = b.fn(BuiltinContext{context_.client, context_.task_id, &cells_made_}, stack_.data() + first);
+          Value r = b.fn(BuiltinContext{context_.client, context_.task_id, &cells_made_},
+                         stack_.data() + first);
           stack_.resize(first);
           Push(std::move(r));
           break;
@@ -279,8 +281,8 @@ class Machine {
 
 }  // namespace
 
-bool Execute(const Program& program, const Target& entry, std::vector<Value> args, const RunContext& context,
-             Value* result) {
+bool Execute(const Program& program, const Target& entry, std::vector<Value> args,
+             const RunContext& context, Value* result) {
   return Machine(program, context).Run(entry, std::move(args), result);
 }
 

@@ -22,7 +22,8 @@ TEST_F(V2Test, AnEndlessLoopEndsOnCancel) {
   });
   qor_script_v2::RunContext context = Context();
   context.cancel = &cancel;
-  const bool ok = qor_script_v2::Engine(&cache_, sources_).RunModuleText("i = 0;\nwhile (1) { i = i + 1; }", "loop", context);
+  const bool ok = qor_script_v2::Engine(&cache_, sources_)
+                      .RunModuleText("i = 0;\nwhile (1) { i = i + 1; }", "loop", context);
   canceller.join();
   EXPECT_FALSE(ok);
   ASSERT_EQ(client_.Reports().size(), 1u);
@@ -39,7 +40,8 @@ TEST_F(V2Test, AnEndlessLoopEndsOnCancel) {
 TEST_F(V2Test, AnEndlessRecursionEndsAtTheDepthBound) {
   EXPECT_FALSE(RunText("function r(n)\n  return r(n + 1);\nend\nr(0);"));
   ASSERT_EQ(client_.Reports().size(), 1u);
-  EXPECT_NE(client_.Reports()[0].find("函数r：调用层次太深@2,10"), std::string::npos) << client_.Reports()[0];
+  EXPECT_NE(client_.Reports()[0].find("函数r：调用层次太深@2,10"), std::string::npos)
+      << client_.Reports()[0];
 
   // Just inside the bound is fine.
   client_.Clear();
@@ -63,7 +65,8 @@ TEST_F(V2Test, AStepBudgetEndsARun) {
   EXPECT_FALSE(qor_script_v2::Engine(&cache_, sources_).RunModuleText("while (1) { }", "loop", context));
   EXPECT_NE(client_.Reports().at(0).find("运行步数超出限制"), std::string::npos);
   client_.Clear();
-  EXPECT_TRUE(qor_script_v2::Engine(&cache_, sources_).RunModuleText("i = 0; while (i < 900) { i = i + 1; }", "loop", context));
+  EXPECT_TRUE(qor_script_v2::Engine(&cache_, sources_)
+                  .RunModuleText("i = 0; while (i < 900) { i = i + 1; }", "loop", context));
 }
 
 TEST_F(V2Test, TextsAndMatricesDoNotGrowWithoutBound) {
@@ -71,9 +74,11 @@ TEST_F(V2Test, TextsAndMatricesDoNotGrowWithoutBound) {
   EXPECT_NE(client_.Reports().at(0).find("字符串太长"), std::string::npos) << client_.Reports().at(0);
   client_.Clear();
   // Each matrix within its bound, together beyond the run's.
-  EXPECT_FALSE(RunText("a = Matrix(1024, 1024); b = Matrix(1024, 1024); c = Matrix(1024, 1024);"
-                       " d = Matrix(1024, 1024); e = Matrix(1, 1);"));
-  EXPECT_NE(client_.Reports().at(0).find("本次运行的矩阵单元太多@1,"), std::string::npos) << client_.Reports().at(0);
+  EXPECT_FALSE(
+      RunText("a = Matrix(1024, 1024); b = Matrix(1024, 1024); c = Matrix(1024, 1024);"
+              " d = Matrix(1024, 1024); e = Matrix(1, 1);"));
+  EXPECT_NE(client_.Reports().at(0).find("本次运行的矩阵单元太多@1,"), std::string::npos)
+      << client_.Reports().at(0);
 }
 
 }  // namespace

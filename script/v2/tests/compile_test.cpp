@@ -129,7 +129,8 @@ TEST(V2Compile, NestingBeyondTheBoundIsAnErrorNotACrash) {
 
   // Just inside the bound still compiles; long flat texts are no nesting.
   d.clear();
-  EXPECT_NE(CompileModule("x = " + std::string(150, '(') + "1" + std::string(150, ')') + ";", "t", &d), nullptr);
+  EXPECT_NE(CompileModule("x = " + std::string(150, '(') + "1" + std::string(150, ')') + ";", "t", &d),
+            nullptr);
   std::string flat;
   for (int i = 0; i < 20000; ++i) flat += "x = 1; if (x) { x = 2; } else if (x) { } else if (x) { }\n";
   EXPECT_NE(CompileModule(flat, "t", &d), nullptr);

@@ -32,11 +32,13 @@ class EventTargetSource : public qor_script_v2::IExtenalSource {
 
   // The call text for the event values: "$" parameters take the value at
   // their place, when there is one.
-  std::string CallText(const std::vector<std::string>& params, const std::vector<std::string>& values) const {
+  std::string CallText(const std::vector<std::string>& params,
+                       const std::vector<std::string>& values) const {
     std::string call = name_ + "(";
     for (size_t i = 0; i < params.size(); ++i) {
       if (i) call += ",";
-      const std::string& p = !params[i].empty() && params[i][0] == '$' && i < values.size() ? values[i] : params[i];
+      const std::string& p =
+          !params[i].empty() && params[i][0] == '$' && i < values.size() ? values[i] : params[i];
       call += "'" + p + "'";
     }
     return call + ");";
@@ -84,7 +86,8 @@ TEST_F(V2Test, AHandlerCutFromALayoutRuns) {
   client_.Clear();
   EXPECT_FALSE(engine.RunModuleText(fail.CallText({"1"}, {}), layout, Context()));
   ASSERT_EQ(client_.Reports().size(), 1u);
-  EXPECT_NE(client_.Reports()[0].find("函数OnFail：除数为零@3,9"), std::string::npos) << client_.Reports()[0];
+  EXPECT_NE(client_.Reports()[0].find("函数OnFail：除数为零@3,9"), std::string::npos)
+      << client_.Reports()[0];
 
   // A function that the scripts text lacks: the target serves an empty text,
   // and the run fails with a report.

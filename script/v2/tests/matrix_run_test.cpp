@@ -21,7 +21,8 @@ table_t* MakeAnswer() {
     table_t* bars = table_create("time:T;close:p", r + 2, "data");
     for (int b = 0; b < r + 2; ++b) {
       table_set_uint64(bars, b, 0, qor_time_t(2024, 1, 2 + b, 9, 30, 0, 0, 0, 0).To64());
-      table_set_pfloat(bars, b, 1, static_cast<int64_t>(PFloat((std::to_string(10 + b) + ".5").c_str()).ToInt64()));
+      table_set_pfloat(bars, b, 1,
+                       static_cast<int64_t>(PFloat((std::to_string(10 + b) + ".5").c_str()).ToInt64()));
     }
     table_set_table(answer, r, 1, bars, 0);
     table_destory(bars);
@@ -60,8 +61,8 @@ TEST_F(V2Test, ATableIsReadDownIntoItsNestedTables) {
 TEST_F(V2Test, ANestedMatrixOutlivesTheMatrixItCameFrom) {
   // d keeps its nested table after m lets go of the table that held it.
   Value result;
-  ASSERT_TRUE(Call("function f(m) d = m[1, 'data']; m = 0; return d[2, 'close']; end", {MatrixOver(MakeAnswer())},
-                   &result))
+  ASSERT_TRUE(Call("function f(m) d = m[1, 'data']; m = 0; return d[2, 'close']; end",
+                   {MatrixOver(MakeAnswer())}, &result))
       << (client_.Reports().empty() ? "" : client_.Reports()[0]);
   EXPECT_DOUBLE_EQ(PFloat(result.Pfloat()).GetValue(), 12.5);
 }
@@ -73,7 +74,8 @@ TEST_F(V2Test, EmptyTablesOfAScriptObject) {
       "  return a[0, 0];\n"
       "end";
   Value result;
-  EXPECT_FALSE(Call(source, {MatrixOver(table_create("", 0, "data")), MatrixOver(table_create("a:c", 0, "data"))},
+  EXPECT_FALSE(Call(source,
+                    {MatrixOver(table_create("", 0, "data")), MatrixOver(table_create("a:c", 0, "data"))},
                     &result));
   EXPECT_EQ(client_.Prints(), std::vector<std::string>{"0,0;0,1"});
   ASSERT_EQ(client_.Reports().size(), 1u);
@@ -111,9 +113,10 @@ TEST_F(V2Test, CopiesNeverChangeTheirSource) {
   Value result;
   // The script writes its argument and a copy of it; the caller's table and
   // the script's first matrix keep what they held.
-  ASSERT_TRUE(Call("function f(m) x = m; x[0, 'obj'] = 'X'; m[1, 'obj'] = 'Y'; return x[0, 'obj'] + x[1, 'obj']"
-                   " + m[0, 'obj']; end",
-                   {caller}, &result))
+  ASSERT_TRUE(
+      Call("function f(m) x = m; x[0, 'obj'] = 'X'; m[1, 'obj'] = 'Y'; return x[0, 'obj'] + x[1, 'obj']"
+           " + m[0, 'obj']; end",
+           {caller}, &result))
       << (client_.Reports().empty() ? "" : client_.Reports()[0]);
   EXPECT_EQ(std::string(result.Str()), "XSZ000001SH600000");
   EXPECT_EQ(std::string(caller.Matrix().GetAt(0, 0).Str()), "SH600000");

@@ -63,7 +63,9 @@ TEST_F(V2Test, ExpressionsFollowValuesRules) {
       {"Int('12') + Int(2.9)", qor_value::kInt, "14"},
       {"Float('1.5')", qor_value::kFloat, "1.5"},
       {"Str(12) + Str(0.5)", qor_value::kString, "120.5"},
-      {"Len('\xD5\x5C" "abc')", qor_value::kInt, "4"},
+      {"Len('\xD5\x5C"
+       "abc')",
+       qor_value::kInt, "4"},
       {"IsNull(null) + IsNull(0)", qor_value::kInt, "1"},
       {"Rows(Matrix(2, 3)) * 10 + Cols(Matrix(2, 3))", qor_value::kInt, "23"},
       {"null", qor_value::kNull, ""},
@@ -96,21 +98,24 @@ TEST_F(V2Test, LoopsBreakRecursionAndReturns) {
   const Case kCases[] = {
       {"function f() s = 0; i = 1; while (i <= 100) { s = s + i; i = i + 1; } return s; end", 5050},
       {"function f() i = 0; while (1) { i = i + 1; if (i = 7) { break; } } return i; end", 7},
-      {"function f() n = 0; i = 0; while (i < 3) { j = 0; while (1) { j = j + 1; if (j > 4) { break; } n = n + 1; }"
+      {"function f() n = 0; i = 0; while (i < 3) { j = 0; while (1) { j = j + 1; if (j > 4) { break; } n "
+       "= n + 1; }"
        " i = i + 1; } return n; end",
        12},
       {"function fib(n) if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); end\n"
        "function f() return fib(20); end",
        6765},
-      {"function f() x = 3; if (x = 1) { return 10; } else if (x = 3) { return 30; } else { return 40; } end", 30},
+      {"function f() x = 3; if (x = 1) { return 10; } else if (x = 3) { return 30; } else { return 40; } "
+       "end",
+       30},
       {"function g(a, b) return a * 10 + b; end function f() return g(1, 2) + g(3, 4); end", 46},
       {"function f() r = h(); return IsNull(r); end function h() x = 1; return; end", 1},
       {"function f() r = h(); return IsNull(r); end function h() end", 1},
   };
   for (const Case& c : kCases) {
     Value result;
-    ASSERT_TRUE(Call(c.source, {}, &result)) << c.source << ": "
-                                             << (client_.Reports().empty() ? "" : client_.Reports()[0]);
+    ASSERT_TRUE(Call(c.source, {}, &result))
+        << c.source << ": " << (client_.Reports().empty() ? "" : client_.Reports()[0]);
     EXPECT_EQ(result.Int(), c.result) << c.source;
   }
 }
@@ -170,7 +175,8 @@ TEST_F(V2Test, RunTimeErrorsReportTheirPlace) {
     const std::vector<std::string> reports = client_.Reports();
     ASSERT_EQ(reports.size(), 1u) << c.source;
     EXPECT_NE(reports[0].find(c.text), std::string::npos) << c.source << " gave " << reports[0];
-    EXPECT_NE(reports[0].find("@" + std::to_string(c.line) + "," + std::to_string(c.column)), std::string::npos)
+    EXPECT_NE(reports[0].find("@" + std::to_string(c.line) + "," + std::to_string(c.column)),
+              std::string::npos)
         << c.source << " gave " << reports[0];
   }
 }
@@ -180,15 +186,17 @@ TEST_F(V2Test, ObjectCallsGoThroughTheSeam) {
   object.results["FirstLoad"] = Value(1);
   object_ = &object;
   Value result;
-  ASSERT_TRUE(Call("function f(m) if (this.FirstLoad()) { this.SaveBuffer(m, 'k'); } m[0, 0] = 9;"
-                   " return this.Send(m); end",
-                   {[] {
-                     Value m;
-                     m.ToMatrix(1, 1)->SetAt(0, 0, Value(1));
-                     return m;
-                   }()},
-                   &result));
-  EXPECT_EQ(object.calls, (std::vector<std::string>{"FirstLoad()", "SaveBuffer(<matrix>,k)", "Send(<matrix>)"}));
+  ASSERT_TRUE(
+      Call("function f(m) if (this.FirstLoad()) { this.SaveBuffer(m, 'k'); } m[0, 0] = 9;"
+           " return this.Send(m); end",
+           {[] {
+             Value m;
+             m.ToMatrix(1, 1)->SetAt(0, 0, Value(1));
+             return m;
+           }()},
+           &result));
+  EXPECT_EQ(object.calls,
+            (std::vector<std::string>{"FirstLoad()", "SaveBuffer(<matrix>,k)", "Send(<matrix>)"}));
   // The object got cells of its own: the later write did not reach what it kept.
   EXPECT_EQ(object.arguments[1][0].Matrix().GetAt(0, 0).Int(), 1);
   EXPECT_EQ(object.arguments[2][0].Matrix().GetAt(0, 0).Int(), 9);
@@ -198,7 +206,8 @@ TEST_F(V2Test, ObjectCallsGoThroughTheSeam) {
   client_.Clear();
   EXPECT_FALSE(Call("function f() x = 1;\n this.Send(x); end", {}, &result));
   ASSERT_EQ(client_.Reports().size(), 1u);
-  EXPECT_NE(client_.Reports()[0].find("调用this.Send失败：拒绝@2,2"), std::string::npos) << client_.Reports()[0];
+  EXPECT_NE(client_.Reports()[0].find("调用this.Send失败：拒绝@2,2"), std::string::npos)
+      << client_.Reports()[0];
 }
 
 }  // namespace

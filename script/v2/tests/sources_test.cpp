@@ -39,9 +39,9 @@ TEST_F(V2Test, RelativeNamesStayInTheScriptFolder) {
   const struct {
     const char* name;
     bool inside;
-  } kNames[] = {{"a", true},       {"a/b", true},     {"..a", true},     {"a..", true},   {"..", false},
-                {"a/..", false},   {"a\\..\\b", false}, {"/a", false},   {"\\a", false},  {"C:a", false},
-                {"", false},       {"\xD5\x5C..", true}};  // a trail byte 0x5C is no separator
+  } kNames[] = {{"a", true},     {"a/b", true},       {"..a", true}, {"a..", true},  {"..", false},
+                {"a/..", false}, {"a\\..\\b", false}, {"/a", false}, {"\\a", false}, {"C:a", false},
+                {"", false},     {"\xD5\x5C..", true}};  // a trail byte 0x5C is no separator
   for (const auto& n : kNames) EXPECT_EQ(Sources::StaysInside(n.name), n.inside) << n.name;
 }
 
@@ -84,7 +84,8 @@ TEST_F(V2Test, HostSourcesAreAskedAfterTheFolderInTheirOrder) {
   EXPECT_FALSE(Call("function f() return F(); end", {}, &result));
   EXPECT_TRUE(result.IsNull());
   ASSERT_EQ(client_.Reports().size(), 1u);
-  EXPECT_NE(client_.Reports()[0].find("链接错误：调用的函数F没有定义@1,21"), std::string::npos) << client_.Reports()[0];
+  EXPECT_NE(client_.Reports()[0].find("链接错误：调用的函数F没有定义@1,21"), std::string::npos)
+      << client_.Reports()[0];
 }
 
 TEST_F(V2Test, LinkFailuresAreReported) {
@@ -110,23 +111,28 @@ TEST_F(V2Test, LinkFailuresAreReported) {
     Value result;
     EXPECT_FALSE(Call(c.source, {}, &result)) << c.source;
     ASSERT_FALSE(client_.Reports().empty()) << c.source;
-    EXPECT_NE(client_.Reports()[0].find(c.report), std::string::npos) << c.source << " gave " << client_.Reports()[0];
+    EXPECT_NE(client_.Reports()[0].find(c.report), std::string::npos)
+        << c.source << " gave " << client_.Reports()[0];
   }
   sources_.Remove(&source);
   // A source that names no module, an entry that no module has.
   client_.Clear();
   Value result;
-  EXPECT_FALSE(qor_script_v2::Engine(&cache_, sources_).RunFunction("nowhere.qs", "f", {}, &result, Context()));
+  EXPECT_FALSE(
+      qor_script_v2::Engine(&cache_, sources_).RunFunction("nowhere.qs", "f", {}, &result, Context()));
   EXPECT_NE(client_.Reports().at(0).find("找不到模块nowhere.qs"), std::string::npos);
   client_.Clear();
-  EXPECT_FALSE(qor_script_v2::Engine(&cache_, sources_).RunFunction(WriteModule("x = 1;"), "f", {}, &result, Context()));
-  EXPECT_NE(client_.Reports().at(0).find("调用的函数f没有定义"), std::string::npos) << client_.Reports().at(0);
+  EXPECT_FALSE(qor_script_v2::Engine(&cache_, sources_)
+                   .RunFunction(WriteModule("x = 1;"), "f", {}, &result, Context()));
+  EXPECT_NE(client_.Reports().at(0).find("调用的函数f没有定义"), std::string::npos)
+      << client_.Reports().at(0);
 }
 
 TEST_F(V2Test, AnEmptySourceIsFoundByTheFunctionsName) {
   scratch_.Write("script/Total", "function Total(a, b) return a + b; end");
   Value result;
-  ASSERT_TRUE(qor_script_v2::Engine(&cache_, sources_).RunFunction("", "Total", {Value(2), Value(3)}, &result, Context()));
+  ASSERT_TRUE(qor_script_v2::Engine(&cache_, sources_)
+                  .RunFunction("", "Total", {Value(2), Value(3)}, &result, Context()));
   EXPECT_EQ(result.Int(), 5);
 }
 
@@ -164,7 +170,9 @@ TEST_F(V2Test, TheCacheKeepsModulesUntilTheirFileChanges) {
 
 TEST_F(V2Test, AFileWithAUtf8MarkIsConverted) {
   // "誠" in UTF-8, printed as GBK.
-  scratch_.Write("script/u.qs", "\xEF\xBB\xBF" "function f() Print('\xE8\xAA\xA0'); end");
+  scratch_.Write("script/u.qs",
+                 "\xEF\xBB\xBF"
+                 "function f() Print('\xE8\xAA\xA0'); end");
   Value result;
   ASSERT_TRUE(qor_script_v2::Engine(&cache_, sources_).RunFunction("u.qs", "f", {}, &result, Context()))
       << (client_.Reports().empty() ? "" : client_.Reports()[0]);

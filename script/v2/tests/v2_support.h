@@ -32,7 +32,9 @@ class Recorder : public qor_script::IClient {
     std::lock_guard<std::mutex> hold(mutex_);
     reports_.push_back(std::string(text) + "@" + std::to_string(line) + "," + std::to_string(column));
   }
-  void CompileBegin(unsigned, const char* source) override { Note("CompileBegin:" + std::string(source ? source : "")); }
+  void CompileBegin(unsigned, const char* source) override {
+    Note("CompileBegin:" + std::string(source ? source : ""));
+  }
   void CompileEnd(unsigned, bool ok) override { Note(ok ? "CompileEnd:1" : "CompileEnd:0"); }
   void Print(unsigned, const char* text) override { Note("Print:" + std::string(text ? text : "")); }
   void RunBegin(unsigned) override { Note("RunBegin"); }
@@ -103,7 +105,8 @@ class RecordingObject : public qor_script_v2::IObjectCall {
   std::map<std::string, Value> results;
   std::string refuse;
 
-  bool Call(const std::string& method, std::vector<Value>& args, Value* result, std::string* reason) override {
+  bool Call(const std::string& method, std::vector<Value>& args, Value* result,
+            std::string* reason) override {
     std::string line = method + "(";
     for (size_t i = 0; i < args.size(); ++i) {
       if (i) line += ",";
@@ -144,7 +147,8 @@ class V2Test : public ::testing::Test {
     return qor_script_v2::Engine(&cache_, sources_).RunModuleText(text, "test", Context());
   }
   // Runs function f of the text with the arguments.
-  bool Call(const std::string& text, std::vector<Value> args, Value* result, const std::string& function = "f") {
+  bool Call(const std::string& text, std::vector<Value> args, Value* result,
+            const std::string& function = "f") {
     return qor_script_v2::Engine(&cache_, sources_)
         .RunFunction(WriteModule(text), function, std::move(args), result, Context());
   }
