@@ -7,7 +7,7 @@
 // interpreter alone), both given the same loop and recursion with local
 // variables and a local recursive function (their fastest plain form).
 // Floor: the same loop and recursion in C++. Items are loop steps or calls;
-// ns_per_step is ours.
+// seconds_per_step and seconds_per_call are ours.
 //
 // Both Lua libraries define the same C names, so each is opened with dlopen
 // into a namespace of its own (RTLD_LOCAL | RTLD_DEEPBIND) and called
@@ -167,7 +167,7 @@ void SumOurs(benchmark::State& state) {
     if (ours.Call("sum", kSteps) != SumOf(kSteps)) state.SkipWithError("wrong sum");
   }
   Finish(state, kSteps);
-  state.counters["ns_per_step"] =
+  state.counters["seconds_per_step"] =
       benchmark::Counter(static_cast<double>(kSteps),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -178,7 +178,7 @@ void FibOurs(benchmark::State& state) {
     if (ours.Call("fib", kFib) != kFibValue) state.SkipWithError("wrong fib");
   }
   Finish(state, kFibCalls);
-  state.counters["ns_per_call"] =
+  state.counters["seconds_per_call"] =
       benchmark::Counter(static_cast<double>(kFibCalls),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

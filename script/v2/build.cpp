@@ -31,12 +31,41 @@ class FunctionBuilder {
   }
 
   size_t Emit(Op op, int32_t a, int32_t b, int line, int column) {
-    f_->code.push_back(Instr{op, a, b});
+    f_->code.push_back(Instr{op, op, a, b, 0});
     f_->where.push_back(Location{line, column});
     return f_->code.size() - 1;
   }
   int32_t Here() const { return static_cast<int32_t>(f_->code.size()); }
-  void Patch(size_t at) { f_->code[at].a = Here(); }
+  void Patch(size_t at) {
+    Instr& in = f_->code[at];
+    (in.op == Op::kBinLocalsJumpIfFalse || in.op == Op::kBinLocalIntJumpIfFalse ? in.c : in.a) = Here();
+  }
+
+  // The last instruction, when it is a fused binary step that pushes.
+  Instr* FusedLast() {
+    if (f_->code.empty()) return nullptr;
+    Instr& in = f_->code.back();
+    return in.op == Op::kBinLocals || in.op == Op::kBinLocalInt ? &in : nullptr;
+  }
+  // A store of the value just computed into slot.
+  void EmitStore(int32_t slot, int line, int column) {
+    if (Instr* in = FusedLast()) {
+      in->op = in->op == Op::kBinLocals ? Op::kBinLocalsStore : Op::kBinLocalIntStore;
+      in->c = slot;
+      return;
+    }
+    Emit(Op::kStore, slot, 0, line, column);
+  }
+  // A jump taken when the condition just computed fails; Patch sets its target.
+  size_t EmitJumpIfFalse(int line, int column) {
+    if (Instr* in = FusedLast()) {
+      if (in->sub != Op::kAdd && in->sub != Op::kSub && in->sub != Op::kMul && in->sub != Op::kDiv) {
+        in->op = in->op == Op::kBinLocals ? Op::kBinLocalsJumpIfFalse : Op::kBinLocalIntJumpIfFalse;
+        return f_->code.size() - 1;
+      }
+    }
+    return Emit(Op::kJumpIfFalse, 0, 0, line, column);
+  }
 
   int32_t Constant(qor_value::Value v) {
     module_->constants.push_back(std::move(v));
@@ -51,7 +80,7 @@ class FunctionBuilder {
     switch (s.kind) {
       case StmtKind::kAssign:
         Expression(*s.value);
-        Emit(Op::kStore, Slot(s.name), 0, s.line, s.column);
+        EmitStore(Slot(s.name), s.line, s.column);
         break;
       case StmtKind::kCellAssign:
         Expression(*s.row);
@@ -75,7 +104,7 @@ class FunctionBuilder {
         std::vector<size_t> to_end;
         for (const IfArm& arm : s.arms) {
           Expression(*arm.condition);
-          const size_t skip = Emit(Op::kJumpIfFalse, 0, 0, arm.condition->line, arm.condition->column);
+          const size_t skip = EmitJumpIfFalse(arm.condition->line, arm.condition->column);
           Statements(arm.body);
           to_end.push_back(Emit(Op::kJump, 0, 0, s.line, s.column));
           Patch(skip);
@@ -87,7 +116,7 @@ class FunctionBuilder {
       case StmtKind::kWhile: {
         const int32_t start = Here();
         Expression(*s.value);
-        const size_t exit = Emit(Op::kJumpIfFalse, 0, 0, s.value->line, s.value->column);
+        const size_t exit = EmitJumpIfFalse(s.value->line, s.value->column);
         breaks_.emplace_back();
         Statements(s.body);
         Emit(Op::kLoop, start, 0, s.line, s.column);
@@ -156,6 +185,14 @@ class FunctionBuilder {
       case ExprKind::kBinary:
         if (e.op == Tok::kAnd || e.op == Tok::kOr) {
           Logical(e);
+        } else if (e.args[0]->kind == ExprKind::kName && e.args[1]->kind == ExprKind::kName) {
+          const size_t at = Emit(Op::kBinLocals, Slot(e.args[0]->text), Slot(e.args[1]->text), e.line, e.column);
+          f_->code[at].sub = BinaryOp(e.op);
+        } else if (e.args[0]->kind == ExprKind::kName && e.args[1]->kind == ExprKind::kInt &&
+                   e.args[1]->int_value >= INT32_MIN && e.args[1]->int_value <= INT32_MAX) {
+          const size_t at = Emit(Op::kBinLocalInt, Slot(e.args[0]->text),
+                                 static_cast<int32_t>(e.args[1]->int_value), e.line, e.column);
+          f_->code[at].sub = BinaryOp(e.op);
         } else {
           Arguments(e);
           Emit(BinaryOp(e.op), 0, 0, e.line, e.column);

@@ -50,12 +50,23 @@ enum class Op : uint8_t {
   kSetCellLocal,  // a: local slot of the matrix; pops value, column, row
   kReturn,        // pops the result
   kReturnNull,
+  // Fused forms of the commonest steps, with the binary operator in `sub`:
+  // x op y of two locals a and b, or of local a and the int b; pushed, or
+  // stored into local c, or (comparisons) a jump to c when it fails.
+  kBinLocals,
+  kBinLocalInt,
+  kBinLocalsStore,
+  kBinLocalIntStore,
+  kBinLocalsJumpIfFalse,
+  kBinLocalIntJumpIfFalse,
 };
 
 struct Instr {
   Op op;
+  Op sub;  // the operator of a fused form
   int32_t a;
   int32_t b;
+  int32_t c;
 };
 
 struct Location {

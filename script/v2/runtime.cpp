@@ -60,6 +60,41 @@ Value Independent(Value v) {
   return copy;
 }
 
+bool IsComparison(Op op) { return op != Op::kAdd && op != Op::kSub && op != Op::kMul && op != Op::kDiv; }
+
+// x op y of two ints into *out; false where the general rules must decide
+// (a zero divisor, which they report).
+bool IntBinary(Op op, int64_t x, int64_t y, int64_t* out) {
+  const auto ux = static_cast<uint64_t>(x);
+  const auto uy = static_cast<uint64_t>(y);
+  switch (op) {
+    case Op::kAdd: *out = static_cast<int64_t>(ux + uy); return true;
+    case Op::kSub: *out = static_cast<int64_t>(ux - uy); return true;
+    case Op::kMul: *out = static_cast<int64_t>(ux * uy); return true;
+    case Op::kDiv:
+      if (y == 0) return false;
+      *out = y == -1 ? static_cast<int64_t>(0 - ux) : x / y;
+      return true;
+    case Op::kEq: *out = x == y; return true;
+    case Op::kNe: *out = x != y; return true;
+    case Op::kLt: *out = x < y; return true;
+    case Op::kGt: *out = x > y; return true;
+    case Op::kLe: *out = x <= y; return true;
+    default: *out = x >= y; return true;
+  }
+}
+
+// x op y by the general rules, on copies (conversions change what they read).
+Value GeneralBinary(Op op, const Value& x, const Value& y) {
+  Value left(x);
+  const Value right(y);
+  if (!IsComparison(op)) {
+    Arithmetic(op, left, right);
+    return left;
+  }
+  return Value(Compare(op, left, right) ? 1 : 0);
+}
+
 class Machine {
  public:
   Machine(const Program& program, const RunContext& context) : program_(program), context_(context) {}
@@ -242,6 +277,12 @@ class Machine {
           stack_.resize(n - 3);
           break;
         }
+        case Op::kBinLocals:
+        case Op::kBinLocalInt:
+        case Op::kBinLocalsStore:
+        case Op::kBinLocalIntStore:
+        case Op::kBinLocalsJumpIfFalse:
+        case Op::kBinLocalIntJumpIfFalse: Fused(f, in); break;
         case Op::kReturn:
         case Op::kReturnNull: {
           Value r = in.op == Op::kReturn ? Pop() : Value();
@@ -252,6 +293,44 @@ class Machine {
           break;
         }
       }
+    }
+  }
+
+  void Fused(Frame& f, const Instr& in) {
+    const bool with_int =
+        in.op == Op::kBinLocalInt || in.op == Op::kBinLocalIntStore || in.op == Op::kBinLocalIntJumpIfFalse;
+    const Value& x = stack_[f.base + in.a];
+    int64_t r = 0;
+    bool fast;
+    Value general;
+    if (with_int) {
+      fast = x.IsInt() && IntBinary(in.sub, x.Int(), in.b, &r);
+      if (!fast) general = GeneralBinary(in.sub, x, Value(static_cast<int64_t>(in.b)));
+    } else {
+      const Value& y = stack_[f.base + in.b];
+      fast = x.IsInt() && y.IsInt() && IntBinary(in.sub, x.Int(), y.Int(), &r);
+      if (!fast) general = GeneralBinary(in.sub, x, y);
+    }
+    switch (in.op) {
+      case Op::kBinLocals:
+      case Op::kBinLocalInt:
+        if (fast) {
+          Push(Value(r));
+        } else {
+          Push(std::move(general));
+        }
+        break;
+      case Op::kBinLocalsStore:
+      case Op::kBinLocalIntStore:
+        if (fast) {
+          stack_[f.base + in.c] = r;
+        } else {
+          stack_[f.base + in.c] = std::move(general);
+        }
+        break;
+      default:
+        if (!(fast ? r != 0 : general.Bool())) f.pc = static_cast<size_t>(in.c);
+        break;
     }
   }
 

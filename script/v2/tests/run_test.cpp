@@ -80,6 +80,52 @@ TEST_F(V2Test, ExpressionsFollowValuesRules) {
   EXPECT_TRUE(client_.Reports().empty());
 }
 
+// Operators on locals run through fused steps; they give what the same
+// operators on literals give, failures included.
+TEST_F(V2Test, OperandsInLocalsFollowTheSameRules) {
+  const char* const kOperands[] = {"1", "2", "0", "-4", "1.5", "'3'", "'a'", "null"};
+  const char* const kOperators[] = {"+", "-", "*", "/", "=", "<>", "<", ">", "<=", ">="};
+  std::string module;
+  std::vector<std::string> names;
+  for (const char* x : kOperands) {
+    for (const char* y : kOperands) {
+      for (const char* op : kOperators) {
+        const std::string n = "g" + std::to_string(names.size());
+        const std::string e = std::string(op);
+        module += "function " + n + "a() return " + x + " " + e + " " + y + "; end\n";
+        module += "function " + n + "b() a = " + x + "; b = " + y + "; return a " + e + " b; end\n";
+        module += "function " + n + "c() a = " + x + "; c = a " + e + " " + y + "; return c; end\n";
+        module += "function " + n + "d() a = " + x + "; b = " + y + "; if (a " + e + " b) { return 1; } return 0; end\n";
+        names.push_back(n + ":" + x + " " + op + " " + y);
+      }
+    }
+  }
+  const std::string file = WriteModule(module);
+  qor_script_v2::Engine engine(&cache_, sources_);
+  int failures = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string n = "g" + std::to_string(i);
+    std::string seen[4];
+    const char* suffix[] = {"a", "b", "c", "d"};
+    for (int k = 0; k < 4; ++k) {
+      Value r;
+      const bool ok = engine.RunFunction(file, n + suffix[k], {}, &r, Context());
+      seen[k] = ok ? std::to_string(r.Type()) + ":" + r.Str() : "failed";
+    }
+    failures += seen[0] == "failed";
+    EXPECT_EQ(seen[1], seen[0]) << names[i];
+    EXPECT_EQ(seen[2], seen[0]) << names[i];
+    if (seen[0] == "failed") {
+      EXPECT_EQ(seen[3], "failed") << names[i];
+    } else if (seen[0].rfind("1:", 0) == 0 && names[i].find('=') != std::string::npos) {
+      EXPECT_EQ(seen[3], "1:" + seen[0].substr(2)) << names[i];
+    }
+  }
+  // Both kinds of outcome were compared.
+  EXPECT_GT(failures, 50);
+  EXPECT_LT(failures, static_cast<int>(names.size()) / 2);
+}
+
 TEST_F(V2Test, PriceAndTimeAreTheirOwnKinds) {
   Value result;
   ASSERT_TRUE(Call("function f() return Price('10.25') + Price('0.75'); end", {}, &result));
