@@ -186,7 +186,8 @@ class FunctionBuilder {
         if (e.op == Tok::kAnd || e.op == Tok::kOr) {
           Logical(e);
         } else if (e.args[0]->kind == ExprKind::kName && e.args[1]->kind == ExprKind::kName) {
-          const size_t at = Emit(Op::kBinLocals, Slot(e.args[0]->text), Slot(e.args[1]->text), e.line, e.column);
+          const size_t at =
+              Emit(Op::kBinLocals, Slot(e.args[0]->text), Slot(e.args[1]->text), e.line, e.column);
           f_->code[at].sub = BinaryOp(e.op);
         } else if (e.args[0]->kind == ExprKind::kName && e.args[1]->kind == ExprKind::kInt &&
                    e.args[1]->int_value >= INT32_MIN && e.args[1]->int_value <= INT32_MAX) {

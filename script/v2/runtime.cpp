@@ -297,8 +297,8 @@ class Machine {
   }
 
   void Fused(Frame& f, const Instr& in) {
-    const bool with_int =
-        in.op == Op::kBinLocalInt || in.op == Op::kBinLocalIntStore || in.op == Op::kBinLocalIntJumpIfFalse;
+    const bool with_int = in.op == Op::kBinLocalInt || in.op == Op::kBinLocalIntStore ||
+                          in.op == Op::kBinLocalIntJumpIfFalse;
     const Value& x = stack_[f.base + in.a];
     int64_t r = 0;
     bool fast;

@@ -95,7 +95,8 @@ TEST_F(V2Test, OperandsInLocalsFollowTheSameRules) {
         module += "function " + n + "a() return " + x + " " + e + " " + y + "; end\n";
         module += "function " + n + "b() a = " + x + "; b = " + y + "; return a " + e + " b; end\n";
         module += "function " + n + "c() a = " + x + "; c = a " + e + " " + y + "; return c; end\n";
-        module += "function " + n + "d() a = " + x + "; b = " + y + "; if (a " + e + " b) { return 1; } return 0; end\n";
+        module += "function " + n + "d() a = " + x + "; b = " + y + "; if (a " + e +
+                  " b) { return 1; } return 0; end\n";
         names.push_back(n + ":" + x + " " + op + " " + y);
       }
     }
