@@ -29,6 +29,9 @@ struct BuiltinContext {
 // Arguments are the run's own stack Values; the built-in may change them.
 using BuiltinFn = qor_value::Value (*)(const BuiltinContext& context, qor_value::Value* args);
 
+// Arguments of the built-in that takes the most.
+constexpr int32_t kMaxBuiltinArguments = 2;
+
 struct Builtin {
   const char* name;
   int32_t argc;

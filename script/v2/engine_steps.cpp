@@ -16,13 +16,14 @@ namespace {
 
 void DeleteModule(void* payload) { delete static_cast<Module*>(payload); }
 
-// The parser's tables are constant data; the step checks the one rule they
-// must keep (no built-in holds "end", where a host cuts a function) and
-// settles the local script folder before the first run.
+// The parser's tables are constant data; the step checks the rules they
+// must keep (no built-in holds "end", where a host cuts a function; none
+// takes more arguments than the runtime passes) and settles the local
+// script folder before the first run.
 bool Start() {
   for (int32_t i = 0; i < BuiltinCount(); ++i) {
-    if (std::strstr(BuiltinAt(i).name, "end")) {
-      QOR_SCRIPT_LOG(kError, "脚本语言v2：内置函数%s含有end", BuiltinAt(i).name);
+    if (std::strstr(BuiltinAt(i).name, "end") || BuiltinAt(i).argc > kMaxBuiltinArguments) {
+      QOR_SCRIPT_LOG(kError, "脚本语言v2：内置函数%s不合规则", BuiltinAt(i).name);
       return false;
     }
   }

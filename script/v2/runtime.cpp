@@ -4,6 +4,7 @@
 
 #include "core/value/matrix.h"
 #include "script/v2/builtins_internal.h"
+#include "script/v2/cell_internal.h"
 #include "script/v2/operators_internal.h"
 #include "script/v2/runtime_errors.h"
 #include "script/v2/runtime_internal.h"
@@ -107,7 +108,7 @@ class Machine {
                    std::to_string(args.size()) + "个"};
       }
       stack_.reserve(64);
-      for (Value& a : args) Push(std::move(a));
+      for (Value& a : args) Push(Cell(std::move(a)));
       Enter(entry, f.params);
       Value value = Loop();
       if (result) *result = std::move(value);
@@ -149,14 +150,13 @@ class Machine {
     context_.client->Output(context_.task_id, ("运行错误：" + where + text).c_str(), line, column);
   }
 
-  void Push(Value v) {
+  void Push(Cell c) {
     if (stack_.size() >= kMaxStackValues) throw Stop{"值栈溢出"};
-    stack_.push_back(std::move(v));
+    stack_.push_back(std::move(c));
   }
-  Value Pop() {
-    Value v = std::move(stack_.back());
-    stack_.pop_back();
-    return v;
+  void PushInt(int64_t i) {
+    if (stack_.size() >= kMaxStackValues) throw Stop{"值栈溢出"};
+    stack_.emplace_back(i);
   }
 
   // A backward jump or a call.
@@ -165,14 +165,29 @@ class Machine {
     if (context_.step_budget && ++steps_ > context_.step_budget) throw Stop{"运行步数超出限制"};
   }
 
-  // The arguments are the top argc values.
+  // The arguments are the top argc cells.
   void Enter(const Target& target, int32_t argc) {
     Step();
     if (frames_.size() >= static_cast<size_t>(kMaxCallDepth)) throw Stop{"调用层次太深"};
     const Function& f = program_.function(target);
     const size_t base = stack_.size() - static_cast<size_t>(argc);
-    for (int32_t i = f.params; i < f.locals; ++i) Push(Value());
+    for (int32_t i = f.params; i < f.locals; ++i) Push(Cell());
     frames_.push_back(Frame{&f, target.module, 0, base});
+  }
+
+  static bool Holds(Cell& c) { return c.IsPlainInt() ? c.PlainInt() != 0 : c.Box().Bool(); }
+
+  // x op y of two cells, by the int fast path or Value's rules on copies.
+  static Cell Binary(Op op, const Cell& x, const Cell& y) {
+    int64_t a;
+    int64_t b;
+    int64_t r;
+    if (x.GetInt(&a) && y.GetInt(&b) && IntBinary(op, a, b, &r)) return Cell(r);
+    Cell cx(x);
+    Cell cy(y);
+    Value v = GeneralBinary(op, cx.Box(), cy.Box());
+    // Comparisons give the runtime's own 1 or 0.
+    return IsComparison(op) ? Cell(v.Int()) : Cell(std::move(v));
   }
 
   Value Loop() {
@@ -180,59 +195,47 @@ class Machine {
       Frame& f = frames_.back();
       const Instr in = f.function->code[f.pc++];
       switch (in.op) {
-        case Op::kPushConst: Push(program_.module(f.module).constants[in.a]); break;
-        case Op::kPushInt: Push(Value(static_cast<int64_t>(in.a))); break;
-        case Op::kPushNull: Push(Value()); break;
+        case Op::kPushConst: Push(Cell(program_.module(f.module).constants[in.a])); break;
+        case Op::kPushInt: PushInt(in.a); break;
+        case Op::kPushNull: Push(Cell()); break;
         case Op::kLoad:
           if (stack_.size() >= kMaxStackValues) throw Stop{"值栈溢出"};
           stack_.emplace_back(stack_[f.base + in.a]);
           break;
-        case Op::kStore: stack_[f.base + in.a] = Pop(); break;
+        case Op::kStore:
+          stack_[f.base + in.a] = std::move(stack_.back());
+          stack_.pop_back();
+          break;
         case Op::kPop: stack_.pop_back(); break;
         case Op::kAdd:
         case Op::kSub:
         case Op::kMul:
-        case Op::kDiv: {
-          Value& left = stack_[stack_.size() - 2];
-          const Value& right = stack_.back();
-          if (in.op == Op::kAdd && left.IsInt() && right.IsInt()) {
-            left = static_cast<int64_t>(static_cast<uint64_t>(left.Int()) +
-                                        static_cast<uint64_t>(right.Int()));
-          } else {
-            Arithmetic(in.op, left, right);
-          }
-          stack_.pop_back();
-          break;
-        }
+        case Op::kDiv:
         case Op::kEq:
         case Op::kNe:
         case Op::kLt:
         case Op::kGt:
         case Op::kLe:
         case Op::kGe: {
-          Value& left = stack_[stack_.size() - 2];
-          const Value& right = stack_.back();
-          bool holds;
-          if (left.IsInt() && right.IsInt()) {
-            const int64_t a = left.Int();
-            const int64_t b = right.Int();
-            switch (in.op) {
-              case Op::kEq: holds = a == b; break;
-              case Op::kNe: holds = a != b; break;
-              case Op::kLt: holds = a < b; break;
-              case Op::kGt: holds = a > b; break;
-              case Op::kLe: holds = a <= b; break;
-              default: holds = a >= b; break;
-            }
-          } else {
-            holds = Compare(in.op, left, right);
-          }
+          Cell r = Binary(in.op, stack_[stack_.size() - 2], stack_.back());
           stack_.pop_back();
-          stack_.back() = holds ? 1 : 0;
+          stack_.back() = std::move(r);
           break;
         }
-        case Op::kNeg: Negate(stack_.back()); break;
-        case Op::kNot: stack_.back() = stack_.back().Bool() ? 0 : 1; break;
+        case Op::kNeg: {
+          Cell& c = stack_.back();
+          if (c.IsPlainInt()) {
+            c.SetInt(static_cast<int64_t>(0 - static_cast<uint64_t>(c.PlainInt())));
+          } else {
+            Negate(c.Box());
+          }
+          break;
+        }
+        case Op::kNot: {
+          Cell& c = stack_.back();
+          c.SetInt(Holds(c) ? 0 : 1);
+          break;
+        }
         case Op::kJump: f.pc = static_cast<size_t>(in.a); break;
         case Op::kLoop:
           Step();
@@ -240,40 +243,32 @@ class Machine {
           break;
         case Op::kJumpIfFalse:
         case Op::kJumpIfTrue: {
-          const bool holds = stack_.back().Bool();
+          const bool holds = Holds(stack_.back());
           stack_.pop_back();
           if (holds == (in.op == Op::kJumpIfTrue)) f.pc = static_cast<size_t>(in.a);
           break;
         }
         case Op::kCall: Enter(Target{f.module, in.a}, in.b); break;
         case Op::kCallExtern: Enter(program_.link(f.module, in.a), in.b); break;
-        case Op::kCallBuiltin: {
-          const Builtin& b = BuiltinAt(in.a);
-          const size_t first = stack_.size() - static_cast<size_t>(in.b);
-          Value r = b.fn(BuiltinContext{context_.client, context_.task_id, &cells_made_},
-                         stack_.data() + first);
-          stack_.resize(first);
-          Push(std::move(r));
-          break;
-        }
+        case Op::kCallBuiltin: CallBuiltin(in); break;
         case Op::kCallObject: CallObject(f, in); break;
         case Op::kGetCell: {
           const size_t n = stack_.size();
-          Value cell = ReadCell(stack_[n - 3], stack_[n - 2], stack_[n - 1]);
+          Value cell = ReadCell(stack_[n - 3].Box(), stack_[n - 2].Box(), stack_[n - 1].Box());
           stack_.resize(n - 3);
-          Push(std::move(cell));
+          Push(Cell(std::move(cell)));
           break;
         }
         case Op::kGetCellLocal: {
           const size_t n = stack_.size();
-          Value cell = ReadCell(stack_[f.base + in.a], stack_[n - 2], stack_[n - 1]);
+          Value cell = ReadCell(stack_[f.base + in.a].Box(), stack_[n - 2].Box(), stack_[n - 1].Box());
           stack_.resize(n - 2);
-          Push(std::move(cell));
+          Push(Cell(std::move(cell)));
           break;
         }
         case Op::kSetCellLocal: {
           const size_t n = stack_.size();
-          WriteCell(stack_[f.base + in.a], stack_[n - 3], stack_[n - 2], stack_[n - 1]);
+          WriteCell(stack_[f.base + in.a].Box(), stack_[n - 3].Box(), stack_[n - 2].Box(), stack_[n - 1].Box());
           stack_.resize(n - 3);
           break;
         }
@@ -285,10 +280,10 @@ class Machine {
         case Op::kBinLocalIntJumpIfFalse: Fused(f, in); break;
         case Op::kReturn:
         case Op::kReturnNull: {
-          Value r = in.op == Op::kReturn ? Pop() : Value();
+          Cell r = in.op == Op::kReturn ? std::move(stack_.back()) : Cell();
           stack_.resize(f.base);
           frames_.pop_back();
-          if (frames_.empty()) return r;
+          if (frames_.empty()) return r.Take();
           Push(std::move(r));
           break;
         }
@@ -297,41 +292,28 @@ class Machine {
   }
 
   void Fused(Frame& f, const Instr& in) {
-    const bool with_int = in.op == Op::kBinLocalInt || in.op == Op::kBinLocalIntStore ||
-                          in.op == Op::kBinLocalIntJumpIfFalse;
-    const Value& x = stack_[f.base + in.a];
-    int64_t r = 0;
-    bool fast;
-    Value general;
-    if (with_int) {
-      fast = x.IsInt() && IntBinary(in.sub, x.Int(), in.b, &r);
-      if (!fast) general = GeneralBinary(in.sub, x, Value(static_cast<int64_t>(in.b)));
-    } else {
-      const Value& y = stack_[f.base + in.b];
-      fast = x.IsInt() && y.IsInt() && IntBinary(in.sub, x.Int(), y.Int(), &r);
-      if (!fast) general = GeneralBinary(in.sub, x, y);
-    }
+    const bool with_int =
+        in.op == Op::kBinLocalInt || in.op == Op::kBinLocalIntStore || in.op == Op::kBinLocalIntJumpIfFalse;
+    const Cell& x = stack_[f.base + in.a];
+    Cell r = with_int ? Binary(in.sub, x, Cell(static_cast<int64_t>(in.b))) : Binary(in.sub, x, stack_[f.base + in.b]);
     switch (in.op) {
       case Op::kBinLocals:
-      case Op::kBinLocalInt:
-        if (fast) {
-          Push(Value(r));
-        } else {
-          Push(std::move(general));
-        }
-        break;
+      case Op::kBinLocalInt: Push(std::move(r)); break;
       case Op::kBinLocalsStore:
-      case Op::kBinLocalIntStore:
-        if (fast) {
-          stack_[f.base + in.c] = r;
-        } else {
-          stack_[f.base + in.c] = std::move(general);
-        }
-        break;
+      case Op::kBinLocalIntStore: stack_[f.base + in.c] = std::move(r); break;
       default:
-        if (!(fast ? r != 0 : general.Bool())) f.pc = static_cast<size_t>(in.c);
+        if (!Holds(r)) f.pc = static_cast<size_t>(in.c);
         break;
     }
+  }
+
+  void CallBuiltin(const Instr& in) {
+    const Builtin& b = BuiltinAt(in.a);
+    const size_t first = stack_.size() - static_cast<size_t>(in.b);
+    Value args[kMaxBuiltinArguments];
+    for (int32_t i = 0; i < in.b; ++i) args[i] = stack_[first + i].Take();
+    stack_.resize(first);
+    Push(Cell(b.fn(BuiltinContext{context_.client, context_.task_id, &cells_made_}, args)));
   }
 
   void CallObject(const Frame& f, const Instr& in) {
@@ -340,19 +322,19 @@ class Machine {
     const size_t first = stack_.size() - static_cast<size_t>(in.b);
     std::vector<Value> args;
     args.reserve(static_cast<size_t>(in.b));
-    for (size_t i = first; i < stack_.size(); ++i) args.push_back(Independent(std::move(stack_[i])));
+    for (size_t i = first; i < stack_.size(); ++i) args.push_back(Independent(stack_[i].Take()));
     stack_.resize(first);
     if (!context_.object) throw CmdRuntimeError("没有可调用的对象：this." + method);
     Value result;
     std::string reason;
     if (!context_.object->Call(method, args, &result, &reason))
       throw CmdRuntimeError("调用this." + method + "失败" + (reason.empty() ? "" : "：" + reason));
-    Push(std::move(result));
+    Push(Cell(std::move(result)));
   }
 
   const Program& program_;
   const RunContext& context_;
-  std::vector<Value> stack_;
+  std::vector<Cell> stack_;
   std::vector<Frame> frames_;
   uint64_t steps_ = 0;
   uint64_t cells_made_ = 0;
