@@ -65,7 +65,7 @@ bool IsComparison(Op op) { return op != Op::kAdd && op != Op::kSub && op != Op::
 
 // x op y of two ints into *out; false where the general rules must decide
 // (a zero divisor, which they report).
-bool IntBinary(Op op, int64_t x, int64_t y, int64_t* out) {
+[[gnu::always_inline]] inline bool IntBinary(Op op, int64_t x, int64_t y, int64_t* out) {
   const auto ux = static_cast<uint64_t>(x);
   const auto uy = static_cast<uint64_t>(y);
   switch (op) {
@@ -108,7 +108,7 @@ class Machine {
                    std::to_string(args.size()) + "个"};
       }
       stack_.reserve(64);
-      for (Value& a : args) Push(Cell(std::move(a)));
+      for (Value& a : args) Push(Entering(std::move(a)));
       Enter(entry, f.params);
       Value value = Loop();
       if (result) *result = std::move(value);
@@ -173,6 +173,14 @@ class Machine {
     const size_t base = stack_.size() - static_cast<size_t>(argc);
     for (int32_t i = f.params; i < f.locals; ++i) Push(Cell());
     frames_.push_back(Frame{&f, target.module, 0, base});
+  }
+
+  // An argument from outside: an int whose text is its decimal form is
+  // held plainly (nothing of Value's can tell the difference), any other
+  // Value as it came.
+  static Cell Entering(Value v) {
+    if (v.IsInt() && std::to_string(v.Int()) == v.Str()) return Cell(v.Int());
+    return Cell(std::move(v));
   }
 
   static bool Holds(Cell& c) { return c.IsPlainInt() ? c.PlainInt() != 0 : c.Box().Bool(); }
@@ -295,14 +303,30 @@ class Machine {
     const bool with_int =
         in.op == Op::kBinLocalInt || in.op == Op::kBinLocalIntStore || in.op == Op::kBinLocalIntJumpIfFalse;
     const Cell& x = stack_[f.base + in.a];
-    Cell r = with_int ? Binary(in.sub, x, Cell(static_cast<int64_t>(in.b))) : Binary(in.sub, x, stack_[f.base + in.b]);
+    int64_t a;
+    int64_t b = in.b;
+    int64_t r;
+    if (x.GetInt(&a) && (with_int || stack_[f.base + in.b].GetInt(&b)) && IntBinary(in.sub, a, b, &r)) {
+      switch (in.op) {
+        case Op::kBinLocals:
+        case Op::kBinLocalInt: PushInt(r); break;
+        case Op::kBinLocalsStore:
+        case Op::kBinLocalIntStore: stack_[f.base + in.c].SetInt(r); break;
+        default:
+          if (r == 0) f.pc = static_cast<size_t>(in.c);
+          break;
+      }
+      return;
+    }
+    Cell general = with_int ? Binary(in.sub, x, Cell(static_cast<int64_t>(in.b)))
+                            : Binary(in.sub, x, stack_[f.base + in.b]);
     switch (in.op) {
       case Op::kBinLocals:
-      case Op::kBinLocalInt: Push(std::move(r)); break;
+      case Op::kBinLocalInt: Push(std::move(general)); break;
       case Op::kBinLocalsStore:
-      case Op::kBinLocalIntStore: stack_[f.base + in.c] = std::move(r); break;
+      case Op::kBinLocalIntStore: stack_[f.base + in.c] = std::move(general); break;
       default:
-        if (!Holds(r)) f.pc = static_cast<size_t>(in.c);
+        if (!Holds(general)) f.pc = static_cast<size_t>(in.c);
         break;
     }
   }
