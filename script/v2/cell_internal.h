@@ -18,7 +18,9 @@ class Cell {
  public:
   Cell() : int_(0), boxed_(false), null_(true) {}
   explicit Cell(int64_t i) : int_(i), boxed_(false), null_(false) {}
-  explicit Cell(qor_value::Value v) : boxed_(true), null_(false) { new (&storage_) qor_value::Value(std::move(v)); }
+  explicit Cell(qor_value::Value v) : boxed_(true), null_(false) {
+    new (&storage_) qor_value::Value(std::move(v));
+  }
   Cell(const Cell& other) : int_(other.int_), boxed_(other.boxed_), null_(other.null_) {
     if (boxed_) new (&storage_) qor_value::Value(other.value());
   }
@@ -93,7 +95,8 @@ class Cell {
   }
   // The Value, the cell left null.
   qor_value::Value Take() {
-    qor_value::Value v = boxed_ ? std::move(value()) : (null_ ? qor_value::Value() : qor_value::Value(int_));
+    qor_value::Value v =
+        boxed_ ? std::move(value()) : (null_ ? qor_value::Value() : qor_value::Value(int_));
     Release();
     return v;
   }

@@ -276,7 +276,8 @@ class Machine {
         }
         case Op::kSetCellLocal: {
           const size_t n = stack_.size();
-          WriteCell(stack_[f.base + in.a].Box(), stack_[n - 3].Box(), stack_[n - 2].Box(), stack_[n - 1].Box());
+          WriteCell(stack_[f.base + in.a].Box(), stack_[n - 3].Box(), stack_[n - 2].Box(),
+                    stack_[n - 1].Box());
           stack_.resize(n - 3);
           break;
         }
@@ -300,8 +301,8 @@ class Machine {
   }
 
   void Fused(Frame& f, const Instr& in) {
-    const bool with_int =
-        in.op == Op::kBinLocalInt || in.op == Op::kBinLocalIntStore || in.op == Op::kBinLocalIntJumpIfFalse;
+    const bool with_int = in.op == Op::kBinLocalInt || in.op == Op::kBinLocalIntStore ||
+                          in.op == Op::kBinLocalIntJumpIfFalse;
     const Cell& x = stack_[f.base + in.a];
     int64_t a;
     int64_t b = in.b;
