@@ -59,10 +59,12 @@ TEST_F(V2Test, ATableIsReadDownIntoItsNestedTables) {
 }
 
 TEST_F(V2Test, ANestedMatrixOutlivesTheMatrixItCameFrom) {
-  // d keeps its nested table after m lets go of the table that held it.
+  // d keeps its nested table after m, the table's only holder, lets go of it.
+  std::vector<Value> args(1);
+  args[0].ToMatrix(MakeAnswer(), true);
   Value result;
-  ASSERT_TRUE(Call("function f(m) d = m[1, 'data']; m = 0; return d[2, 'close']; end",
-                   {MatrixOver(MakeAnswer())}, &result))
+  ASSERT_TRUE(Call("function f(m) d = m[1, 'data']; m = 0; return d[2, 'close']; end", std::move(args),
+                   &result))
       << (client_.Reports().empty() ? "" : client_.Reports()[0]);
   EXPECT_DOUBLE_EQ(PFloat(result.Pfloat()).GetValue(), 12.5);
 }
