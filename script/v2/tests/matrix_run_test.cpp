@@ -63,8 +63,8 @@ TEST_F(V2Test, ANestedMatrixOutlivesTheMatrixItCameFrom) {
   std::vector<Value> args(1);
   args[0].ToMatrix(MakeAnswer(), true);
   Value result;
-  ASSERT_TRUE(Call("function f(m) d = m[1, 'data']; m = 0; return d[2, 'close']; end", std::move(args),
-                   &result))
+  ASSERT_TRUE(
+      Call("function f(m) d = m[1, 'data']; m = 0; return d[2, 'close']; end", std::move(args), &result))
       << (client_.Reports().empty() ? "" : client_.Reports()[0]);
   EXPECT_DOUBLE_EQ(PFloat(result.Pfloat()).GetValue(), 12.5);
 }
