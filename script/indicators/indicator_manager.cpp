@@ -160,6 +160,7 @@ std::string IndicatorManager::IndicatorFolder() {
 }
 
 bool IndicatorManager::ReadLuaFile(const std::string& name, std::string& text) {
+  text.clear();
   if (!IsIndicatorFileName(name)) {
     QOR_SCRIPT_LOG(kError, "指标库：脚本文件名[%s]无效", name.c_str());
     return false;

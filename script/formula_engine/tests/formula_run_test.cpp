@@ -143,6 +143,65 @@ TEST_F(FormulaRunTest, StoreIndicatorsPostOneTablePerPassUntilCancelled) {
   EXPECT_EQ(chart_.Deliveries().size(), 6u) << "nothing after Cancel";
 }
 
+// The sample deviation of the window of n bars ending at each bar.
+std::vector<double> Std(const std::vector<double>& x, size_t n) {
+  std::vector<double> out(x.size(), NAN);
+  for (size_t i = n - 1; i < x.size(); ++i) {
+    double mean = 0, s = 0;
+    for (size_t j = i + 1 - n; j <= i; ++j) mean += x[j] / n;
+    for (size_t j = i + 1 - n; j <= i; ++j) s += (x[j] - mean) * (x[j] - mean);
+    out[i] = std::sqrt(s / (n - 1));
+  }
+  return out;
+}
+
+std::vector<double> Rsi(const std::vector<double>& close, double n) {
+  std::vector<double> up(close.size(), NAN), move(close.size(), NAN), out(close.size(), NAN);
+  for (size_t i = 1; i < close.size(); ++i) {
+    up[i] = std::max(close[i] - close[i - 1], 0.0);
+    move[i] = std::fabs(close[i] - close[i - 1]);
+  }
+  const std::vector<double> a = Sma(up, n, 1), b = Sma(move, n, 1);
+  for (size_t i = 1; i < close.size(); ++i) out[i] = (std::fabs(b[i]) < 6e-08 ? 0.0 : a[i] / b[i]) * 100;
+  return out;
+}
+
+TEST_F(FormulaRunTest, TheOtherShippedIndicatorsMatchTheirComputations) {
+  HandBars("600000", 0, 90);
+  const Series s = SeriesOf(90);
+  RecordingClient clients[4];
+  const char* names[4] = {"EMA", "BOLL", "RSI", "VOL"};
+  unsigned ids[4];
+  for (int i = 0; i < 4; ++i) ASSERT_NE(ids[i] = Start(Info(names[i]), clients[i]), 0u);
+  ASSERT_TRUE(WaitDeliveries(4));
+  for (const Delivery& d : chart_.Deliveries()) {
+    SCOPED_TRACE(d.name);
+    const std::vector<Line> lines = Lines(d.table.get());
+    if (d.name == "EMA") {
+      ExpectLine(lines, "EMA1", Ema(s.close, 12));
+      ExpectLine(lines, "EMA2", Ema(s.close, 50));
+    } else if (d.name == "BOLL") {
+      const std::vector<double> mid = Ma(s.close, 20), sd = Std(s.close, 20);
+      ExpectLine(lines, "MID", mid);
+      ExpectLine(lines, "UPPER", Minus(mid, sd, -2));
+      ExpectLine(lines, "LOWER", Minus(mid, sd, 2));
+    } else if (d.name == "RSI") {
+      ExpectLine(lines, "RSI1", Rsi(s.close, 6));
+      ExpectLine(lines, "RSI2", Rsi(s.close, 12));
+      ExpectLine(lines, "RSI3", Rsi(s.close, 24));
+    } else {
+      ASSERT_EQ(d.name, "VOL");
+      ExpectLine(lines, "VOLUME", s.volume);
+      ExpectLine(lines, "MAVOL1", Ma(s.volume, 5));
+      ExpectLine(lines, "MAVOL2", Ma(s.volume, 10));
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    Center()->Cancel(ids[i]);
+    ASSERT_TRUE(Ended(clients[i]));
+  }
+}
+
 TEST_F(FormulaRunTest, AChartsBarsArrivingAfterTheStartAreCalculated) {
   // The bars of group 4001 wait for the chart: the first pass has none.
   RecordingClient client;
