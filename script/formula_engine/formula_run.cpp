@@ -171,26 +171,6 @@ bool FormulaRun::LoadAxis() {
   return true;
 }
 
-void FormulaRun::RefreshAxis() {
-  // The newest bar times of the current object extend the axis (an open
-  // cycle end lets it grow); the last time is taken again, as its bar may
-  // have changed.
-  const qor_formula::_FieldRange range =
-      env_->GetDataGroup()->GetData(*env_, 4001, "time", qor_formula::_FieldData::kNoStart | qor_formula::_FieldData::kNoEnd);
-  if (!range.data || !range.data->values) return;
-  std::vector<int32_t>& axis = env_->cycle_times;
-  const size_t times = static_cast<size_t>(std::max(range.count, 0));
-  const size_t n = axis.size();
-  if (times <= n) return;
-  if (env_->settings->cycle_end == -1) axis.resize(times);
-  const size_t renewed = std::min(times - n + 1, axis.size());
-  for (size_t k = 0; k < renewed; ++k) {
-    const double t = qor_formula::GetMemValue(range.data->values,
-                                              range.start + static_cast<int32_t>(times - renewed + k));
-    if (t > -2147483649.0 && t < 2147483648.0) axis[axis.size() - renewed + k] = static_cast<int32_t>(t);
-  }
-}
-
 bool FormulaRun::Calculate(qor_script::IClient* client, unsigned id,
                            const qor_calculate::CancelFlag& cancel) {
   if (!axis_loaded_) axis_loaded_ = LoadAxis();
@@ -201,7 +181,7 @@ bool FormulaRun::Calculate(qor_script::IClient* client, unsigned id,
   FormulaRunner::Outcome outcome = FormulaRunner::kDone;
   std::string error;
   while (outcome == FormulaRunner::kDone && env_->NextObject()) {
-    RefreshAxis();
+    env_->SetHistTime();
     outcome = runner.Run(env_, *code(), cancel, error);
   }
   runner.Collect();

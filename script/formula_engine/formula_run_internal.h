@@ -87,7 +87,6 @@ class FormulaRun {
 
  private:
   bool LoadAxis();
-  void RefreshAxis();
 
   qor_formula::Environment* const env_;
   IQorObject* const receiver_;
