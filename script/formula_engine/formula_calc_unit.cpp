@@ -37,7 +37,7 @@ qor_calculate::Task::Result FormulaCalcUnit::Run() {
   }
   const int error = error_.load();
   if (error < 0) {
-    c->Output(id(), FormulaRun::kRegistFailedText, -1, -1);
+    c->Output(id(), FormulaRun::kRequestFailedText, -1, -1);
     QOR_SCRIPT_LOG(kError, "公式引擎：任务%u的数据请求失败(%d)", id(), error);
     return kFailed;
   }

@@ -14,6 +14,7 @@ namespace qor_formula_v2 {
 
 const char FormulaRun::kCancelledText[] = "任务被取消";
 const char FormulaRun::kRegistFailedText[] = "公式引擎：数据登记失败";
+const char FormulaRun::kRequestFailedText[] = "公式引擎：数据请求失败";
 
 namespace {
 

@@ -84,6 +84,7 @@ class FormulaRun {
   // The texts of the failures the client is told.
   static const char kCancelledText[];
   static const char kRegistFailedText[];
+  static const char kRequestFailedText[];
 
  private:
   bool LoadAxis();

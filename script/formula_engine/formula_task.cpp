@@ -38,7 +38,7 @@ qor_calculate::Task::Result FormulaTask::Run() {
     return kFailed;
   }
   if (error_.load() < 0) {
-    c->Output(id(), FormulaRun::kRegistFailedText, -1, -1);
+    c->Output(id(), FormulaRun::kRequestFailedText, -1, -1);
     QOR_SCRIPT_LOG(kError, "公式引擎：任务%u的数据请求失败(%d)", id(), error_.load());
     return kFailed;
   }

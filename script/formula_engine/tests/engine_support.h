@@ -126,6 +126,7 @@ inline int32_t BarTime(int i) { return kFirstBarTime + 86400 * i; }
 inline double BarVolume(int i) { return 1000 + (i * 53) % 700; }
 
 inline table_t* BarTable(const char* object, int from, int to) {
+  // Days apart whatever the period: the tests only need rising times.
   table_t* rows = table_create("time:i;open:f;high:f;low:f;close:f;volume:f", to - from, "");
   for (int i = from; i < to; ++i) {
     const qor_formula_test::TestBar b = qor_formula_test::TestBarAt(i);
@@ -145,9 +146,9 @@ inline table_t* BarTable(const char* object, int from, int to) {
 
 // Hands bars [from, to) of the object in to the data center, as a chart
 // does with its K-line answer; continued after the first.
-inline void HandBars(const char* object, int from, int to, int suffix = -1) {
+inline void HandBars(const char* object, int from, int to, int suffix = -1, DataPeriod period = kPeriodDay) {
   table_t* t = BarTable(object, from, to);
-  qor_formula::DataCenter::GetInstance()->SetData(4001, object, kPeriodDay, t, from > 0, suffix);
+  qor_formula::DataCenter::GetInstance()->SetData(4001, object, period, t, from > 0, suffix);
   table_destory(t);
 }
 
@@ -296,6 +297,8 @@ class EngineTest : public ::testing::Test {
     return qor_script_test::Eventually([&] { return chart_.Deliveries().size() >= n; }, seconds);
   }
 
+
+ public:
   // The description a chart fills for a store indicator over one object.
   static qor_calculate::EnvironmentInfo Info(const std::string& name, const std::string& object = "600000") {
     qor_calculate::EnvironmentInfo info;
@@ -307,6 +310,7 @@ class EngineTest : public ::testing::Test {
     return info;
   }
 
+ protected:
   static int& Charts() {
     static int count = 0;
     return count;

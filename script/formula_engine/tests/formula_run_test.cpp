@@ -324,5 +324,28 @@ TEST_F(FormulaRunTest, UnInitEndsRunsAndAnEnvironmentHasOneRun) {
   ASSERT_TRUE(Center()->Init(nullptr));
 }
 
+TEST_F(FormulaRunTest, WithoutTheHostsProxyTheCentreStartsAndReadsNoData) {
+  Center()->UnInit();
+  qor_formula::DataCenter::SetProxy(-1);
+  {
+    qor_script_test::ScriptLogCapture log;
+    ASSERT_TRUE(Center()->Init(nullptr));
+    EXPECT_TRUE(log.Has("数据中心初始化失败"));
+  }
+  HandBars("600000", 0, 30);  // stored nowhere
+  RecordingClient client;
+  const unsigned id = Start(Info("MA"), client);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitDeliveries(1));
+  const std::vector<Line> lines = Lines(chart_.Deliveries()[0].table.get());
+  ASSERT_EQ(lines.size(), 4u);
+  for (const Line& l : lines) EXPECT_TRUE(l.values.empty()) << l.name;
+  Center()->Cancel(id);
+  ASSERT_TRUE(Ended(client));
+  Center()->UnInit();
+  qor_formula::DataCenter::SetProxy(0);
+  ASSERT_TRUE(Center()->Init(nullptr));
+}
+
 }  // namespace
 }  // namespace qor_engine_test

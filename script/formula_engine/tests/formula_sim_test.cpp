@@ -133,5 +133,52 @@ TEST_F(FormulaSimTest, WithTheExtraFlagTheBarsAreRequestedToo) {
   ASSERT_TRUE(client.WaitReleased());
 }
 
+// The index's bars as no chart hands them in, over the chart's own bars of
+// the object.
+qor_calculate::EnvironmentInfo IndexRun(int32_t sync) {
+  qor_calculate::EnvironmentInfo info = EngineTest::Info("INDEX", "600000");
+  info.runType = 0;
+  info.scriptText = "IC: INDEXC;\n";
+  info.market = "SH000001";
+  info.sync = sync;
+  return info;
+}
+
+TEST_F(FormulaSimTest, AWaitForDataThatNeverComesEndsOnCancel) {
+  HandBars("600000", 0, 30);
+  ASSERT_NE(server_.Control(R"({"cmd":"set","switches":{"drop":-1}})").find("\"ok\":true"), std::string::npos);
+  RecordingClient client;
+  const unsigned id = Center()->RunFormulaAsync_v2(Center()->GetIndiEnvironment(IndexRun(1)), &client, &chart_);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(Eventually([&] { return Requests() > 0; }));
+  EXPECT_FALSE(client.WaitReleased(300)) << "it waits for the index";
+  EXPECT_TRUE(Center()->Cancel(id));
+  ASSERT_TRUE(client.WaitReleased(5000)) << "ended by the cancel, not the time-out";
+  const std::vector<std::string> want = {"CompileBegin", "CompileEnd:1", "RunEnd:0", "Release"};
+  EXPECT_EQ(client.Notices(), want);
+}
+
+TEST_F(FormulaSimTest, ARequestThatFailsEndsTheRun) {
+  // 300-minute bars: the chart has them, the simulator refuses the index's.
+  const DataPeriod period = static_cast<DataPeriod>(1300);
+  HandBars("600000", 0, 30, -1, period);
+  for (int32_t sync : {0, 1}) {
+    RecordingClient client;
+    qor_calculate::EnvironmentInfo info = IndexRun(sync);
+    info.period = period;
+    const unsigned id = Center()->RunFormulaAsync_v2(Center()->GetIndiEnvironment(info), &client, &chart_);
+    ASSERT_NE(id, 0u);
+    if (!client.WaitReleased(20000)) Center()->Cancel(id);
+    ASSERT_TRUE(client.WaitReleased(20000)) << sync;
+    // After the compile of the first: the failure, with no pass.
+    std::vector<std::string> got = client.Notices();
+    while (!got.empty() && got.front().rfind("Compile", 0) == 0) got.erase(got.begin());
+    const std::vector<std::string> want = {"Output:公式引擎：数据请求失败@-1,-1", "RunEnd:0", "Release"};
+    EXPECT_EQ(got, want) << sync;
+  }
+  Drain();
+  EXPECT_TRUE(chart_.Deliveries().empty());
+}
+
 }  // namespace
 }  // namespace qor_engine_test
