@@ -48,7 +48,8 @@ constexpr int32_t kFirstTime = 1000000000;  // 10,100 days later still fits 32 b
 qor_core_test::UiThread* Ui() {
   static qor_core_test::UiThread* ui = [] {
     auto* thread = new qor_core_test::UiThread();
-    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(), cmd_system::CmdScheduler::kCommandMessage);
+    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(),
+                                                  cmd_system::CmdScheduler::kCommandMessage);
     std::atexit([] { delete Ui(); });
     return thread;
   }();
@@ -127,14 +128,17 @@ struct Started {
     Ui();
     qor_formula::DataCenter::SetProxy(0);
     if (!center()->Init(nullptr)) std::abort();
-    obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &chart, "bench_chart");
+    obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &chart,
+                                                      "bench_chart");
     HandBars(0, bars);
   }
   ~Started() {
     center()->UnInit();
     obj_system::ObjectManager::GetInstance()->DelNode(&chart);
   }
-  static qor_calculate::CalculateCenter* center() { return qor_calculate::CalculateCenter::GetInstance(); }
+  static qor_calculate::CalculateCenter* center() {
+    return qor_calculate::CalculateCenter::GetInstance();
+  }
   unsigned Run(QuietClient& client) {
     qor_calculate::EnvironmentInfo info;
     info.objects = {"600000"};
@@ -186,7 +190,8 @@ void NewBarBare(benchmark::State& state) {
 
 void NewBarPlain(benchmark::State& state) {
   std::vector<double> close(kBars);
-  for (int i = 0; i < kBars; ++i) close[i] = static_cast<float>(qor_formula_test::TestBarAt(i % 5000).close);
+  for (int i = 0; i < kBars; ++i)
+    close[i] = static_cast<float>(qor_formula_test::TestBarAt(i % 5000).close);
   std::vector<double> fast(kBars), slow(kBars), dea(kBars), macd(kBars);
   for (auto _ : state) {
     for (int i = 0; i < kBars; ++i) {
@@ -220,9 +225,21 @@ void FirstRun(benchmark::State& state, bool cached) {
 
 }  // namespace
 
-BENCHMARK(NewBarQor)->Name("macd_new_bar/qor")->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(NewBarBare)->Name("macd_new_bar/bare")->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(NewBarPlain)->Name("macd_new_bar/plain")->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(NewBarQor)
+    ->Name("macd_new_bar/qor")
+    ->Iterations(100)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NewBarBare)
+    ->Name("macd_new_bar/bare")
+    ->Iterations(100)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NewBarPlain)
+    ->Name("macd_new_bar/plain")
+    ->Iterations(100)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstRun, qor, false)
     ->Name("macd_first_run/qor")
     ->Iterations(50)

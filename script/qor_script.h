@@ -31,5 +31,5 @@
 // The formula engine and the indicator store.
 #include "script/formula_engine/formula_compiler.h"  // FormulaCompiler, CompiledFormula, DriverOutput
 #include "script/indicators/indicator_def.h"         // IndicatorDef, IndicatorParam of the store
-#include "script/indicators/indicator_manager.h"     // IndicatorManager: the store, GetIndiTable, LuaJIT files
-#include "script/indicators/indicator_store.h"       // the reader of the store's documents
+#include "script/indicators/indicator_manager.h"  // IndicatorManager: the store, GetIndiTable, LuaJIT files
+#include "script/indicators/indicator_store.h"    // the reader of the store's documents

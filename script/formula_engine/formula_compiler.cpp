@@ -23,7 +23,8 @@ namespace {
 void DeleteCompiled(void* payload) { delete static_cast<CompiledFormula*>(payload); }
 
 // Registered when the library loads, before any entry can be made.
-const bool g_kind_registered = qor_calculate::RegisterCodeKind(qor_calculate::kCodeFormula, &DeleteCompiled);
+const bool g_kind_registered =
+    qor_calculate::RegisterCodeKind(qor_calculate::kCodeFormula, &DeleteCompiled);
 
 int AppendDump(lua_State*, const void* bytes, size_t size, void* out) {
   static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
@@ -115,7 +116,8 @@ qor_calculate::IRCode* FormulaCompiler::Translate(const std::string& text, RUN_T
   std::string error;
   if (ok && !CompileLua(source, formula->bytecode, error)) {
     ok = false;
-    if (client) client->Output(id, error.c_str(), run_type == kRunTypeLua ? MessageLine(error.c_str()) : -1, -1);
+    if (client)
+      client->Output(id, error.c_str(), run_type == kRunTypeLua ? MessageLine(error.c_str()) : -1, -1);
     QOR_SCRIPT_LOG(kError, "公式引擎：脚本编译失败：%s", error.c_str());
   }
   qor_calculate::IRCode* entry = nullptr;

@@ -38,10 +38,10 @@ namespace qor_formula_v2 {
 // The payload of a formula-kind cache entry; fixed once cached.
 struct CompiledFormula {
   RUN_TYPE run_type = kRunTypeFormula;
-  std::string bytecode;                          // LuaJIT's dump of the chunk
-  std::set<const exprfront::APIInfo*> used;      // the built-ins the formula names
-  std::vector<OutputInfo> outputs;               // the output lines, without blocks
-  std::map<int, _DrawInfo> draws;                // the drawings by draw key
+  std::string bytecode;                      // LuaJIT's dump of the chunk
+  std::set<const exprfront::APIInfo*> used;  // the built-ins the formula names
+  std::vector<OutputInfo> outputs;           // the output lines, without blocks
+  std::map<int, _DrawInfo> draws;            // the drawings by draw key
 };
 
 // The translator's error sink of one task: each report to the client's

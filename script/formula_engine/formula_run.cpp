@@ -22,11 +22,8 @@ namespace {
 bool Reported(FormulaRunner::Outcome outcome, const std::string& error, qor_script::IClient* client,
               unsigned id) {
   switch (outcome) {
-    case FormulaRunner::kDone:
-      return true;
-    case FormulaRunner::kCancelled:
-      client->Output(id, FormulaRun::kCancelledText, -1, -1);
-      return false;
+    case FormulaRunner::kDone: return true;
+    case FormulaRunner::kCancelled: client->Output(id, FormulaRun::kCancelledText, -1, -1); return false;
     case FormulaRunner::kError:
       client->Output(id, error.c_str(), -1, -1);
       QOR_SCRIPT_LOG(kError, "公式引擎：任务%u运行出错：%s", id, error.c_str());
@@ -153,9 +150,10 @@ bool FormulaRun::LoadAxis() {
   if (end != -1) times.erase(std::upper_bound(times.begin(), times.end(), end), times.end());
   if (times.empty()) return false;
   const int32_t start = env_->settings->cycle_start;
-  const int32_t s = start == -1 ? 0
-                                : static_cast<int32_t>(std::lower_bound(times.begin(), times.end(), start) -
-                                                       times.begin());
+  const int32_t s =
+      start == -1
+          ? 0
+          : static_cast<int32_t>(std::lower_bound(times.begin(), times.end(), start) - times.begin());
   const bool intraday = env_->GetPeriod() == kPeriodIntraday;
   const int32_t dropped = intraday ? 0 : std::min(std::max(env_->dp_offset, 0), s);
   env_->cycle_times = std::move(times);

@@ -21,8 +21,8 @@ bool StartFormulaEngine() {
 
 void StopFormulaEngine() { qor_formula::DataCenter::GetInstance()->UnInit(); }
 
-const bool g_registered =
-    qor_calculate::RegisterCenterStep(qor_calculate::kStepFormula, "formula", &StartFormulaEngine, &StopFormulaEngine);
+const bool g_registered = qor_calculate::RegisterCenterStep(qor_calculate::kStepFormula, "formula",
+                                                            &StartFormulaEngine, &StopFormulaEngine);
 
 }  // namespace
 

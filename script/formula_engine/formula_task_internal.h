@@ -21,7 +21,9 @@
 
 namespace qor_formula_v2 {
 
-class FormulaTask final : public qor_calculate::Task, public RunObserver, private qor_calculate::CancelHook {
+class FormulaTask final : public qor_calculate::Task,
+                          public RunObserver,
+                          private qor_calculate::CancelHook {
  public:
   static constexpr win::DWORD kDataWaitMs = 60000;
 

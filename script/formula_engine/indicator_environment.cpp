@@ -75,8 +75,7 @@ qor_formula::Environment* CalculateCenter::GetIndiEnvironment(const EnvironmentI
     case 2:
     case 3:
     case 4:
-    case 7:
-      break;
+    case 7: break;
     default:
       QOR_SCRIPT_LOG(kMessage, "公式引擎：指标[%s]的类型%d被过滤", info.name.c_str(), info.indiType);
       return nullptr;
@@ -85,9 +84,7 @@ qor_formula::Environment* CalculateCenter::GetIndiEnvironment(const EnvironmentI
   std::string script;
   RUN_TYPE run_type = kRunTypeFormula;
   switch (info.runType) {
-    case 0:
-      script = info.scriptText;
-      break;
+    case 0: script = info.scriptText; break;
     case 1:
       if (!IndicatorManager::ReadLuaFile(info.scriptText, script)) return nullptr;
       run_type = kRunTypeLua;

@@ -15,7 +15,8 @@
 
 namespace qor_formula_v2 {
 
-const char* const IndicatorManager::kStoreDocuments[2] = {"qor_formula\\systemindi", "qor_formula\\selfindi"};
+const char* const IndicatorManager::kStoreDocuments[2] = {"qor_formula\\systemindi",
+                                                          "qor_formula\\selfindi"};
 
 struct IndicatorManager::State {
   std::mutex mutex;
@@ -45,7 +46,8 @@ table_t* ExportTable(const IndicatorDef& def) {
   if (def.formula.empty()) return nullptr;
   std::vector<std::string> names;
   for (const IndicatorParam& p : def.params) names.push_back(p.name);
-  qor_calculate::IRCode* code = FormulaCompiler::Translate(def.formula, kRunTypeFormula, names, nullptr, 0);
+  qor_calculate::IRCode* code =
+      FormulaCompiler::Translate(def.formula, kRunTypeFormula, names, nullptr, 0);
   const CompiledFormula* formula = FormulaCompiler::Payload(code);
   if (!formula) {
     QOR_SCRIPT_LOG(kError, "指标库：指标[%s]的公式不能编译", def.name.c_str());
@@ -131,9 +133,8 @@ table_t* IndicatorManager::GetIndiTable(const std::string& name, INDI_TYPE type)
   for (const auto& def : *Current())
     if (Matches(*def, name, type)) found.push_back(def);
   if (found.empty()) return nullptr;
-  table_t* table =
-      table_create("name:s;parameter:s;inditype:i;attrib:i;extranum:i;extradata:b;export:t",
-                   static_cast<int>(found.size()), "IndiceQuery");
+  table_t* table = table_create("name:s;parameter:s;inditype:i;attrib:i;extranum:i;extradata:b;export:t",
+                                static_cast<int>(found.size()), "IndiceQuery");
   if (!table) return nullptr;
   for (size_t i = 0; i < found.size(); ++i) {
     const IndicatorDef& def = *found[i];

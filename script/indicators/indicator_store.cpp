@@ -53,8 +53,8 @@ bool ReadParam(CCfgNode* node, IndicatorParam& param) {
   const char* name = node->GetString("name");
   if (!name || !*name || std::strlen(name) > Limits::kMaxParamNameBytes) return false;
   param.name = name;
-  if (!ParseNumber(node->GetString("default"), param.value) || !ParseNumber(node->GetString("min"), param.min) ||
-      !ParseNumber(node->GetString("max"), param.max))
+  if (!ParseNumber(node->GetString("default"), param.value) ||
+      !ParseNumber(node->GetString("min"), param.min) || !ParseNumber(node->GetString("max"), param.max))
     return false;
   const char* step = node->GetString("step");
   if (step && !ParseNumber(step, param.step)) return false;
@@ -69,7 +69,8 @@ bool ReadRecord(CConfig* document, CCfgNode* node, const char* source, size_t in
   const char* name = node->GetString("name");
   def.name = name ? name : "";
   if (def.name.empty()) return Refuse(source, index, def.name, "没有名称");
-  if (def.name.size() > Limits::kMaxNameBytes) return Refuse(source, index, def.name.substr(0, 16), "名称过长");
+  if (def.name.size() > Limits::kMaxNameBytes)
+    return Refuse(source, index, def.name.substr(0, 16), "名称过长");
   if (!ParseInt(node->GetString("type"), def.type) || def.type < 2 || def.type > 4)
     return Refuse(source, index, def.name, "类型不是2、3或4");
   const char* attrib = node->GetString("attrib");
@@ -78,7 +79,8 @@ bool ReadRecord(CConfig* document, CCfgNode* node, const char* source, size_t in
   for (CCfgNode* child = document->FirstChild(node, nullptr); child;
        child = document->NextSiblingNode(child, nullptr)) {
     if (NamedAs(child, "param")) {
-      if (def.params.size() >= IndicatorDef::kMaxParams) return Refuse(source, index, def.name, "参数过多");
+      if (def.params.size() >= IndicatorDef::kMaxParams)
+        return Refuse(source, index, def.name, "参数过多");
       IndicatorParam param;
       if (!ReadParam(child, param)) return Refuse(source, index, def.name, "参数无效");
       // The translator compares names in upper case.
@@ -88,9 +90,11 @@ bool ReadRecord(CConfig* document, CCfgNode* node, const char* source, size_t in
       def.params.push_back(param);
     } else if (NamedAs(child, "reference")) {
       double value = 0;
-      if (!ParseNumber(child->GetString("value"), value)) return Refuse(source, index, def.name, "参考值无效");
+      if (!ParseNumber(child->GetString("value"), value))
+        return Refuse(source, index, def.name, "参考值无效");
       if (def.references.size() >= IndicatorDef::kMaxReferences) {
-        QOR_SCRIPT_LOG(kWarning, "指标库：%s 指标[%s]的参考值多于7个，其余忽略", source, def.name.c_str());
+        QOR_SCRIPT_LOG(kWarning, "指标库：%s 指标[%s]的参考值多于7个，其余忽略", source,
+                       def.name.c_str());
         continue;
       }
       def.references.push_back(static_cast<float>(value));
@@ -98,7 +102,8 @@ bool ReadRecord(CConfig* document, CCfgNode* node, const char* source, size_t in
       have_formula = true;
       const char* text = child->GetValue();
       def.formula = text ? text : "";
-      if (def.formula.size() > Limits::kMaxFormulaBytes) return Refuse(source, index, def.name, "公式过长");
+      if (def.formula.size() > Limits::kMaxFormulaBytes)
+        return Refuse(source, index, def.name, "公式过长");
     } else if (NamedAs(child, "luafile") && !have_file) {
       have_file = true;
       const char* text = child->GetValue();
@@ -106,7 +111,8 @@ bool ReadRecord(CConfig* document, CCfgNode* node, const char* source, size_t in
       if (!IsIndicatorFileName(def.lua_file)) return Refuse(source, index, def.name, "脚本文件名无效");
     }
   }
-  if (def.formula.empty() && def.lua_file.empty()) return Refuse(source, index, def.name, "没有公式或脚本");
+  if (def.formula.empty() && def.lua_file.empty())
+    return Refuse(source, index, def.name, "没有公式或脚本");
   return true;
 }
 

@@ -146,7 +146,8 @@ inline table_t* BarTable(const char* object, int from, int to) {
 
 // Hands bars [from, to) of the object in to the data center, as a chart
 // does with its K-line answer; continued after the first.
-inline void HandBars(const char* object, int from, int to, int suffix = -1, DataPeriod period = kPeriodDay) {
+inline void HandBars(const char* object, int from, int to, int suffix = -1,
+                     DataPeriod period = kPeriodDay) {
   table_t* t = BarTable(object, from, to);
   qor_formula::DataCenter::GetInstance()->SetData(4001, object, period, t, from > 0, suffix);
   table_destory(t);
@@ -182,7 +183,8 @@ inline std::vector<double> Ma(const std::vector<double>& x, size_t n) {
 }
 inline std::vector<double> Ema(const std::vector<double>& x, double n) {
   std::vector<double> out(x.size());
-  for (size_t i = 0; i < x.size(); ++i) out[i] = i == 0 ? x[0] : (2 * x[i] + (n - 1) * out[i - 1]) / (n + 1);
+  for (size_t i = 0; i < x.size(); ++i)
+    out[i] = i == 0 ? x[0] : (2 * x[i] + (n - 1) * out[i - 1]) / (n + 1);
   return out;
 }
 inline std::vector<double> Sma(const std::vector<double>& x, double n, double m) {
@@ -199,12 +201,14 @@ inline std::vector<double> Window(const std::vector<double>& x, size_t n, bool h
   std::vector<double> out(x.size());
   for (size_t i = 0; i < x.size(); ++i) {
     double v = x[i];
-    for (size_t j = i + 1 > n ? i + 1 - n : 0; j <= i; ++j) v = highest ? std::max(v, x[j]) : std::min(v, x[j]);
+    for (size_t j = i + 1 > n ? i + 1 - n : 0; j <= i; ++j)
+      v = highest ? std::max(v, x[j]) : std::min(v, x[j]);
     out[i] = v;
   }
   return out;
 }
-inline std::vector<double> Minus(const std::vector<double>& a, const std::vector<double>& b, double k = 1) {
+inline std::vector<double> Minus(const std::vector<double>& a, const std::vector<double>& b,
+                                 double k = 1) {
   std::vector<double> out(a.size());
   for (size_t i = 0; i < a.size(); ++i) out[i] = a[i] - k * b[i];
   return out;
@@ -259,7 +263,8 @@ inline void ExpectLine(const std::vector<Line>& lines, const std::string& name,
   for (int i = 0; i < line->offset; ++i) EXPECT_TRUE(std::isnan(want[i])) << name << " " << i;
   for (size_t k = 0; k < line->values.size(); ++k) {
     const double w = want[line->offset + k];
-    EXPECT_NEAR(line->values[k], w, std::max(1e-9, std::fabs(w) * 6e-8)) << name << " at " << line->offset + k;
+    EXPECT_NEAR(line->values[k], w, std::max(1e-9, std::fabs(w) * 6e-8))
+        << name << " at " << line->offset + k;
   }
 }
 
@@ -268,7 +273,9 @@ inline void ExpectLine(const std::vector<Line>& lines, const std::string& name,
 // tree whose deliveries the scheduler's UI thread runs.
 class EngineTest : public ::testing::Test {
  protected:
-  static qor_calculate::CalculateCenter* Center() { return qor_calculate::CalculateCenter::GetInstance(); }
+  static qor_calculate::CalculateCenter* Center() {
+    return qor_calculate::CalculateCenter::GetInstance();
+  }
 
   void SetUp() override {
     EngineTree();
@@ -276,8 +283,8 @@ class EngineTest : public ::testing::Test {
     qor_formula::DataCenter::SetProxy(ProxyId());
     ASSERT_TRUE(Center()->Init(nullptr));
     chart_name_ = "engine_chart_" + std::to_string(++Charts());
-    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &chart_,
-                                                                  chart_name_.c_str()));
+    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr),
+                                                                  &chart_, chart_name_.c_str()));
   }
   void TearDown() override {
     Center()->UnInit();
@@ -297,10 +304,10 @@ class EngineTest : public ::testing::Test {
     return qor_script_test::Eventually([&] { return chart_.Deliveries().size() >= n; }, seconds);
   }
 
-
  public:
   // The description a chart fills for a store indicator over one object.
-  static qor_calculate::EnvironmentInfo Info(const std::string& name, const std::string& object = "600000") {
+  static qor_calculate::EnvironmentInfo Info(const std::string& name,
+                                             const std::string& object = "600000") {
     qor_calculate::EnvironmentInfo info;
     info.objects = {object};
     info.period = kPeriodDay;

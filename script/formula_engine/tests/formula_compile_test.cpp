@@ -70,7 +70,7 @@ TEST_F(FormulaCompileTest, EntriesOfOtherEnginesAreNeverTaken) {
   auto* v1 = new qor_calculate::IRCode(qor_calculate::kCodeScriptV1, nullptr, nullptr);
   auto* v2 = new qor_calculate::IRCode(qor_calculate::kCodeScriptV2, nullptr, nullptr);
   ASSERT_TRUE(cache->Add("B:" + text, v1));  // the first language keys a text so
-  ASSERT_TRUE(cache->Add(key, v2));           // and one under the formula's own key
+  ASSERT_TRUE(cache->Add(key, v2));          // and one under the formula's own key
 
   RecordingClient client;
   qor_calculate::IRCode* code = Compile(text, {}, client);

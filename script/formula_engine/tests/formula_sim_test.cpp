@@ -28,13 +28,14 @@ std::vector<double> Column(const std::string& request, const char* column) {
   if (nested != -1) rows = table_get_table(rows, 0, nested);
   const int col = table_col_index(rows, column);
   for (int i = 0; col != -1 && i < table_rows(rows); ++i)
-    values.push_back(table_col_type(rows, col) == 5 ? table_get_float(rows, i, col) : table_get_int(rows, i, col));
+    values.push_back(table_col_type(rows, col) == 5 ? table_get_float(rows, i, col)
+                                                    : table_get_int(rows, i, col));
   return values;
 }
 
 std::string DayBars(const char* object) {
-  return std::string("service=quote&type=kline&k_period=1d&field=time,open,high,low,close&where=obj=") + object +
-         "&response_times=1";
+  return std::string("service=quote&type=kline&k_period=1d&field=time,open,high,low,close&where=obj=") +
+         object + "&response_times=1";
 }
 
 class FormulaSimTest : public EngineTest {
@@ -63,14 +64,16 @@ class FormulaSimTest : public EngineTest {
   // The last delivery whose line `name` has a value at the end.
   std::vector<Line> LinesWith(const std::string& name) {
     std::vector<Line> found;
-    Eventually([&] {
-      for (const Delivery& d : chart_.Deliveries()) {
-        std::vector<Line> lines = Lines(d.table.get());
-        const Line* line = Find(lines, name);
-        if (line && !line->values.empty() && line->values.back() < 1e30) found = lines;
-      }
-      return !found.empty();
-    }, 30);
+    Eventually(
+        [&] {
+          for (const Delivery& d : chart_.Deliveries()) {
+            std::vector<Line> lines = Lines(d.table.get());
+            const Line* line = Find(lines, name);
+            if (line && !line->values.empty() && line->values.back() < 1e30) found = lines;
+          }
+          return !found.empty();
+        },
+        30);
     return found;
   }
 
@@ -110,7 +113,8 @@ TEST_F(FormulaSimTest, IndexAndFactsTheChartDoesNotHandInAreRequested) {
   const double ashare =
       Column("service=finance&type=basic_finance&where=obj=SZ000001;&response_times=1", "ashare").at(0);
   const double unit =
-      Column("service=objinfo&type=base&field=volunit&where=obj=SZ000001;&response_times=1", "volunit").at(0);
+      Column("service=objinfo&type=base&field=volunit&where=obj=SZ000001;&response_times=1", "volunit")
+          .at(0);
   ExpectLine(lines, "CP", std::vector<double>(close.size(), ashare * 10000.0 / unit));
   EXPECT_TRUE(Center()->Cancel(id));
   ASSERT_TRUE(client.WaitReleased());
@@ -146,9 +150,11 @@ qor_calculate::EnvironmentInfo IndexRun(int32_t sync) {
 
 TEST_F(FormulaSimTest, AWaitForDataThatNeverComesEndsOnCancel) {
   HandBars("600000", 0, 30);
-  ASSERT_NE(server_.Control(R"({"cmd":"set","switches":{"drop":-1}})").find("\"ok\":true"), std::string::npos);
+  ASSERT_NE(server_.Control(R"({"cmd":"set","switches":{"drop":-1}})").find("\"ok\":true"),
+            std::string::npos);
   RecordingClient client;
-  const unsigned id = Center()->RunFormulaAsync_v2(Center()->GetIndiEnvironment(IndexRun(1)), &client, &chart_);
+  const unsigned id =
+      Center()->RunFormulaAsync_v2(Center()->GetIndiEnvironment(IndexRun(1)), &client, &chart_);
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(Eventually([&] { return Requests() > 0; }));
   EXPECT_FALSE(client.WaitReleased(300)) << "it waits for the index";
@@ -166,7 +172,8 @@ TEST_F(FormulaSimTest, ARequestThatFailsEndsTheRun) {
     RecordingClient client;
     qor_calculate::EnvironmentInfo info = IndexRun(sync);
     info.period = period;
-    const unsigned id = Center()->RunFormulaAsync_v2(Center()->GetIndiEnvironment(info), &client, &chart_);
+    const unsigned id =
+        Center()->RunFormulaAsync_v2(Center()->GetIndiEnvironment(info), &client, &chart_);
     ASSERT_NE(id, 0u);
     if (!client.WaitReleased(20000)) Center()->Cancel(id);
     ASSERT_TRUE(client.WaitReleased(20000)) << sync;

@@ -28,8 +28,7 @@ TEST_F(FormulaStressTest, RunsEndOnceWhileDataChangesAndCancelsComeFromOtherThre
   std::vector<RecordingClient> clients(kRuns);
   std::vector<unsigned> ids(kRuns);
   for (int i = 0; i < kRuns; ++i) {
-    qor_formula::Environment* env =
-        Center()->GetIndiEnvironment(Info(indicators[i % 4], objects[i / 4]));
+    qor_formula::Environment* env = Center()->GetIndiEnvironment(Info(indicators[i % 4], objects[i / 4]));
     ASSERT_NE(env, nullptr);
     ids[i] = Center()->RunFormulaAsync_v2(env, &clients[i], &chart_);
     ASSERT_NE(ids[i], 0u);

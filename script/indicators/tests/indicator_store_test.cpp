@@ -72,7 +72,8 @@ TEST(IndicatorStoreTest, ARecordThatBreaksARuleIsSkippedAlone) {
       {"a LuaJIT file only", R"(<indicator name="A" type="3"><luafile>A-1_b.LUA</luafile>)", true},
       {"no name", R"(<indicator type="2">)" + formula, false},
       {"an empty name", R"(<indicator name="" type="2">)" + formula, false},
-      {"a name of 65 bytes", "<indicator name=\"" + std::string(65, 'N') + "\" type=\"2\">" + formula, false},
+      {"a name of 65 bytes", "<indicator name=\"" + std::string(65, 'N') + "\" type=\"2\">" + formula,
+       false},
       {"kind 1", R"(<indicator name="A" type="1">)" + formula, false},
       {"kind 5", R"(<indicator name="A" type="5">)" + formula, false},
       {"a kind that is no number", R"(<indicator name="A" type="2x">)" + formula, false},
@@ -80,32 +81,34 @@ TEST(IndicatorStoreTest, ARecordThatBreaksARuleIsSkippedAlone) {
       {"an attribute that is no number", R"(<indicator name="A" type="2" attrib="x">)" + formula, false},
       {"no script", R"(<indicator name="A" type="2">)" + ok_param, false},
       {"an empty formula", R"(<indicator name="A" type="2"><formula></formula>)", false},
-      {"a parameter without a name", R"(<indicator name="A" type="2"><param default="5" min="1" max="10"/>)" + formula,
-       false},
-      {"a default below the minimum", R"(<indicator name="A" type="2"><param name="N" default="0" min="1" max="10"/>)" +
-                                          formula,
-       false},
-      {"a maximum below the minimum", R"(<indicator name="A" type="2"><param name="N" default="5" min="6" max="4"/>)" +
-                                          formula,
-       false},
+      {"a parameter without a name",
+       R"(<indicator name="A" type="2"><param default="5" min="1" max="10"/>)" + formula, false},
+      {"a default below the minimum",
+       R"(<indicator name="A" type="2"><param name="N" default="0" min="1" max="10"/>)" + formula, false},
+      {"a maximum below the minimum",
+       R"(<indicator name="A" type="2"><param name="N" default="5" min="6" max="4"/>)" + formula, false},
       {"a step of 0",
-       R"(<indicator name="A" type="2"><param name="N" default="5" min="1" max="10" step="0"/>)" + formula, false},
+       R"(<indicator name="A" type="2"><param name="N" default="5" min="1" max="10" step="0"/>)" +
+           formula,
+       false},
       {"a number with trailing bytes",
-       R"(<indicator name="A" type="2"><param name="N" default="5px" min="1" max="10"/>)" + formula, false},
-      {"a number beyond a float", R"(<indicator name="A" type="2"><param name="N" default="1e39" min="1" max="1e40"/>)" +
-                                      formula,
+       R"(<indicator name="A" type="2"><param name="N" default="5px" min="1" max="10"/>)" + formula,
        false},
-      {"a repeated parameter name", R"(<indicator name="A" type="2">)" + ok_param +
-                                        R"(<param name="n" default="5" min="1" max="10"/>)" + formula,
+      {"a number beyond a float",
+       R"(<indicator name="A" type="2"><param name="N" default="1e39" min="1" max="1e40"/>)" + formula,
        false},
-      {"a reference that is no number", R"(<indicator name="A" type="2"><reference value="x"/>)" + formula, false},
+      {"a repeated parameter name",
+       R"(<indicator name="A" type="2">)" + ok_param +
+           R"(<param name="n" default="5" min="1" max="10"/>)" + formula,
+       false},
+      {"a reference that is no number",
+       R"(<indicator name="A" type="2"><reference value="x"/>)" + formula, false},
       {"a file outside the folder", R"(<indicator name="A" type="2"><luafile>../a.lua</luafile>)", false},
       {"a file in a sub-folder", R"(<indicator name="A" type="2"><luafile>lua/a.lua</luafile>)", false},
       {"a hidden file", R"(<indicator name="A" type="2"><luafile>.a.lua</luafile>)", false},
       {"not a LuaJIT file", R"(<indicator name="A" type="2"><luafile>a.txt</luafile>)", false},
-      {"a formula over 64 KiB", R"(<indicator name="A" type="2"><formula>X: )" + std::string(65537, '1') +
-                                    ";</formula>",
-       false},
+      {"a formula over 64 KiB",
+       R"(<indicator name="A" type="2"><formula>X: )" + std::string(65537, '1') + ";</formula>", false},
   };
   for (const Case& c : cases) {
     // Between two good records, which stay.
@@ -123,7 +126,8 @@ TEST(IndicatorStoreTest, BoundsAndRepeats) {
   std::string params;
   for (int i = 0; i < 17; ++i)
     params += "<param name=\"P" + std::to_string(i) + "\" default=\"1\" min=\"0\" max=\"2\"/>";
-  EXPECT_TRUE(Read(R"(<indicator name="A" type="2">)" + params + "<formula>X: 1;</formula></indicator>").empty())
+  EXPECT_TRUE(
+      Read(R"(<indicator name="A" type="2">)" + params + "<formula>X: 1;</formula></indicator>").empty())
       << "17 parameters";
   std::string references;
   for (int i = 0; i < 9; ++i) references += "<reference value=\"" + std::to_string(i) + "\"/>";
@@ -141,10 +145,12 @@ TEST(IndicatorStoreTest, BoundsAndRepeats) {
 
   std::string many;
   for (int i = 0; i < 4100; ++i)
-    many += "<indicator name=\"I" + std::to_string(i) + "\" type=\"2\"><formula>X: 1;</formula></indicator>";
+    many +=
+        "<indicator name=\"I" + std::to_string(i) + "\" type=\"2\"><formula>X: 1;</formula></indicator>";
   EXPECT_EQ(Read(many).size(), qor_formula_v2::IndicatorStoreLimits::kMaxRecords);
 
-  EXPECT_TRUE(Read(R"(<indicator name="A" type="2"><formula>X: 1;</formula></indicator>)", "other").empty())
+  EXPECT_TRUE(
+      Read(R"(<indicator name="A" type="2"><formula>X: 1;</formula></indicator>)", "other").empty())
       << "another root";
   std::vector<IndicatorDef> none;
   EXPECT_EQ(ReadIndicatorStore(nullptr, "none", none), 0u);
@@ -152,7 +158,8 @@ TEST(IndicatorStoreTest, BoundsAndRepeats) {
 
 TEST(IndicatorStoreTest, TheShippedStoreHoldsSevenIndicatorsThatTranslate) {
   CXmlConfig document;
-  ASSERT_TRUE(document.LoadFile((std::string(QOR_RUNTIME_DIR) + "/cfg/system/qor_formula/systemindi.xml").c_str()));
+  ASSERT_TRUE(document.LoadFile(
+      (std::string(QOR_RUNTIME_DIR) + "/cfg/system/qor_formula/systemindi.xml").c_str()));
   std::vector<IndicatorDef> defs;
   ReadIndicatorStore(&document, "systemindi", defs);
   std::vector<std::string> names;
@@ -190,11 +197,13 @@ TEST_F(IndicatorManagerTest, IndicatorsAreFoundWithoutRegardToCase) {
 TEST_F(IndicatorManagerTest, TheQueryTableDescribesTheMatchingIndicators) {
   table_t* kdj = Manager()->GetIndiTable("kdj", IndicatorManager::kAllKinds);
   ASSERT_NE(kdj, nullptr);
-  EXPECT_STREQ(table_schema(kdj), "name:s;parameter:s;inditype:i;attrib:i;extranum:i;extradata:b;export:t");
+  EXPECT_STREQ(table_schema(kdj),
+               "name:s;parameter:s;inditype:i;attrib:i;extranum:i;extradata:b;export:t");
   ASSERT_EQ(table_rows(kdj), 1);
   EXPECT_STREQ(table_get_str(kdj, 0, 0), "KDJ");
-  EXPECT_STREQ(table_get_str(kdj, 0, 1),
-               "N,9.000000,1.000000,100.000000;M1,3.000000,2.000000,100.000000;M2,3.000000,2.000000,100.000000;");
+  EXPECT_STREQ(
+      table_get_str(kdj, 0, 1),
+      "N,9.000000,1.000000,100.000000;M1,3.000000,2.000000,100.000000;M2,3.000000,2.000000,100.000000;");
   EXPECT_EQ(table_get_int(kdj, 0, 2), 4);
   EXPECT_EQ(table_get_int(kdj, 0, 3), 0);
   EXPECT_EQ(table_get_int(kdj, 0, 4), 3);
@@ -230,8 +239,8 @@ TEST_F(IndicatorManagerTest, TheQueryTableDescribesTheMatchingIndicators) {
     int32_t type;
     int rows;  // 0: no table
   };
-  const Case cases[] = {{"", 7, 12},  {"", 2, 4},       {"", 3, 1},   {"", 4, 7},
-                        {"MA", 4, 0}, {"MA", 2, 1},     {"NOPE", 7, 0}, {"", 5, 0}};
+  const Case cases[] = {{"", 7, 12},  {"", 2, 4},   {"", 3, 1},     {"", 4, 7},
+                        {"MA", 4, 0}, {"MA", 2, 1}, {"NOPE", 7, 0}, {"", 5, 0}};
   for (const Case& c : cases) {
     table_t* t = Manager()->GetIndiTable(c.name, static_cast<IndicatorManager::INDI_TYPE>(c.type));
     EXPECT_EQ(t ? table_rows(t) : 0, c.rows) << "'" << c.name << "' kind " << c.type;
@@ -248,7 +257,8 @@ TEST_F(IndicatorManagerTest, LuaJitFilesComeOnlyFromTheIndicatorFolder) {
   std::string text;
   EXPECT_TRUE(IndicatorManager::ReadLuaFile("loop.lua", text));
   EXPECT_NE(text.find("while true"), std::string::npos);
-  EXPECT_EQ(IndicatorManager::IndicatorFolder(), qor_engine_test::EngineTree() + "/cfg/system/qor_formula/lua/");
+  EXPECT_EQ(IndicatorManager::IndicatorFolder(),
+            qor_engine_test::EngineTree() + "/cfg/system/qor_formula/lua/");
   for (const char* name : {"../lua/loop.lua", "/etc/hostname", "loop", "", "missing.lua"}) {
     EXPECT_FALSE(IndicatorManager::ReadLuaFile(name, text)) << name;
     EXPECT_TRUE(text.empty()) << name;
