@@ -1,6 +1,7 @@
 #include "script/formula_engine/formula_runner_internal.h"
 
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -95,8 +96,18 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
   }
   // The run's globals, in the state's global table (generated code reads
   // parameters as _G[name]); the parameters first, so that a parameter of
-  // either name cannot hide the two others.
+  // either name cannot hide the two others. What they replace is kept in a
+  // table at stack slot 2 and put back after the run.
+  lua_newtable(s);
   const auto& params = env->GetParams();
+  std::vector<const char*> names;
+  for (const auto& param : params) names.push_back(param.first.c_str());
+  names.push_back("__QOR_FENV");
+  names.push_back("MAX_CYCLE");
+  for (const char* name : names) {
+    lua_getglobal(s, name);
+    lua_setfield(s, 2, name);
+  }
   for (const auto& param : params) {
     lua_pushnumber(s, qor_formula::GetMemValue(param.second, 0));
     lua_setglobal(s, param.first.c_str());
@@ -105,6 +116,7 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
   lua_setglobal(s, "__QOR_FENV");
   lua_pushinteger(s, env->GetCycleSize());
   lua_setglobal(s, "MAX_CYCLE");
+  lua_pushvalue(s, 1);  // the chunk, to be called
   // What the script assigns goes into a table of this run, read through to
   // the globals, and is collectable once the run is over.
   lua_newtable(s);
@@ -117,15 +129,8 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
   const int status = lua_pcall(s, 0, 0, 0);
   lua_sethook(s, nullptr, 0, 0);
   t_cancel = nullptr;
-  // Another environment's run sees none of this one's globals.
-  for (const char* name : {"__QOR_FENV", "MAX_CYCLE"}) {
-    lua_pushnil(s);
-    lua_setglobal(s, name);
-  }
-  for (const auto& param : params) {
-    lua_pushnil(s);
-    lua_setglobal(s, param.first.c_str());
-  }
+  // Another environment's run sees none of this one's globals, and a
+  // parameter named as a library leaves the library in place.
   Outcome outcome = kDone;
   if (status != 0) {
     if (cancel.IsCancelled()) {
@@ -135,6 +140,10 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
       error = message ? message : "LuaJIT: an error without a message";
       outcome = kError;
     }
+  }
+  for (const char* name : names) {
+    lua_getfield(s, 2, name);
+    lua_setglobal(s, name);
   }
   lua_settop(s, 0);
   return outcome;

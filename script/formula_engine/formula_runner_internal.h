@@ -13,8 +13,9 @@
 // MAX_CYCLE (the time axis' length, 0 while nothing is loaded) and one
 // number per parameter, named as the parameter, loads the chunk and runs it
 // once; what the chunk assigns to globals goes into a table of the run whose
-// misses read the state's globals, and the run's globals are cleared after
-// it, so runs of other environments in the state never see them. A count
+// misses read the state's globals, and the globals the run set are put back
+// as they were after it, so runs of other environments in the state never
+// see them and a parameter named as a library does not take it away. A count
 // hook checks the task's cancel flag and raises "Cancel execute" once it is
 // set. Nothing else is defined (generated code reads undefined globals as
 // nil).

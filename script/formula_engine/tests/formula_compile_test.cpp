@@ -13,6 +13,7 @@
 #include "engine_support.h"
 #include "script/calc/rcode.h"
 #include "script/formula_engine/formula_compiler.h"
+#include "script/formula_engine/formula_runner_internal.h"
 
 namespace qor_engine_test {
 namespace {
@@ -115,6 +116,31 @@ TEST_F(FormulaCompileTest, TranslatorReportsCarryTheirPosition) {
   EXPECT_EQ(FormulaCompiler::Translate("local a = 1\nlocal = 2\n", kRunTypeLua, {}, &lua, 3), nullptr);
   ASSERT_EQ(lua.Notices().size(), 3u);
   EXPECT_NE(lua.Notices()[1].find("@2,-1"), std::string::npos) << lua.Notices()[1];
+}
+
+TEST_F(FormulaCompileTest, ARunsGlobalsAreItsOwn) {
+  qor_formula::Environment* env = qor_formula::Environment::NewInstace();
+  ASSERT_TRUE(env->SetParam("string", 3, 0, 10, 1));  // a parameter named as a library
+  ASSERT_TRUE(env->SetParam("N", 4, 0, 10, 1));
+  qor_formula::Environment* other = qor_formula::Environment::NewInstace();
+  qor_formula_v2::FormulaRunner& runner = qor_formula_v2::FormulaRunner::ForThisThread();
+  qor_calculate::CancelFlag cancel;
+  auto run = [&](qor_formula::Environment* e, const char* lua) {
+    qor_calculate::IRCode* code = FormulaCompiler::Translate(lua, kRunTypeLua, {}, nullptr, 0);
+    if (!code) return std::string("no compile");
+    std::string error;
+    if (runner.Run(e, *FormulaCompiler::Payload(code), cancel, error) !=
+        qor_formula_v2::FormulaRunner::kDone)
+      error = "failed: " + error;
+    code->Release();
+    return error;
+  };
+  EXPECT_EQ(
+      run(env, "assert(string == 3 and _G['N'] == 4 and MAX_CYCLE == 0 and __QOR_FENV)\nLEFT = 1\n"), "");
+  // The same state (this thread's) for another environment.
+  EXPECT_EQ(run(other, "assert(type(string.format) == 'function' and N == nil and LEFT == nil)\n"), "");
+  other->Release();
+  env->Release();
 }
 
 // A parameter block as a chart makes it, of a type and four numbers.
