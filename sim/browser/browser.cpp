@@ -47,6 +47,8 @@ win::HWND Browser::PageWindow(const std::string& embed) const {
 
 win::HWND Browser::BrowserWindow() const { return session_->frame(); }
 
+npapi::NPIdentifier Browser::Identifier(const std::string& name) { return session_->Identifier(name); }
+
 int RunPageFile(const std::string& page_path, const std::string& out_dir, std::ostream& err) {
   PageDescription page;
   std::string error;

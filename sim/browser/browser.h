@@ -73,6 +73,9 @@ class Browser {
   win::HWND PageWindow(const std::string& embed) const;
   // The browser's own window, which covers the page.
   win::HWND BrowserWindow() const;
+  // The browser's identifier for a name (one name, one identifier), as
+  // NPN_GetStringIdentifier gives it.
+  npapi::NPIdentifier Identifier(const std::string& name);
 
  private:
   std::unique_ptr<detail::Session> session_;

@@ -155,7 +155,9 @@ bool Session::Call(const std::string& embed, const std::string& method, const Js
       VOID_TO_NPVARIANT(out);
       fine = false;
   }
-  ReleaseVariant(&out, ("the result of " + method).c_str());
+  // Only strings and objects hold anything to give back.
+  if (out.type == NPVariantType::String || out.type == NPVariantType::Object)
+    ReleaseVariant(&out, ("the result of " + method).c_str());
   return fine;
 }
 

@@ -267,6 +267,9 @@ void Session::DestroyEmbed(EmbedState& e) {
   }
   e.alive = false;
   e.open = false;
+  // Requests still waiting die with the instance: the plug-in is not told.
+  for (const Download& d : pending_)
+    if (d.embed == &e) downloads_[d.serial - 1]["outcome"] = "dropped: the embed was destroyed first";
   pending_.erase(
       std::remove_if(pending_.begin(), pending_.end(), [&](const Download& d) { return d.embed == &e; }),
       pending_.end());
@@ -288,6 +291,7 @@ void Session::Finish() {
   }
   if (frame_) win::DestroyWindow(frame_);
   frame_ = nullptr;
+  if (clock_changed_) qor_platform::ResetClock(qor_platform::ClockKind::kTick);
   for (size_t i = 0; i < saved_environment_.size(); ++i) {
     if (had_environment_[i]) {
       setenv(saved_environment_[i].first.c_str(), saved_environment_[i].second.c_str(), 1);
@@ -318,6 +322,7 @@ bool Session::RunStep(const Step& s) {
     case Step::Kind::kKey: return Key(s);
     case Step::Kind::kPump: return Pump(s);
     case Step::Kind::kClock:
+      clock_changed_ = true;
       if (s.clock_reset) {
         qor_platform::ResetClock(qor_platform::ClockKind::kTick);
       } else if (s.has_offset) {

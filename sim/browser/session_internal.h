@@ -225,6 +225,7 @@ class Session {
   Json::Value calls_{Json::arrayValue};
   std::deque<Json::Value> downloads_;  // a deque: entries stay put while the plug-in asks for more
   size_t step_ = 0;                    // the step running, from 1
+  bool clock_changed_ = false;         // by a step: the tick clock is reset at the end
   // Mouse buttons held down (MK_ flags) between steps.
   win::UINT buttons_ = 0;
 };
