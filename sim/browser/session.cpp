@@ -219,6 +219,7 @@ bool Session::CreateEmbed(EmbedState& e) {
   log["NPP_New"] = err;
   if (err != NPERR_NO_ERROR) {
     e.open = false;
+    DropPending(e);
     Report("NPP_New of embed \"" + embed.id + "\" failed with " + std::to_string(err));
     return false;
   }
@@ -252,6 +253,15 @@ bool Session::Resize(EmbedState& e, const PageRect& r) {
   return true;
 }
 
+void Session::DropPending(const EmbedState& e) {
+  // Requests still waiting die with the instance: the plug-in is not told.
+  for (const Download& d : pending_)
+    if (d.embed == &e) downloads_[d.serial - 1]["outcome"] = "dropped: the embed is gone";
+  pending_.erase(
+      std::remove_if(pending_.begin(), pending_.end(), [&](const Download& d) { return d.embed == &e; }),
+      pending_.end());
+}
+
 void Session::DestroyEmbed(EmbedState& e) {
   if (!e.alive) return;
   if (e.scriptable) {
@@ -267,12 +277,7 @@ void Session::DestroyEmbed(EmbedState& e) {
   }
   e.alive = false;
   e.open = false;
-  // Requests still waiting die with the instance: the plug-in is not told.
-  for (const Download& d : pending_)
-    if (d.embed == &e) downloads_[d.serial - 1]["outcome"] = "dropped: the embed was destroyed first";
-  pending_.erase(
-      std::remove_if(pending_.begin(), pending_.end(), [&](const Download& d) { return d.embed == &e; }),
-      pending_.end());
+  DropPending(e);
   if (e.hwnd) win::DestroyWindow(e.hwnd);
   e.hwnd = nullptr;
 }

@@ -176,6 +176,7 @@ class Session {
   bool LoadPlugin();
   bool CreateEmbed(EmbedState& e);
   void DestroyEmbed(EmbedState& e);
+  void DropPending(const EmbedState& e);
   bool Resize(EmbedState& e, const PageRect& rect);
   npapi::NPError SetWindow(EmbedState& e);
   void DeliverOne(const Download& d);
