@@ -165,8 +165,7 @@ TEST_F(BrowserIoTest, DownloadsComeOnlyFromTheUrlMap) {
     }
   }
   EXPECT_EQ(run.Call(10)["result"].asInt(), 1) << "a refusal is NPERR_GENERIC_ERROR";
-  EXPECT_EQ(downloads[static_cast<int>(n)]["outcome"].asString(),
-            "dropped: the embed is gone");
+  EXPECT_EQ(downloads[static_cast<int>(n)]["outcome"].asString(), "dropped: the embed is gone");
   EXPECT_EQ(downloads[static_cast<int>(n + 1)]["outcome"].asString(), "delivered")
       << "n.txt the second time";
 
