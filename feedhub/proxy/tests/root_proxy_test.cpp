@@ -275,6 +275,41 @@ TEST_P(RootProxyTest, LatePacketsForACancelledRequestAreDroppedWithTheirLine) {
   EXPECT_EQ(answers_.Wait(1).size(), 1u) << "nothing more reaches the caller";
 }
 
+// A response or an exception whose table bytes do not read is dropped with
+// its line, not handed on as an answer without rows; the link stays and
+// the next update comes.
+TEST_P(RootProxyTest, AnswersWhoseTableIsCorruptAreDroppedWithTheirLine) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  ASSERT_EQ(answers_.Wait(1).size(), 1u);
+  const std::string status = server_.Control("{\"cmd\":\"status\"}");
+  const size_t open = status.find("\"open\":[");
+  ASSERT_NE(open, std::string::npos) << status;
+  const auto wire_id = static_cast<uint32_t>(std::stoul(status.substr(open + 8)));
+  // Head, then id, count, kind, flags, L and L bytes that are no table.
+  const auto packet = [&](uint32_t type, int32_t kind) {
+    std::string bytes(13 + 20 + 16, '\xFF');
+    const uint32_t words[] = {static_cast<uint32_t>(bytes.size()), type, 0, wire_id, 1,
+                              static_cast<uint32_t>(kind), 0, 16};
+    bytes[0] = 1;
+    for (size_t w = 0; w < 8; ++w)
+      for (int b = 0; b < 4; ++b) bytes[1 + 4 * w + b] = static_cast<char>(words[w] >> (8 * b));
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) hex += std::string{kHex[c >> 4], kHex[c & 15]};
+    return "{\"cmd\":\"malformed\",\"mode\":\"raw\",\"hex\":\"" + hex + "\"}";
+  };
+  server_.Control(packet(4, 0));
+  server_.Control(packet(5, -1));
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogCount("its table cannot be read") >= 2; }, 10)) << LogText();
+  server_.Control("{\"cmd\":\"tick\",\"n\":1}");
+  const std::vector<Got> got = answers_.Wait(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].type, 0);
+  EXPECT_EQ(got[1].rows, 1) << "the update, not the corrupt answers";
+}
+
 // A login that is never answered ends after 3 s on loopback: the link is
 // made again and the login sent again, with "sync_connect" too.
 TEST_P(RootProxyTest, AnUnansweredLoginIsRetriedOnANewLink) {
