@@ -12,11 +12,18 @@ namespace qor_base {
 
 namespace {
 
-// Bumped whenever pooled schemas are destroyed, so per-thread caches forget them.
+// Bumped whenever pooled schemas are destroyed wholesale, so per-thread
+// caches forget them without releasing them.
 std::atomic<uint64_t> g_generation{1};
+// Set once the pool is gone at exit: a cache that a thread frees later
+// touches nothing.
+std::atomic<bool> g_pool_gone{false};
 
 struct Pool {
-  ~Pool() { g_generation.fetch_add(1); }
+  ~Pool() {
+    g_pool_gone.store(true);
+    g_generation.fetch_add(1);
+  }
   CriticalSection lock;
   // Keys view the text that each schema owns.
   std::unordered_map<std::string_view, std::unique_ptr<TableSchema>> schemas;
@@ -30,10 +37,16 @@ struct Pool {
 // after every module that needs it, so the pool goes last either way.
 __attribute__((init_priority(101))) Pool g_pool;
 
-// The schemas this thread asked for last: most tables are made from a few
-// texts, and a hit needs no lock.
+// The schemas this thread asked for last, each with a reference of the
+// cache's own: most tables are made from a few texts, and a hit needs no
+// lock. The references go with the thread.
 struct RecentSchemas {
   static constexpr int kSize = 4;
+  ~RecentSchemas() {
+    if (generation != g_generation.load() || g_pool_gone.load()) return;
+    for (const TableSchema* s : schemas)
+      if (s) SchemaRefs::Release(s);
+  }
   uint64_t generation = 0;
   const TableSchema* schemas[kSize] = {};
   int next = 0;
@@ -42,12 +55,28 @@ thread_local RecentSchemas t_recent;
 
 }  // namespace
 
-const TableSchema* TableSchemaPool::Get(std::string_view text) {
+void SchemaRefs::Release(const TableSchema* schema) {
+  if (g_pool_gone.load(std::memory_order_relaxed)) return;
+  int32_t refs = schema->refs_.load(std::memory_order_relaxed);
+  while (refs > 1) {
+    if (schema->refs_.compare_exchange_weak(refs, refs - 1, std::memory_order_acq_rel)) return;
+  }
+  // Perhaps the last: a count reaches zero only under the lock, under which
+  // Get finds schemas, so none is found and freed at once.
+  AutoLock hold(g_pool.lock);
+  if (schema->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  g_pool.schemas.erase(std::string_view(schema->text()));
+}
+
+SchemaRef TableSchemaPool::Get(std::string_view text) {
   RecentSchemas& recent = t_recent;
   uint64_t generation = g_generation.load(std::memory_order_acquire);
   if (recent.generation == generation) {
     for (const TableSchema* s : recent.schemas) {
-      if (s && s->text() == text) return s;
+      if (s && s->text() == text) {
+        SchemaRefs::Add(s);
+        return SchemaRef::Adopt(s);
+      }
     }
   } else {
     recent = RecentSchemas();
@@ -66,16 +95,26 @@ const TableSchema* TableSchemaPool::Get(std::string_view text) {
       result = schema.get();
       pool.schemas.emplace(std::string_view(result->text()), std::move(schema));
     }
+    // The caller's and the cache's.
+    SchemaRefs::Add(result);
+    SchemaRefs::Add(result);
   }
+  const TableSchema* evicted = recent.schemas[recent.next];
   recent.schemas[recent.next] = result;
   recent.next = (recent.next + 1) % RecentSchemas::kSize;
-  return result;
+  if (evicted) SchemaRefs::Release(evicted);
+  return SchemaRef::Adopt(result);
 }
 
 void TableSchemaPool::Clean() {
   AutoLock hold(g_pool.lock);
   g_generation.fetch_add(1, std::memory_order_release);
   g_pool.schemas.clear();
+}
+
+size_t TableSchemaPool::SizeForTest() {
+  AutoLock hold(g_pool.lock);
+  return g_pool.schemas.size();
 }
 
 }  // namespace qor_base
