@@ -310,6 +310,11 @@ struct easyspdy_session {
   // Streams this side reset for growing past kMostStreamData: what the peer
   // still sends on them is dropped without a report.
   std::set<int32_t> dropped;
+  // Data gathered by the streams in `incomplete`, all together (bounded by
+  // kMostIncompleteStreamData).
+  size_t incomplete_bytes = 0;
+  // The output went beyond kMostUnsentOutput: the session is over.
+  bool overflowed = false;
   // Inside the framer's Recv: frames wait for the write that follows it.
   bool in_recv = false;
   // Inside a callback of the session: a delete waits until it returns.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/log/qor_log.h"
+#include "base/net/bounds_internal.h"
+#include "base/net/socket_internal.h"
 #include "base/net/spdy_engine_internal.h"
 #include "platform/spdy/errors.h"
 
@@ -101,19 +103,33 @@ easyspdy_stream* Incomplete(easyspdy_session* session, int32_t stream_id) {
   return nullptr;
 }
 
-void Finish(easyspdy_session* session, int32_t stream_id) {
+// Takes a stream out of `incomplete`, with what it gathered.
+std::unique_ptr<easyspdy_stream> TakeIncomplete(easyspdy_session* session, int32_t stream_id) {
   auto it = session->incomplete.find(stream_id);
-  if (it == session->incomplete.end()) return;
+  if (it == session->incomplete.end()) return nullptr;
   std::unique_ptr<easyspdy_stream> stream = std::move(it->second);
   session->incomplete.erase(it);
+  session->incomplete_bytes -= stream->data.size();
+  return stream;
+}
+
+void Finish(easyspdy_session* session, int32_t stream_id) {
+  std::unique_ptr<easyspdy_stream> stream = TakeIncomplete(session, stream_id);
+  if (!stream) return;
   stream->flags |= spdy::kFlagFin;
   Complete(session, std::move(stream));
 }
 
 ssize_t OnSend(spdy::Session*, const uint8_t* data, size_t length, void* user) {
   auto* session = static_cast<easyspdy_session*>(user);
-  if (!session->conn->bev) return -1;
-  if (evbuffer_add(bufferevent_get_output(session->conn->bev), data, length) != 0) return -1;
+  if (!session->conn->bev || session->overflowed) return -1;
+  evbuffer* output = bufferevent_get_output(session->conn->bev);
+  // A peer that reads nothing, or never takes the answers to its pings.
+  if (evbuffer_get_length(output) > kMostUnsentOutput) {
+    session->overflowed = true;
+    return -1;
+  }
+  if (evbuffer_add(output, data, length) != 0) return -1;
   return static_cast<ssize_t>(length);
 }
 
@@ -141,8 +157,9 @@ void OnDataChunk(spdy::Session*, uint8_t flags, int32_t stream_id, const uint8_t
   if (session->dropped.count(stream_id)) return;
   easyspdy_stream* stream = Incomplete(session, stream_id);
   if (!stream) return;
-  if (length > kMostStreamData - stream->data.size()) {
-    session->incomplete.erase(stream_id);
+  if (length > kMostStreamData - stream->data.size() ||
+      length > kMostIncompleteStreamData - session->incomplete_bytes) {
+    TakeIncomplete(session, stream_id);
     session->dropped.insert(stream_id);
     session->framer->SubmitRstStream(stream_id, spdy::kCancel);
     ReportError(session, stream_id, EASYSPDY_ERR_STREAM_TOO_LARGE);
@@ -150,6 +167,7 @@ void OnDataChunk(spdy::Session*, uint8_t flags, int32_t stream_id, const uint8_t
   }
   stream->data.append(reinterpret_cast<const char*>(data), length);
   stream->data_size += static_cast<int32_t>(length);
+  session->incomplete_bytes += length;
   if (flags & spdy::kFlagFin) Finish(session, stream_id);
 }
 
@@ -166,14 +184,29 @@ void OnFrameRefused(spdy::Session*, uint16_t, int32_t stream_id, int error, void
 
 // A stream reset before its final frame never completes.
 void OnStreamClose(spdy::Session*, int32_t stream_id, uint32_t status_code, void* user) {
-  if (status_code != 0) static_cast<easyspdy_session*>(user)->incomplete.erase(stream_id);
+  if (status_code != 0) TakeIncomplete(static_cast<easyspdy_session*>(user), stream_id);
 }
 
 // Writes what the framer holds, unless inside its Recv (the read handler
 // writes after it).
 void Flush(easyspdy_session* session) {
-  if (session->in_recv || !session->conn->bev) return;
-  if (session->framer->Send() < 0) ReportError(session, 0, EASYSPDY_ERR_SEND_FAILED);
+  if (session->in_recv || !session->conn->bev || (session->overflowed && session->over)) return;
+  if (session->framer->Send() >= 0) return;
+  if (!session->overflowed) {
+    ReportError(session, 0, EASYSPDY_ERR_SEND_FAILED);
+    return;
+  }
+  // Too much unsent: the link goes as a broken one, and its owner makes a new one.
+  Hold hold(session);
+  QorLog::GetInstance()->OutputA(LogFormat(QorLog::kError),
+                                 "spdy session %d closed: more than %zu bytes of output unsent", session->fd,
+                                 kMostUnsentOutput);
+  session->over = true;
+  evbuffer* output = bufferevent_get_output(session->conn->bev);
+  evbuffer_drain(output, evbuffer_get_length(output));
+  bufferevent_disable(session->conn->bev, EV_READ | EV_WRITE);
+  if (session->callbacks.on_session_event)
+    session->callbacks.on_session_event(session, EASYSPDY_SESSION_BROKEN, session->user_data);
 }
 
 // The result of a submit: a failure also to on_error.
@@ -386,6 +419,14 @@ void easyspdy_session_del(easyspdy_session* session) {
 }
 
 int easyspdy_session_get_socket(const easyspdy_session* session) { return session->fd; }
+
+void easyspdy_session_set_reading(easyspdy_session* session, int on) {
+  if (!session || !session->conn || !session->conn->bev || session->over) return;
+  if (on)
+    qor_base::ResumeReading(session->conn->bev);
+  else
+    bufferevent_disable(session->conn->bev, EV_READ);
+}
 
 void easyspdy_session_set_user_data(easyspdy_session* session, void* user_data) {
   session->user_data = user_data;
