@@ -199,8 +199,8 @@ void Flush(easyspdy_session* session) {
   // Too much unsent: the link goes as a broken one, and its owner makes a new one.
   Hold hold(session);
   QorLog::GetInstance()->OutputA(LogFormat(QorLog::kError),
-                                 "spdy session %d closed: more than %zu bytes of output unsent", session->fd,
-                                 kMostUnsentOutput);
+                                 "spdy session %d closed: more than %zu bytes of output unsent",
+                                 session->fd, kMostUnsentOutput);
   session->over = true;
   evbuffer* output = bufferevent_get_output(session->conn->bev);
   evbuffer_drain(output, evbuffer_get_length(output));

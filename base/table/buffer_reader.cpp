@@ -173,8 +173,8 @@ table_t* ReadTable(const uint8_t* data, size_t length, ReadBudget& budget) {
   }
 
   // Every fixed cell is read below, or the table is not kept.
-  TablePtr table(
-      TableData::Create(std::move(schema), static_cast<int>(rows), name, TableData::Cells::kPointersZeroed));
+  TablePtr table(TableData::Create(std::move(schema), static_cast<int>(rows), name,
+                                   TableData::Cells::kPointersZeroed));
   if (!table) return nullptr;
   TableData* t = table->body;
 

@@ -58,8 +58,7 @@ class TableData {
 
   // Null when the schema text cannot make rows (cell sizes beyond 32 bits).
   static table_t* Create(std::string_view schema, int rows, std::string_view name);
-  static table_t* Create(SchemaRef schema, int rows, std::string_view name,
-                         Cells cells = Cells::kZeroed);
+  static table_t* Create(SchemaRef schema, int rows, std::string_view name, Cells cells = Cells::kZeroed);
   static TableData* Of(table_t* t) { return t->body; }
   // Drops one reference; the last one destroys the table.
   static void Release(table_t* t);

@@ -148,11 +148,12 @@ struct SpdySide {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   peer.WriteLine("reset");
   peer.WaitLine("reset");
-  const bool ended = c.transport == Transport::kSpdy
-                         ? net_test::WaitUntil([&] { return spdy.ended.load(); })
-                         : net_test::WaitUntil([&] {
-                             return events.CountStatus(SOCKET_CLOSED) + events.CountStatus(SOCKET_READ_ERROR) > 0;
-                           });
+  const bool ended =
+      c.transport == Transport::kSpdy
+          ? net_test::WaitUntil([&] { return spdy.ended.load(); })
+          : net_test::WaitUntil([&] {
+              return events.CountStatus(SOCKET_CLOSED) + events.CountStatus(SOCKET_READ_ERROR) > 0;
+            });
   switch (c.transport) {
     case Transport::kTcp:
       qor_base::DMSend(kernel, sock, 7, kLate.data(), static_cast<unsigned>(kLate.size()));
@@ -183,12 +184,12 @@ TEST_P(ResetPeer, WritesAfterTheResetRaiseNoSignal) {
   EXPECT_EXIT(ResetWhileWriting(GetParam()), testing::ExitedWithCode(kDone), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, ResetPeer,
-                         testing::Values(Case{"tcp", Transport::kTcp, false}, Case{"tls", Transport::kTcp, true},
-                                         Case{"websocket", Transport::kWebsocket, false},
-                                         Case{"websocket_tls", Transport::kWebsocket, true},
-                                         Case{"spdy", Transport::kSpdy, false},
-                                         Case{"spdy_tls", Transport::kSpdy, true}),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Transports, ResetPeer,
+    testing::Values(Case{"tcp", Transport::kTcp, false}, Case{"tls", Transport::kTcp, true},
+                    Case{"websocket", Transport::kWebsocket, false},
+                    Case{"websocket_tls", Transport::kWebsocket, true},
+                    Case{"spdy", Transport::kSpdy, false}, Case{"spdy_tls", Transport::kSpdy, true}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

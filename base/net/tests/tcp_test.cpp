@@ -318,7 +318,8 @@ TEST_F(TcpTest, OutputBeyondItsBoundClosesTheConnectionWithOneLine) {
   unsigned int sock = Connect(&peer);
   const std::string payload(1u << 20, 'o');
   int sent = 0;
-  while (sent < 200 && qor_base::DMSend(kernel_, sock, 1, payload.data(), static_cast<unsigned>(payload.size())))
+  while (sent < 200 &&
+         qor_base::DMSend(kernel_, sock, 1, payload.data(), static_cast<unsigned>(payload.size())))
     ++sent;
   EXPECT_LT(sent, 200);
   EXPECT_GE(sent, 16) << "the bound is the output's, not the socket's";

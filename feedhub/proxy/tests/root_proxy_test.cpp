@@ -309,7 +309,7 @@ TEST_P(RootProxyTest, AnswersWhoseTableIsCorruptAreDroppedWithTheirLine) {
   const auto packet = [&](uint32_t type, int32_t kind) {
     std::string bytes(13 + 20 + 16, '\xFF');
     const uint32_t words[] = {static_cast<uint32_t>(bytes.size()), type, 0, wire_id, 1,
-                              static_cast<uint32_t>(kind), 0, 16};
+                              static_cast<uint32_t>(kind),         0,    16};
     bytes[0] = 1;
     for (size_t w = 0; w < 8; ++w)
       for (int b = 0; b < 4; ++b) bytes[1 + 4 * w + b] = static_cast<char>(words[w] >> (8 * b));
@@ -320,7 +320,8 @@ TEST_P(RootProxyTest, AnswersWhoseTableIsCorruptAreDroppedWithTheirLine) {
   };
   server_.Control(packet(4, 0));
   server_.Control(packet(5, -1));
-  EXPECT_TRUE(net_test::WaitUntil([&] { return LogCount("its table cannot be read") >= 2; }, 10)) << LogText();
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogCount("its table cannot be read") >= 2; }, 10))
+      << LogText();
   server_.Control("{\"cmd\":\"tick\",\"n\":1}");
   const std::vector<Got> got = answers_.Wait(2);
   ASSERT_EQ(got.size(), 2u);
@@ -364,7 +365,8 @@ TEST_P(RootProxyTest, FloodsStayWithinTheInputBoundWhileTheConsumerIsBusy) {
     EXPECT_NE(started.find("\"started\":1"), std::string::npos) << started;
     EXPECT_LT(grown, size_t{64} << 20) << "while the consumer was busy";
     ++floods;
-    EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("floods") == floods; }, 120)) << "the rest of the flood";
+    EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("floods") == floods; }, 120))
+        << "the rest of the flood";
   }
   const int32_t probe = Send("/quote/dyna?where=obj=SZ000001", &answers_);
   EXPECT_TRUE(net_test::WaitUntil(
@@ -400,7 +402,8 @@ TEST_P(RootProxyTest, PingsWhoseAnswersAreNeverReadCloseTheLinkAtItsBound) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(Stat("floods"), 0) << "the link is closed before the flood is through";
   EXPECT_LT(most - std::min(before, most), size_t{64} << 20);
-  EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("logins") > logins; }, 30)) << "the link is made again";
+  EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("logins") > logins; }, 30))
+      << "the link is made again";
   EXPECT_TRUE(WaitLoggedIn());
 }
 
