@@ -22,9 +22,11 @@ constexpr size_t kResumeInput = kMostUndeliveredInput / 2;
 // to its pings it never takes) is closed, reported as closed, with one line.
 constexpr size_t kMostUnsentOutput = 16u << 20;
 
-// Data of the received SPDY streams of one session that have not ended
-// yet, all streams together (each also within its own cap): a stream that
-// would take the session beyond it is reset.
+// Headers and data of the received SPDY streams of one session that have
+// not ended yet, all streams together (each also within its own cap), and
+// how many such streams the peer may have opened: a stream that would take
+// the session beyond either is reset.
 constexpr size_t kMostIncompleteStreamData = 64u << 20;
+constexpr size_t kMostIncompletePeerStreams = 4096;
 
 }  // namespace qor_base

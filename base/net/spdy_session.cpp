@@ -84,13 +84,60 @@ std::unique_ptr<easyspdy_stream> NewRecord(const spdy::ControlFrame& frame) {
   return stream;
 }
 
-// A stream with its final frame arrived, or entered in the map to wait.
-void Opened(easyspdy_session* session, std::unique_ptr<easyspdy_stream> stream) {
+// Takes a stream out of `incomplete`, with what it gathered.
+std::unique_ptr<easyspdy_stream> TakeIncomplete(easyspdy_session* session, int32_t stream_id) {
+  auto it = session->incomplete.find(stream_id);
+  if (it == session->incomplete.end()) return nullptr;
+  std::unique_ptr<easyspdy_stream> stream = std::move(it->second);
+  session->incomplete.erase(it);
+  session->incomplete_bytes -= stream->held;
+  if (stream->by_peer) --session->peer_streams;
+  stream->held = 0;
+  stream->by_peer = false;
+  return stream;
+}
+
+size_t HeaderBytes(const spdy::Headers& headers) {
+  size_t bytes = 0;
+  for (const spdy::NameValue& pair : headers) bytes += pair.name.size() + pair.value.size();
+  return bytes;
+}
+
+// A stream that would hold more than its session may: reset, reported once,
+// and what the peer still sends on it dropped without a report.
+void DropStream(easyspdy_session* session, int32_t stream_id) {
+  TakeIncomplete(session, stream_id);
+  session->dropped.insert(stream_id);
+  session->framer->SubmitRstStream(stream_id, spdy::kCancel);
+  ReportError(session, stream_id, EASYSPDY_ERR_STREAM_TOO_LARGE);
+}
+
+// Whether `bytes` more fit the session's streams in progress.
+bool Fits(const easyspdy_session* session, size_t bytes) {
+  return bytes <= kMostIncompleteStreamData - session->incomplete_bytes;
+}
+
+// A stream with its final frame arrived, or entered in the map to wait
+// unless the session's streams in progress hold too much already.
+void Opened(easyspdy_session* session, const spdy::ControlFrame& frame) {
+  std::unique_ptr<easyspdy_stream> stream = NewRecord(frame);
   if (stream->flags & spdy::kFlagFin) {
     Complete(session, std::move(stream));
     return;
   }
   const int32_t id = stream->id;
+  const bool by_peer = frame.type == spdy::kSynStream;
+  const size_t bytes = HeaderBytes(frame.headers);
+  if (!Fits(session, bytes) || (by_peer && session->peer_streams >= kMostIncompletePeerStreams)) {
+    session->dropped.insert(id);
+    session->framer->SubmitRstStream(id, spdy::kCancel);
+    ReportError(session, id, EASYSPDY_ERR_STREAM_TOO_LARGE);
+    return;
+  }
+  stream->held = bytes;
+  stream->by_peer = by_peer;
+  session->incomplete_bytes += bytes;
+  if (by_peer) ++session->peer_streams;
   session->incomplete[id] = std::move(stream);
 }
 
@@ -101,16 +148,6 @@ easyspdy_stream* Incomplete(easyspdy_session* session, int32_t stream_id) {
   if (it != session->incomplete.end()) return it->second.get();
   ReportError(session, stream_id, spdy::kErrInvalidStreamId);
   return nullptr;
-}
-
-// Takes a stream out of `incomplete`, with what it gathered.
-std::unique_ptr<easyspdy_stream> TakeIncomplete(easyspdy_session* session, int32_t stream_id) {
-  auto it = session->incomplete.find(stream_id);
-  if (it == session->incomplete.end()) return nullptr;
-  std::unique_ptr<easyspdy_stream> stream = std::move(it->second);
-  session->incomplete.erase(it);
-  session->incomplete_bytes -= stream->data.size();
-  return stream;
 }
 
 void Finish(easyspdy_session* session, int32_t stream_id) {
@@ -137,11 +174,19 @@ void OnCtrlRecv(spdy::Session*, const spdy::ControlFrame& frame, void* user) {
   auto* session = static_cast<easyspdy_session*>(user);
   switch (frame.type) {
     case spdy::kSynStream:
-    case spdy::kSynReply: Opened(session, NewRecord(frame)); return;
+    case spdy::kSynReply: Opened(session, frame); return;
     case spdy::kHeaders: {
       if (session->dropped.count(frame.stream_id)) return;
       easyspdy_stream* stream = Incomplete(session, frame.stream_id);
       if (!stream) return;
+      // Headers frames without end grow a stream as data does.
+      const size_t bytes = HeaderBytes(frame.headers);
+      if (!Fits(session, bytes) || bytes > kMostStreamData - stream->held) {
+        DropStream(session, frame.stream_id);
+        return;
+      }
+      stream->held += bytes;
+      session->incomplete_bytes += bytes;
       for (const spdy::NameValue& pair : frame.headers)
         stream->headers.pairs.emplace_back(pair.name, pair.value);
       if (frame.flags & spdy::kFlagFin) Finish(session, frame.stream_id);
@@ -157,16 +202,13 @@ void OnDataChunk(spdy::Session*, uint8_t flags, int32_t stream_id, const uint8_t
   if (session->dropped.count(stream_id)) return;
   easyspdy_stream* stream = Incomplete(session, stream_id);
   if (!stream) return;
-  if (length > kMostStreamData - stream->data.size() ||
-      length > kMostIncompleteStreamData - session->incomplete_bytes) {
-    TakeIncomplete(session, stream_id);
-    session->dropped.insert(stream_id);
-    session->framer->SubmitRstStream(stream_id, spdy::kCancel);
-    ReportError(session, stream_id, EASYSPDY_ERR_STREAM_TOO_LARGE);
+  if (length > kMostStreamData - stream->data.size() || !Fits(session, length)) {
+    DropStream(session, stream_id);
     return;
   }
   stream->data.append(reinterpret_cast<const char*>(data), length);
   stream->data_size += static_cast<int32_t>(length);
+  stream->held += length;
   session->incomplete_bytes += length;
   if (flags & spdy::kFlagFin) Finish(session, stream_id);
 }
