@@ -609,7 +609,8 @@ TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
   const auto push = [&](int n) {
     return peer.WriteSubmittedAnd(
         [&](spdy::Session* framer, int32_t request) {
-          for (int i = 0; i < n; ++i) pushed.push_back(framer->SubmitSynStream(0, request, 0, push_headers));
+          for (int i = 0; i < n; ++i)
+            pushed.push_back(framer->SubmitSynStream(0, request, 0, push_headers));
         },
         "");
   };
@@ -625,7 +626,8 @@ TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
   for (int i = 0; i < 40; ++i) data += DataFrame(static_cast<uint32_t>(pushed[0]), 0, mib);
   for (int i = 0; i < 40; ++i) data += DataFrame(static_cast<uint32_t>(pushed[1]), 0, mib);
   ASSERT_TRUE(peer.WriteSubmittedAnd([](spdy::Session*, int32_t) {}, data));
-  EXPECT_EQ(wait_errors(1), (std::vector<std::pair<int, int>>{{pushed[1], EASYSPDY_ERR_STREAM_TOO_LARGE}}));
+  EXPECT_EQ(wait_errors(1),
+            (std::vector<std::pair<int, int>>{{pushed[1], EASYSPDY_ERR_STREAM_TOO_LARGE}}));
   ASSERT_TRUE(peer.WriteSubmittedAnd([](spdy::Session*, int32_t) {},
                                      DataFrame(static_cast<uint32_t>(pushed[0]), 1, "end")));
   ASSERT_TRUE(events.WaitStreams(1));
