@@ -355,7 +355,8 @@ TEST_F(WsClientRawTest, PongsThatAreNeverReadCloseTheConnectionAtTheBoundWithOne
     for (int i = 0; i < 500 && peer.Write(pings); ++i) {
     }
   });
-  EXPECT_TRUE(events_.WaitStatus(SOCKET_CLOSED));
+  // Some 130,000 pongs are made before the bound: slow under a sanitizer.
+  EXPECT_TRUE(net_test::WaitUntil([&] { return events_.CountStatus(SOCKET_CLOSED) > 0; }, 120));
   EXPECT_FALSE(qor_base::DMWebsocketSend(kernel_, sock, "late", 4));
   EXPECT_EQ(capture_.Count("bytes of output unsent"), 1);
   EXPECT_TRUE(qor_base::DMCloseWebsocket(kernel_, sock));
