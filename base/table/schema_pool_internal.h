@@ -33,6 +33,7 @@ size_t SizeForTest();
 struct SchemaRefs {
   static void Add(const TableSchema* schema) { schema->refs_.fetch_add(1, std::memory_order_relaxed); }
   static void Release(const TableSchema* schema);
+  static bool Held(const TableSchema* schema) { return schema->refs_.load() != 0; }
 };
 
 // One counted reference to a pooled schema.
