@@ -187,7 +187,10 @@ TEST_F(CenterUnInitTest, QueuedAndWaitingTasksEndOnUnInitsThreadWithoutRunning) 
             0u);
   ASSERT_TRUE(Eventually([&] { return passes == 1 && CenterTestAccess::QueuedCount() == 0; }));
 
-  win::Event gate(true, false);
+  // Pool workers may still be inside the gate's wait after the test body returns: the gate
+  // outlives every case, and each case closes it again.
+  static win::Event gate(true, false);
+  gate.Reset();
   CenterTestAccess::SetDispatchGate(&gate);
   RecordingClient queued_clients[3];
   std::atomic<int> ran{0};
