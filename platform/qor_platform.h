@@ -141,3 +141,8 @@
 #include "platform/com/unknown.h"         // IUnknown
 #include "platform/com/variant.h"         // VARIANT and its conversions
 #include "platform/com/variant_t.h"       // _variant_t
+
+// The plug-in interface between a browser and a plug-in library.
+#include "platform/npapi/runtime.h"  // identifiers, strings, variants, objects and classes
+#include "platform/npapi/tables.h"   // the plug-in's and the browser's tables, the exports
+#include "platform/npapi/types.h"    // results, instances, windows, streams, variables
