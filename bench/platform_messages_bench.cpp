@@ -2,12 +2,13 @@
 // same work in the same run. Neither looks the window up, checks its
 // generation, keeps a limit, keeps the retrieval order of sent, posted,
 // input, paint and timer messages, or lets a blocked sender handle sends.
-// The plain mutex and condition-variable queue takes one message per lock
-// and its receiver sleeps as soon as the queue is empty; the spin-drain queue
-// waits as ours does (a spin of up to 20 microseconds before sleeping, a wake
-// only for a receiver not already woken, a moment for a run of posts to
-// gather) and takes the whole queue in one step, so that its ratio shows the
-// queue, not the waiting policy.
+// The plain mutex and condition-variable queue (the peer) takes one message
+// per lock and its receiver sleeps as soon as the queue is empty. The
+// spin-drain queue is no competitor: it runs our own waiting code (a spin of
+// up to 20 microseconds before sleeping, a wake only for a receiver not
+// already woken, a moment for a run of posts to gather), takes the whole
+// queue in one step and answers a send under a lock of its own, so that its
+// ratio shows what our queue costs around that policy.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -179,6 +180,7 @@ void PostPlain(benchmark::State& state) {
     receiver.WaitBatch();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("peer");
 }
 
 void SendPlain(benchmark::State& state) {
@@ -189,6 +191,7 @@ void SendPlain(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("peer");
 }
 
 // --- baseline: the same waiting policy, the whole queue taken at once ------
@@ -297,7 +300,7 @@ void PostSpinDrain(benchmark::State& state) {
     receiver.WaitBatch();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("peer, same waiting policy");
+  state.SetLabel("check: our waiting policy over a plain queue, no competitor");
 }
 
 void SendSpinDrain(benchmark::State& state) {
@@ -308,7 +311,7 @@ void SendSpinDrain(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("peer, same waiting policy");
+  state.SetLabel("check: our waiting policy over a plain queue, no competitor");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // qor_time_t, PFloat and VFloat text forms against strftime/strptime, and
 // against std::to_chars/std::from_chars and snprintf/strtod of the same
-// values giving the same digits.
+// values giving the same digits. A price is a fixed-point integer while the
+// peers of its text convert a double, so its format also stands beside a
+// floor: the integer of hundredths written with std::to_chars and the point
+// put in before its last two digits.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -103,6 +106,30 @@ void PriceFormatSnprintf(benchmark::State& state) {
   for (auto _ : state)
     for (double d : values) benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%.2f", d));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer, from a double");
+}
+
+void PriceFormatIntegerFloor(benchmark::State& state) {
+  std::vector<uint64_t> hundredths;
+  for (const std::string& s : PriceTexts()) hundredths.push_back(uint64_t(PFloat(s.c_str()).GetBase()));
+  char buffer[32];
+  auto write = [&buffer](uint64_t v) {
+    char* end = std::to_chars(buffer, buffer + sizeof buffer - 4, v / 100).ptr;
+    end[0] = '.';
+    end[1] = char('0' + v % 100 / 10);
+    end[2] = char('0' + v % 10);
+    end[3] = 0;
+    return end;
+  };
+  const std::vector<std::string> texts = PriceTexts();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    write(hundredths[i]);
+    if (texts[i] != buffer) state.SkipWithError("the floor writes other digits");
+  }
+  for (auto _ : state)
+    for (uint64_t v : hundredths) benchmark::DoNotOptimize(write(v));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("floor");
 }
 
 void PriceParseQor(benchmark::State& state) {
@@ -117,6 +144,7 @@ void PriceParseStrtod(benchmark::State& state) {
   for (auto _ : state)
     for (const std::string& s : texts) benchmark::DoNotOptimize(std::strtod(s.c_str(), nullptr));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer, to a double");
 }
 
 void PriceFormatToChars(benchmark::State& state) {
@@ -130,6 +158,7 @@ void PriceFormatToChars(benchmark::State& state) {
       benchmark::DoNotOptimize(end);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer, from a double");
 }
 
 void PriceParseFromChars(benchmark::State& state) {
@@ -141,6 +170,7 @@ void PriceParseFromChars(benchmark::State& state) {
       benchmark::DoNotOptimize(d);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer, to a double");
 }
 
 // Volumes: whole numbers of up to nine digits.
@@ -219,6 +249,7 @@ BENCHMARK(TimeParseStrptime)->Name("time_parse/strptime");
 BENCHMARK(PriceFormatQor)->Name("price_format/qor");
 BENCHMARK(PriceFormatToChars)->Name("price_format/to_chars");
 BENCHMARK(PriceFormatSnprintf)->Name("price_format/snprintf");
+BENCHMARK(PriceFormatIntegerFloor)->Name("price_format/integer_to_chars");
 BENCHMARK(PriceParseQor)->Name("price_parse/qor");
 BENCHMARK(PriceParseFromChars)->Name("price_parse/from_chars");
 BENCHMARK(PriceParseStrtod)->Name("price_parse/strtod");
