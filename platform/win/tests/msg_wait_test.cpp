@@ -6,7 +6,14 @@ namespace {
 
 using namespace wintest;
 
-TEST(MsgWait, ReturnsForAnEventOrForNewMessages) {
+// The thread's queue outlives each case: every case starts having looked at
+// it, so arrivals an earlier case left (a paint, a send) count as seen.
+class MsgWait : public ::testing::Test {
+ protected:
+  void SetUp() override { Pump(); }
+};
+
+TEST_F(MsgWait, ReturnsForAnEventOrForNewMessages) {
   Event e(false, false);
   Event* events[] = {&e};
   EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
@@ -33,7 +40,7 @@ TEST(MsgWait, ReturnsForAnEventOrForNewMessages) {
   DestroyWindow(hwnd);
 }
 
-TEST(MsgWait, MessagesAlreadySeenDoNotWakeItUnlessAskedFor) {
+TEST_F(MsgWait, MessagesAlreadySeenDoNotWakeItUnlessAskedFor) {
   HWND hwnd = MakeWindow();
   PostMessage(hwnd, kPing, 0, 0);
   MSG m;
@@ -48,7 +55,7 @@ TEST(MsgWait, MessagesAlreadySeenDoNotWakeItUnlessAskedFor) {
   DestroyWindow(hwnd);
 }
 
-TEST(MsgWait, PumpingWaitHandlesMessagesUntilTheEvent) {
+TEST_F(MsgWait, PumpingWaitHandlesMessagesUntilTheEvent) {
   HWND hwnd = MakeWindow();
   PostMessage(hwnd, kPing, 1, 0);  // queued before the wait: handled too
   Event done(true, false);
@@ -73,7 +80,7 @@ TEST(MsgWait, PumpingWaitHandlesMessagesUntilTheEvent) {
   DestroyWindow(hwnd);
 }
 
-TEST(MsgWait, PumpingWaitKeepsAQuitForTheLoopOutside) {
+TEST_F(MsgWait, PumpingWaitKeepsAQuitForTheLoopOutside) {
   PostQuitMessage(4);
   Event never(true, false);
   Event* events[] = {&never};
