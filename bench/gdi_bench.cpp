@@ -195,6 +195,7 @@ void ShrinkLoop(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 }  // namespace
