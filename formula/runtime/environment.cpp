@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "formula/runtime/block_pool_internal.h"
 #include "formula/runtime/data_center.h"
 #include "formula/runtime/data_group.h"
 #include "platform/win/interlocked.h"
@@ -29,6 +30,8 @@ Environment::~Environment() {
   for (auto& entry : draws_) delete entry.second;
   for (auto& entry : ordinary_objects_) table_destory(entry.second.table);
   delete settings;
+  // Its blocks' sizes may not come again on this thread.
+  ReleasePooledBlocks();
 }
 
 void Environment::AddRef() { win::InterlockedIncrement(&ref_count_); }
