@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "formula/builtins/builtin_values_internal.h"
+#include "formula/builtins/series_calls_internal.h"
+#include "formula/builtins/series_steps_internal.h"
 #include "formula/runtime/environment.h"
 
 using qor_formula::Environment;
@@ -15,10 +17,17 @@ using qor_formula::FirstValidIndex;
 using qor_formula::kInvalidValue;
 using qor_formula::TruncInt;
 using qor_formula::ValueAt;
+using SeriesOp = qor_formula::series::Op;
 
 namespace {
 
 Environment* Env(void* env) { return static_cast<Environment*>(env); }
+
+// A whole-series call the series graph computes.
+bool InGraph(void* env, int current, MemBlock* result, SeriesOp op, const MemBlock* block,
+             const MemBlock* cycle, const MemBlock* weight = nullptr) {
+  return current == -1 && qor_formula::SeriesCall(Env(env), result, op, block, nullptr, cycle, weight);
+}
 
 bool Registering(void* env) { return env && Env(env)->IsFirstRun(); }
 
@@ -108,14 +117,20 @@ int WindowStart(int a, int i, int32_t n) {
   return n == 0 ? a : i - n + 1;
 }
 
+// The window's sum as the series graph takes it: exact before one rounding
+// (in order, as stated, when a value in it is not finite).
 double Sum(const MemBlock* block, int from, int to) {
-  double sum = 0;
   if (block->type == qor_formula::kBlockDouble && block->count != -1) {
-    for (int j = from; j <= to; ++j) sum += block->data[j];
-  } else {
-    for (int j = from; j <= to; ++j) sum += ValueAt(block, j);
+    int32_t others = 0;
+    const double sum = qor_formula::series::WindowSumOf(block->data, from, to, false, others);
+    return others ? qor_formula::series::PlainSum(block->data, from, to) : sum;
   }
-  return sum;
+  qor_formula::series::WindowSum sum;
+  for (int j = from; j <= to; ++j) sum.Add(ValueAt(block, j));
+  if (!sum.others) return sum.Value();
+  double plain = 0;
+  for (int j = from; j <= to; ++j) plain += ValueAt(block, j);
+  return plain;
 }
 
 // HHV and LLV: the window cut at a, never refused.
@@ -182,6 +197,7 @@ MemBlock* MA(void* env, int current, MemBlock* result, const MemBlock* block, co
     }
     return result;
   }
+  if (InGraph(env, current, result, SeriesOp::kMa, block, cycle)) return result;
   return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
     const int lo = WindowStart(a, i, n);
     if (lo < 0 || lo > i) return;
@@ -194,6 +210,7 @@ MemBlock* SUM(void* env, int current, MemBlock* result, const MemBlock* block, c
     RaiseLookback(env, WindowNeed(cycle));
     return result;
   }
+  if (InGraph(env, current, result, SeriesOp::kSum, block, cycle)) return result;
   return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
     const int lo = WindowStart(a, i, n);
     if (lo >= 0) r = Sum(block, lo, i);
@@ -229,6 +246,7 @@ MemBlock* HHV(void* env, int current, MemBlock* result, const MemBlock* block, c
     RaiseLookback(env, WindowNeed(cycle));
     return result;
   }
+  if (InGraph(env, current, result, SeriesOp::kHhv, block, cycle)) return result;
   return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
     Extreme(
         block, a, i, n, -std::numeric_limits<double>::infinity(),
@@ -241,6 +259,7 @@ MemBlock* LLV(void* env, int current, MemBlock* result, const MemBlock* block, c
     RaiseLookback(env, WindowNeed(cycle));
     return result;
   }
+  if (InGraph(env, current, result, SeriesOp::kLlv, block, cycle)) return result;
   return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
     Extreme(
         block, a, i, n, kInvalidValue, [](double x, double v) { return !(x > v); }, r);
@@ -253,12 +272,12 @@ MemBlock* EMA(void* env, int current, MemBlock* result, const MemBlock* block, c
     return result;
   }
   if (!env || !ArgumentsFit(result, {block, cycle})) return result;
+  if (InGraph(env, current, result, SeriesOp::kEma, block, cycle)) return result;
   return Recursion(
       env, current, result, block, cycle, false, [](double x) { return x; },
       [block, cycle](int i, double y) {
-        const int32_t n = TruncInt(ValueAt(cycle, i));
-        if (n < 1) return y;
-        return (2 * ValueAt(block, i) + (n - 1) * y) / (n + 1);
+        return qor_formula::series::Recursion::Ema(TruncInt(ValueAt(cycle, i)))
+            .Step(y, ValueAt(block, i));
       });
 }
 
@@ -269,12 +288,12 @@ MemBlock* SMA(void* env, int current, MemBlock* result, const MemBlock* block, c
     return result;
   }
   if (!env || !ArgumentsFit(result, {block, cycle, weight})) return result;
+  if (InGraph(env, current, result, SeriesOp::kSma, block, cycle, weight)) return result;
   return Recursion(
       env, current, result, block, cycle, true, [](double x) { return SinglePrecision(x); },
       [block, cycle, weight](int i, double y) {
-        const double n = ValueAt(cycle, i), m = ValueAt(weight, i);
-        if (!(0 < m && m <= n)) return y;
-        return (m * ValueAt(block, i) + (n - m) * y) / n;
+        return qor_formula::series::Recursion::Sma(ValueAt(cycle, i), ValueAt(weight, i))
+            .Step(y, ValueAt(block, i));
       });
 }
 
