@@ -75,6 +75,70 @@ void TextBuilder::AddLineRecord(const std::string& text, const Location& locatio
   lineRecords.push_back({location.end.line, lineCount});
 }
 
+namespace {
+
+// The marks SectionMark puts in front of a top-level statement: its calls
+// may all be deferred and some are; they may be and none is; or not.
+constexpr const char kMarkDefers[] = "--[[QOR_SERIES:D]]";
+constexpr const char kMarkSafe[] = "--[[QOR_SERIES:S]]";
+constexpr const char kMarkUnsafe[] = "--[[QOR_SERIES:U]]";
+constexpr size_t kMarkSize = sizeof kMarkDefers - 1;
+constexpr const char kSeriesBegin[] = "qor_formula.SeriesBegin(__QOR_FENV) ";
+constexpr const char kSeriesEnd[] = "qor_formula.SeriesEnd(__QOR_FENV) ";
+constexpr const char kSeriesFinish[] = "qor_formula.SeriesFinish(__QOR_FENV)";
+
+// Generated code reads block slots from Lua in these: a slot, or one of the
+// helpers of per-bar code (QOR_FIRST, QOR_INV, ..., but not the environment
+// __QOR_FENV); a section holds none.
+bool ReadsBlocks(const std::string& text) {
+  if (text.find(".data[") != std::string::npos) return true;
+  for (size_t at = text.find("QOR_"); at != std::string::npos; at = text.find("QOR_", at + 4))
+    if (at < 2 || text.compare(at - 2, 2, "__") != 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string TextBuilder::SectionMark(const std::string& text) {
+  const bool safe = !statementUnsafe && !ReadsBlocks(text);
+  const char* mark = !safe ? kMarkUnsafe : statementDefers ? kMarkDefers : kMarkSafe;
+  if (safe && statementDefers) usesSections = true;
+  statementUnsafe = statementDefers = false;
+  return mark;
+}
+
+void TextBuilder::ResolveSections() {
+  // The first section opens with the prologue, where the result blocks are
+  // made; what stands before the first statement closes it when it may not
+  // stand in one.
+  const size_t first = mainText.find("--[[QOR_SERIES:");
+  bool open = usesSections;
+  std::string text;
+  if (open && first != std::string::npos && ReadsBlocks(mainText.substr(0, first))) {
+    text = kSeriesEnd;
+    open = false;
+  }
+  size_t from = 0;
+  while (true) {
+    const size_t at = mainText.find("--[[QOR_SERIES:", from);
+    text.append(mainText, from, at == std::string::npos ? std::string::npos : at - from);
+    if (at == std::string::npos) break;
+    const char kind = mainText[at + kMarkSize - 3];
+    from = at + kMarkSize;
+    if (!usesSections) continue;
+    if (kind == 'U') {
+      if (open) text += kSeriesEnd;
+      open = false;
+    } else if (kind == 'D' || open) {
+      text += kSeriesBegin;
+      open = true;
+    }
+  }
+  // Nothing writes the blocks of a section that ends the script.
+  if (open) text += "\n" + std::string(kSeriesFinish) + "\n";
+  mainText.swap(text);
+}
+
 std::string TextBuilder::CalcStartText() {
   // The runtime's operators write from the calculation start on: where a
   // sum of two numbers begins is that start.
@@ -100,10 +164,30 @@ bool TextBuilder::WriteScript() {
     script += api->library + " = ffi.load('" + api->library + "') \n";
   }
 
+  ResolveSections();
+  if (usesSections) {
+    // The result blocks of the calls a section may record come from the
+    // section (AllocSeriesMem), which leaves their slots to the graph.
+    for (const std::string& name : seriesBlocks) {
+      const std::string plain =
+          name + " = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n";
+      size_t at = prologue.find(plain);
+      while (at != std::string::npos && at > 0 && prologue[at - 1] != '\n')
+        at = prologue.find(plain, at + 1);
+      if (at == std::string::npos) continue;
+      prologue.replace(
+          at, plain.size(),
+          name + " = ffi.gc(qor_formula.AllocSeriesMem(__QOR_FENV, MAX_CYCLE), qor_formula.FreeMem)\n");
+    }
+  }
   script +=
       "ffi.cdef[[ \n"
       "typedef struct { \n    int type; \n    int count; \n    double data[1]; \n} MemBlock;\n"
       "void Output(void *env, const MemBlock *data, const char *name); \n";
+  if (usesSections)
+    script +=
+        "void SeriesBegin(void *env); \nvoid SeriesEnd(void *env); \nvoid SeriesFinish(void *env); \n"
+        "MemBlock* AllocSeriesMem(void *env, int count); \n";
   for (const APIInfo* api : symbols->calledApis) script += Declaration(*api);
   script += "]]\n\n";
 
@@ -150,6 +234,7 @@ bool TextBuilder::WriteScript() {
     script += "local function " + std::string(kDivisionHelper) +
               "(a, b) if b < 6e-08 and b > -6e-08 then return 0 end return a / b end\n";
   script += "\n";
+  if (usesSections) script += kSeriesBegin;
   if (!prologue.empty()) script += "\n" + prologue + "\n";
   script += mainText + "\n";
   if (!ScriptFitsLuaJit(script)) return false;

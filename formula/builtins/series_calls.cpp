@@ -2,6 +2,7 @@
 
 #include "formula/builtins/builtin_values_internal.h"
 #include "formula/runtime/environment.h"
+#include "formula/runtime/series_section_internal.h"
 
 namespace qor_formula {
 
@@ -11,11 +12,9 @@ bool ScalarDouble(const MemBlock* block) {
   return block && block->type == kBlockDouble && block->count == -1;
 }
 
-}  // namespace
-
-bool SeriesCall(Environment* env, MemBlock* result, series::Op op, const MemBlock* a, const MemBlock* b,
-                const MemBlock* n, const MemBlock* m) {
-  if (!env || !IsResultSeries(result)) return false;
+bool Fits(const MemBlock* result, series::Op op, const MemBlock* a, const MemBlock* b, const MemBlock* n,
+          const MemBlock* m) {
+  if (!IsResultSeries(result)) return false;
   const int length = result->count;
   if (!series::IsSeriesArgument(a, length)) return false;
   // What each kind of built-in takes beside its series.
@@ -25,14 +24,34 @@ bool SeriesCall(Environment* env, MemBlock* result, series::Op op, const MemBloc
   if (!two && !ScalarDouble(n)) return false;
   if (weighted != (m != nullptr) || (weighted && !ScalarDouble(m))) return false;
   // Windows read a series: a scalar's window is the built-in's own case.
-  if (series::IsWindow(op) && a->count == -1) return false;
-  series::Graph graph(length, CalcStart(env));
+  return !(series::IsWindow(op) && a->count == -1);
+}
+
+}  // namespace
+
+bool SeriesCall(Environment* env, MemBlock* result, series::Op op, const MemBlock* a, const MemBlock* b,
+                const MemBlock* n, const MemBlock* m) {
+  if (!env) return false;
+  const bool fits = Fits(result, op, a, b, n, m);
   series::Spec spec;
   spec.op = op;
+  if (fits) {
+    if (n) spec.n = n->data[0];
+    if (m) spec.m = m->data[0];
+  }
+  SeriesSection& section = env->GetSeriesSection();
+  if (section.open()) {
+    if (fits && section.Defer(*env, result, spec, a, b)) return true;
+    // Computed now: what it reads must be there, and the slots it does not
+    // write must read as invalid.
+    for (const MemBlock* block : {a, b, n, m})
+      if (SeriesSection::IsPending(block)) section.Settle(*env);
+    if (result && IsResultSeries(result)) SeriesSection::Fill(result);
+  }
+  if (!fits) return false;
+  series::Graph graph(result->count, CalcStart(env));
   spec.a = series::Arg::Block(a);
   if (b) spec.b = series::Arg::Block(b);
-  if (n) spec.n = n->data[0];
-  if (m) spec.m = m->data[0];
   graph.Keep(graph.Add(spec), result, false);
   graph.Run();
   return true;

@@ -121,7 +121,7 @@ MemBlock* Statistic(void* env, int current, MemBlock* result, const MemBlock* x,
   static constexpr qor_formula::series::Op kGraphOps[] = {
       qor_formula::series::Op::kStd, qor_formula::series::Op::kStdp, qor_formula::series::Op::kVar,
       qor_formula::series::Op::kVarp};
-  if (current == -1 && mode <= kVarp && x->count != -1 &&
+  if (current == -1 && mode <= kVarp &&
       qor_formula::SeriesCall(e, result, kGraphOps[mode], x, nullptr, period, nullptr))
     return result;
   const int size = qor_formula::MemBlockSize(x);

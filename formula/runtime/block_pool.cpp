@@ -126,8 +126,9 @@ MemBlock* TakeBlock(int slots) {
   }
   head->refs.store(1, std::memory_order_relaxed);
   head->flags = 0;
-  head->mark = 0;
-  head->node = nullptr;
+  head->pass = 0;
+  head->section = nullptr;
+  head->node = -1;
   return BlockOf(head);
 }
 

@@ -35,10 +35,11 @@ struct BlockHead {
   uint32_t magic;
   std::atomic<int32_t> refs;
   int32_t slots;  // room for this many slots
-  uint32_t flags;
-  uint64_t mark;  // the series evaluator's own
-  void* node;     // the series evaluator's own
-  char pad[24];
+  uint32_t flags;  // the series sections' marks (series_section_internal.h)
+  uint64_t pass;   // the pass of the environment whose open section made it
+  void* section;   // the section that computes it later, or null
+  int32_t node;    // its node in that section's graph
+  char pad[20];
 };
 static_assert(sizeof(BlockHead) == 56, "slots start on a 64-byte line");
 
