@@ -12,6 +12,9 @@ namespace qor_formula::series {
 namespace {
 
 constexpr int kTile = 256;
+// Bars of a tile of `lanes` lanes: about 1,024 values per node, so that a
+// pass's tiles stay near the first-level cache.
+constexpr int TileBars(int lanes) { return lanes == 1 ? kTile : 1024 / lanes; }
 constexpr int kMaxLanes = 16;
 // Lanes pay off from this many bars per lane.
 constexpr int64_t kLaneBars = 16384;
@@ -146,9 +149,9 @@ struct Graph::Impl {
     } else if (arg.kind == Arg::kBlock) {
       if (arg.block->count == -1) {
         s.is_scalar = true;
-        s.scalar = arg.block->data[0];
+        s.scalar = arg.data[0];
       } else {
-        s.memory = arg.block->data;
+        s.memory = arg.data;
       }
     } else if (nodes[arg.node].level < pass) {
       s.memory = nodes[arg.node].memory;
@@ -358,12 +361,8 @@ struct Graph::Impl {
     Gathered& g = gathered[gathered_used++];
     g.from = s.memory;
     g.values.resize(static_cast<size_t>(kTile) * lanes);
-    double* to = g.values.data();
-    for (int l = 0; l < lanes; ++l) {
-      const double* from = s.memory + tile_pos[l];
-      for (int j = 0; j < tile_len; ++j) to[j * lanes + l] = from[j];
-    }
-    return to;
+    GatherTile(s.memory, lanes, tile_pos, g.values.data(), tile_len);
+    return g.values.data();
   }
 
   // Broadcast scalars of the pass, and series gathered for the current tile.
@@ -519,13 +518,12 @@ struct Graph::Impl {
     }
   }
 
-  // Lane l's values of the tile into memory (lanes interleaved).
-  void Scatter(const std::vector<int>& pass_nodes, int lanes, int l) {
+  // The tile's values of the lanes with write[l] into memory.
+  void Scatter(const std::vector<int>& pass_nodes, int lanes, const bool* write) {
     for (int index : pass_nodes) {
       Node& node = nodes[index];
       if (!node.memory || (node.none && node.kept && !node.fill)) continue;
-      double* to = node.memory + tile_pos[l];
-      for (int j = 0; j < tile_len; ++j) to[j] = node.tile[j * lanes + l];
+      ScatterTile(node.tile, lanes, write, tile_pos, node.memory, tile_len);
     }
   }
 
@@ -593,7 +591,9 @@ struct Graph::Impl {
   // l - 1's values bit for bit.
   void RunLanes(const std::vector<int>& pass_nodes, int pass, int64_t p, int lanes, int64_t warm) {
     const int64_t rest = length - p;
-    int64_t q = (rest + (lanes - 1) * warm) / lanes / kTile * kTile;
+    const int bars = TileBars(lanes);
+    warm = (warm + bars - 1) / bars * bars;
+    int64_t q = (rest + (lanes - 1) * warm) / lanes / bars * bars;
     const int64_t len = q - warm;
     int64_t begin[kMaxLanes];
     begin[0] = p;
@@ -609,15 +609,16 @@ struct Graph::Impl {
         node.fast[l] = false;
       }
     }
-    const int64_t warm_tiles = warm / kTile;
-    for (int64_t t = 0; t < q / kTile; ++t) {
-      tile_len = kTile;
-      for (int l = 0; l < lanes; ++l) tile_pos[l] = begin[l] + t * kTile;
+    const int64_t warm_tiles = warm / bars;
+    for (int64_t t = 0; t < q / bars; ++t) {
+      tile_len = bars;
+      for (int l = 0; l < lanes; ++l) tile_pos[l] = begin[l] + t * bars;
       AssignTiles(pass_nodes, lanes, 0);
       for (int index : pass_nodes) FastTile(nodes[index], pass, lanes);
       ClearInputs();
-      for (int l = 0; l < lanes; ++l)
-        if (l == 0 || t >= warm_tiles) Scatter(pass_nodes, lanes, l);
+      bool write[kMaxLanes];
+      for (int l = 0; l < lanes; ++l) write[l] = l == 0 || t >= warm_tiles;
+      Scatter(pass_nodes, lanes, write);
       if (t + 1 == warm_tiles) {
         for (int index : pass_nodes)
           for (int l = 0; l < lanes; ++l) nodes[index].snapshot[l] = nodes[index].y[l];
@@ -627,6 +628,7 @@ struct Graph::Impl {
       for (int index : pass_nodes)
         for (int l = 0; l < lanes; ++l) nodes[index].snapshot[l] = nodes[index].y[l];
     }
+    ScatterDone();
     // Lane l's start against lane l - 1's end, in order.
     for (int l = 1; l < lanes; ++l) {
       bool same = true;
@@ -679,7 +681,7 @@ bool SameArg(const Arg& x, const Arg& y) {
   if (x.kind != y.kind) return false;
   switch (x.kind) {
     case Arg::kScalar: return std::memcmp(&x.value, &y.value, sizeof x.value) == 0;
-    case Arg::kBlock: return x.block == y.block;
+    case Arg::kBlock: return x.block == y.block && x.data == y.data;
     default: return x.node == y.node;
   }
 }

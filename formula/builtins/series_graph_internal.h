@@ -67,10 +67,13 @@ struct Arg {
   double value = 0;                 // kScalar
   const MemBlock* block = nullptr;  // kBlock: a double series of the graph's length
   int node = -1;                    // kNode
+  const double* data = nullptr;     // kBlock: its values, where they are not in the block
 
-  static Arg Scalar(double v) { return Arg{kScalar, v, nullptr, -1}; }
-  static Arg Block(const MemBlock* b) { return Arg{kBlock, 0, b, -1}; }
-  static Arg Node(int n) { return Arg{kNode, 0, nullptr, n}; }
+  static Arg Scalar(double v) { return Arg{kScalar, v, nullptr, -1, nullptr}; }
+  static Arg Block(const MemBlock* b, const double* values = nullptr) {
+    return Arg{kBlock, 0, b, -1, values ? values : b->data};
+  }
+  static Arg Node(int n) { return Arg{kNode, 0, nullptr, n, nullptr}; }
 };
 
 struct Spec {

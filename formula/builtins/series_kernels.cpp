@@ -1,7 +1,12 @@
 #include "formula/builtins/series_kernels_internal.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Each kernel is built twice: for processors with AVX2 and FMA, and for the
 // baseline; the loader picks one. Both give the same numbers (an FMA in the
@@ -48,7 +53,7 @@ inline __attribute__((always_inline)) void Steps(const Recursion& r, double* y, 
   double s[kLanes];
   for (int l = 0; l < kLanes; ++l) s[l] = y[l];
   const double c1 = r.c1, c2 = r.c2, d = r.d, inv = r.inv;
-  double acc = 0;
+  double acc[kLanes] = {};
   for (int j = 0; j < len; ++j) {
     for (int l = 0; l < kLanes; ++l) {
       const double yy = s[l], xx = x[j * kLanes + l];
@@ -62,13 +67,16 @@ inline __attribute__((always_inline)) void Steps(const Recursion& r, double* y, 
       const double q = sum * inv;
       const double rem = __builtin_fma(-q, d, sum) + se;
       const double v = __builtin_fma(rem, inv, q);
-      acc += v - v;
+      acc[l] += v - v;
       s[l] = v;
       out[j * kLanes + l] = v;
     }
   }
-  bad = acc;
-  for (int l = 0; l < kLanes; ++l) y[l] = s[l];
+  bad = 0;
+  for (int l = 0; l < kLanes; ++l) {
+    bad += acc[l];
+    y[l] = s[l];
+  }
 }
 
 // The sums of one lane: hi + lo, compensated.
@@ -197,6 +205,75 @@ QOR_KERNEL void ExtremeTile(const double* x, int64_t n, bool high, int lanes, co
     }
     for (int j = 0; j < len; ++j) out[j * lanes + l] = v[j];
   }
+}
+
+QOR_KERNEL void ScatterTile(const double* tile, int lanes, const bool* write, const int64_t* pos,
+                            double* memory, int len) {
+  typedef double V4 __attribute__((vector_size(32)));
+  typedef int64_t I4 __attribute__((vector_size(32)));
+  if (lanes % 4 != 0 || len % 4 != 0) {
+    for (int l = 0; l < lanes; ++l)
+      if (write[l])
+        for (int j = 0; j < len; ++j) memory[pos[l] + j] = tile[j * lanes + l];
+    return;
+  }
+  for (int g = 0; g < lanes; g += 4) {
+    for (int j = 0; j < len; j += 4) {
+      V4 r[4];
+      for (int k = 0; k < 4; ++k) std::memcpy(&r[k], tile + (j + k) * lanes + g, sizeof(V4));
+      // Four bars of four lanes into four lanes of four bars.
+      const V4 t0 = __builtin_shuffle(r[0], r[1], I4{0, 4, 2, 6});
+      const V4 t1 = __builtin_shuffle(r[0], r[1], I4{1, 5, 3, 7});
+      const V4 t2 = __builtin_shuffle(r[2], r[3], I4{0, 4, 2, 6});
+      const V4 t3 = __builtin_shuffle(r[2], r[3], I4{1, 5, 3, 7});
+      const V4 c[4] = {
+          __builtin_shuffle(t0, t2, I4{0, 1, 4, 5}), __builtin_shuffle(t1, t3, I4{0, 1, 4, 5}),
+          __builtin_shuffle(t0, t2, I4{2, 3, 6, 7}), __builtin_shuffle(t1, t3, I4{2, 3, 6, 7})};
+      for (int k = 0; k < 4; ++k) {
+        if (!write[g + k]) continue;
+        double* to = memory + pos[g + k] + j;
+#if defined(__SSE2__)
+        if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
+          _mm_stream_pd(to, _mm_set_pd(c[k][1], c[k][0]));
+          _mm_stream_pd(to + 2, _mm_set_pd(c[k][3], c[k][2]));
+          continue;
+        }
+#endif
+        std::memcpy(to, &c[k], sizeof(V4));
+      }
+    }
+  }
+}
+
+QOR_KERNEL void GatherTile(const double* memory, int lanes, const int64_t* pos, double* tile, int len) {
+  typedef double V4 __attribute__((vector_size(32)));
+  typedef int64_t I4 __attribute__((vector_size(32)));
+  if (lanes % 4 != 0 || len % 4 != 0) {
+    for (int l = 0; l < lanes; ++l)
+      for (int j = 0; j < len; ++j) tile[j * lanes + l] = memory[pos[l] + j];
+    return;
+  }
+  for (int g = 0; g < lanes; g += 4) {
+    for (int j = 0; j < len; j += 4) {
+      V4 r[4];
+      for (int k = 0; k < 4; ++k) std::memcpy(&r[k], memory + pos[g + k] + j, sizeof(V4));
+      // Four lanes of four bars into four bars of four lanes.
+      const V4 t0 = __builtin_shuffle(r[0], r[1], I4{0, 4, 2, 6});
+      const V4 t1 = __builtin_shuffle(r[0], r[1], I4{1, 5, 3, 7});
+      const V4 t2 = __builtin_shuffle(r[2], r[3], I4{0, 4, 2, 6});
+      const V4 t3 = __builtin_shuffle(r[2], r[3], I4{1, 5, 3, 7});
+      const V4 c[4] = {
+          __builtin_shuffle(t0, t2, I4{0, 1, 4, 5}), __builtin_shuffle(t1, t3, I4{0, 1, 4, 5}),
+          __builtin_shuffle(t0, t2, I4{2, 3, 6, 7}), __builtin_shuffle(t1, t3, I4{2, 3, 6, 7})};
+      for (int k = 0; k < 4; ++k) std::memcpy(tile + (j + k) * lanes + g, &c[k], sizeof(V4));
+    }
+  }
+}
+
+void ScatterDone() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 QOR_KERNEL bool AllSummable(const double* x, int64_t from, int64_t to) {

@@ -39,6 +39,17 @@ void SpreadTile(const double* x, int64_t n, Spread mode, int lanes, const int64_
 void ExtremeTile(const double* x, int64_t n, bool high, int lanes, const int64_t* pos, double* out,
                  int len);
 
+// Lane l's len values of an interleaved tile into memory + pos[l], for the
+// lanes with write[l]. Positions are multiples of 4 (the lanes' tiles start
+// on them) and memory 32-byte aligned: the values go straight to memory, not
+// through the cache, whose lines they would only evict.
+void ScatterTile(const double* tile, int lanes, const bool* write, const int64_t* pos, double* memory,
+                 int len);
+// The len values at memory + pos[l] of each lane into an interleaved tile.
+void GatherTile(const double* memory, int lanes, const int64_t* pos, double* tile, int len);
+// Orders the stores of ScatterTile before what follows.
+void ScatterDone();
+
 // Whether x[from .. to) holds only summable values.
 bool AllSummable(const double* x, int64_t from, int64_t to);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "formula/builtins/builtin_values_internal.h"
 #include "formula/runtime/block_pool_internal.h"
@@ -16,6 +17,7 @@ constexpr uint32_t kMadeInSection = 1;  // by AllocMem, in the pass head.pass
 constexpr uint32_t kUnwritten = 2;      // its slots hold nothing yet
 constexpr uint32_t kUsed = 4;           // a result already
 constexpr uint32_t kPending = 8;        // head.section computes it as head.node
+constexpr uint32_t kCopy = 16;          // a reader's block head.section fills
 
 // Blocks this short are filled at once: leaving them is not worth the list.
 constexpr int kUnwrittenFrom = 64;
@@ -29,7 +31,38 @@ SeriesSection::SeriesSection() : pass_(++g_passes) {}
 SeriesSection::~SeriesSection() { NewPass(); }
 
 bool SeriesSection::IsPending(const MemBlock* block) {
-  return block && (HeadOf(block)->flags & kPending);
+  return block && (HeadOf(block)->flags & (kPending | kCopy));
+}
+
+MemBlock* SeriesSection::ReaderBlock(const FieldDataPtr& data, int start, int count) {
+  if (!open_ || !data || !data->values || data->values->type != kBlockDouble ||
+      data->values->count == -1 || count < kUnwrittenFrom || start < 0 ||
+      start + count > data->values->count)
+    return nullptr;
+  MemBlock* block = TakeBlock(count);
+  if (!block) return nullptr;
+  block->type = kBlockDouble;
+  block->count = count;
+  BlockHead* head = HeadOf(block);
+  head->flags = kCopy;
+  head->section = this;
+  RetainBlock(block);
+  copies_.push_back({block, data, start});
+  return block;
+}
+
+void SeriesSection::FillCopies() {
+  for (Copy& copy : copies_) {
+    BlockHead* head = HeadOf(copy.block);
+    if (head->flags & kCopy) {
+      std::memcpy(copy.block->data, copy.data->values->data + copy.start,
+                  sizeof(double) * static_cast<size_t>(copy.block->count));
+      head->flags &= ~kCopy;
+      head->section = nullptr;
+    }
+    DeleteMemBlock(copy.block);
+  }
+  copies_.clear();
 }
 
 void SeriesSection::Written(MemBlock* block) {
@@ -114,10 +147,12 @@ void SeriesSection::Run(Environment& env, bool last) {
 }
 
 void SeriesSection::Settle(Environment& env) {
-  if (!graph_) return;
   // Every recorded value may be read now.
-  for (MemBlock* block : results_) Keep(block);
-  Run(env, false);
+  if (graph_) {
+    for (MemBlock* block : results_) Keep(block);
+    Run(env, false);
+  }
+  FillCopies();
 }
 
 void SeriesSection::End(Environment& env, bool last) {
@@ -125,6 +160,20 @@ void SeriesSection::End(Environment& env, bool last) {
   if (last_) Keep(last_);
   for (const Output& output : outputs_)
     if (output.block) Keep(const_cast<MemBlock*>(output.block));
+  // Nothing reads a reader's block after the script; an output keeps its.
+  bool output_copies = false;
+  for (const Output& output : outputs_) output_copies = output_copies || IsPending(output.block);
+  if (graph_) graph_->Run();
+  if (!last || output_copies) {
+    FillCopies();
+  } else {
+    for (Copy& copy : copies_) {
+      HeadOf(copy.block)->flags &= ~kCopy;
+      HeadOf(copy.block)->section = nullptr;
+      DeleteMemBlock(copy.block);
+    }
+    copies_.clear();
+  }
   Run(env, last);
   // What the section made and did not use reads as invalid, as AllocMem gives.
   for (MemBlock* block : made_) {
@@ -148,6 +197,12 @@ void SeriesSection::NewPass() {
   for (MemBlock* block : results_) DeleteMemBlock(block);
   for (const MemBlock* block : arguments_) DeleteMemBlock(const_cast<MemBlock*>(block));
   for (MemBlock* block : made_) DeleteMemBlock(block);
+  for (Copy& copy : copies_) {
+    HeadOf(copy.block)->flags &= ~kCopy;
+    HeadOf(copy.block)->section = nullptr;
+    DeleteMemBlock(copy.block);
+  }
+  copies_.clear();
   outputs_.clear();
   results_.clear();
   arguments_.clear();
@@ -175,6 +230,10 @@ bool SeriesSection::Defer(Environment& env, MemBlock* result, const series::Spec
     if ((from->flags & kPending) && from->section == this) return series::Arg::Node(from->node);
     RetainBlock(block);
     arguments_.push_back(block);
+    if ((from->flags & kCopy) && from->section == this) {
+      for (const Copy& copy : copies_)
+        if (copy.block == block) return series::Arg::Block(block, copy.data->values->data + copy.start);
+    }
     return series::Arg::Block(block);
   };
   spec.a = argument(a);

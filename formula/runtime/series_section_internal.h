@@ -22,6 +22,10 @@
 //   computed into memory; the values in between stay in the graph's tiles.
 // - Output is stored at SeriesEnd, in order; at the SeriesFinish that ends the
 //   script, without a copy (Environment::TakeOutput).
+// - A bar reader's block (ReaderBlock) is filled from the cached field it
+//   reads only at SeriesEnd: the graph reads the field itself, which the
+//   cache never changes in place (field_data.h). At SeriesFinish, after which
+//   nothing reads the block, it is not filled at all.
 // - A recorded call that cannot join the graph, or a built-in of the graph
 //   given a pending block on its own path, first computes everything recorded
 //   (Settle).
@@ -40,6 +44,7 @@
 
 #include "exprfront/runtime_records.h"
 #include "formula/builtins/series_graph_internal.h"
+#include "formula/runtime/field_data.h"
 
 namespace qor_formula {
 
@@ -68,6 +73,9 @@ class SeriesSection {
              const MemBlock* b);
   // Output of a block inside the open section.
   void DeferOutput(const MemBlock* block, const std::string& name);
+  // The block of a bar reader over count values of data from start, filled
+  // at End; null when the section cannot hold one (the caller then copies).
+  MemBlock* ReaderBlock(const FieldDataPtr& data, int start, int count);
 
   // A block pending in an open section.
   static bool IsPending(const MemBlock* block);
@@ -84,6 +92,13 @@ class SeriesSection {
     const MemBlock* block;
     std::string name;
   };
+  struct Copy {
+    MemBlock* block;  // retained
+    FieldDataPtr data;
+    int start;
+  };
+  // Fills the readers' blocks.
+  void FillCopies();
   void Keep(MemBlock* block);
   void Run(Environment& env, bool last);
 
@@ -95,6 +110,7 @@ class SeriesSection {
   std::vector<const MemBlock*> arguments_;  // series arguments, retained
   std::vector<MemBlock*> made_;             // blocks AllocMem left unwritten, retained
   std::vector<Output> outputs_;             // retained
+  std::vector<Copy> copies_;
   std::vector<bool> kept_;                  // by node
 };
 
