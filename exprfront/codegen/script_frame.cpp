@@ -1,8 +1,11 @@
 // The script frame: header, library loads, FFI declarations, locals, prologue
 // and body, with the line map.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "exprfront/codegen/lua_limits_internal.h"
 #include "exprfront/codegen/lua_text_internal.h"
@@ -83,9 +86,11 @@ constexpr const char kMarkDefers[] = "--[[QOR_SERIES:D]]";
 constexpr const char kMarkSafe[] = "--[[QOR_SERIES:S]]";
 constexpr const char kMarkUnsafe[] = "--[[QOR_SERIES:U]]";
 constexpr size_t kMarkSize = sizeof kMarkDefers - 1;
-constexpr const char kSeriesBegin[] = "qor_formula.SeriesBegin(__QOR_FENV) ";
-constexpr const char kSeriesEnd[] = "qor_formula.SeriesEnd(__QOR_FENV) ";
-constexpr const char kSeriesFinish[] = "qor_formula.SeriesFinish(__QOR_FENV)";
+// Each call passes whether the value of the statement before it is read
+// after the section (1) or only inside it (0): its text is appended.
+constexpr const char kSeriesBegin[] = "qor_formula.SeriesBegin(__QOR_FENV, ";
+constexpr const char kSeriesEnd[] = "qor_formula.SeriesEnd(__QOR_FENV, ";
+constexpr const char kSeriesFinish[] = "qor_formula.SeriesFinish(__QOR_FENV, ";
 
 // Generated code reads block slots from Lua in these: a slot, or one of the
 // helpers of per-bar code (QOR_FIRST, QOR_INV, ..., but not the environment
@@ -99,43 +104,122 @@ bool ReadsBlocks(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The variable a statement's text assigns: the name before the "=" of its
+// first line that is not a call of its own; empty when there is none.
+std::string AssignedName(const std::string& text) {
+  size_t line = 0;
+  while (line < text.size()) {
+    const size_t end = std::min(text.find('\n', line), text.size());
+    if (text.compare(line, 12, "qor_formula.") != 0 && text.compare(line, 4, "--[[") != 0 && end > line) {
+      const size_t equals = text.find('=', line);
+      if (equals == std::string::npos || equals >= end || equals == line) return std::string();
+      const std::string name = text.substr(line, equals - line);
+      for (char c : name)
+        if (c == ' ' || c == '(' || c == '.' || c == '[') return std::string();
+      return name;
+    }
+    line = end + 1;
+  }
+  return std::string();
+}
+
+bool IsNameByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); }
+
+// Whether text from `from` names `name` as a whole word.
+bool Names(const std::string& text, size_t from, const std::string& name) {
+  for (size_t at = text.find(name, from); at != std::string::npos; at = text.find(name, at + 1)) {
+    const bool before = at > 0 && IsNameByte(text[at - 1]);
+    const bool after = at + name.size() < text.size() && IsNameByte(text[at + name.size()]);
+    if (!before && !after) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string TextBuilder::SectionMark(const std::string& text) {
   const bool safe = !statementUnsafe && !ReadsBlocks(text);
   const char* mark = !safe ? kMarkUnsafe : statementDefers ? kMarkDefers : kMarkSafe;
   if (safe && statementDefers) usesSections = true;
+  markTargets.push_back(safe ? AssignedName(text) : std::string());
   statementUnsafe = statementDefers = false;
   return mark;
 }
 
 void TextBuilder::ResolveSections() {
+  // The marks and where each section they make ends.
+  struct Mark {
+    size_t at;
+    char kind;
+    std::string target;
+    size_t section_end = std::string::npos;
+  };
+  std::vector<Mark> marks;
+  for (size_t at = mainText.find("--[[QOR_SERIES:"); at != std::string::npos;
+       at = mainText.find("--[[QOR_SERIES:", at + 1)) {
+    Mark mark;
+    mark.at = at;
+    mark.kind = mainText[at + kMarkSize - 3];
+    if (marks.size() < markTargets.size()) mark.target = markTargets[marks.size()];
+    marks.push_back(mark);
+  }
   // The first section opens with the prologue, where the result blocks are
   // made; what stands before the first statement closes it when it may not
   // stand in one.
-  const size_t first = mainText.find("--[[QOR_SERIES:");
   bool open = usesSections;
   std::string text;
+  const size_t first = marks.empty() ? std::string::npos : marks.front().at;
   if (open && first != std::string::npos && ReadsBlocks(mainText.substr(0, first))) {
-    text = kSeriesEnd;
+    text = kSeriesEnd + std::string("0) ");
     open = false;
   }
+  if (usesSections) {
+    // A section runs to the next statement that may not stand in one.
+    bool in = open;
+    std::vector<size_t> members;
+    auto close = [&](size_t end) {
+      for (size_t m : members) marks[m].section_end = end;
+      members.clear();
+    };
+    for (size_t m = 0; m < marks.size(); ++m) {
+      if (marks[m].kind == 'U') {
+        if (in) close(marks[m].at);
+        in = false;
+      } else if (marks[m].kind == 'D' || in) {
+        in = true;
+        members.push_back(m);
+      }
+    }
+    close(mainText.size());
+  }
+  // The value of a statement goes to memory when anything after its
+  // section names its variable (a statement of the section reads it there).
+  auto keep = [&](int m) -> const char* {
+    if (m < 0 || marks[m].target.empty()) return "1) ";
+    return Names(mainText, marks[m].section_end, marks[m].target) ? "1) " : "0) ";
+  };
+  int previous = -1;  // the mark of the statement before, inside the open section
   size_t from = 0;
-  while (true) {
-    const size_t at = mainText.find("--[[QOR_SERIES:", from);
+  for (size_t m = 0; m <= marks.size(); ++m) {
+    const size_t at = m < marks.size() ? marks[m].at : std::string::npos;
     text.append(mainText, from, at == std::string::npos ? std::string::npos : at - from);
-    if (at == std::string::npos) break;
-    const char kind = mainText[at + kMarkSize - 3];
+    if (m == marks.size()) break;
     from = at + kMarkSize;
     if (!usesSections) continue;
-    if (kind == 'U') {
-      if (open) text += kSeriesEnd;
+    if (marks[m].kind == 'U') {
+      if (open) text += kSeriesEnd + std::string(keep(previous));
       open = false;
-    } else if (kind == 'D' || open) {
-      text += kSeriesBegin;
+      previous = -1;
+    } else if (marks[m].kind == 'D' || open) {
+      text += kSeriesBegin + std::string(keep(open ? previous : -1));
       open = true;
+      previous = static_cast<int>(m);
     }
   }
   // Nothing writes the blocks of a section that ends the script.
-  if (open) text += "\n" + std::string(kSeriesFinish) + "\n";
+  if (open) text += "\n" + std::string(kSeriesFinish) + keep(previous) + "\n";
   mainText.swap(text);
 }
 
@@ -186,8 +270,8 @@ bool TextBuilder::WriteScript() {
       "void Output(void *env, const MemBlock *data, const char *name); \n";
   if (usesSections)
     script +=
-        "void SeriesBegin(void *env); \nvoid SeriesEnd(void *env); \nvoid SeriesFinish(void *env); \n"
-        "MemBlock* AllocSeriesMem(void *env, int count); \n";
+        "void SeriesBegin(void *env, int keep); \nvoid SeriesEnd(void *env, int keep); \n"
+        "void SeriesFinish(void *env, int keep); \nMemBlock* AllocSeriesMem(void *env, int count); \n";
   for (const APIInfo* api : symbols->calledApis) script += Declaration(*api);
   script += "]]\n\n";
 
@@ -234,7 +318,7 @@ bool TextBuilder::WriteScript() {
     script += "local function " + std::string(kDivisionHelper) +
               "(a, b) if b < 6e-08 and b > -6e-08 then return 0 end return a / b end\n";
   script += "\n";
-  if (usesSections) script += kSeriesBegin;
+  if (usesSections) script += kSeriesBegin + std::string("1) ");
   if (!prologue.empty()) script += "\n" + prologue + "\n";
   script += mainText + "\n";
   if (!ScriptFitsLuaJit(script)) return false;

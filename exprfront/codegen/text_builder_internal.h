@@ -232,6 +232,7 @@ class TextBuilder {
   void ResolveSections();
 
   std::vector<std::string> seriesBlocks;  // result blocks of calls a section may record
+  std::vector<std::string> markTargets;   // by section mark: the variable its statement assigns
   bool statementUnsafe = false;           // the statement calls what no section may hold
   bool statementDefers = false;           // it calls what the runtime defers
   bool usesSections = false;

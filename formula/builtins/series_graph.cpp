@@ -119,8 +119,10 @@ struct Graph::Impl {
     double value[kMaxLanes] = {};  // MA and SUM: the value last written
     WindowLane window[kMaxLanes];
     double snapshot[kMaxLanes] = {};
-    // The fast windows' sums, valid for the lanes whose last tile was fast.
-    double hi[kMaxLanes] = {}, lo[kMaxLanes] = {}, hi2[kMaxLanes] = {}, lo2[kMaxLanes] = {};
+    // Windows in fast mode: the series' history and the sums they share;
+    // fast[l]: lane l's last tile was fast (its own window state is stale).
+    int history = -1;
+    int sums = -1;
     bool fast[kMaxLanes] = {};
 
     // The current tile's values: lanes interleaved, or the memory itself.
@@ -132,6 +134,32 @@ struct Graph::Impl {
   int calc;
   std::vector<Node> nodes;
   bool ran = false;
+
+  // The windows of a pass over one series: its bars before and in the
+  // current tile (lanes interleaved, reaching back over the longest window).
+  struct History {
+    const double* x = nullptr;
+    int64_t first = 0;
+    int64_t reach = 0;
+    bool fast = false;  // every lane of the tile is past the start
+    const double* tile = nullptr;
+    std::vector<double> buffer;
+  };
+  // The sums of one period over one series, shared by its MA, SUM and
+  // dispersions; valid[l]: lane l's sums continue from the last tile.
+  struct Sums {
+    int history = 0;
+    int64_t n = 0;
+    bool squares = false;
+    double hi[kMaxLanes] = {}, lo[kMaxLanes] = {}, hi2[kMaxLanes] = {}, lo2[kMaxLanes] = {};
+    bool valid[kMaxLanes] = {};
+    int64_t tile = -1;  // the tile they were computed for
+    bool ok = false;
+    std::vector<double> s1, s2;
+  };
+  std::vector<History> histories;
+  std::vector<Sums> sums;
+  int64_t tile_id = 0;
 
   // Inputs of the pass being run.
   struct Source {
@@ -411,13 +439,8 @@ struct Graph::Impl {
     }
     const double* x = SourceOf(spec.a, pass).memory;
     const Op op = spec.op;
-    const int64_t n = node.period;
-    bool fast = n > 0;
-    for (int l = 0; l < lanes && fast; ++l) {
-      const int64_t lo = tile_pos[l] - n + 1;
-      fast = lo >= node.first &&
-             (op == Op::kHhv || op == Op::kLlv || AllSummable(x, lo, tile_pos[l] + tile_len));
-    }
+    bool fast = node.history >= 0 && histories[node.history].fast;
+    if (fast && node.sums >= 0) fast = ComputeSums(sums[node.sums], lanes);
     if (!fast) {
       for (int l = 0; l < lanes; ++l) {
         if (node.fast[l]) node.window[l] = WindowLane();
@@ -426,22 +449,85 @@ struct Graph::Impl {
       }
       return;
     }
+    for (int l = 0; l < lanes; ++l) node.fast[l] = true;
+    const History& h = histories[node.history];
     if (op == Op::kHhv || op == Op::kLlv) {
-      ExtremeTile(x, n, op == Op::kHhv, lanes, tile_pos, out, tile_len);
-      return;
-    }
-    bool fresh[kMaxLanes];
-    for (int l = 0; l < lanes; ++l) {
-      fresh[l] = !node.fast[l];
-      node.fast[l] = true;
-    }
-    if (IsSpread(op)) {
-      SpreadTile(x, n, SpreadMode(op), lanes, tile_pos, node.hi, node.lo, node.hi2, node.lo2, fresh, out,
-                 tile_len);
+      ExtremeTile(h.tile, lanes, node.period, h.reach, op == Op::kHhv, out, tile_len);
     } else {
-      WindowSumTile(x, n, op == Op::kMa, lanes, tile_pos, node.hi, node.lo, fresh, out, tile_len);
+      const Sums& sum = sums[node.sums];
+      FinishSums(op, node.period, sum.s1.data(), sum.squares ? sum.s2.data() : nullptr, out, count);
     }
-    for (int l = 0; l < lanes; ++l) node.value[l] = out[(tile_len - 1) * lanes + l];
+  }
+
+  // The sums of the current tile; false when they cannot be had exactly.
+  bool ComputeSums(Sums& sum, int lanes) {
+    if (sum.tile == tile_id) return sum.ok;
+    sum.tile = tile_id;
+    const History& h = histories[sum.history];
+    bool fresh[kMaxLanes];
+    for (int l = 0; l < lanes; ++l) fresh[l] = !sum.valid[l];
+    sum.s1.resize(static_cast<size_t>(kTile) * lanes);
+    if (sum.squares) sum.s2.resize(static_cast<size_t>(kTile) * lanes);
+    sum.ok = WindowSumsTile(h.tile, lanes, sum.n, h.reach, sum.hi, sum.lo, sum.hi2, sum.lo2, fresh,
+                            sum.s1.data(), sum.squares ? sum.s2.data() : nullptr, tile_len);
+    for (int l = 0; l < lanes; ++l) sum.valid[l] = sum.ok;
+    return sum.ok;
+  }
+
+  // The pass's windows: their series' histories and shared sums.
+  void PlanWindows(const std::vector<int>& pass_nodes, int pass) {
+    histories.clear();
+    sums.clear();
+    for (int index : pass_nodes) {
+      Node& node = nodes[index];
+      node.history = node.sums = -1;
+      if (!IsWindow(node.spec.op) || node.none || node.period <= 0) continue;
+      const double* x = SourceOf(node.spec.a, pass).memory;
+      int h = 0;
+      while (h < static_cast<int>(histories.size()) && histories[h].x != x) ++h;
+      if (h == static_cast<int>(histories.size())) {
+        histories.emplace_back();
+        histories.back().x = x;
+        histories.back().first = node.first;
+      }
+      histories[h].reach = std::max<int64_t>(histories[h].reach, node.period);
+      node.history = h;
+      if (node.spec.op == Op::kHhv || node.spec.op == Op::kLlv) continue;
+      int k = 0;
+      while (k < static_cast<int>(sums.size()) && !(sums[k].history == h && sums[k].n == node.period))
+        ++k;
+      if (k == static_cast<int>(sums.size())) {
+        sums.emplace_back();
+        sums.back().history = h;
+        sums.back().n = node.period;
+      }
+      sums[k].squares = sums[k].squares || IsSpread(node.spec.op);
+      node.sums = k;
+    }
+  }
+
+  // The histories of the tile about to be computed.
+  void PrepareHistories(int lanes) {
+    ++tile_id;
+    for (History& h : histories) {
+      h.fast = true;
+      for (int l = 0; l < lanes && h.fast; ++l) h.fast = tile_pos[l] - h.reach >= h.first;
+      if (!h.fast) continue;
+      if (lanes == 1) {
+        h.tile = h.x + tile_pos[0] - h.reach;
+        continue;
+      }
+      int64_t from[kMaxLanes];
+      for (int l = 0; l < lanes; ++l) from[l] = tile_pos[l] - h.reach;
+      h.buffer.resize(static_cast<size_t>(kTile + h.reach) * lanes);
+      GatherTile(h.x, lanes, from, h.buffer.data(), static_cast<int>(tile_len + h.reach));
+      h.tile = h.buffer.data();
+    }
+  }
+
+  // Lane l's windows start over at the next fast tile.
+  void ResetWindows(int l) {
+    for (Sums& sum : sums) sum.valid[l] = false;
   }
 
   void Plan() {
@@ -535,6 +621,7 @@ struct Graph::Impl {
       tile_len = static_cast<int>(std::min<int64_t>(kTile, to - p));
       tile_pos[0] = p;
       AssignTiles(pass_nodes, 1, p);
+      PrepareHistories(1);
       for (int index : pass_nodes) FastTile(nodes[index], pass, 1);
       ClearInputs();
     }
@@ -546,6 +633,7 @@ struct Graph::Impl {
       if (nodes[i].level == pass) pass_nodes.push_back(i);
     if (pass_nodes.empty()) return;
     for (int index : pass_nodes) Prepare(nodes[index], pass);
+    PlanWindows(pass_nodes, pass);
 
     // Careful mode until every node has started.
     int64_t p = 0;
@@ -609,11 +697,13 @@ struct Graph::Impl {
         node.fast[l] = false;
       }
     }
+    for (int l = 1; l < lanes; ++l) ResetWindows(l);
     const int64_t warm_tiles = warm / bars;
     for (int64_t t = 0; t < q / bars; ++t) {
       tile_len = bars;
       for (int l = 0; l < lanes; ++l) tile_pos[l] = begin[l] + t * bars;
       AssignTiles(pass_nodes, lanes, 0);
+      PrepareHistories(lanes);
       for (int index : pass_nodes) FastTile(nodes[index], pass, lanes);
       ClearInputs();
       bool write[kMaxLanes];
@@ -628,7 +718,6 @@ struct Graph::Impl {
       for (int index : pass_nodes)
         for (int l = 0; l < lanes; ++l) nodes[index].snapshot[l] = nodes[index].y[l];
     }
-    ScatterDone();
     // Lane l's start against lane l - 1's end, in order.
     for (int l = 1; l < lanes; ++l) {
       bool same = true;
@@ -648,6 +737,7 @@ struct Graph::Impl {
         node.value[0] = kInv;
         node.fast[0] = false;
       }
+      ResetWindows(0);
       const int64_t from = begin[l] + warm;
       RunOneLane(pass_nodes, pass, from, from + len);
       for (int index : pass_nodes) nodes[index].y[l] = nodes[index].y[0];
@@ -661,6 +751,7 @@ struct Graph::Impl {
       node.value[0] = kInv;
       node.fast[0] = false;
     }
+    ResetWindows(0);
     RunOneLane(pass_nodes, pass, end, length);
   }
 };

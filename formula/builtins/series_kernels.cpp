@@ -4,10 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 // Each kernel is built twice: for processors with AVX2 and FMA, and for the
 // baseline; the loader picks one. Both give the same numbers (an FMA in the
 // source is fused in both; nothing else is contracted).
@@ -129,81 +125,84 @@ QOR_KERNEL bool RecursionTile(const Recursion& r, int lanes, double* y, const do
   return true;
 }
 
-QOR_KERNEL void WindowSumTile(const double* x, int64_t n, bool mean, int lanes, const int64_t* pos,
-                              double* hi, double* lo, const bool* fresh, double* out, int len) {
+QOR_KERNEL bool WindowSumsTile(const double* h, int lanes, int64_t n, int64_t reach, double* hi,
+                               double* lo, double* hi2, double* lo2, const bool* fresh, double* s1,
+                               double* s2, int len) {
+  const double limit = s2 ? 0x1p500 : 0x1p1000;
+  double bad = 0;
+  // A fresh lane takes the window before the tile's first bar.
   for (int l = 0; l < lanes; ++l) {
     if (!fresh[l]) continue;
-    // The window before the lane's first bar, without its oldest value.
     hi[l] = lo[l] = 0;
-    for (int64_t k = pos[l] - n + 1; k < pos[l]; ++k) Accumulate(hi[l], lo[l], x[k]);
-  }
-  const double scale = mean ? 1.0 / static_cast<double>(n) : 1.0;
-  const double count = static_cast<double>(n);
-  for (int j = 0; j < len; ++j) {
-    for (int l = 0; l < lanes; ++l) {
-      const int64_t i = pos[l] + j;
-      Accumulate(hi[l], lo[l], x[i]);
-      const double sum = hi[l] + lo[l];
-      out[j * lanes + l] = mean ? sum / count : sum;
-      Accumulate(hi[l], lo[l], -x[i - n + 1]);
-    }
-  }
-  (void)scale;
-}
-
-QOR_KERNEL void SpreadTile(const double* x, int64_t n, Spread mode, int lanes, const int64_t* pos,
-                           double* hi, double* lo, double* hi2, double* lo2, const bool* fresh,
-                           double* out, int len) {
-  for (int l = 0; l < lanes; ++l) {
-    if (!fresh[l]) continue;
-    hi[l] = lo[l] = hi2[l] = lo2[l] = 0;
-    for (int64_t k = pos[l] - n + 1; k < pos[l]; ++k) {
-      Accumulate(hi[l], lo[l], x[k]);
-      Accumulate(hi2[l], lo2[l], x[k] * x[k]);
-    }
-  }
-  double s1[256 * 16], s2[256 * 16];
-  for (int j = 0; j < len; ++j) {
-    for (int l = 0; l < lanes; ++l) {
-      const int64_t i = pos[l] + j;
-      const double v = x[i];
+    if (s2) hi2[l] = lo2[l] = 0;
+    for (int64_t k = reach - n; k < reach; ++k) {
+      const double v = h[k * lanes + l];
+      bad += std::fabs(v) < limit ? 0.0 : 1.0;
       Accumulate(hi[l], lo[l], v);
-      Accumulate(hi2[l], lo2[l], v * v);
-      s1[j * lanes + l] = hi[l] + lo[l];
-      s2[j * lanes + l] = hi2[l] + lo2[l];
-      const double old = x[i - n + 1];
-      Accumulate(hi[l], lo[l], -old);
-      Accumulate(hi2[l], lo2[l], -(old * old));
+      if (s2) Accumulate(hi2[l], lo2[l], v * v);
     }
   }
-  const double count = static_cast<double>(n);
-  const double divisor =
-      (mode == Spread::kStd || mode == Spread::kVar) ? count * (count - 1) : count * count;
-  const bool root = mode == Spread::kStd || mode == Spread::kStdp;
-  const int total = len * lanes;
-  if (root) {
-    for (int k = 0; k < total; ++k)
-      out[k] = std::sqrt(std::fabs(count * s2[k] - s1[k] * s1[k]) / divisor);
-  } else {
-    for (int k = 0; k < total; ++k) out[k] = std::fabs(count * s2[k] - s1[k] * s1[k]) / divisor;
+  const int64_t back = reach - n;
+  for (int j = 0; j < len; ++j) {
+    const double* add = h + (j + reach) * lanes;
+    const double* drop = h + (j + back) * lanes;
+    for (int l = 0; l < lanes; ++l) {
+      const double v = add[l], old = drop[l];
+      bad += std::fabs(v) < limit ? 0.0 : 1.0;
+      Accumulate(hi[l], lo[l], v);
+      Accumulate(hi[l], lo[l], -old);
+      s1[j * lanes + l] = hi[l] + lo[l];
+    }
+    if (!s2) continue;
+    for (int l = 0; l < lanes; ++l) {
+      const double v = add[l], old = drop[l];
+      Accumulate(hi2[l], lo2[l], v * v);
+      Accumulate(hi2[l], lo2[l], -(old * old));
+      s2[j * lanes + l] = hi2[l] + lo2[l];
+    }
+  }
+  return bad == 0;
+}
+
+QOR_KERNEL void FinishSums(Op op, int64_t n, const double* s1, const double* s2, double* out, int count) {
+  const double c = static_cast<double>(n);
+  switch (op) {
+    case Op::kMa:
+      for (int k = 0; k < count; ++k) out[k] = s1[k] / c;
+      return;
+    case Op::kSum:
+      for (int k = 0; k < count; ++k) out[k] = s1[k];
+      return;
+    case Op::kStd:
+    case Op::kStdp: {
+      const double divisor = op == Op::kStd ? c * (c - 1) : c * c;
+      for (int k = 0; k < count; ++k) out[k] = std::sqrt(std::fabs(c * s2[k] - s1[k] * s1[k]) / divisor);
+      return;
+    }
+    default: {
+      const double divisor = op == Op::kVar ? c * (c - 1) : c * c;
+      for (int k = 0; k < count; ++k) out[k] = std::fabs(c * s2[k] - s1[k] * s1[k]) / divisor;
+      return;
+    }
   }
 }
 
-QOR_KERNEL void ExtremeTile(const double* x, int64_t n, bool high, int lanes, const int64_t* pos,
-                            double* out, int len) {
-  double v[256];
-  for (int l = 0; l < lanes; ++l) {
-    const double* from = x + pos[l] - n + 1;
-    if (high) {
-      for (int j = 0; j < len; ++j) v[j] = -std::numeric_limits<double>::infinity();
-      for (int64_t k = 0; k < n; ++k)
-        for (int j = 0; j < len; ++j) v[j] = from[j + k] < v[j] ? v[j] : from[j + k];
-    } else {
-      for (int j = 0; j < len; ++j) v[j] = kInv;
-      for (int64_t k = 0; k < n; ++k)
-        for (int j = 0; j < len; ++j) v[j] = from[j + k] > v[j] ? v[j] : from[j + k];
+QOR_KERNEL void ExtremeTile(const double* h, int lanes, int64_t n, int64_t reach, bool high, double* out,
+                            int len) {
+  const int count = len * lanes;
+  const double* first = h + (reach - n + 1) * lanes;
+  if (high) {
+    for (int k = 0; k < count; ++k) out[k] = -std::numeric_limits<double>::infinity();
+    for (int64_t b = 0; b < n; ++b) {
+      const double* x = first + b * lanes;
+      for (int k = 0; k < count; ++k) out[k] = x[k] < out[k] ? out[k] : x[k];
     }
-    for (int j = 0; j < len; ++j) out[j * lanes + l] = v[j];
+  } else {
+    for (int k = 0; k < count; ++k) out[k] = kInv;
+    for (int64_t b = 0; b < n; ++b) {
+      const double* x = first + b * lanes;
+      for (int k = 0; k < count; ++k) out[k] = x[k] > out[k] ? out[k] : x[k];
+    }
   }
 }
 
@@ -231,15 +230,7 @@ QOR_KERNEL void ScatterTile(const double* tile, int lanes, const bool* write, co
           __builtin_shuffle(t0, t2, I4{2, 3, 6, 7}), __builtin_shuffle(t1, t3, I4{2, 3, 6, 7})};
       for (int k = 0; k < 4; ++k) {
         if (!write[g + k]) continue;
-        double* to = memory + pos[g + k] + j;
-#if defined(__SSE2__)
-        if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
-          _mm_stream_pd(to, _mm_set_pd(c[k][1], c[k][0]));
-          _mm_stream_pd(to + 2, _mm_set_pd(c[k][3], c[k][2]));
-          continue;
-        }
-#endif
-        std::memcpy(to, &c[k], sizeof(V4));
+        std::memcpy(memory + pos[g + k] + j, &c[k], sizeof(V4));
       }
     }
   }
@@ -248,13 +239,16 @@ QOR_KERNEL void ScatterTile(const double* tile, int lanes, const bool* write, co
 QOR_KERNEL void GatherTile(const double* memory, int lanes, const int64_t* pos, double* tile, int len) {
   typedef double V4 __attribute__((vector_size(32)));
   typedef int64_t I4 __attribute__((vector_size(32)));
-  if (lanes % 4 != 0 || len % 4 != 0) {
+  if (lanes % 4 != 0) {
     for (int l = 0; l < lanes; ++l)
       for (int j = 0; j < len; ++j) tile[j * lanes + l] = memory[pos[l] + j];
     return;
   }
+  const int whole = len / 4 * 4;
+  for (int l = 0; l < lanes; ++l)
+    for (int j = whole; j < len; ++j) tile[j * lanes + l] = memory[pos[l] + j];
   for (int g = 0; g < lanes; g += 4) {
-    for (int j = 0; j < len; j += 4) {
+    for (int j = 0; j < whole; j += 4) {
       V4 r[4];
       for (int k = 0; k < 4; ++k) std::memcpy(&r[k], memory + pos[g + k] + j, sizeof(V4));
       // Four lanes of four bars into four bars of four lanes.
@@ -268,18 +262,6 @@ QOR_KERNEL void GatherTile(const double* memory, int lanes, const int64_t* pos, 
       for (int k = 0; k < 4; ++k) std::memcpy(tile + (j + k) * lanes + g, &c[k], sizeof(V4));
     }
   }
-}
-
-void ScatterDone() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
-}
-
-QOR_KERNEL bool AllSummable(const double* x, int64_t from, int64_t to) {
-  double bad = 0;
-  for (int64_t i = from; i < to; ++i) bad += std::fabs(x[i]) < 0x1p500 ? 0.0 : 1.0;
-  return bad == 0;
 }
 
 }  // namespace qor_formula::series

@@ -21,36 +21,30 @@ void OperatorTile(Op op, const double* a, const double* b, double* out, int coun
 // tile step by step).
 bool RecursionTile(const Recursion& r, int lanes, double* y, const double* x, double* out, int len);
 
-// MA or SUM (mean or not) over windows of n bars of x, lane l's window
-// ending at pos[l] + j: sums in s (hi, lo per lane), kept across tiles; the
-// windows of the tile must hold only summable values and end after n - 1
-// bars of data. `fresh[l]`: lane l's sums start at this tile.
-void WindowSumTile(const double* x, int64_t n, bool mean, int lanes, const int64_t* pos, double* hi,
-                   double* lo, const bool* fresh, double* out, int len);
+// The window sums of a tile from a history h of the series (lanes
+// interleaved; h[k] is the bar tile start - reach + k of each lane, so the
+// window of n bars ending at the tile's bar j is h[j + reach - n + 1 ..
+// j + reach]): s1[j] (and s2[j], of the squares, when s2) the sum of that
+// window, hi/lo (hi2/lo2) each lane's compensated sums kept across tiles, a
+// lane with fresh[l] starting its own. False, the sums then unusable, when a
+// value the sums cannot keep exactly is met (IsSummable, stricter for
+// squares).
+bool WindowSumsTile(const double* h, int lanes, int64_t n, int64_t reach, double* hi, double* lo,
+                    double* hi2, double* lo2, const bool* fresh, double* s1, double* s2, int len);
 
-// The dispersion over windows of n bars, as WindowSumTile with the sums of
-// squares in hi2, lo2.
-void SpreadTile(const double* x, int64_t n, Spread mode, int lanes, const int64_t* pos, double* hi,
-                double* lo, double* hi2, double* lo2, const bool* fresh, double* out, int len);
+// MA (s1 / n), SUM (s1) or a dispersion from the window sums of count values.
+void FinishSums(Op op, int64_t n, const double* s1, const double* s2, double* out, int count);
 
-// HHV (high) or LLV over the n bars up to each of lane l's bars pos[l] + j
-// (all of them at or after the first valid bar), as stated: each value in
-// order replacing the running one unless smaller (larger).
-void ExtremeTile(const double* x, int64_t n, bool high, int lanes, const int64_t* pos, double* out,
-                 int len);
+// HHV (high) or LLV over windows of n bars from a history h as
+// WindowSumsTile's, each value in order replacing the running one unless
+// smaller (larger), as stated.
+void ExtremeTile(const double* h, int lanes, int64_t n, int64_t reach, bool high, double* out, int len);
 
 // Lane l's len values of an interleaved tile into memory + pos[l], for the
-// lanes with write[l]. Positions are multiples of 4 (the lanes' tiles start
-// on them) and memory 32-byte aligned: the values go straight to memory, not
-// through the cache, whose lines they would only evict.
+// lanes with write[l].
 void ScatterTile(const double* tile, int lanes, const bool* write, const int64_t* pos, double* memory,
                  int len);
 // The len values at memory + pos[l] of each lane into an interleaved tile.
 void GatherTile(const double* memory, int lanes, const int64_t* pos, double* tile, int len);
-// Orders the stores of ScatterTile before what follows.
-void ScatterDone();
-
-// Whether x[from .. to) holds only summable values.
-bool AllSummable(const double* x, int64_t from, int64_t to);
 
 }  // namespace qor_formula::series

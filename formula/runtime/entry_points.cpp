@@ -26,11 +26,11 @@ void Output(void* env, const MemBlock* data, const char* name) {
   Env(env)->SetOutput(name, data);
 }
 
-void SeriesBegin(void* env) { Env(env)->GetSeriesSection().Begin(*Env(env)); }
+void SeriesBegin(void* env, int keep) { Env(env)->GetSeriesSection().Begin(*Env(env), keep != 0); }
 
-void SeriesEnd(void* env) { Env(env)->GetSeriesSection().End(*Env(env)); }
+void SeriesEnd(void* env, int keep) { Env(env)->GetSeriesSection().End(*Env(env), keep != 0, false); }
 
-void SeriesFinish(void* env) { Env(env)->GetSeriesSection().End(*Env(env), true); }
+void SeriesFinish(void* env, int keep) { Env(env)->GetSeriesSection().End(*Env(env), keep != 0, true); }
 
 MemBlock* AllocSeriesMem(void* env, int count) { return Env(env)->GetSeriesSection().Alloc(count); }
 

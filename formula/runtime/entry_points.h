@@ -24,12 +24,13 @@ QOR_FORMULA_API void RegistOutputInfo(void* env, const OutputInfo* info);
 QOR_FORMULA_API void RegistDrawInfo(void* env, int drawkey, const void* head);
 // count names (const char *) follow count; none when count <= 0.
 QOR_FORMULA_API void RegistApis(void* env, int count, ...);
-// Opens a series section, or ends a statement inside the open one.
-QOR_FORMULA_API void SeriesBegin(void* env);
+// Opens a series section, or ends a statement inside the open one. keep: 0
+// when nothing after the section reads the value of the statement before.
+QOR_FORMULA_API void SeriesBegin(void* env, int keep);
 // Computes what the open section recorded, stores its outputs and closes it.
-QOR_FORMULA_API void SeriesEnd(void* env);
+QOR_FORMULA_API void SeriesEnd(void* env, int keep);
 // SeriesEnd at the end of the script: the outputs keep the blocks.
-QOR_FORMULA_API void SeriesFinish(void* env);
+QOR_FORMULA_API void SeriesFinish(void* env, int keep);
 // AllocMem for the result block of a call the section may record.
 QOR_FORMULA_API MemBlock* AllocSeriesMem(void* env, int count);
 }

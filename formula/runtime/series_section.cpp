@@ -99,11 +99,11 @@ void SeriesSection::Fill(MemBlock* block) {
   head->flags &= ~kUnwritten;
 }
 
-void SeriesSection::Begin(Environment& env) {
+void SeriesSection::Begin(Environment& env, bool keep) {
   if (env.IsFirstRun()) return;
   if (open_) {
-    // The statement before ended: its value is read later.
-    if (last_) Keep(last_);
+    // The statement before ended.
+    if (last_ && keep) Keep(last_);
     last_ = nullptr;
     return;
   }
@@ -155,14 +155,15 @@ void SeriesSection::Settle(Environment& env) {
   FillCopies();
 }
 
-void SeriesSection::End(Environment& env, bool last) {
+void SeriesSection::End(Environment& env, bool keep, bool last) {
   if (!open_) return;
-  if (last_) Keep(last_);
+  if (last_ && keep) Keep(last_);
   for (const Output& output : outputs_)
     if (output.block) Keep(const_cast<MemBlock*>(output.block));
   // Nothing reads a reader's block after the script; an output keeps its.
   bool output_copies = false;
-  for (const Output& output : outputs_) output_copies = output_copies || IsPending(output.block);
+  for (const Output& output : outputs_)
+    output_copies = output_copies || (output.block && (HeadOf(output.block)->flags & kCopy));
   if (graph_) graph_->Run();
   if (!last || output_copies) {
     FillCopies();

@@ -18,8 +18,9 @@
 //   pending until SeriesEnd. Its arguments are kept alive.
 // - SeriesBegin while open marks the end of a statement: the last call
 //   recorded before it gave the statement's value, the one block of it that
-//   generated code can read later. Only those blocks and the outputs are
-//   computed into memory; the values in between stay in the graph's tiles.
+//   generated code can read later, and the translator says whether anything
+//   after the section does. Only those blocks and the outputs are computed
+//   into memory; the values in between stay in the graph's tiles.
 // - Output is stored at SeriesEnd, in order; at the SeriesFinish that ends the
 //   script, without a copy (Environment::TakeOutput).
 // - A bar reader's block (ReaderBlock) is filled from the cached field it
@@ -58,10 +59,11 @@ class SeriesSection {
   SeriesSection& operator=(const SeriesSection&) = delete;
 
   bool open() const { return open_; }
-  void Begin(Environment& env);
+  // keep: the value of the statement before is read after the section.
+  void Begin(Environment& env, bool keep);
   // `last`: the section ends the script, so nothing writes its blocks any
   // more and the outputs take them over.
-  void End(Environment& env, bool last = false);
+  void End(Environment& env, bool keep, bool last);
   // Drops what the section holds and closes it; the pass counter moves on.
   void NewPass();
   // Computes everything recorded, leaving the section open.
