@@ -23,7 +23,11 @@ inline __attribute__((always_inline)) double Apply(double l, double r) {
   if constexpr (kOp == Op::kAdd) return l + r;
   if constexpr (kOp == Op::kSub) return l - r;
   if constexpr (kOp == Op::kMul) return l * r;
-  if constexpr (kOp == Op::kDiv) return std::fabs(r) < 6e-08 ? 0.0 : l / r;
+  if constexpr (kOp == Op::kDiv) {
+    // Divided whatever the divisor, so that the loop stays in vectors.
+    const double q = l / r;
+    return std::fabs(r) < 6e-08 ? 0.0 : q;
+  }
   if constexpr (kOp == Op::kGt) return l > r ? 1.0 : 0.0;
   if constexpr (kOp == Op::kLt) return l < r ? 1.0 : 0.0;
   if constexpr (kOp == Op::kGe) return l >= r ? 1.0 : 0.0;
@@ -38,7 +42,25 @@ inline __attribute__((always_inline)) double Apply(double l, double r) {
 template <Op kOp>
 inline __attribute__((always_inline)) void ApplyAll(const double* a, const double* b, double* out,
                                                     int count) {
-  for (int i = 0; i < count; ++i) out[i] = Apply<kOp>(a[i], b[i]);
+  int i = 0;
+  if constexpr (kOp == Op::kDiv) {
+    // Four at a time, the divisor's size tested on its bits.
+    typedef double V4 __attribute__((vector_size(32)));
+    typedef int64_t I4 __attribute__((vector_size(32)));
+    const V4 limit = {6e-08, 6e-08, 6e-08, 6e-08};
+    const I4 magnitude = {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX};
+    for (; i + 4 <= count; i += 4) {
+      V4 l, r;
+      std::memcpy(&l, a + i, sizeof l);
+      std::memcpy(&r, b + i, sizeof r);
+      const V4 q = l / r;
+      const V4 size = reinterpret_cast<V4>(reinterpret_cast<I4>(r) & magnitude);
+      const I4 small = size < limit;
+      const V4 v = reinterpret_cast<V4>(reinterpret_cast<I4>(q) & ~small);
+      std::memcpy(out + i, &v, sizeof v);
+    }
+  }
+  for (; i < count; ++i) out[i] = Apply<kOp>(a[i], b[i]);
 }
 
 // The recursion's step without its check for values that are not finite;
@@ -187,22 +209,45 @@ QOR_KERNEL void FinishSums(Op op, int64_t n, const double* s1, const double* s2,
   }
 }
 
+namespace {
+
+// HHV or LLV over count values, kBlock at a time kept in registers over the n
+// bars of their windows.
+template <bool kHigh>
+inline __attribute__((always_inline)) void Extremes(const double* first, int lanes, int64_t n,
+                                                    double* out, int count) {
+  constexpr int kBlock = 16;
+  const double seed = kHigh ? -std::numeric_limits<double>::infinity() : kInv;
+  int k = 0;
+  for (; k + kBlock <= count; k += kBlock) {
+    double v[kBlock];
+    for (int i = 0; i < kBlock; ++i) v[i] = seed;
+    for (int64_t b = 0; b < n; ++b) {
+      const double* x = first + b * lanes + k;
+      for (int i = 0; i < kBlock; ++i)
+        v[i] = kHigh ? (x[i] < v[i] ? v[i] : x[i]) : (x[i] > v[i] ? v[i] : x[i]);
+    }
+    for (int i = 0; i < kBlock; ++i) out[k + i] = v[i];
+  }
+  for (; k < count; ++k) {
+    double v = seed;
+    for (int64_t b = 0; b < n; ++b) {
+      const double x = first[b * lanes + k];
+      v = kHigh ? (x < v ? v : x) : (x > v ? v : x);
+    }
+    out[k] = v;
+  }
+}
+
+}  // namespace
+
 QOR_KERNEL void ExtremeTile(const double* h, int lanes, int64_t n, int64_t reach, bool high, double* out,
                             int len) {
-  const int count = len * lanes;
   const double* first = h + (reach - n + 1) * lanes;
   if (high) {
-    for (int k = 0; k < count; ++k) out[k] = -std::numeric_limits<double>::infinity();
-    for (int64_t b = 0; b < n; ++b) {
-      const double* x = first + b * lanes;
-      for (int k = 0; k < count; ++k) out[k] = x[k] < out[k] ? out[k] : x[k];
-    }
+    Extremes<true>(first, lanes, n, out, len * lanes);
   } else {
-    for (int k = 0; k < count; ++k) out[k] = kInv;
-    for (int64_t b = 0; b < n; ++b) {
-      const double* x = first + b * lanes;
-      for (int k = 0; k < count; ++k) out[k] = x[k] > out[k] ? out[k] : x[k];
-    }
+    Extremes<false>(first, lanes, n, out, len * lanes);
   }
 }
 
@@ -216,6 +261,9 @@ QOR_KERNEL void ScatterTile(const double* tile, int lanes, const bool* write, co
         for (int j = 0; j < len; ++j) memory[pos[l] + j] = tile[j * lanes + l];
     return;
   }
+  for (int l = 0; l < lanes; ++l)
+    if (write[l])
+      for (int j = 0; j < len; j += 8) __builtin_prefetch(memory + pos[l] + len + j, 1, 3);
   for (int g = 0; g < lanes; g += 4) {
     for (int j = 0; j < len; j += 4) {
       V4 r[4];
@@ -245,8 +293,12 @@ QOR_KERNEL void GatherTile(const double* memory, int lanes, const int64_t* pos, 
     return;
   }
   const int whole = len / 4 * 4;
-  for (int l = 0; l < lanes; ++l)
+  for (int l = 0; l < lanes; ++l) {
     for (int j = whole; j < len; ++j) tile[j * lanes + l] = memory[pos[l] + j];
+    // The lanes read as many streams: the next tile's lines are asked for
+    // early, where the processor's own prefetch gives up.
+    for (int j = 0; j < len; j += 8) __builtin_prefetch(memory + pos[l] + len + j, 0, 3);
+  }
   for (int g = 0; g < lanes; g += 4) {
     for (int j = 0; j < whole; j += 4) {
       V4 r[4];
