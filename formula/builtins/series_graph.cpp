@@ -132,6 +132,7 @@ struct Graph::Impl {
 
   int length;
   int calc;
+  int most_lanes = 16;
   std::vector<Node> nodes;
   bool ran = false;
 
@@ -660,6 +661,7 @@ struct Graph::Impl {
     if (warm >= 0) {
       const int64_t w = (warm + kTile - 1) / kTile * kTile;
       for (int candidate : {16, 8, 4}) {
+        if (candidate > most_lanes) continue;
         if (rest / candidate >= std::max<int64_t>(kLaneBars, 8 * w)) {
           lanes = candidate;
           break;
@@ -756,9 +758,10 @@ struct Graph::Impl {
   }
 };
 
-Graph::Graph(int length, int calc_start) : impl_(new Impl()) {
+Graph::Graph(int length, int calc_start, int lanes) : impl_(new Impl()) {
   impl_->length = length;
   impl_->calc = std::max(0, calc_start);
+  impl_->most_lanes = lanes;
 }
 
 Graph::~Graph() = default;

@@ -89,8 +89,8 @@ bool IsSeriesArgument(const MemBlock* block, int length);
 class Graph {
  public:
   // Over positions [0, length); operators and MA, SUM, HHV, LLV start no
-  // earlier than calc_start.
-  Graph(int length, int calc_start);
+  // earlier than calc_start. At most `lanes` lanes (1, 4, 8 or 16).
+  Graph(int length, int calc_start, int lanes = 16);
   ~Graph();
   Graph(const Graph&) = delete;
   Graph& operator=(const Graph&) = delete;
