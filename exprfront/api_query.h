@@ -15,9 +15,11 @@ class EXPRFRONT_API IAPIQuery {
   virtual const APIInfo* FindAPI(const std::string& name) = 0;
   // Whether the runtime may record whole-series calls of the built-in inside
   // a series section (SeriesBegin .. SeriesEnd) and compute them together at
-  // its end; the translator then brackets the statements made only of such
-  // calls, the built-ins without block arguments or result block, the memory
-  // functions and outputs. None by default.
+  // its end, or computes the call at once knowing the section is open; the
+  // translator then brackets the statements made only of such calls, the
+  // built-ins without block arguments or result block, the memory functions
+  // and outputs, and makes their result blocks with AllocSeriesMem. None by
+  // default.
   virtual bool DefersInSections(const APIInfo& api) {
     (void)api;
     return false;

@@ -57,4 +57,16 @@ bool SeriesCall(Environment* env, MemBlock* result, series::Op op, const MemBloc
   return true;
 }
 
+void SettleArguments(Environment* env, std::initializer_list<const MemBlock*> arguments) {
+  if (!env) return;
+  SeriesSection& section = env->GetSeriesSection();
+  if (!section.open()) return;
+  for (const MemBlock* block : arguments) {
+    if (SeriesSection::IsPending(block)) {
+      section.Settle(*env);
+      return;
+    }
+  }
+}
+
 }  // namespace qor_formula

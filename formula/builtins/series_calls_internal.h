@@ -8,6 +8,8 @@
 // built-in's own path (SeriesCall returns false and writes nothing).
 #pragma once
 
+#include <initializer_list>
+
 #include "exprfront/runtime_records.h"
 #include "formula/builtins/series_graph_internal.h"
 
@@ -20,5 +22,11 @@ class Environment;
 // null.
 bool SeriesCall(Environment* env, MemBlock* result, series::Op op, const MemBlock* a, const MemBlock* b,
                 const MemBlock* n, const MemBlock* m);
+
+// A built-in computed on its own over whole series while a section may be
+// open: computes what its arguments wait for first (SeriesSection::Settle).
+// The caller then claims or fills its result block (SeriesSection::Claim,
+// Fill).
+void SettleArguments(Environment* env, std::initializer_list<const MemBlock*> arguments);
 
 }  // namespace qor_formula

@@ -91,6 +91,14 @@ MemBlock* SeriesSection::Alloc(int count) {
   return block;
 }
 
+bool SeriesSection::Claim(MemBlock* block) {
+  if (!block) return false;
+  BlockHead* head = HeadOf(block);
+  if ((head->flags & (kUnwritten | kPending | kCopy)) != kUnwritten) return false;
+  head->flags = (head->flags | kUsed) & ~kUnwritten;
+  return true;
+}
+
 void SeriesSection::Fill(MemBlock* block) {
   if (!block) return;
   BlockHead* head = HeadOf(block);

@@ -30,6 +30,10 @@
 // - A recorded call that cannot join the graph, or a built-in of the graph
 //   given a pending block on its own path, first computes everything recorded
 //   (Settle).
+// - A built-in the translator lets into sections that is not in the graph
+//   (SAR, SARTURN) is computed when called: it settles what its arguments
+//   wait for, and takes its result block unwritten (Claim) when it writes
+//   every slot, or fills it first.
 //
 // A pass that stops inside a section (a Lua error) leaves it open: the next
 // NextObject or ResetCurrentObject drops it, and with it every reference.
@@ -88,6 +92,10 @@ class SeriesSection {
   static void Fill(MemBlock* block);
   // A block written outside the graph (FillMem): no longer a fresh result.
   static void Written(MemBlock* block);
+  // A block this pass's section made with its slots unwritten: true, and
+  // the block counts as written from then on, for a caller that writes every
+  // slot itself.
+  static bool Claim(MemBlock* block);
 
  private:
   struct Output {

@@ -117,6 +117,8 @@ const Formula kFormulas[] = {
      "X:=EMA(CLOSE,5);\nZ:=MA(CLOSE,3)*2;\nA:Z-1;\nY:=0;\nIF CLOSE>X THEN Y:=1;\nB:Y;"},
     {"a value assigned again after its section", "X:=SMA(CLOSE,5,2);\nA:X*2;\nX:=5;\nB:X+A;"},
     {"running windows from the first bar", "A:MA(CLOSE,0);\nB:SUM(HIGH-LOW,0)/HHV(CLOSE,0);"},
+    {"SAR and SARTURN among the graph's calls, one with a computed period",
+     "A:SARTURN(4,2,20);\nB:EMA(CLOSE,3)+SAR(5,2,20);\nE:SAR(2+(CLOSE>OPEN),2,20)-MA(CLOSE,4);"},
     {"operators and comparisons", "A:(CLOSE>OPEN)+(HIGH>=LOW)*2-(CLOSE<>OPEN AND LOW<OPEN OR CLOSE=HIGH);"},
 };
 // clang-format on
