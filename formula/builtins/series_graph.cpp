@@ -18,6 +18,9 @@ constexpr int TileBars(int lanes) { return lanes == 1 ? kTile : 1024 / lanes; }
 constexpr int kMaxLanes = 16;
 // Lanes pay off from this many bars per lane.
 constexpr int64_t kLaneBars = 16384;
+// One lane writes its values past the caches from this many bars (a
+// megabyte a series).
+constexpr int64_t kStreamFrom = 131072;
 
 bool IsOperator(Op op) { return op <= Op::kOr; }
 bool IsRecursive(Op op) { return op == Op::kEma || op == Op::kSma; }
@@ -409,6 +412,7 @@ struct Graph::Impl {
   size_t gathered_used = 0;
   int64_t tile_pos[kMaxLanes] = {};
   int tile_len = 0;
+  bool streaming = false;  // RunOneLane's stream
 
   // One tile of every lane in fast mode: every node started, so every bar is
   // computed. A lane not yet seeded starts its recursions at this tile.
@@ -596,7 +600,7 @@ struct Graph::Impl {
   void AssignTiles(const std::vector<int>& pass_nodes, int lanes, int64_t p) {
     for (int index : pass_nodes) {
       Node& node = nodes[index];
-      if (lanes == 1 && node.memory) {
+      if (lanes == 1 && node.memory && !streaming) {
         node.tile = node.memory + p;
       } else {
         node.buffer.resize(static_cast<size_t>(kTile) * lanes);
@@ -617,7 +621,12 @@ struct Graph::Impl {
   void ClearInputs() { gathered_used = 0; }
 
   // Fast mode, one lane, over [from, to), recursions continuing their state.
-  void RunOneLane(const std::vector<int>& pass_nodes, int pass, int64_t from, int64_t to) {
+  // `stream`: the nodes in memory are computed in tiles of their own and
+  // then written past the caches (ScatterTile), for series of megabytes.
+  void RunOneLane(const std::vector<int>& pass_nodes, int pass, int64_t from, int64_t to,
+                  bool stream = false) {
+    streaming = stream;
+    const bool write[1] = {true};
     for (int64_t p = from; p < to; p += kTile) {
       tile_len = static_cast<int>(std::min<int64_t>(kTile, to - p));
       tile_pos[0] = p;
@@ -625,7 +634,9 @@ struct Graph::Impl {
       PrepareHistories(1);
       for (int index : pass_nodes) FastTile(nodes[index], pass, 1);
       ClearInputs();
+      if (streaming) Scatter(pass_nodes, 1, write);
     }
+    streaming = false;
   }
 
   void RunPass(int pass) {
@@ -654,11 +665,16 @@ struct Graph::Impl {
     if (p >= length) return;
     for (int index : pass_nodes) nodes[index].seeded[0] = true;
 
-    // Fast mode, in lanes when the series is long enough.
+    // Fast mode, in lanes when the series is long enough and a recursion
+    // would keep one lane waiting on each bar's value before: without one,
+    // a lane's tiles are the series themselves, read and written in place.
     const int64_t rest = length - p;
     const int64_t warm = WarmUp(pass_nodes);
+    bool recursive = false;
+    for (int index : pass_nodes)
+      recursive = recursive || (IsRecursive(nodes[index].spec.op) && !nodes[index].none);
     int lanes = 1;
-    if (warm >= 0) {
+    if (warm >= 0 && recursive) {
       const int64_t w = (warm + kTile - 1) / kTile * kTile;
       for (int candidate : {16, 8, 4}) {
         if (candidate > most_lanes) continue;
@@ -669,7 +685,7 @@ struct Graph::Impl {
       }
     }
     if (lanes == 1) {
-      RunOneLane(pass_nodes, pass, p, length);
+      RunOneLane(pass_nodes, pass, p, length, length >= kStreamFrom);
       return;
     }
     RunLanes(pass_nodes, pass, p, lanes, (warm + kTile - 1) / kTile * kTile);
@@ -818,7 +834,10 @@ void Graph::Run() {
   impl.Plan();
   int passes = 0;
   for (const Impl::Node& node : impl.nodes) passes = std::max(passes, node.level + 1);
-  for (int pass = 0; pass < passes; ++pass) impl.RunPass(pass);
+  for (int pass = 0; pass < passes; ++pass) {
+    impl.RunPass(pass);
+    FinishStores();
+  }
 }
 
 }  // namespace qor_formula::series

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // Each kernel is built twice: for processors with AVX2 and FMA, and for the
 // baseline; the loader picks one. Both give the same numbers (an FMA in the
 // source is fused in both; nothing else is contracted).
@@ -17,6 +21,9 @@
 namespace qor_formula::series {
 
 namespace {
+
+// The most bars of a one-lane tile (series_graph.cpp).
+constexpr int kMostBars = 256;
 
 template <Op kOp>
 inline __attribute__((always_inline)) double Apply(double l, double r) {
@@ -107,6 +114,212 @@ inline __attribute__((always_inline)) void Accumulate(double& hi, double& lo, do
 
 }  // namespace
 
+namespace {
+
+#if defined(__x86_64__)
+#define QOR_AVX2 __attribute__((target("avx2")))
+#define QOR_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
+
+// Four vectors of four: r[i][j] becomes r[j][i].
+QOR_AVX2_INLINE void Transpose4(__m256d r[4]) {
+  const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]), t1 = _mm256_unpackhi_pd(r[0], r[1]);
+  const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]), t3 = _mm256_unpackhi_pd(r[2], r[3]);
+  r[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+  r[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+  r[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+  r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// The lanes' tiles go past the caches, a whole line at a time (the lanes
+// run only over series of megabytes, which nothing reads again soon), where
+// every lane's place is on a line's start.
+QOR_AVX2 void ScatterAvx2(const double* tile, int lanes, const bool* write, const int64_t* pos,
+                          double* memory, int len) {
+  bool lines = len % 8 == 0;
+  for (int l = 0; l < lanes; ++l) lines = lines && reinterpret_cast<uintptr_t>(memory + pos[l]) % 64 == 0;
+  for (int g = 0; g < lanes; g += 4) {
+    double* to[4];
+    for (int k = 0; k < 4; ++k) to[k] = memory + pos[g + k];
+    if (lines) {
+      for (int j = 0; j < len; j += 8) {
+        __m256d r[4], s[4];
+        for (int k = 0; k < 4; ++k) {
+          r[k] = _mm256_loadu_pd(tile + (j + k) * lanes + g);
+          s[k] = _mm256_loadu_pd(tile + (j + 4 + k) * lanes + g);
+        }
+        // Eight bars of four lanes into four lanes of eight bars.
+        Transpose4(r);
+        Transpose4(s);
+        for (int k = 0; k < 4; ++k) {
+          if (!write[g + k]) continue;
+          _mm256_stream_pd(to[k] + j, r[k]);
+          _mm256_stream_pd(to[k] + j + 4, s[k]);
+        }
+      }
+      continue;
+    }
+    for (int j = 0; j < len; j += 4) {
+      __m256d r[4];
+      for (int k = 0; k < 4; ++k) r[k] = _mm256_loadu_pd(tile + (j + k) * lanes + g);
+      Transpose4(r);
+      for (int k = 0; k < 4; ++k)
+        if (write[g + k]) _mm256_storeu_pd(to[k] + j, r[k]);
+    }
+  }
+}
+
+// One lane's tile into memory, past the caches where it lies on whole lines.
+QOR_AVX2 void StreamAvx2(const double* tile, double* to, int len) {
+  int j = 0;
+  if (reinterpret_cast<uintptr_t>(to) % 32 == 0) {
+    for (; j + 4 <= len; j += 4) _mm256_stream_pd(to + j, _mm256_loadu_pd(tile + j));
+  }
+  for (; j < len; ++j) to[j] = tile[j];
+}
+
+QOR_AVX2 void GatherAvx2(const double* memory, int lanes, const int64_t* pos, double* tile, int len) {
+  const int whole = len / 4 * 4;
+  for (int l = 0; l < lanes; ++l) {
+    for (int j = whole; j < len; ++j) tile[j * lanes + l] = memory[pos[l] + j];
+    // The lanes read as many streams: the next tile's lines are asked for
+    // early, where the processor's own prefetch gives up.
+    for (int j = 0; j < len; j += 8)
+      _mm_prefetch(reinterpret_cast<const char*>(memory + pos[l] + len + j), _MM_HINT_T0);
+  }
+  for (int g = 0; g < lanes; g += 4) {
+    const double* from[4];
+    for (int k = 0; k < 4; ++k) from[k] = memory + pos[g + k];
+    for (int j = 0; j < whole; j += 4) {
+      __m256d r[4];
+      for (int k = 0; k < 4; ++k) r[k] = _mm256_loadu_pd(from[k] + j);
+      // Four lanes of four bars into four bars of four lanes.
+      Transpose4(r);
+      for (int k = 0; k < 4; ++k) _mm256_storeu_pd(tile + (j + k) * lanes + g, r[k]);
+    }
+  }
+}
+
+// HHV's step keeps v unless a value is not below it (MAXPD keeps its first
+// operand where it is larger, else takes the second), LLV's the reverse.
+template <bool kHigh>
+QOR_AVX2_INLINE __m256d Pick(__m256d v, __m256d x) {
+  return kHigh ? _mm256_max_pd(v, x) : _mm256_min_pd(v, x);
+}
+
+template <bool kHigh>
+QOR_AVX2 void ExtremesAvx2(const double* first, int lanes, int64_t n, double* out, int count) {
+  const __m256d seed = _mm256_set1_pd(kHigh ? -std::numeric_limits<double>::infinity() : kInv);
+  int k = 0;
+  for (; k + 16 <= count; k += 16) {
+    __m256d v0 = seed, v1 = seed, v2 = seed, v3 = seed;
+    const double* x = first + k;
+    for (int64_t b = 0; b < n; ++b, x += lanes) {
+      v0 = Pick<kHigh>(v0, _mm256_loadu_pd(x));
+      v1 = Pick<kHigh>(v1, _mm256_loadu_pd(x + 4));
+      v2 = Pick<kHigh>(v2, _mm256_loadu_pd(x + 8));
+      v3 = Pick<kHigh>(v3, _mm256_loadu_pd(x + 12));
+    }
+    _mm256_storeu_pd(out + k, v0);
+    _mm256_storeu_pd(out + k + 4, v1);
+    _mm256_storeu_pd(out + k + 8, v2);
+    _mm256_storeu_pd(out + k + 12, v3);
+  }
+  for (; k + 4 <= count; k += 4) {
+    __m256d v = seed;
+    const double* x = first + k;
+    for (int64_t b = 0; b < n; ++b, x += lanes) v = Pick<kHigh>(v, _mm256_loadu_pd(x));
+    _mm256_storeu_pd(out + k, v);
+  }
+  for (; k < count; ++k) {
+    double v = kHigh ? -std::numeric_limits<double>::infinity() : kInv;
+    for (int64_t b = 0; b < n; ++b) {
+      const double x = first[b * lanes + k];
+      v = kHigh ? (x < v ? v : x) : (x > v ? v : x);
+    }
+    out[k] = v;
+  }
+}
+
+// Four lanes of four values back into place: in[j * 4 + k] into
+// out[pos[k] + j], len a multiple of 4, through the caches.
+QOR_AVX2 void SpreadAvx2(const double* in, const int64_t* pos, double* out, int len) {
+  for (int j = 0; j < len; j += 4) {
+    __m256d r[4];
+    for (int k = 0; k < 4; ++k) r[k] = _mm256_loadu_pd(in + (j + k) * 4);
+    Transpose4(r);
+    for (int k = 0; k < 4; ++k) _mm256_storeu_pd(out + pos[k] + j, r[k]);
+  }
+}
+
+// hi + lo, compensated, four lanes at once.
+QOR_AVX2_INLINE void Accumulate4(__m256d& hi, __m256d& lo, __m256d v) {
+  const __m256d s = _mm256_add_pd(hi, v);
+  const __m256d bb = _mm256_sub_pd(s, hi);
+  lo = _mm256_add_pd(lo, _mm256_add_pd(_mm256_sub_pd(hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(v, bb)));
+  hi = s;
+}
+
+// WindowSumsTile for lanes a multiple of four, each lane's arithmetic as the
+// plain loop's.
+QOR_AVX2 bool WindowSumsAvx2(const double* h, int lanes, int64_t n, int64_t reach, double* hi, double* lo,
+                             double* hi2, double* lo2, const bool* fresh, double* s1, double* s2,
+                             int len) {
+  const double limit = s2 ? 0x1p500 : 0x1p1000;
+  const __m256d bound = _mm256_set1_pd(limit), sign = _mm256_set1_pd(-0.0);
+  __m256d bad = _mm256_setzero_pd();
+  for (int g = 0; g < lanes; g += 4) {
+    __m256d h1 = _mm256_loadu_pd(hi + g), l1 = _mm256_loadu_pd(lo + g);
+    __m256d h2 = s2 ? _mm256_loadu_pd(hi2 + g) : h1, l2 = s2 ? _mm256_loadu_pd(lo2 + g) : l1;
+    // Fresh lanes take the window before the tile's first bar.
+    bool any_fresh = false;
+    for (int k = 0; k < 4; ++k) any_fresh = any_fresh || fresh[g + k];
+    if (any_fresh) {
+      const __m256d keep = _mm256_castsi256_pd(_mm256_set_epi64x(
+          fresh[g + 3] ? 0 : -1, fresh[g + 2] ? 0 : -1, fresh[g + 1] ? 0 : -1, fresh[g] ? 0 : -1));
+      __m256d f1 = _mm256_setzero_pd(), e1 = f1, f2 = f1, e2 = f1;
+      for (int64_t k = reach - n; k < reach; ++k) {
+        const __m256d v = _mm256_and_pd(_mm256_loadu_pd(h + k * lanes + g),
+                                        _mm256_xor_pd(keep, _mm256_castsi256_pd(_mm256_set1_epi64x(-1))));
+        bad = _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_andnot_pd(sign, v), bound, _CMP_NLT_UQ));
+        Accumulate4(f1, e1, v);
+        if (s2) Accumulate4(f2, e2, _mm256_mul_pd(v, v));
+      }
+      h1 = _mm256_blendv_pd(f1, h1, keep);
+      l1 = _mm256_blendv_pd(e1, l1, keep);
+      h2 = _mm256_blendv_pd(f2, h2, keep);
+      l2 = _mm256_blendv_pd(e2, l2, keep);
+    }
+    const int64_t back = reach - n;
+    for (int j = 0; j < len; ++j) {
+      const __m256d v = _mm256_loadu_pd(h + (j + reach) * lanes + g);
+      const __m256d old = _mm256_loadu_pd(h + (j + back) * lanes + g);
+      bad = _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_andnot_pd(sign, v), bound, _CMP_NLT_UQ));
+      Accumulate4(h1, l1, v);
+      Accumulate4(h1, l1, _mm256_xor_pd(old, sign));
+      _mm256_storeu_pd(s1 + j * lanes + g, _mm256_add_pd(h1, l1));
+      if (s2) {
+        Accumulate4(h2, l2, _mm256_mul_pd(v, v));
+        Accumulate4(h2, l2, _mm256_xor_pd(_mm256_mul_pd(old, old), sign));
+        _mm256_storeu_pd(s2 + j * lanes + g, _mm256_add_pd(h2, l2));
+      }
+    }
+    _mm256_storeu_pd(hi + g, h1);
+    _mm256_storeu_pd(lo + g, l1);
+    if (s2) {
+      _mm256_storeu_pd(hi2 + g, h2);
+      _mm256_storeu_pd(lo2 + g, l2);
+    }
+  }
+  return _mm256_movemask_pd(bad) == 0;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#else
+constexpr bool kAvx2 = false;
+#endif
+
+}  // namespace
+
 QOR_KERNEL void OperatorTile(Op op, const double* a, const double* b, double* out, int count) {
   switch (op) {
     case Op::kAdd: return ApplyAll<Op::kAdd>(a, b, out, count);
@@ -147,9 +360,11 @@ QOR_KERNEL bool RecursionTile(const Recursion& r, int lanes, double* y, const do
   return true;
 }
 
-QOR_KERNEL bool WindowSumsTile(const double* h, int lanes, int64_t n, int64_t reach, double* hi,
-                               double* lo, double* hi2, double* lo2, const bool* fresh, double* s1,
-                               double* s2, int len) {
+namespace {
+
+QOR_KERNEL bool WindowSumsPlain(const double* h, int lanes, int64_t n, int64_t reach, double* hi,
+                                double* lo, double* hi2, double* lo2, const bool* fresh, double* s1,
+                                double* s2, int len) {
   const double limit = s2 ? 0x1p500 : 0x1p1000;
   double bad = 0;
   // A fresh lane takes the window before the tile's first bar.
@@ -184,6 +399,40 @@ QOR_KERNEL bool WindowSumsTile(const double* h, int lanes, int64_t n, int64_t re
     }
   }
   return bad == 0;
+}
+
+}  // namespace
+
+bool WindowSumsTile(const double* h, int lanes, int64_t n, int64_t reach, double* hi, double* lo,
+                    double* hi2, double* lo2, const bool* fresh, double* s1, double* s2, int len) {
+#if defined(__x86_64__)
+  if (kAvx2 && lanes % 4 == 0)
+    return WindowSumsAvx2(h, lanes, n, reach, hi, lo, hi2, lo2, fresh, s1, s2, len);
+  // One lane's tile as four lanes of a quarter each: the three later ones
+  // start their sums at their first bar, as a lane side by side does (the
+  // sums are exact before their rounding, so the values are the same).
+  if (kAvx2 && lanes == 1 && len % 16 == 0 && len <= kMostBars && n <= len / 4 && reach <= kMostBars) {
+    const int quarter = len / 4;
+    alignas(32) double history[4 * (kMostBars / 4 + kMostBars)];
+    alignas(32) double t1[kMostBars], t2[kMostBars];
+    const int64_t pos[4] = {0, quarter, 2 * quarter, 3 * quarter};
+    GatherAvx2(h, 4, pos, history, static_cast<int>(quarter + reach));
+    double h4[4] = {hi[0]}, l4[4] = {lo[0]}, h24[4] = {s2 ? hi2[0] : 0}, l24[4] = {s2 ? lo2[0] : 0};
+    const bool fresh4[4] = {fresh[0], true, true, true};
+    const bool ok =
+        WindowSumsAvx2(history, 4, n, reach, h4, l4, h24, l24, fresh4, t1, s2 ? t2 : nullptr, quarter);
+    SpreadAvx2(t1, pos, s1, quarter);
+    if (s2) SpreadAvx2(t2, pos, s2, quarter);
+    hi[0] = h4[3];
+    lo[0] = l4[3];
+    if (s2) {
+      hi2[0] = h24[3];
+      lo2[0] = l24[3];
+    }
+    return ok;
+  }
+#endif
+  return WindowSumsPlain(h, lanes, n, reach, hi, lo, hi2, lo2, fresh, s1, s2, len);
 }
 
 QOR_KERNEL void FinishSums(Op op, int64_t n, const double* s1, const double* s2, double* out, int count) {
@@ -244,6 +493,12 @@ inline __attribute__((always_inline)) void Extremes(const double* first, int lan
 QOR_KERNEL void ExtremeTile(const double* h, int lanes, int64_t n, int64_t reach, bool high, double* out,
                             int len) {
   const double* first = h + (reach - n + 1) * lanes;
+#if defined(__x86_64__)
+  if (kAvx2) {
+    if (high) return ExtremesAvx2<true>(first, lanes, n, out, len * lanes);
+    return ExtremesAvx2<false>(first, lanes, n, out, len * lanes);
+  }
+#endif
   if (high) {
     Extremes<true>(first, lanes, n, out, len * lanes);
   } else {
@@ -251,69 +506,29 @@ QOR_KERNEL void ExtremeTile(const double* h, int lanes, int64_t n, int64_t reach
   }
 }
 
-QOR_KERNEL void ScatterTile(const double* tile, int lanes, const bool* write, const int64_t* pos,
-                            double* memory, int len) {
-  typedef double V4 __attribute__((vector_size(32)));
-  typedef int64_t I4 __attribute__((vector_size(32)));
-  if (lanes % 4 != 0 || len % 4 != 0) {
-    for (int l = 0; l < lanes; ++l)
-      if (write[l])
-        for (int j = 0; j < len; ++j) memory[pos[l] + j] = tile[j * lanes + l];
-    return;
-  }
+void ScatterTile(const double* tile, int lanes, const bool* write, const int64_t* pos, double* memory,
+                 int len) {
+#if defined(__x86_64__)
+  if (kAvx2 && lanes % 4 == 0 && len % 4 == 0) return ScatterAvx2(tile, lanes, write, pos, memory, len);
+  if (kAvx2 && lanes == 1 && write[0]) return StreamAvx2(tile, memory + pos[0], len);
+#endif
   for (int l = 0; l < lanes; ++l)
     if (write[l])
-      for (int j = 0; j < len; j += 8) __builtin_prefetch(memory + pos[l] + len + j, 1, 3);
-  for (int g = 0; g < lanes; g += 4) {
-    for (int j = 0; j < len; j += 4) {
-      V4 r[4];
-      for (int k = 0; k < 4; ++k) std::memcpy(&r[k], tile + (j + k) * lanes + g, sizeof(V4));
-      // Four bars of four lanes into four lanes of four bars.
-      const V4 t0 = __builtin_shuffle(r[0], r[1], I4{0, 4, 2, 6});
-      const V4 t1 = __builtin_shuffle(r[0], r[1], I4{1, 5, 3, 7});
-      const V4 t2 = __builtin_shuffle(r[2], r[3], I4{0, 4, 2, 6});
-      const V4 t3 = __builtin_shuffle(r[2], r[3], I4{1, 5, 3, 7});
-      const V4 c[4] = {
-          __builtin_shuffle(t0, t2, I4{0, 1, 4, 5}), __builtin_shuffle(t1, t3, I4{0, 1, 4, 5}),
-          __builtin_shuffle(t0, t2, I4{2, 3, 6, 7}), __builtin_shuffle(t1, t3, I4{2, 3, 6, 7})};
-      for (int k = 0; k < 4; ++k) {
-        if (!write[g + k]) continue;
-        std::memcpy(memory + pos[g + k] + j, &c[k], sizeof(V4));
-      }
-    }
-  }
+      for (int j = 0; j < len; ++j) memory[pos[l] + j] = tile[j * lanes + l];
 }
 
-QOR_KERNEL void GatherTile(const double* memory, int lanes, const int64_t* pos, double* tile, int len) {
-  typedef double V4 __attribute__((vector_size(32)));
-  typedef int64_t I4 __attribute__((vector_size(32)));
-  if (lanes % 4 != 0) {
-    for (int l = 0; l < lanes; ++l)
-      for (int j = 0; j < len; ++j) tile[j * lanes + l] = memory[pos[l] + j];
-    return;
-  }
-  const int whole = len / 4 * 4;
-  for (int l = 0; l < lanes; ++l) {
-    for (int j = whole; j < len; ++j) tile[j * lanes + l] = memory[pos[l] + j];
-    // The lanes read as many streams: the next tile's lines are asked for
-    // early, where the processor's own prefetch gives up.
-    for (int j = 0; j < len; j += 8) __builtin_prefetch(memory + pos[l] + len + j, 0, 3);
-  }
-  for (int g = 0; g < lanes; g += 4) {
-    for (int j = 0; j < whole; j += 4) {
-      V4 r[4];
-      for (int k = 0; k < 4; ++k) std::memcpy(&r[k], memory + pos[g + k] + j, sizeof(V4));
-      // Four lanes of four bars into four bars of four lanes.
-      const V4 t0 = __builtin_shuffle(r[0], r[1], I4{0, 4, 2, 6});
-      const V4 t1 = __builtin_shuffle(r[0], r[1], I4{1, 5, 3, 7});
-      const V4 t2 = __builtin_shuffle(r[2], r[3], I4{0, 4, 2, 6});
-      const V4 t3 = __builtin_shuffle(r[2], r[3], I4{1, 5, 3, 7});
-      const V4 c[4] = {
-          __builtin_shuffle(t0, t2, I4{0, 1, 4, 5}), __builtin_shuffle(t1, t3, I4{0, 1, 4, 5}),
-          __builtin_shuffle(t0, t2, I4{2, 3, 6, 7}), __builtin_shuffle(t1, t3, I4{2, 3, 6, 7})};
-      for (int k = 0; k < 4; ++k) std::memcpy(tile + (j + k) * lanes + g, &c[k], sizeof(V4));
-    }
-  }
+void FinishStores() {
+#if defined(__x86_64__)
+  _mm_sfence();
+#endif
+}
+
+void GatherTile(const double* memory, int lanes, const int64_t* pos, double* tile, int len) {
+#if defined(__x86_64__)
+  if (kAvx2 && lanes % 4 == 0) return GatherAvx2(memory, lanes, pos, tile, len);
+#endif
+  for (int l = 0; l < lanes; ++l)
+    for (int j = 0; j < len; ++j) tile[j * lanes + l] = memory[pos[l] + j];
 }
 
 }  // namespace qor_formula::series

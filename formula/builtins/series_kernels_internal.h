@@ -3,7 +3,9 @@
 // computes what the steps of series_steps_internal.h compute, in an order the
 // compiler can keep in vector registers; each is built for the x86-64-v3
 // level (AVX2 and FMA) and for the baseline, the one the processor can run
-// being chosen when the library loads.
+// being chosen when the library loads, and the transposes, window sums and
+// extremes are written out in AVX2 vectors for processors that have them.
+// No build fuses a product into a sum the source does not fuse.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +43,13 @@ void FinishSums(Op op, int64_t n, const double* s1, const double* s2, double* ou
 void ExtremeTile(const double* h, int lanes, int64_t n, int64_t reach, bool high, double* out, int len);
 
 // Lane l's len values of an interleaved tile into memory + pos[l], for the
-// lanes with write[l].
+// lanes with write[l]; on whole lines of memory, past the caches (the
+// lanes, and one lane that streams, run over series of megabytes, which
+// nothing reads again soon). FinishStores orders those writes before what
+// follows; the graph calls it when it has run.
 void ScatterTile(const double* tile, int lanes, const bool* write, const int64_t* pos, double* memory,
                  int len);
+void FinishStores();
 // The len values at memory + pos[l] of each lane into an interleaved tile.
 void GatherTile(const double* memory, int lanes, const int64_t* pos, double* tile, int len);
 
