@@ -436,7 +436,7 @@ struct Graph::Impl {
         node.seeded[l] = true;
       }
       if (RecursionTile(node.recursion, lanes, node.y, a, out, tile_len)) return;
-      // A value that is not finite: step by step, as stated where it is.
+      // Lanes the kernel is not built for: step by step.
       for (int j = 0; j < tile_len; ++j)
         for (int l = 0; l < lanes; ++l)
           out[j * lanes + l] = node.y[l] = node.recursion.Step(node.y[l], a[j * lanes + l]);

@@ -70,38 +70,21 @@ inline __attribute__((always_inline)) void ApplyAll(const double* a, const doubl
   for (; i < count; ++i) out[i] = Apply<kOp>(a[i], b[i]);
 }
 
-// The recursion's step without its check for values that are not finite;
-// `bad` becomes NaN when one arose.
+// The recursion's stated step over a tile, the lanes side by side.
 template <int kLanes>
 inline __attribute__((always_inline)) void Steps(const Recursion& r, double* y, const double* x,
-                                                 double* out, int len, double& bad) {
+                                                 double* out, int len) {
   double s[kLanes];
   for (int l = 0; l < kLanes; ++l) s[l] = y[l];
-  const double c1 = r.c1, c2 = r.c2, d = r.d, inv = r.inv;
-  double acc[kLanes] = {};
+  const double c1 = r.c1, c2 = r.c2, d = r.d;
   for (int j = 0; j < len; ++j) {
     for (int l = 0; l < kLanes; ++l) {
-      const double yy = s[l], xx = x[j * kLanes + l];
-      const double p = c2 * yy;
-      const double pe = __builtin_fma(c2, yy, -p);
-      const double t = c1 * xx;
-      const double te = __builtin_fma(c1, xx, -t);
-      const double sum = t + p;
-      const double bb = sum - t;
-      const double se = ((t - (sum - bb)) + (p - bb)) + (pe + te);
-      const double q = sum * inv;
-      const double rem = __builtin_fma(-q, d, sum) + se;
-      const double v = __builtin_fma(rem, inv, q);
-      acc[l] += v - v;
+      const double v = (c1 * x[j * kLanes + l] + c2 * s[l]) / d;
       s[l] = v;
       out[j * kLanes + l] = v;
     }
   }
-  bad = 0;
-  for (int l = 0; l < kLanes; ++l) {
-    bad += acc[l];
-    y[l] = s[l];
-  }
+  for (int l = 0; l < kLanes; ++l) y[l] = s[l];
 }
 
 // The sums of one lane: hi + lo, compensated.
@@ -313,6 +296,24 @@ QOR_AVX2 bool WindowSumsAvx2(const double* h, int lanes, int64_t n, int64_t reac
   return _mm256_movemask_pd(bad) == 0;
 }
 
+// The recursion's stated step over a tile of kGroups * 4 lanes, each
+// product, the numerator and the quotient rounded in turn.
+template <int kGroups>
+QOR_AVX2 void StepsAvx2(const Recursion& r, double* y, const double* x, double* out, int len) {
+  constexpr int kLanes = kGroups * 4;
+  const __m256d c1 = _mm256_set1_pd(r.c1), c2 = _mm256_set1_pd(r.c2), d = _mm256_set1_pd(r.d);
+  __m256d s[kGroups];
+  for (int g = 0; g < kGroups; ++g) s[g] = _mm256_loadu_pd(y + 4 * g);
+  for (int j = 0; j < len; ++j) {
+    for (int g = 0; g < kGroups; ++g) {
+      const __m256d t = _mm256_mul_pd(c1, _mm256_loadu_pd(x + j * kLanes + 4 * g));
+      s[g] = _mm256_div_pd(_mm256_add_pd(t, _mm256_mul_pd(c2, s[g])), d);
+      _mm256_storeu_pd(out + j * kLanes + 4 * g, s[g]);
+    }
+  }
+  for (int g = 0; g < kGroups; ++g) _mm256_storeu_pd(y + 4 * g, s[g]);
+}
+
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 #else
 constexpr bool kAvx2 = false;
@@ -345,19 +346,23 @@ QOR_KERNEL bool RecursionTile(const Recursion& r, int lanes, double* y, const do
       for (int l = 0; l < lanes; ++l) out[j * lanes + l] = y[l];
     return true;
   }
-  double state[16];
-  for (int l = 0; l < lanes; ++l) state[l] = y[l];
-  double bad = 0;
+#if defined(__x86_64__)
+  if (kAvx2) {
+    switch (lanes) {
+      case 4: StepsAvx2<1>(r, y, x, out, len); return true;
+      case 8: StepsAvx2<2>(r, y, x, out, len); return true;
+      case 16: StepsAvx2<4>(r, y, x, out, len); return true;
+      default: break;
+    }
+  }
+#endif
   switch (lanes) {
-    case 1: Steps<1>(r, state, x, out, len, bad); break;
-    case 4: Steps<4>(r, state, x, out, len, bad); break;
-    case 8: Steps<8>(r, state, x, out, len, bad); break;
-    case 16: Steps<16>(r, state, x, out, len, bad); break;
+    case 1: Steps<1>(r, y, x, out, len); return true;
+    case 4: Steps<4>(r, y, x, out, len); return true;
+    case 8: Steps<8>(r, y, x, out, len); return true;
+    case 16: Steps<16>(r, y, x, out, len); return true;
     default: return false;
   }
-  if (bad != 0) return false;
-  for (int l = 0; l < lanes; ++l) y[l] = state[l];
-  return true;
 }
 
 namespace {

@@ -18,8 +18,8 @@ namespace qor_formula::series {
 // out = op(a, b) over count values.
 void OperatorTile(Op op, const double* a, const double* b, double* out, int count);
 
-// The recursion over len values of each lane, y[l] its state; false when a
-// value that is not finite arose, y then unchanged (the caller takes the
+// The recursion over len values of each lane, y[l] its state; false, y
+// unchanged, for a number of lanes it is not built for (the caller takes the
 // tile step by step).
 bool RecursionTile(const Recursion& r, int lanes, double* y, const double* x, double* out, int len);
 

@@ -3,10 +3,10 @@
 // periods, single-bar calls), so that every path gives the same numbers.
 //
 // Each form is at least as accurate as the plain one the built-ins state:
-// - EMA and SMA compute their stated quotient with one rounding in place of
-//   three (of the product, of the numerator and of the quotient), with the
-//   stated integer coefficients (a rounded factor such as 2/13 would carry
-//   its own error into every value after a large one).
+// - EMA and SMA compute their stated quotient as stated, each product, the
+//   numerator and the quotient rounded in turn, with the stated integer
+//   coefficients (a rounded factor such as 2/13 would carry its own error
+//   into every value after a large one).
 // - Window sums are kept with their rounding errors (a compensated sum), so
 //   a window's sum is its exact sum to well below a unit in the last place,
 //   whatever came and went before it; MA and SUM round that sum once, the
@@ -48,13 +48,11 @@ inline double SinglePrecision(double x) {
 
 // One step of EMA with period n (truncated), or of SMA with n and m: the
 // stated y' = (c1 x + c2 y) / d, with c1 = 2, c2 = n - 1, d = n + 1 for EMA
-// and c1 = m, c2 = n - m, d = n for SMA, rounded once: both products and
-// their sum are kept exactly and the quotient corrected by its remainder.
-// Where that meets a value that is not finite, the stated form is taken.
+// and c1 = m, c2 = n - m, d = n for SMA.
 struct Recursion {
   enum Mode : uint8_t { kHold, kStep };
   Mode mode = kHold;
-  double c1 = 0, c2 = 0, d = 1, inv = 1;
+  double c1 = 0, c2 = 0, d = 1;
 
   static Recursion Ema(int32_t n) {
     Recursion r;
@@ -69,20 +67,7 @@ struct Recursion {
 
   double Stated(double y, double x) const { return (c1 * x + c2 * y) / d; }
 
-  double Step(double y, double x) const {
-    if (mode == kHold) return y;
-    const double p = c2 * y;
-    const double pe = __builtin_fma(c2, y, -p);
-    const double t = c1 * x;
-    const double te = __builtin_fma(c1, x, -t);
-    double s, se;
-    TwoSum(t, p, s, se);
-    se += pe + te;
-    const double q = s * inv;
-    const double r = __builtin_fma(-q, d, s) + se;
-    const double v = __builtin_fma(r, inv, q);
-    return IsFinite(v) ? v : Stated(y, x);
-  }
+  double Step(double y, double x) const { return mode == kHold ? y : Stated(y, x); }
 
  private:
   void Set(double a, double b, double c) {
@@ -90,7 +75,6 @@ struct Recursion {
     c1 = a;
     c2 = b;
     d = c;
-    inv = 1 / c;
   }
 };
 

@@ -86,14 +86,10 @@ TEST(Windows, SmaAndBarscount) {
   Block kd = Fresh(4);
   SMA(env.get(), -1, kd.get(), x.get(), three.get(), one.get());
   const double y2 = (1 * 2 + 2 * seed) / 3, y3 = (1 * 3 + 2 * y2) / 3;
-  const std::vector<double> smoothed = Values(kd.get());
-  EXPECT_EQ(smoothed[0], kNone);
-  EXPECT_EQ(smoothed[1], 0);
-  EXPECT_DOUBLE_EQ(smoothed[2], y2);
-  EXPECT_DOUBLE_EQ(smoothed[3], y3);
+  EXPECT_EQ(Values(kd.get()), (std::vector<double>{kNone, 0, y2, y3}));
   Block at3 = Fresh(4);
   SMA(env.get(), 3, at3.get(), x.get(), three.get(), one.get());
-  EXPECT_EQ(at3->data[3], smoothed[3]) << "one position replays the recursion";
+  EXPECT_EQ(at3->data[3], y3) << "one position replays the recursion";
 
   Block counted = Fresh(5);
   Block gappy = Series({kNone, kNone, 7, kNone, 9});
