@@ -425,6 +425,13 @@ struct Graph::Impl {
       return;
     }
     if (IsOperator(spec.op)) {
+      const Source a = SourceOf(spec.a, pass), b = SourceOf(spec.b, pass);
+      if (a.is_scalar != b.is_scalar) {
+        const Arg& series = a.is_scalar ? spec.b : spec.a;
+        OperatorScalarTile(spec.op, InputTile(series, pass, lanes), a.is_scalar ? a.scalar : b.scalar,
+                           a.is_scalar, out, count);
+        return;
+      }
       OperatorTile(spec.op, InputTile(spec.a, pass, lanes), InputTile(spec.b, pass, lanes), out, count);
       return;
     }

@@ -160,19 +160,22 @@ QOR_AVX2 void StreamAvx2(const double* tile, double* to, int len) {
   for (; j < len; ++j) to[j] = tile[j];
 }
 
+// Values a lane reads ahead of its gathers.
+constexpr int kGatherAhead = 384;
 QOR_AVX2 void GatherAvx2(const double* memory, int lanes, const int64_t* pos, double* tile, int len) {
   const int whole = len / 4 * 4;
   for (int l = 0; l < lanes; ++l) {
     for (int j = whole; j < len; ++j) tile[j * lanes + l] = memory[pos[l] + j];
-    // The lanes read as many streams: the next tile's lines are asked for
-    // early, where the processor's own prefetch gives up.
-    for (int j = 0; j < len; j += 8)
-      _mm_prefetch(reinterpret_cast<const char*>(memory + pos[l] + len + j), _MM_HINT_T0);
   }
   for (int g = 0; g < lanes; g += 4) {
     const double* from[4];
     for (int k = 0; k < 4; ++k) from[k] = memory + pos[g + k];
     for (int j = 0; j < whole; j += 4) {
+      // The lanes read as many streams: their lines are asked for well
+      // ahead, where the processor's own prefetch gives up.
+      if (j % 8 == 0)
+        for (int k = 0; k < 4; ++k)
+          _mm_prefetch(reinterpret_cast<const char*>(from[k] + j + kGatherAhead), _MM_HINT_T0);
       __m256d r[4];
       for (int k = 0; k < 4; ++k) r[k] = _mm256_loadu_pd(from[k] + j);
       // Four lanes of four bars into four bars of four lanes.
@@ -320,6 +323,39 @@ constexpr bool kAvx2 = false;
 #endif
 
 }  // namespace
+
+namespace {
+
+template <Op kOp>
+inline __attribute__((always_inline)) void ApplyScalar(const double* x, double k, bool k_first,
+                                                       double* out, int count) {
+  if (k_first) {
+    for (int i = 0; i < count; ++i) out[i] = Apply<kOp>(k, x[i]);
+  } else {
+    for (int i = 0; i < count; ++i) out[i] = Apply<kOp>(x[i], k);
+  }
+}
+
+}  // namespace
+
+QOR_KERNEL void OperatorScalarTile(Op op, const double* x, double k, bool k_first, double* out,
+                                   int count) {
+  switch (op) {
+    case Op::kAdd: return ApplyScalar<Op::kAdd>(x, k, k_first, out, count);
+    case Op::kSub: return ApplyScalar<Op::kSub>(x, k, k_first, out, count);
+    case Op::kMul: return ApplyScalar<Op::kMul>(x, k, k_first, out, count);
+    case Op::kDiv: return ApplyScalar<Op::kDiv>(x, k, k_first, out, count);
+    case Op::kGt: return ApplyScalar<Op::kGt>(x, k, k_first, out, count);
+    case Op::kLt: return ApplyScalar<Op::kLt>(x, k, k_first, out, count);
+    case Op::kGe: return ApplyScalar<Op::kGe>(x, k, k_first, out, count);
+    case Op::kLe: return ApplyScalar<Op::kLe>(x, k, k_first, out, count);
+    case Op::kEq: return ApplyScalar<Op::kEq>(x, k, k_first, out, count);
+    case Op::kNe: return ApplyScalar<Op::kNe>(x, k, k_first, out, count);
+    case Op::kAnd: return ApplyScalar<Op::kAnd>(x, k, k_first, out, count);
+    case Op::kOr: return ApplyScalar<Op::kOr>(x, k, k_first, out, count);
+    default: return;
+  }
+}
 
 QOR_KERNEL void OperatorTile(Op op, const double* a, const double* b, double* out, int count) {
   switch (op) {

@@ -17,6 +17,8 @@ namespace qor_formula::series {
 
 // out = op(a, b) over count values.
 void OperatorTile(Op op, const double* a, const double* b, double* out, int count);
+// out = op(k, x) (k_first) or op(x, k) over count values.
+void OperatorScalarTile(Op op, const double* x, double k, bool k_first, double* out, int count);
 
 // The recursion over len values of each lane, y[l] its state; false, y
 // unchanged, for a number of lanes it is not built for (the caller takes the
