@@ -49,12 +49,6 @@ int32_t PeriodOf(double v) {
   return static_cast<int32_t>(v);
 }
 
-double ApplyOne(Op op, double a, double b) {
-  double out = 0;
-  OperatorTile(op, &a, &b, &out, 1);
-  return out;
-}
-
 // The first valid position of a series (its length when none is).
 int64_t FirstValid(const double* x, int64_t length) {
   for (int64_t i = 0; i < length; ++i)
@@ -321,15 +315,15 @@ struct Graph::Impl {
     if (IsOperator(spec.op)) {
       const double* a = InputTile(spec.a, pass, 1);
       const double* b = InputTile(spec.b, pass, 1);
-      for (int j = 0; j < len; ++j) {
+      int j = 0;
+      for (; j < len; ++j) {
         if (!node.seen_a && a[j] != kInv) node.seen_a = true;
         if (!node.seen_b && b[j] != kInv) node.seen_b = true;
-        if (node.seen_a && node.seen_b && p + j >= calc) {
-          out[j] = ApplyOne(spec.op, a[j], b[j]);
-        } else {
-          untouched(j);
-        }
+        if (node.seen_a && node.seen_b && p + j >= calc) break;
+        untouched(j);
       }
+      // Every bar from the first with both sides seen, past the start.
+      if (j < len) OperatorTile(spec.op, a + j, b + j, out + j, len - j);
       node.started = node.seen_a && node.seen_b && p + len >= calc;
       return;
     }
@@ -352,8 +346,11 @@ struct Graph::Impl {
           }
           continue;
         }
-        node.y[0] = node.recursion.Step(node.y[0], x);
-        out[j] = node.y[0];
+        // The rest of the tile steps on.
+        if (!RecursionTile(node.recursion, 1, node.y, a + j, out + j, len - j)) {
+          for (; j < len; ++j) out[j] = node.y[0] = node.recursion.Step(node.y[0], a[j]);
+        }
+        break;
       }
       return;
     }
@@ -634,16 +631,82 @@ struct Graph::Impl {
                   bool stream = false) {
     streaming = stream;
     const bool write[1] = {true};
+    const std::vector<int> order = Stages(pass_nodes, pass);
     for (int64_t p = from; p < to; p += kTile) {
       tile_len = static_cast<int>(std::min<int64_t>(kTile, to - p));
       tile_pos[0] = p;
       AssignTiles(pass_nodes, 1, p);
       PrepareHistories(1);
-      for (int index : pass_nodes) FastTile(nodes[index], pass, 1);
+      for (size_t k = 0; k < order.size();) {
+        // Recursions side by side, up to four.
+        size_t run = 0;
+        while (k + run < order.size() && run < 4 && Steps(nodes[order[k + run]])) ++run;
+        if (run >= 2) {
+          FastRecursions(&order[k], static_cast<int>(run), pass);
+          k += run;
+        } else {
+          FastTile(nodes[order[k]], pass, 1);
+          ++k;
+        }
+      }
       ClearInputs();
       if (streaming) Scatter(pass_nodes, 1, write);
     }
     streaming = false;
+  }
+
+  // A recursion that steps (computes, and does not hold its value).
+  bool Steps(const Node& node) const {
+    return IsRecursive(node.spec.op) && !node.none && node.recursion.mode == Recursion::kStep;
+  }
+
+  // The pass's nodes in stages: a node's stage is the most recursions on a
+  // path to it, and within a stage the other nodes come before the
+  // recursions, which then follow each other (each waits on nothing the
+  // others compute) and run side by side.
+  std::vector<int> Stages(const std::vector<int>& pass_nodes, int pass) const {
+    std::vector<int> stage(nodes.size(), 0);
+    int most = 0;
+    for (int index : pass_nodes) {
+      const Node& node = nodes[index];
+      int s = 0;
+      for (const Arg* arg : {&node.spec.a, &node.spec.b}) {
+        if (arg->kind != Arg::kNode || nodes[arg->node].level != pass) continue;
+        s = std::max(s, stage[arg->node] + (IsRecursive(nodes[arg->node].spec.op) ? 1 : 0));
+      }
+      stage[index] = s;
+      most = std::max(most, s);
+    }
+    std::vector<int> order;
+    order.reserve(pass_nodes.size());
+    for (int s = 0; s <= most; ++s) {
+      for (int recursive = 0; recursive < 2; ++recursive)
+        for (int index : pass_nodes)
+          if (stage[index] == s && IsRecursive(nodes[index].spec.op) == (recursive == 1))
+            order.push_back(index);
+    }
+    return order;
+  }
+
+  // One tile of `count` stepping recursions of one lane, side by side.
+  void FastRecursions(const int* batch, int count, int pass) {
+    const Recursion* r[4];
+    double y[4];
+    const double* x[4];
+    double* out[4];
+    for (int i = 0; i < count; ++i) {
+      Node& node = nodes[batch[i]];
+      x[i] = InputTile(node.spec.a, pass, 1);
+      if (!node.seeded[0]) {
+        node.y[0] = x[i][0];
+        node.seeded[0] = true;
+      }
+      r[i] = &node.recursion;
+      y[i] = node.y[0];
+      out[i] = node.tile;
+    }
+    RecursionsTile(r, count, y, x, out, tile_len);
+    for (int i = 0; i < count; ++i) nodes[batch[i]].y[0] = y[i];
   }
 
   void RunPass(int pass) {

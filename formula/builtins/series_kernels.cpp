@@ -317,6 +317,45 @@ QOR_AVX2 void StepsAvx2(const Recursion& r, double* y, const double* x, double* 
   for (int g = 0; g < kGroups; ++g) _mm256_storeu_pd(y + 4 * g, s[g]);
 }
 
+// Up to four one-lane recursions side by side, one in each element of a
+// vector, four bars at a time through transposes; each its stated step.
+QOR_AVX2 void RecursionsAvx2(const Recursion* const* r, int count, double* y, const double* const* x,
+                             double* const* out, int len) {
+  alignas(32) double c1[4] = {0, 0, 0, 0}, c2[4] = {0, 0, 0, 0}, d[4] = {1, 1, 1, 1}, s[4] = {0, 0, 0, 0};
+  alignas(32) double spare_in[4] = {0, 0, 0, 0}, spare_out[4];
+  const double* in[4];
+  double* to[4];
+  for (int i = 0; i < 4; ++i) {
+    const bool real = i < count;
+    if (real) {
+      c1[i] = r[i]->c1, c2[i] = r[i]->c2, d[i] = r[i]->d, s[i] = y[i];
+    }
+    in[i] = real ? x[i] : spare_in;
+    to[i] = real ? out[i] : spare_out;
+  }
+  const __m256d vc1 = _mm256_load_pd(c1), vc2 = _mm256_load_pd(c2), vd = _mm256_load_pd(d);
+  __m256d v = _mm256_load_pd(s);
+  int j = 0;
+  for (; j + 4 <= len; j += 4) {
+    __m256d b[4];
+    for (int i = 0; i < 4; ++i) b[i] = _mm256_loadu_pd(in[i] == spare_in ? spare_in : in[i] + j);
+    // Four bars of each recursion into each bar of the four.
+    Transpose4(b);
+    for (int k = 0; k < 4; ++k) {
+      v = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(vc1, b[k]), _mm256_mul_pd(vc2, v)), vd);
+      b[k] = v;
+    }
+    Transpose4(b);
+    for (int i = 0; i < 4; ++i) _mm256_storeu_pd(to[i] == spare_out ? spare_out : to[i] + j, b[i]);
+  }
+  _mm256_store_pd(s, v);
+  for (int i = 0; i < count; ++i) {
+    double yi = s[i];
+    for (int k = j; k < len; ++k) out[i][k] = yi = r[i]->Step(yi, x[i][k]);
+    y[i] = yi;
+  }
+}
+
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 #else
 constexpr bool kAvx2 = false;
@@ -399,6 +438,14 @@ QOR_KERNEL bool RecursionTile(const Recursion& r, int lanes, double* y, const do
     case 16: Steps<16>(r, y, x, out, len); return true;
     default: return false;
   }
+}
+
+void RecursionsTile(const Recursion* const* r, int count, double* y, const double* const* x,
+                    double* const* out, int len) {
+#if defined(__x86_64__)
+  if (kAvx2 && count >= 2 && count <= 4) return RecursionsAvx2(r, count, y, x, out, len);
+#endif
+  for (int i = 0; i < count; ++i) RecursionTile(*r[i], 1, y + i, x[i], out[i], len);
 }
 
 namespace {

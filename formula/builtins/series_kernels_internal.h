@@ -25,6 +25,11 @@ void OperatorScalarTile(Op op, const double* x, double k, bool k_first, double* 
 // tile step by step).
 bool RecursionTile(const Recursion& r, int lanes, double* y, const double* x, double* out, int len);
 
+// Up to four recursions of one lane each (none holding), recursion i over
+// len values of x[i] into out[i] from its state y[i], side by side.
+void RecursionsTile(const Recursion* const* r, int count, double* y, const double* const* x,
+                    double* const* out, int len);
+
 // The window sums of a tile from a history h of the series (lanes
 // interleaved; h[k] is the bar tile start - reach + k of each lane, so the
 // window of n bars ending at the tile's bar j is h[j + reach - n + 1 ..
