@@ -22,6 +22,7 @@
 #include "platform/win/interlocked.h"       // interlocked operations
 #include "platform/win/last_error.h"        // the calling thread's last error
 #include "platform/win/system_info.h"       // processors and system times
+#include "platform/win/system_metrics.h"    // screen sizes, which tests set
 #include "platform/win/thread.h"            // threads with a timed join
 #include "platform/win/types.h"             // DWORD, BOOL, WPARAM ..., HCURSOR, HMENU, HMODULE
 
@@ -71,6 +72,7 @@
 #include "platform/file/file_view.h"        // read-only views of open files
 #include "platform/file/native_path.h"      // system names to Linux paths and back
 #include "platform/file/read_whole_file.h"  // one whole file into memory
+#include "platform/file/safe_replace.h"     // a file replaced by its finished new copy, with a backup
 #include "platform/file/stdio_file.h"       // C streams over files of the file layer
 #include "platform/file/wildcard.h"         // file-name patterns
 #include "platform/file/write_all.h"        // every byte to a descriptor
@@ -140,3 +142,8 @@
 #include "platform/com/unknown.h"         // IUnknown
 #include "platform/com/variant.h"         // VARIANT and its conversions
 #include "platform/com/variant_t.h"       // _variant_t
+
+// The plug-in interface between a browser and a plug-in library.
+#include "platform/npapi/runtime.h"  // identifiers, strings, variants, objects and classes
+#include "platform/npapi/tables.h"   // the plug-in's and the browser's tables, the exports
+#include "platform/npapi/types.h"    // results, instances, windows, streams, variables
