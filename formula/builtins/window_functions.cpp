@@ -133,28 +133,77 @@ double Sum(const MemBlock* block, int from, int to) {
   return plain;
 }
 
+// A window reaching back to the first valid bar a (N of 0), carried forward
+// as the loop's bar grows: each bar is added once, so a whole series costs
+// one pass. Bars are added in order, so the values are those of the window
+// taken afresh.
+struct FromFirst {
+  int reached = -1;  // the last bar added
+  template <typename Add>
+  void Reach(const MemBlock* block, int a, int i, Add add) {
+    for (int j = std::max(reached + 1, a); j <= i; ++j) add(ValueAt(block, j));
+    reached = std::max(reached, i);
+  }
+};
+
+// Sum's value for the windows from a: the compensated sum, or the plain sum
+// in order when a value in it is not finite.
+struct SumFromFirst {
+  FromFirst first;
+  qor_formula::series::WindowSum sum;
+  double plain = 0;
+  double Reach(const MemBlock* block, int a, int i) {
+    first.Reach(block, a, i, [this](double v) {
+      sum.Add(v);
+      plain += v;
+    });
+    return sum.others ? plain : sum.Value();
+  }
+};
+
 // HHV and LLV: the window cut at a, never refused.
 template <typename Replaces>
-void Extreme(const MemBlock* block, int a, int i, int32_t n, double seed, Replaces replaces, double& r) {
-  if (n < 0) return;
-  const int lo = n == 0 ? a : std::max(i - n + 1, a);
-  if (lo > i) {
-    r = kInvalidValue;
-    return;
-  }
-  double v = seed;
-  if (block->type == qor_formula::kBlockDouble && block->count != -1) {
-    const double* data = block->data;
-    for (int j = lo; j <= i; ++j)
-      if (replaces(data[j], v)) v = data[j];
-  } else {
-    for (int j = lo; j <= i; ++j) {
-      const double x = ValueAt(block, j);
-      if (replaces(x, v)) v = x;
+struct Extreme {
+  double seed;
+  Replaces replaces;
+  FromFirst first;
+  double running;
+
+  Extreme(double s, Replaces r) : seed(s), replaces(r), running(s) {}
+
+  void operator()(const MemBlock* block, int a, int i, int32_t n, double& r) {
+    if (n < 0) return;
+    const int lo = n == 0 ? a : std::max(i - n + 1, a);
+    if (lo > i) {
+      r = kInvalidValue;
+      return;
     }
+    if (n == 0) {
+      first.Reach(block, a, i, [this](double x) {
+        if (replaces(x, running)) running = x;
+      });
+      r = running;
+      return;
+    }
+    r = Over(block, lo, i);
   }
-  r = v;
-}
+
+  // The extreme of bars [lo, i].
+  double Over(const MemBlock* block, int lo, int i) const {
+    double v = seed;
+    if (block->type == qor_formula::kBlockDouble && block->count != -1) {
+      const double* data = block->data;
+      for (int j = lo; j <= i; ++j)
+        if (replaces(data[j], v)) v = data[j];
+    } else {
+      for (int j = lo; j <= i; ++j) {
+        const double x = ValueAt(block, j);
+        if (replaces(x, v)) v = x;
+      }
+    }
+    return v;
+  }
+};
 
 // The recursive averages: y starts as seed(x at D) and each later position
 // takes next(i, y). D receives y itself, or 0 when zero_at_d. A call at one
@@ -198,11 +247,13 @@ MemBlock* MA(void* env, int current, MemBlock* result, const MemBlock* block, co
     return result;
   }
   if (InGraph(env, current, result, SeriesOp::kMa, block, cycle)) return result;
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    const int lo = WindowStart(a, i, n);
-    if (lo < 0 || lo > i) return;
-    r = Sum(block, lo, i) / (i + 1 - lo);
-  });
+  SumFromFirst first;
+  return WindowLoop(env, current, result, block, cycle,
+                    [block, &first](int a, int i, int32_t n, double& r) {
+                      const int lo = WindowStart(a, i, n);
+                      if (lo < 0 || lo > i) return;
+                      r = (n == 0 ? first.Reach(block, a, i) : Sum(block, lo, i)) / (i + 1 - lo);
+                    });
 }
 
 MemBlock* SUM(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
@@ -211,10 +262,12 @@ MemBlock* SUM(void* env, int current, MemBlock* result, const MemBlock* block, c
     return result;
   }
   if (InGraph(env, current, result, SeriesOp::kSum, block, cycle)) return result;
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    const int lo = WindowStart(a, i, n);
-    if (lo >= 0) r = Sum(block, lo, i);
-  });
+  SumFromFirst first;
+  return WindowLoop(env, current, result, block, cycle,
+                    [block, &first](int a, int i, int32_t n, double& r) {
+                      const int lo = WindowStart(a, i, n);
+                      if (lo >= 0 && lo <= i) r = n == 0 ? first.Reach(block, a, i) : Sum(block, lo, i);
+                    });
 }
 
 MemBlock* COUNT(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
@@ -222,13 +275,24 @@ MemBlock* COUNT(void* env, int current, MemBlock* result, const MemBlock* block,
     RaiseLookback(env, WindowNeed(cycle));
     return result;
   }
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    const int lo = WindowStart(a, i, n);
-    if (lo < 0) return;
-    int hits = 0;
-    for (int j = lo; j <= i; ++j) hits += qor_formula::IsTrueTolerant(ValueAt(block, j)) ? 1 : 0;
-    r = hits;
-  });
+  FromFirst first;
+  int from_first = 0;
+  return WindowLoop(env, current, result, block, cycle,
+                    [block, &first, &from_first](int a, int i, int32_t n, double& r) {
+                      const int lo = WindowStart(a, i, n);
+                      if (lo < 0 || lo > i) return;
+                      if (n == 0) {
+                        first.Reach(block, a, i, [&from_first](double v) {
+                          from_first += qor_formula::IsTrueTolerant(v) ? 1 : 0;
+                        });
+                        r = from_first;
+                        return;
+                      }
+                      int hits = 0;
+                      for (int j = lo; j <= i; ++j)
+                        hits += qor_formula::IsTrueTolerant(ValueAt(block, j)) ? 1 : 0;
+                      r = hits;
+                    });
 }
 
 MemBlock* REF(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
@@ -247,11 +311,11 @@ MemBlock* HHV(void* env, int current, MemBlock* result, const MemBlock* block, c
     return result;
   }
   if (InGraph(env, current, result, SeriesOp::kHhv, block, cycle)) return result;
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    Extreme(
-        block, a, i, n, -std::numeric_limits<double>::infinity(),
-        [](double x, double v) { return !(x < v); }, r);
-  });
+  auto replaces = [](double x, double v) { return !(x < v); };
+  Extreme<decltype(replaces)> extreme(-std::numeric_limits<double>::infinity(), replaces);
+  return WindowLoop(
+      env, current, result, block, cycle,
+      [block, &extreme](int a, int i, int32_t n, double& r) { extreme(block, a, i, n, r); });
 }
 
 MemBlock* LLV(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
@@ -260,10 +324,11 @@ MemBlock* LLV(void* env, int current, MemBlock* result, const MemBlock* block, c
     return result;
   }
   if (InGraph(env, current, result, SeriesOp::kLlv, block, cycle)) return result;
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    Extreme(
-        block, a, i, n, kInvalidValue, [](double x, double v) { return !(x > v); }, r);
-  });
+  auto replaces = [](double x, double v) { return !(x > v); };
+  Extreme<decltype(replaces)> extreme(kInvalidValue, replaces);
+  return WindowLoop(
+      env, current, result, block, cycle,
+      [block, &extreme](int a, int i, int32_t n, double& r) { extreme(block, a, i, n, r); });
 }
 
 MemBlock* EMA(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
