@@ -133,11 +133,14 @@ class CodeBuilder {
   Instruction& At(unsigned number) {
     return static_cast<Instruction&>(*(*code_->GetIRList())[number]);
   }
-  // A built-in of the system domain, named and registered in the pool.
+  // A built-in of the system domain, named (lower-cased) as a compile names
+  // it and registered in the pool.
   uint32_t API(const char16_t* name) {
     std::shared_ptr<qor_script_v1::API> api = qor_script_v1::SystemDomain().CreateAPI(name);
     api->InitAPI();
-    api->SetName(name);
+    std::u16string lower(name);
+    for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    api->SetName(lower.c_str());
     api->SetDomain(u"system");
     return code_->MutableObjects().RegistAPI(api);
   }
