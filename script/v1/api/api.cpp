@@ -25,7 +25,9 @@ void API::RegistParam(const char16_t* name, const Value& default_value) {
   params_.back().default_value.Freeze();
 }
 
-void API::RegistParam(const char16_t* name, int default_value) { RegistParam(name, Value(default_value)); }
+void API::RegistParam(const char16_t* name, int default_value) {
+  RegistParam(name, Value(default_value));
+}
 
 void API::RegistOutput(const char16_t* name) { outputs_.push_back({name ? name : u"", null_val}); }
 

@@ -61,7 +61,9 @@ class AutoRegistFatory {
       std::is_same_v<Product, Domain> ? FactoryKind::kDomain : FactoryKind::kAPI;
 
   // False when the name was taken (the first factory stays).
-  static bool Regist(const Key& name, Factory factory) { return Regist(*APIStore::GetInstance(), name, factory); }
+  static bool Regist(const Key& name, Factory factory) {
+    return Regist(*APIStore::GetInstance(), name, factory);
+  }
   static bool Regist(APIStore& store, const Key& name, Factory factory) {
     return store.Registe(name, reinterpret_cast<void*>(factory), kKind);
   }

@@ -108,7 +108,8 @@ void CompareMatrix::Execute(Runtime& runtime) const {
   const Value& data1 = Arg(runtime, 0);
   const Value& data2 = Arg(runtime, 1);
   const bool both = data1.IsMatrix() && data2.IsMatrix();
-  if (!data1.IsMatrix() && !data2.IsMatrix()) throw APIRuntimeError(u"比较参数中至少需要一个为Matrix类型");
+  if (!data1.IsMatrix() && !data2.IsMatrix())
+    throw APIRuntimeError(u"比较参数中至少需要一个为Matrix类型");
   const MatrixRO& compared = data1.IsMatrix() ? data1.Matrix() : data2.Matrix();
   if (both) {
     const MatrixRO& other = data2.Matrix();

@@ -41,7 +41,8 @@ void ObjectPool::Reset() {
 
 std::shared_ptr<qor_value::IIndicator> HoldIndicator(qor_value::IIndicator* indicator) {
   if (!indicator) return nullptr;
-  return std::shared_ptr<qor_value::IIndicator>(indicator, [](qor_value::IIndicator* i) { i->Release(); });
+  return std::shared_ptr<qor_value::IIndicator>(indicator,
+                                                [](qor_value::IIndicator* i) { i->Release(); });
 }
 
 }  // namespace qor_script_v1

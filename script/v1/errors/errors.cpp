@@ -81,8 +81,9 @@ std::u16string Errors::FormatMessage(const char16_t* format, va_list args) const
   char16_t prefix[kPrefixUnits];
   size_t n = Format(prefix, kPrefixUnits, u"行%u, ", line_);
   if (n >= kPrefixUnits) n = kPrefixUnits - 1;
-  n += code_ == 0xFFFF ? Format(prefix + n, kPrefixUnits - n, u"未知错误: ")
-                       : Format(prefix + n, kPrefixUnits - n, u"错误%02X: ", static_cast<unsigned>(code_));
+  n += code_ == 0xFFFF
+           ? Format(prefix + n, kPrefixUnits - n, u"未知错误: ")
+           : Format(prefix + n, kPrefixUnits - n, u"错误%02X: ", static_cast<unsigned>(code_));
   if (n >= kPrefixUnits) n = kPrefixUnits - 1;
   va_list measure;
   va_copy(measure, args);
@@ -95,8 +96,8 @@ std::u16string Errors::FormatMessage(const char16_t* format, va_list args) const
   return message;
 }
 
-size_t Errors::Report(const ErrorEntry& entry, qor_script::IClient* client, unsigned task_id, unsigned line,
-                      ...) {
+size_t Errors::Report(const ErrorEntry& entry, qor_script::IClient* client, unsigned task_id,
+                      unsigned line, ...) {
   std::u16string message;
   {
     std::lock_guard<std::mutex> hold(lock_);

@@ -67,7 +67,8 @@ class QOR_SCRIPT_API Errors {
   // the message with its line and code, sends it to client when there is
   // one, and returns its length in UTF-16 units. Throws only
   // std::bad_alloc.
-  size_t Report(const ErrorEntry& entry, qor_script::IClient* client, unsigned task_id, unsigned line, ...);
+  size_t Report(const ErrorEntry& entry, qor_script::IClient* client, unsigned task_id, unsigned line,
+                ...);
 
   // The last report's message, line and code.
   std::u16string LastMessage() const;

@@ -36,7 +36,8 @@ class QOR_SCRIPT_API Jump : public IR {
 // Jumps when SP(condition).Bool() is false.
 class QOR_SCRIPT_API JumpZero : public Jump {
  public:
-  JumpZero(int32_t line, unsigned target, unsigned condition) : Jump(line, target), condition_(condition) {}
+  JumpZero(int32_t line, unsigned target, unsigned condition)
+      : Jump(line, target), condition_(condition) {}
   void Execute(Runtime& runtime) const override;
 
  private:

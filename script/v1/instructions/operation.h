@@ -40,7 +40,9 @@ template <class Op>
 class ArithIR<Value, Op> : public IR {
  public:
   ArithIR(int32_t line, Value constant) : IR(line), constant_(std::move(constant)) { constant_.Freeze(); }
-  void Execute(Runtime& runtime) const override { runtime.SP(destination_).template Calculate<Op>(constant_); }
+  void Execute(Runtime& runtime) const override {
+    runtime.SP(destination_).template Calculate<Op>(constant_);
+  }
 
  private:
   unsigned destination_ = 0;
@@ -68,7 +70,9 @@ template <class Op>
 class LogicIR<Value, Op> : public IR {
  public:
   LogicIR(int32_t line, Value constant) : IR(line), constant_(std::move(constant)) { constant_.Freeze(); }
-  void Execute(Runtime& runtime) const override { runtime.SP(destination_).template Compare<Op>(constant_); }
+  void Execute(Runtime& runtime) const override {
+    runtime.SP(destination_).template Compare<Op>(constant_);
+  }
 
  private:
   unsigned destination_ = 0;

@@ -32,7 +32,8 @@ Runtime::Runtime(const Runtime& other)
 Runtime::~Runtime() = default;
 
 void Runtime::Reset(unsigned id, Code* code, qor_script::IClient* client,
-                    qor_script::IIndicatorFactory* factory, const std::vector<std::u16string>& arguments) {
+                    qor_script::IIndicatorFactory* factory,
+                    const std::vector<std::u16string>& arguments) {
   id_ = id;
   code_ = code;
   client_ = client;
@@ -40,7 +41,8 @@ void Runtime::Reset(unsigned id, Code* code, qor_script::IClient* client,
   pc_set_ = false;
   stack_.clear();
   built_indicators_.clear();
-  for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) stack_.emplace_back(std::u16string_view(*it));
+  for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+    stack_.emplace_back(std::u16string_view(*it));
 }
 
 int32_t Runtime::Line() const {

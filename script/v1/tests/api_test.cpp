@@ -15,9 +15,9 @@ using qor_script_v1::APIStore;
 using qor_script_v1::FactoryKind;
 using qor_script_v1::Runtime;
 
-const std::vector<std::u16string> kLoadTimeNames = {u"System",  u"Print",         u"Strcmp",
-                                                    u"Strcat",  u"LineNum",       u"ColNum",
-                                                    u"Size",    u"CompareMatrix", u"MakeIndiFromText"};
+const std::vector<std::u16string> kLoadTimeNames = {u"System", u"Print",         u"Strcmp",
+                                                    u"Strcat", u"LineNum",       u"ColNum",
+                                                    u"Size",   u"CompareMatrix", u"MakeIndiFromText"};
 
 std::vector<std::u16string> FirstNames(size_t n) {
   std::vector<std::u16string> names = APIStore::GetInstance()->Names();
@@ -31,7 +31,8 @@ TEST(APIStore, HoldsTheNineFactoriesInTheirOrderOnce) {
   EXPECT_EQ(FirstNames(9), kLoadTimeNames);
   const size_t size = APIStore::GetInstance()->Names().size();
   qor_script_v1::RegisterLoadTimeFactories(*APIStore::GetInstance());
-  EXPECT_EQ(APIStore::GetInstance()->Names().size(), size) << "a second set of registrations does nothing";
+  EXPECT_EQ(APIStore::GetInstance()->Names().size(), size)
+      << "a second set of registrations does nothing";
 }
 
 TEST(APIStore, NamesIgnoreTheCaseOfLetters) {
@@ -106,7 +107,7 @@ TEST(API, ArgumentsFallBackToTheirDefaults) {
   const Case kCases[] = {
       {{}, {"5", "7", "n"}},
       {{Value(1)}, {"1", "7", "n"}},
-      {{Value(), Value(u"x")}, {"5", "x", "n"}},   // a null argument
+      {{Value(), Value(u"x")}, {"5", "x", "n"}},          // a null argument
       {{Value(1), Value(2), Value(3)}, {"1", "2", "3"}},  // past the records: the call's own
   };
   for (const Case& c : kCases) {
@@ -116,7 +117,8 @@ TEST(API, ArgumentsFallBackToTheirDefaults) {
     const uint32_t handle = code.MutableObjects().RegistAPI(probe);
     CodeBuilder build(&code);
     build.Add<qor_script_v1::Push<Value>>(1, Value());  // the output
-    for (size_t i = c.arguments.size(); i-- > 0;) build.Add<qor_script_v1::Push<Value>>(1, c.arguments[i]);
+    for (size_t i = c.arguments.size(); i-- > 0;)
+      build.Add<qor_script_v1::Push<Value>>(1, c.arguments[i]);
     build.Add<qor_script_v1::CallAPI>(1, handle, static_cast<unsigned>(c.arguments.size()));
     Runtime rt(nullptr);
     rt.Reset(1, &code, nullptr, nullptr, {});

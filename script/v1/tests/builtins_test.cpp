@@ -15,12 +15,13 @@ using qor_script_v1::Code;
 using qor_script_v1::Runtime;
 
 struct Call {
-  std::string result;                 // Describe of output 0, or "" without outputs
-  std::vector<std::string> notices;   // between begin and end
+  std::string result;                // Describe of output 0, or "" without outputs
+  std::vector<std::string> notices;  // between begin and end
   bool ok = true;
 };
 
-Call CallBuiltin(const char16_t* name, const std::vector<Value>& arguments, TestFactory* factory = nullptr) {
+Call CallBuiltin(const char16_t* name, const std::vector<Value>& arguments,
+                 TestFactory* factory = nullptr) {
   Code code;
   CodeBuilder build(&code);
   const uint32_t handle = build.API(name);
@@ -56,8 +57,8 @@ TEST(Builtins, PrintSendsTexts) {
   const Value nested = MatrixOf({{Value(1), Grid(2, 2)}, {Value(3), Value(4)}}, 2);
   const Call failed = CallBuiltin(u"Print", {nested});
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.notices,
-            (std::vector<std::string>{"print:1", "output:行2, 错误3101: 运行时错误, 无法转换为string类型"}));
+  EXPECT_EQ(failed.notices, (std::vector<std::string>{
+                                "print:1", "output:行2, 错误3101: 运行时错误, 无法转换为string类型"}));
 }
 
 struct Case {
@@ -123,11 +124,14 @@ TEST(Builtins, CompareMatrixComparesCellByCell) {
   EXPECT_EQ(CompareMatrixCells(Grid(1, 2), Grid(1, 2, 2)), (std::vector<std::vector<int>>{{-1, -1}}));
 
   const Case kFailures[] = {
-      {u"CompareMatrix", {Grid(2, 2), Grid(2, 3)},
+      {u"CompareMatrix",
+       {Grid(2, 2), Grid(2, 3)},
        "行2, 错误3102: 函数system::comparematrix运行时错误, 比较的Matrix列数不同"},
-      {u"CompareMatrix", {Grid(2, 2), Grid(3, 2)},
+      {u"CompareMatrix",
+       {Grid(2, 2), Grid(3, 2)},
        "行2, 错误3102: 函数system::comparematrix运行时错误, 比较的Matrix行数不同"},
-      {u"CompareMatrix", {Value(1), Value(2)},
+      {u"CompareMatrix",
+       {Value(1), Value(2)},
        "行2, 错误3102: 函数system::comparematrix运行时错误, 比较参数中至少需要一个为Matrix类型"},
       {u"CompareMatrix", {Grid(1, 1), Make("ind")}, "行2, 错误3101: 运行时错误, 无法转换为string类型"},
   };

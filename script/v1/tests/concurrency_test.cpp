@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,7 +129,9 @@ TEST(Errors, ReportsOfTwoThreadsNeverMix) {
     for (int i = 0; i < 300; ++i) {
       qor_script_v1::Errors::Instance().Report(qor_script_v1::ErrorEntryOf(0x3101), &shared, 1, line,
                                                text.c_str());
-      if (own) qor_script_v1::Errors::Instance().Report(qor_script_v1::ErrorEntryOf(0x3101), own, 1, line, text.c_str());
+      if (own)
+        qor_script_v1::Errors::Instance().Report(qor_script_v1::ErrorEntryOf(0x3101), own, 1, line,
+                                                 text.c_str());
     }
   };
   // The last message of an earlier test goes first.
@@ -152,6 +155,40 @@ TEST(Errors, ReportsOfTwoThreadsNeverMix) {
   ASSERT_EQ(notices.size(), 600u);
   for (const std::string& n : notices) EXPECT_TRUE(n == expected_a || n == expected_b);
   EXPECT_EQ(own_a.Notices(), std::vector<std::string>(300, expected_a));
+}
+
+// A client that, inside its Output, waits for another thread's report (as a
+// client waits for the UI thread, which may itself be reporting).
+class WaitingClient : public RecordingClient {
+ public:
+  explicit WaitingClient(std::shared_future<void> other_done) : other_done_(std::move(other_done)) {}
+  void Output(unsigned id, const char* text, int line, int column) override {
+    waited_ = other_done_.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    RecordingClient::Output(id, text, line, column);
+  }
+  bool waited() const { return waited_; }
+
+ private:
+  std::shared_future<void> other_done_;
+  bool waited_ = false;
+};
+
+TEST(Errors, AClientWaitingInsideItsOutputDoesNotHoldOtherReports) {
+  std::promise<void> second_done;
+  WaitingClient waiting(second_done.get_future().share());
+  RecordingClient other;
+  std::thread first([&] {
+    qor_script_v1::Errors::Instance().Report(qor_script_v1::ErrorEntryOf(0x3101), &waiting, 1, 1, u"a");
+  });
+  while (waiting.Notices().empty() &&
+         qor_script_v1::Errors::Instance().LastMessage() != u"行1, 错误3101: 运行时错误, a") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  qor_script_v1::Errors::Instance().Report(qor_script_v1::ErrorEntryOf(0x3101), &other, 1, 2, u"b");
+  second_done.set_value();
+  first.join();
+  EXPECT_TRUE(waiting.waited()) << "the second report waited for the first client";
+  EXPECT_EQ(other.Notices(), std::vector<std::string>{"output:行2, 错误3101: 运行时错误, b"});
 }
 
 }  // namespace

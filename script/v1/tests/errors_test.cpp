@@ -11,8 +11,8 @@
 namespace qor_script_v1_test {
 namespace {
 
-using qor_script_v1::Errors;
 using qor_script_v1::ErrorEntryOf;
+using qor_script_v1::Errors;
 
 TEST(Errors, MessagesBeginWithTheirLineAndNumber) {
   struct Case {
@@ -32,11 +32,13 @@ TEST(Errors, MessagesBeginWithTheirLineAndNumber) {
       {0x1102, 2, u";", u"y", nullptr, "行2, 错误1102: 缺少\";\"在\"y\"前"},
       {0x3102, 5, u"system", u"comparematrix", u"比较的Matrix列数不同",
        "行5, 错误3102: 函数system::comparematrix运行时错误, 比较的Matrix列数不同"},
-      {0x2101, 1, u"foo::Print", nullptr, nullptr, "行1, 错误2101: 无法找到foo::Print的定义,可能是函数、指标或快捷指令"},
+      {0x2101, 1, u"foo::Print", nullptr, nullptr,
+       "行1, 错误2101: 无法找到foo::Print的定义,可能是函数、指标或快捷指令"},
   };
   for (const Case& c : kCases) {
     RecordingClient client;
-    const size_t length = Errors::Instance().Report(ErrorEntryOf(c.code), &client, 9, c.line, c.a, c.b, c.c);
+    const size_t length =
+        Errors::Instance().Report(ErrorEntryOf(c.code), &client, 9, c.line, c.a, c.b, c.c);
     EXPECT_EQ(client.Notices(), std::vector<std::string>{std::string("output:") + c.expected});
     EXPECT_EQ(Narrow(Errors::Instance().LastMessage()), c.expected);
     EXPECT_EQ(length, Errors::Instance().LastMessage().size());

@@ -27,7 +27,8 @@ std::vector<std::string> RunOn(const std::vector<Value>& values, Build build) {
   rt.Reset(1, &code, &client, nullptr, {});
   for (const Value& v : values) rt.Push(v);
   std::vector<std::string> stack;
-  if (!rt.Run()) return {"!" + client.Notices()[1].substr(std::string("output:行1, 错误3101: 运行时错误, ").size())};
+  if (!rt.Run())
+    return {"!" + client.Notices()[1].substr(std::string("output:行1, 错误3101: 运行时错误, ").size())};
   for (size_t i = rt.StackSize(); i-- > 0;) stack.push_back(Describe(rt.SP(static_cast<unsigned>(i))));
   return stack;
 }
@@ -83,7 +84,7 @@ TEST(LogicIR, ComparesAsIntsThenFloatsThenTexts) {
       {"s:2.5", ">", "i:2", "i:1"},
       {"i:3", "<=", "i:3", "i:1"},
       {"i:3", "<>", "i:4", "i:1"},
-      {"n", "=", "s:", "i:1"},  // null is the empty text
+      {"n", "=", "s:", "i:1"},       // null is the empty text
       {"s:x", "and", "s:0", "i:1"},  // texts are true
       {"s:0", "and", "s:0", "i:0"},  // ints
       {"i:2", "and", "i:0", "i:0"},
@@ -98,35 +99,39 @@ TEST(LogicIR, ComparesAsIntsThenFloatsThenTexts) {
   for (const Comparison& c : kCases) {
     EXPECT_EQ(CompareBy(c, false), c.expected) << c.left << " " << c.op << " " << c.right << " (slot)";
     if (std::string(c.right) != "m2" && std::string(c.right).rfind("m1", 0) != 0) {
-      EXPECT_EQ(CompareBy(c, true), c.expected) << c.left << " " << c.op << " " << c.right << " (constant)";
+      EXPECT_EQ(CompareBy(c, true), c.expected)
+          << c.left << " " << c.op << " " << c.right << " (constant)";
     }
   }
 }
 
 TEST(LogicIR, AMatrixDestinationBecomesTheResult) {
   std::vector<Value> stack{MatrixOf({{Value(1)}, {Value(2)}}, 1), Value(u"x")};
-  EXPECT_EQ(RunOn(stack,
-                  [](CodeBuilder& b) {
-                    b.Add<qor_script_v1::LogicIR<unsigned, Operator::And>>(1, 1, 0);
-                  }),
-            (std::vector<std::string>{"!无法转换为string类型"}));
+  EXPECT_EQ(
+      RunOn(stack,
+            [](CodeBuilder& b) { b.Add<qor_script_v1::LogicIR<unsigned, Operator::And>>(1, 1, 0); }),
+      (std::vector<std::string>{"!无法转换为string类型"}));
   // A matrix released under a one-cell comparison.
-  EXPECT_EQ(RunOn({MatrixOf({{Value(5)}}, 1)},
-                  [](CodeBuilder& b) { b.Add<qor_script_v1::LogicIR<Value, Operator::Equl>>(1, Value(5)); }),
-            (std::vector<std::string>{"i:1"}));
+  EXPECT_EQ(
+      RunOn({MatrixOf({{Value(5)}}, 1)},
+            [](CodeBuilder& b) { b.Add<qor_script_v1::LogicIR<Value, Operator::Equl>>(1, Value(5)); }),
+      (std::vector<std::string>{"i:1"}));
 }
 
 TEST(ArithIR, TheDestinationIsTheLeftOperand) {
-  EXPECT_EQ(RunOn({Value(10), Value(3)},
-                  [](CodeBuilder& b) { b.Add<qor_script_v1::ArithIR<unsigned, Operator::Sub>>(1, 1, 0); }),
-            (std::vector<std::string>{"i:7", "i:3"}));
-  EXPECT_EQ(RunOn({Value(u"ab")},
-                  [](CodeBuilder& b) { b.Add<qor_script_v1::ArithIR<Value, Operator::Add>>(1, Value(u"12")); }),
-            (std::vector<std::string>{"s:ab12"}))
+  EXPECT_EQ(
+      RunOn({Value(10), Value(3)},
+            [](CodeBuilder& b) { b.Add<qor_script_v1::ArithIR<unsigned, Operator::Sub>>(1, 1, 0); }),
+      (std::vector<std::string>{"i:7", "i:3"}));
+  EXPECT_EQ(
+      RunOn({Value(u"ab")},
+            [](CodeBuilder& b) { b.Add<qor_script_v1::ArithIR<Value, Operator::Add>>(1, Value(u"12")); }),
+      (std::vector<std::string>{"s:ab12"}))
       << "a frozen constant keeps its text";
-  EXPECT_EQ(RunOn({Value(7)},
-                  [](CodeBuilder& b) { b.Add<qor_script_v1::ArithIR<Value, Operator::Div>>(1, Value(u"2")); }),
-            (std::vector<std::string>{"i:3"}));
+  EXPECT_EQ(
+      RunOn({Value(7)},
+            [](CodeBuilder& b) { b.Add<qor_script_v1::ArithIR<Value, Operator::Div>>(1, Value(u"2")); }),
+      (std::vector<std::string>{"i:3"}));
 }
 
 TEST(JumpZero, JumpsWhenTheConditionIsFalse) {
@@ -153,8 +158,8 @@ TEST(BuildIndi, SetsTheParametersFromTheTopDown) {
   CodeBuilder build(&code);
   auto* indicator = new TestIndicator("t");
   const uint32_t handle = code.MutableObjects().RegistIndicator(qor_script_v1::HoldIndicator(indicator));
-  build.Add<qor_script_v1::Push<Value>>(1, Value());     // the result slot
-  build.Add<qor_script_v1::Push<Value>>(1, Value(20));   // parameter 1
+  build.Add<qor_script_v1::Push<Value>>(1, Value());      // the result slot
+  build.Add<qor_script_v1::Push<Value>>(1, Value(20));    // parameter 1
   build.Add<qor_script_v1::Push<Value>>(1, Value(u"5"));  // parameter 0
   build.Add<qor_script_v1::BuildIndi>(1, handle, 2, 2);
   Runtime rt(nullptr);
@@ -166,13 +171,16 @@ TEST(BuildIndi, SetsTheParametersFromTheTopDown) {
 }
 
 TEST(Data, MovesAndPushes) {
-  EXPECT_EQ(RunOn({Value(1), Value(u"top")}, [](CodeBuilder& b) { b.Add<qor_script_v1::Push<unsigned>>(1, 0); }),
+  EXPECT_EQ(RunOn({Value(1), Value(u"top")},
+                  [](CodeBuilder& b) { b.Add<qor_script_v1::Push<unsigned>>(1, 0); }),
             (std::vector<std::string>{"i:1", "s:top", "s:top"}))
       << "Push<unsigned>(0) duplicates the top";
-  EXPECT_EQ(RunOn({Value(1), Value(2)}, [](CodeBuilder& b) { b.Add<qor_script_v1::Move<unsigned>>(1, 1, 1); }),
-            (std::vector<std::string>{"i:1", "i:2"}));
-  EXPECT_EQ(RunOn({Value(1), Value(2)}, [](CodeBuilder& b) { b.Add<qor_script_v1::Move<unsigned>>(1, 1, 0); }),
-            (std::vector<std::string>{"i:2", "i:2"}));
+  EXPECT_EQ(
+      RunOn({Value(1), Value(2)}, [](CodeBuilder& b) { b.Add<qor_script_v1::Move<unsigned>>(1, 1, 1); }),
+      (std::vector<std::string>{"i:1", "i:2"}));
+  EXPECT_EQ(
+      RunOn({Value(1), Value(2)}, [](CodeBuilder& b) { b.Add<qor_script_v1::Move<unsigned>>(1, 1, 0); }),
+      (std::vector<std::string>{"i:2", "i:2"}));
   EXPECT_EQ(RunOn({Value(1), Value(2)},
                   [](CodeBuilder& b) { b.Add<qor_script_v1::Move<Value>>(1, 0, Value(u"c")); }),
             (std::vector<std::string>{"i:1", "s:c"}));

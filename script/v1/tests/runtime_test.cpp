@@ -63,8 +63,8 @@ TEST(Runtime, TheStackLimitCountsValues) {
       EXPECT_EQ(rt.StackSize(), 5u);
     } else {
       EXPECT_FALSE(ok);
-      EXPECT_EQ(client.Notices(),
-                (std::vector<std::string>{"begin", "output:行13, 错误3101: 运行时错误, 栈溢出", "end:0"}));
+      EXPECT_EQ(client.Notices(), (std::vector<std::string>{
+                                      "begin", "output:行13, 错误3101: 运行时错误, 栈溢出", "end:0"}));
       EXPECT_EQ(rt.StackSize(), 6u) << "the Value pushed stays";
     }
   }
@@ -140,7 +140,8 @@ TEST(Runtime, IndicatorsBuiltFromTextStayWithTheRun) {
     rt.Reset(1, &code, nullptr, &factory, {});
     const qor_value::IIndicator* made = rt.DynamicRegistIndi(Value(42));
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(static_cast<const TestIndicator*>(made)->formula(), "42") << "an int gives its decimal text";
+    EXPECT_EQ(static_cast<const TestIndicator*>(made)->formula(), "42")
+        << "an int gives its decimal text";
     EXPECT_EQ(factory.names(), std::vector<std::string>{""});
     rt.DynamicRegistIndi(MatrixOf({{Value(u"MA(C,5)")}}, 1));
     EXPECT_EQ(code.Objects().IndicatorCount(), 0u) << "never in the shared Code";
@@ -154,7 +155,8 @@ TEST(Runtime, IndicatorsBuiltFromTextStayWithTheRun) {
     const char* message;
   };
   const Case kCases[] = {
-      {Value(static_cast<const qor_value::IIndicator*>(&SharedIndicator())), true, "不支持该类型公式动态编译:"},
+      {Value(static_cast<const qor_value::IIndicator*>(&SharedIndicator())), true,
+       "不支持该类型公式动态编译:"},
       {MatrixOf({{Value(1)}, {Value(2)}}, 1), true, "不支持该类型公式动态编译:"},
       {Value(u"bad"), true, "公式动态编译失败:语法错误"},
       {Value(u"MA(C,5)"), false, "公式动态编译失败:"},
@@ -193,11 +195,13 @@ TEST(Runtime, ACopyKeepsTheStackAndThePosition) {
 TEST(ObjectPool, HandlesNameOneEntryOfTheirKind) {
   ObjectPool pool;
   std::vector<uint32_t> apis;
-  for (int i = 0; i < 5; ++i) apis.push_back(pool.RegistAPI(qor_script_v1::SystemDomain().CreateAPI(u"Print")));
+  for (int i = 0; i < 5; ++i)
+    apis.push_back(pool.RegistAPI(qor_script_v1::SystemDomain().CreateAPI(u"Print")));
   EXPECT_EQ(apis[0], 0x2000000u);
   EXPECT_EQ(apis[1], 0x2000001u);
   std::atomic<int> released{0};
-  const uint32_t indicator = pool.RegistIndicator(qor_script_v1::HoldIndicator(new TestIndicator("t", &released)));
+  const uint32_t indicator =
+      pool.RegistIndicator(qor_script_v1::HoldIndicator(new TestIndicator("t", &released)));
   EXPECT_EQ(indicator, 0x4000000u);
 
   EXPECT_NE(pool.GetAPI(0x2000000), nullptr);

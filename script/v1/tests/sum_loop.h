@@ -23,20 +23,20 @@ inline void BuildSumLoop(qor_script_v1::Code* code, int32_t limit) {
     list.emplace_back(instruction);
     return static_cast<unsigned>(list.size() - 1);
   };
-  add(new Push<Value>(1, Value()));                            // i
-  add(new Push<Value>(1, Value()));                            // x
-  add(new Move<Value>(1, 1, Value(1)));                        // i := 1
-  add(new Push<Value>(1, Value(limit)));                       // the limit
-  add(new Push<Value>(1, Value(1)));                           // the step
-  const unsigned head = add(new Push<unsigned>(1, 3));         // the test: a copy of i
-  add(new LogicIR<unsigned, Operator::LessEqul>(1, 0, 2));     //   i <= limit
+  add(new Push<Value>(1, Value()));                         // i
+  add(new Push<Value>(1, Value()));                         // x
+  add(new Move<Value>(1, 1, Value(1)));                     // i := 1
+  add(new Push<Value>(1, Value(limit)));                    // the limit
+  add(new Push<Value>(1, Value(1)));                        // the step
+  const unsigned head = add(new Push<unsigned>(1, 3));      // the test: a copy of i
+  add(new LogicIR<unsigned, Operator::LessEqul>(1, 0, 2));  //   i <= limit
   const unsigned exit = add(new JumpZero(1, 0, 0));
-  add(new Push<unsigned>(1, 3));                               // x
-  add(new ArithIR<unsigned, Operator::Add>(1, 0, 5));          //   + i
-  add(new Move<unsigned>(1, 4, 0));                            // x := it
+  add(new Push<unsigned>(1, 3));                       // x
+  add(new ArithIR<unsigned, Operator::Add>(1, 0, 5));  //   + i
+  add(new Move<unsigned>(1, 4, 0));                    // x := it
   add(new Pop(1));
-  add(new ArithIR<unsigned, Operator::Add>(1, 4, 1));          // i := i + step
-  add(new Move<unsigned>(1, 0, 4));                            // the test's slot
+  add(new ArithIR<unsigned, Operator::Add>(1, 4, 1));  // i := i + step
+  add(new Move<unsigned>(1, 0, 4));                    // the test's slot
   const unsigned back = add(new Jump(1, head));
   static_cast<JumpZero&>(*list[exit]).SetTarget(back);
   add(new Pop(1));

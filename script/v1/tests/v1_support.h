@@ -98,7 +98,8 @@ class TestIndicator : public qor_value::IIndicator {
 // Builds from any formula text but "bad", which it refuses with a reason.
 class TestFactory : public qor_script::IIndicatorFactory {
  public:
-  qor_value::IIndicator* CreateIndicator(const char* name, const char* formula, std::string& error) override {
+  qor_value::IIndicator* CreateIndicator(const char* name, const char* formula,
+                                         std::string& error) override {
     names_.push_back(name ? name : "(null)");
     if (std::string(formula) == "bad") {
       error = "语法错误";

@@ -22,29 +22,20 @@ inline Value Make(const std::string& spec) {
   if (spec.rfind("m1:", 0) == 0) return MatrixOf({{Make(spec.substr(3))}}, 1);
   const std::string body = spec.substr(2);
   switch (spec[0]) {
-    case 'i':
-      return Value(std::stoi(body));
-    case 'f':
-      return Value(std::stof(body));
-    default:
-      return Value(Wide(body));
+    case 'i': return Value(std::stoi(body));
+    case 'f': return Value(std::stof(body));
+    default: return Value(Wide(body));
   }
 }
 
 inline std::string Describe(const Value& v) {
   switch (v.Type()) {
-    case ValueType::Null:
-      return "n";
-    case ValueType::Int:
-      return "i:" + Narrow(v.Str());
-    case ValueType::Float:
-      return "f:" + Narrow(v.Str());
-    case ValueType::String:
-      return "s:" + Narrow(v.Str());
-    case ValueType::Indicator:
-      return "ind";
-    default:
-      return "m";
+    case ValueType::Null: return "n";
+    case ValueType::Int: return "i:" + Narrow(v.Str());
+    case ValueType::Float: return "f:" + Narrow(v.Str());
+    case ValueType::String: return "s:" + Narrow(v.Str());
+    case ValueType::Indicator: return "ind";
+    default: return "m";
   }
 }
 

@@ -20,14 +20,10 @@ using qor_script_v1::Operator;
 
 void Apply(Value& left, char op, const Value& right) {
   switch (op) {
-    case '+':
-      return left.Calculate<Operator::Add>(right);
-    case '-':
-      return left.Calculate<Operator::Sub>(right);
-    case '*':
-      return left.Calculate<Operator::Mul>(right);
-    default:
-      return left.Calculate<Operator::Div>(right);
+    case '+': return left.Calculate<Operator::Add>(right);
+    case '-': return left.Calculate<Operator::Sub>(right);
+    case '*': return left.Calculate<Operator::Mul>(right);
+    default: return left.Calculate<Operator::Div>(right);
   }
 }
 
@@ -85,14 +81,10 @@ TEST(Value, IntArithmeticWrapsAndRefusesDivisionsWithoutResult) {
     const char* expected;
   };
   const Case kCases[] = {
-      {INT_MAX, '+', 1, "i:-2147483648"},
-      {INT_MIN, '-', 1, "i:2147483647"},
-      {65536, '*', 65536, "i:0"},
-      {INT_MIN, '*', -1, "i:-2147483648"},
-      {INT_MIN, '/', 1, "i:-2147483648"},
-      {5, '/', 0, "!除数为零"},
-      {INT_MIN, '/', -1, "!整数除法溢出"},
-      {-5, '/', -1, "i:5"},
+      {INT_MAX, '+', 1, "i:-2147483648"},  {INT_MIN, '-', 1, "i:2147483647"},
+      {65536, '*', 65536, "i:0"},          {INT_MIN, '*', -1, "i:-2147483648"},
+      {INT_MIN, '/', 1, "i:-2147483648"},  {5, '/', 0, "!除数为零"},
+      {INT_MIN, '/', -1, "!整数除法溢出"}, {-5, '/', -1, "i:5"},
   };
   for (const Case& c : kCases) {
     Value left(c.left);
@@ -145,17 +137,11 @@ std::string Read(const Value& v, char accessor) {
   char buffer[64];
   try {
     switch (accessor) {
-      case 'I':
-        return std::to_string(v.Int());
-      case 'F':
-        std::snprintf(buffer, sizeof buffer, "%g", v.Float());
-        return buffer;
-      case 'B':
-        return v.Bool() ? "1" : "0";
-      case 'H':
-        return std::to_string(v.Hex());
-      default:
-        return Narrow(v.Str());
+      case 'I': return std::to_string(v.Int());
+      case 'F': std::snprintf(buffer, sizeof buffer, "%g", v.Float()); return buffer;
+      case 'B': return v.Bool() ? "1" : "0";
+      case 'H': return std::to_string(v.Hex());
+      default: return Narrow(v.Str());
     }
   } catch (const qor_script_v1::EnvRuntimeError& e) {
     return "!" + Narrow(e.Message());
@@ -283,7 +269,8 @@ TEST(Matrix, SubMatrixViewsOneColumn) {
   EXPECT_EQ(Outcome(wide, [&] { wide.CreateSubMatrix(m, 3); }), "!截取列数范围超出矩阵原有大小");
   EXPECT_EQ(Describe(wide), "n");
   Value not_matrix(7);
-  EXPECT_EQ(Outcome(not_matrix, [&] { not_matrix.CreateSubMatrix(Value(1), 0); }), "!无法转换为Matrix类型");
+  EXPECT_EQ(Outcome(not_matrix, [&] { not_matrix.CreateSubMatrix(Value(1), 0); }),
+            "!无法转换为Matrix类型");
 }
 
 TEST(Matrix, MatrixAccessorMakesANewEmptyMatrix) {
@@ -304,7 +291,8 @@ TEST(Value, FrozenValuesAreNotWrittenByConstOperations) {
     int text_kind;
   };
   const Case kCases[] = {
-      {"s:12", "i:12", 1}, {"s:2.5", "f:2.5", 2}, {"s:ab", "s:ab", 0}, {"i:3", "i:3", 1}, {"f:0.5", "f:0.5", 2},
+      {"s:12", "i:12", 1}, {"s:2.5", "f:2.5", 2}, {"s:ab", "s:ab", 0},
+      {"i:3", "i:3", 1},   {"f:0.5", "f:0.5", 2},
   };
   for (const Case& c : kCases) {
     Value v = Make(c.value);

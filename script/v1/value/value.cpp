@@ -193,8 +193,7 @@ std::u16string_view Value::StrView() const {
   const Value& v = Single();
   switch (v.type_) {
     case ValueType::Null:
-    case ValueType::String:
-      break;
+    case ValueType::String: break;
     case ValueType::Int:
       if (v.text_kind_ != TextKind::Int) {
         FormatInt(v.payload_.i, &v.text_);
@@ -207,8 +206,7 @@ std::u16string_view Value::StrView() const {
         v.text_kind_ = TextKind::Float;
       }
       break;
-    default:
-      Refuse(u"无法转换为string类型");
+    default: Refuse(u"无法转换为string类型");
   }
   QOR_DCHECK(v.CheckStatus());
   return v.text_.view();
@@ -222,15 +220,12 @@ const char16_t* Value::Str() const {
 int32_t Value::Int() const {
   const Value& v = Single();
   switch (v.type_) {
-    case ValueType::Int:
-      return v.payload_.i;
-    case ValueType::Float:
-      return TruncateFloat(v.payload_.f);
+    case ValueType::Int: return v.payload_.i;
+    case ValueType::Float: return TruncateFloat(v.payload_.f);
     case ValueType::String:
       if (v.ToInt()) return v.payload_.i;
       break;
-    default:
-      break;
+    default: break;
   }
   Refuse(u"无法转换为int类型");
 }
@@ -238,15 +233,12 @@ int32_t Value::Int() const {
 float Value::Float() const {
   const Value& v = Single();
   switch (v.type_) {
-    case ValueType::Int:
-      return static_cast<float>(v.payload_.i);
-    case ValueType::Float:
-      return v.payload_.f;
+    case ValueType::Int: return static_cast<float>(v.payload_.i);
+    case ValueType::Float: return v.payload_.f;
     case ValueType::String:
       if (v.ToFloat()) return v.payload_.f;
       break;
-    default:
-      break;
+    default: break;
   }
   Refuse(u"无法转换为float类型");
 }
@@ -254,18 +246,14 @@ float Value::Float() const {
 bool Value::Bool() const {
   const Value& v = Single();
   switch (v.type_) {
-    case ValueType::Null:
-      return false;
-    case ValueType::Int:
-      return v.payload_.i != 0;
+    case ValueType::Null: return false;
+    case ValueType::Int: return v.payload_.i != 0;
     case ValueType::Float: {
       const float d = v.payload_.f - 0.0f;
       return d < -kTolerance || d > kTolerance;
     }
-    case ValueType::String:
-      return v.text_.view() == u"0";
-    default:
-      Refuse(u"无法转换为bool类型");
+    case ValueType::String: return v.text_.view() == u"0";
+    default: Refuse(u"无法转换为bool类型");
   }
 }
 

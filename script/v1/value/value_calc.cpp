@@ -31,10 +31,12 @@ bool CompareFloat(float a, float b) {
   if constexpr (std::is_same_v<Op, Operator::Equl>) return near;
   if constexpr (std::is_same_v<Op, Operator::NotEqul>) return !near;
   if constexpr (std::is_same_v<Op, Operator::And>) {
-    return std::fabs(static_cast<double>(a)) > kTolerance && std::fabs(static_cast<double>(b)) > kTolerance;
+    return std::fabs(static_cast<double>(a)) > kTolerance &&
+           std::fabs(static_cast<double>(b)) > kTolerance;
   }
   if constexpr (std::is_same_v<Op, Operator::Or>) {
-    return std::fabs(static_cast<double>(a)) > kTolerance || std::fabs(static_cast<double>(b)) > kTolerance;
+    return std::fabs(static_cast<double>(a)) > kTolerance ||
+           std::fabs(static_cast<double>(b)) > kTolerance;
   }
 }
 
