@@ -51,6 +51,7 @@
 #include "script/v1/instructions/data.h"       // Move, Push, SetSubMatrix
 #include "script/v1/instructions/operation.h"  // ArithIR and LogicIR
 #include "script/v1/runtime/runtime.h"         // Runtime, one run of a Code
+#include "script/v1/runtime/value_stack.h"     // ValueStack, the stack of a run
 #include "script/v1/value/matrix.h"            // MatrixRO, MatrixRW, SubMatrix
 #include "script/v1/value/text.h"              // Text, a Value's UTF-16 text
 #include "script/v1/value/text_convert.h"      // UtfToAnsi, AnsiToUtf, AnsiArrayToUtf

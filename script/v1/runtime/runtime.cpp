@@ -15,7 +15,8 @@ namespace qor_script_v1 {
 Runtime::Runtime(IQorObject* host) : host_(host), proxy_(host) {}
 
 Runtime::Runtime(const Runtime& other)
-    : pc_set_(other.pc_set_),
+    : program_(other.program_),
+      pc_(other.pc_ ? program_.data() + (other.pc_ - other.program_.data()) : nullptr),
       args_(other.args_),
       code_(other.code_),
       client_(other.client_),
@@ -25,9 +26,7 @@ Runtime::Runtime(const Runtime& other)
       built_indicators_(other.built_indicators_),
       stack_(other.stack_),
       host_(other.host_),
-      proxy_(other.host_) {
-  if (pc_set_) pc_ = code_->GetIR_k().begin() + (other.pc_ - other.code_->GetIR_k().begin());
-}
+      proxy_(other.host_) {}
 
 Runtime::~Runtime() = default;
 
@@ -38,7 +37,8 @@ void Runtime::Reset(unsigned id, Code* code, qor_script::IClient* client,
   code_ = code;
   client_ = client;
   factory_ = factory;
-  pc_set_ = false;
+  program_.clear();
+  pc_ = nullptr;
   stack_.clear();
   built_indicators_.clear();
   for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
@@ -46,7 +46,7 @@ void Runtime::Reset(unsigned id, Code* code, qor_script::IClient* client,
 }
 
 int32_t Runtime::Line() const {
-  if (!pc_set_ || pc_ == code_->GetIR_k().end()) return 0;
+  if (!pc_ || pc_ >= program_.data() + program_.size()) return 0;
   return (*pc_)->Line();
 }
 
@@ -54,12 +54,14 @@ bool Runtime::Run() {
   if (client_) client_->RunBegin(id_);
   bool ok = false;
   if (code_) {
-    const Code::IRList& list = code_->GetIR_k();
-    const auto end = list.end();
     try {
+      const Code::IRList& list = code_->GetIR_k();
+      program_.clear();
+      program_.reserve(list.size());
+      for (const auto& instruction : list) program_.push_back(instruction.get());
+      const IR* const* end = program_.data() + program_.size();
       unsigned countdown = kCancelCheckInterval;
-      pc_set_ = true;
-      for (pc_ = list.begin(); pc_ != end; ++pc_) {
+      for (pc_ = program_.data(); pc_ != end; ++pc_) {
         (*pc_)->Execute(*this);
         if (--countdown == 0) {
           countdown = kCancelCheckInterval;
@@ -89,19 +91,7 @@ bool Runtime::Run() {
   return ok;
 }
 
-void Runtime::CheckStack() const {
-  if (stack_.size() > stack_limit_) throw EnvRuntimeError(u"栈溢出");
-}
-
-void Runtime::Push(const Value& value) {
-  stack_.push_back(value);
-  CheckStack();
-}
-
-void Runtime::Push(Value&& value) {
-  stack_.push_back(std::move(value));
-  CheckStack();
-}
+void Runtime::Overflow() { throw EnvRuntimeError(u"栈溢出"); }
 
 const qor_value::IIndicator* Runtime::DynamicRegistIndi(const Value& text) {
   if (!text.IsStr()) throw APIRuntimeError(u"不支持该类型公式动态编译:");

@@ -13,8 +13,8 @@
 // call while the run lasts): a cancelled run ends the same way with
 // "运行被取消".
 //
-// The stack: SP(0) is the top, SP(i) the i-th Value below it; a Value's
-// address stays the same while it is on the stack. A push that makes the
+// The stack (value_stack.h): SP(0) is the top, SP(i) the i-th Value below
+// it; a Value's address stays the same while it is on the stack. A push that makes the
 // stack hold more than the limit (max_stack_size_k Values unless lowered)
 // throws "栈溢出"; Reset's argument pushes are not held to it.
 //
@@ -28,14 +28,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command/cmd_invoke_proxy.h"
 #include "qor_script_export.h"
 #include "script/v1/code/code.h"
+#include "script/v1/runtime/value_stack.h"
 #include "script/v1/value/value.h"
 
 class IQorObject;
@@ -75,17 +76,23 @@ class QOR_SCRIPT_API Runtime {
   // when it ran to its end. The stack keeps what the script left on it.
   bool Run();
 
-  void Push(const Value& value);
-  void Push(Value&& value);
+  void Push(const Value& value) {
+    stack_.push_back(value);
+    if (stack_.size() > stack_limit_) Overflow();
+  }
+  void Push(Value&& value) {
+    stack_.push_back(std::move(value));
+    if (stack_.size() > stack_limit_) Overflow();
+  }
   // Nothing on an empty stack.
   void Pop() {
     if (!stack_.empty()) stack_.pop_back();
   }
   // i must be below StackSize().
-  Value& SP(unsigned i) { return *(stack_.end() - 1 - static_cast<std::ptrdiff_t>(i)); }
+  Value& SP(unsigned i) { return stack_.FromTop(i); }
   size_t StackSize() const { return stack_.size(); }
   // The next instruction performed is target + 1 (Run advances after each).
-  void Jump(unsigned target) { pc_ = code_->GetIR_k().begin() + target; }
+  void Jump(unsigned target) { pc_ = program_.data() + target; }
 
   unsigned Args() const { return args_; }
   unsigned ArgCount() const { return args_; }
@@ -112,10 +119,12 @@ class QOR_SCRIPT_API Runtime {
   int32_t Line() const;
 
  private:
-  void CheckStack() const;
+  [[noreturn]] static void Overflow();
 
-  Code::IRList::const_iterator pc_{};
-  bool pc_set_ = false;  // pc_ is a position of code_'s list
+  // The instructions of the run's Code in their order, and the program
+  // counter, a position in them (null before the first run).
+  std::vector<const IR*> program_;
+  const IR* const* pc_ = nullptr;
   unsigned args_ = 0;
   Code* code_ = nullptr;
   qor_script::IClient* client_ = nullptr;
@@ -123,7 +132,7 @@ class QOR_SCRIPT_API Runtime {
   unsigned id_ = 0;
   size_t stack_limit_ = max_stack_size_k;
   std::vector<std::shared_ptr<qor_value::IIndicator>> built_indicators_;
-  std::deque<Value> stack_;
+  ValueStack stack_;
   IQorObject* host_;
   cmd_system::CmdInvokeProxy proxy_;
 };

@@ -38,6 +38,26 @@ TEST(Runtime, ResetPushesTheArgumentsLastToFirst) {
   EXPECT_EQ(rt.Id(), 2u);
 }
 
+TEST(ValueStack, ValuesStayWhereTheyAreAcrossChunks) {
+  qor_script_v1::ValueStack stack;
+  const size_t n = 3 * qor_script_v1::ValueStack::kChunk + 7;
+  for (int round = 0; round < 2; ++round) {
+    stack.push_back(Value(0));
+    Value* bottom = &stack.FromTop(0);
+    for (size_t i = 1; i < n; ++i) stack.push_back(stack.FromTop(0));  // a copy of the top
+    for (size_t i = 0; i < n; ++i) stack.FromBottom(i) = Value(static_cast<int>(i));
+    EXPECT_EQ(&stack.FromBottom(0), bottom) << "never moved";
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(stack.FromTop(i).Int(), static_cast<int>(n - 1 - i));
+    while (stack.size() > 1) stack.pop_back();
+    EXPECT_EQ(stack.FromTop(0).Int(), 0);
+    stack.pop_back();
+    EXPECT_TRUE(stack.empty());
+  }
+  stack.push_back(MatrixOf({{Value(1)}}, 1));
+  const qor_script_v1::ValueStack copy(stack);
+  EXPECT_EQ(copy.size(), 1u);
+}
+
 TEST(Runtime, AnEmptyCodeRunsAndSucceeds) {
   RecordingClient client;
   Runtime rt(nullptr);

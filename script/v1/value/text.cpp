@@ -5,17 +5,6 @@
 
 namespace qor_script_v1 {
 
-Text& Text::operator=(Text&& other) noexcept {
-  if (this != &other) {
-    ::operator delete(block_);
-    block_ = other.block_;
-    other.block_ = nullptr;
-  }
-  return *this;
-}
-
-Text::~Text() { ::operator delete(block_); }
-
 void Text::Reserve(size_t n) {
   if (block_ && block_->room >= n) return;
   if (n > kMaxSize) throw std::bad_alloc();

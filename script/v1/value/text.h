@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -22,14 +23,27 @@ class QOR_SCRIPT_API Text {
 
   Text() noexcept = default;
   explicit Text(std::u16string_view text) { assign(text); }
-  Text(const Text& other) { assign(other.view()); }
+  Text(const Text& other) {
+    if (!other.empty()) assign(other.view());
+  }
   Text(Text&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
   Text& operator=(const Text& other) {
-    if (this != &other) assign(other.view());
+    if (other.empty()) {
+      clear();
+    } else if (this != &other) {
+      assign(other.view());
+    }
     return *this;
   }
-  Text& operator=(Text&& other) noexcept;
-  ~Text();
+  Text& operator=(Text&& other) noexcept {
+    if (this != &other) {
+      ::operator delete(block_);
+      block_ = other.block_;
+      other.block_ = nullptr;
+    }
+    return *this;
+  }
+  ~Text() { ::operator delete(block_); }
 
   // Zero-terminated; never null.
   const char16_t* c_str() const { return block_ ? block_->units() : u""; }

@@ -32,10 +32,7 @@ Value::Value(std::u16string_view text, ValueType type) : text_(text), type_(Valu
   }
 }
 
-Value::Value(const Value& other)
-    : text_(other.text_), payload_(other.payload_), type_(other.type_), text_kind_(other.text_kind_) {
-  if (type_ == ValueType::Matrix) payload_.matrix = other.payload_.matrix->Clone();
-}
+void Value::CloneMatrix() { payload_.matrix = payload_.matrix->Clone(); }
 
 Value::Value(Value&& other) noexcept
     : text_(std::move(other.text_)),
@@ -81,16 +78,8 @@ Value& Value::operator=(const qor_value::IIndicator* indicator) noexcept {
   return *this;
 }
 
-Value& Value::operator=(const Value& other) {
+Value& Value::AssignMatrix(const Value& other) {
   if (this == &other) return *this;
-  if (type_ != ValueType::Matrix && other.type_ != ValueType::Matrix) {
-    // Nothing to release, so other cannot go with it.
-    text_ = other.text_;
-    payload_ = other.payload_;
-    type_ = other.type_;
-    text_kind_ = other.text_kind_;
-    return *this;
-  }
   // The source may be a cell of this Value's own matrix: copy it first.
   Value copy(other);
   if (copy.type_ == ValueType::Matrix) copy.text_.clear();
@@ -243,7 +232,7 @@ float Value::Float() const {
   Refuse(u"无法转换为float类型");
 }
 
-bool Value::Bool() const {
+bool Value::BoolSlow() const {
   const Value& v = Single();
   switch (v.type_) {
     case ValueType::Null: return false;

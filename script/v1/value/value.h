@@ -92,9 +92,14 @@ class QOR_SCRIPT_API Value {
   Value(const char16_t* text, ValueType type = ValueType::String);
   Value(std::u16string_view text, ValueType type = ValueType::String);
   // A matrix source gives a new matrix object over the same lines.
-  Value(const Value& other);
+  Value(const Value& other)
+      : text_(other.text_), payload_(other.payload_), type_(other.type_), text_kind_(other.text_kind_) {
+    if (type_ == ValueType::Matrix) CloneMatrix();
+  }
   Value(Value&& other) noexcept;
-  ~Value() { ReleaseOldData(); }
+  ~Value() {
+    if (type_ == ValueType::Matrix) ReleaseOldData();
+  }
 
   // Each releases the old content first.
   Value& operator=(const char16_t* text);
@@ -104,7 +109,17 @@ class QOR_SCRIPT_API Value {
   Value& operator=(const qor_value::IIndicator* indicator) noexcept;
   // A matrix source gives a new matrix object over the same lines and an
   // empty text.
-  Value& operator=(const Value& other);
+  Value& operator=(const Value& other) {
+    if (type_ != ValueType::Matrix && other.type_ != ValueType::Matrix) {
+      // Nothing to release, so other cannot go with it.
+      text_ = other.text_;
+      payload_ = other.payload_;
+      type_ = other.type_;
+      text_kind_ = other.text_kind_;
+      return *this;
+    }
+    return AssignMatrix(other);
+  }
   Value& operator=(Value&& other) noexcept;
 
   ValueType Type() const { return type_; }
@@ -124,7 +139,7 @@ class QOR_SCRIPT_API Value {
   std::u16string_view StrView() const;
   int32_t Int() const;
   float Float() const;
-  bool Bool() const;
+  bool Bool() const { return type_ == ValueType::Int ? payload_.i != 0 : BoolSlow(); }
   uint32_t Hex() const;
   const qor_value::IIndicator* Indicator() const;
   // The matrix itself, no one-by-one rule.
@@ -166,6 +181,9 @@ class QOR_SCRIPT_API Value {
   void Freeze();
 
  private:
+  void CloneMatrix();
+  Value& AssignMatrix(const Value& other);
+  bool BoolSlow() const;
   template <class Op>
   static bool IntFits(int32_t b) {
     (void)b;
