@@ -96,7 +96,9 @@ void LoopFloor(benchmark::State& state) {
 
 BENCHMARK(LoopOurs)->Name("v1_for_loop/qor")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoopLua, lua54, false)->Name("v1_for_loop/lua54")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoopLua, luajit, true)->Name("v1_for_loop/luajit_interpreter")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoopLua, luajit, true)
+    ->Name("v1_for_loop/luajit_interpreter")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoopFloor)->Name("v1_for_loop/cpp_loop")->Unit(benchmark::kMillisecond);
 
 }  // namespace
