@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/command/cmd_invoke_proxy.h"
+#include "platform/debug/check.h"
 #include "qor_script_export.h"
 #include "script/v1/code/code.h"
 #include "script/v1/runtime/value_stack.h"
@@ -88,11 +89,18 @@ class QOR_SCRIPT_API Runtime {
   void Pop() {
     if (!stack_.empty()) stack_.pop_back();
   }
-  // i must be below StackSize().
-  Value& SP(unsigned i) { return stack_.FromTop(i); }
+  // i must be below StackSize(): the builder's promise, as jump targets
+  // inside the Code are (both checked in debug builds).
+  Value& SP(unsigned i) {
+    QOR_DCHECK_MSG(i < stack_.size(), "a slot below the stack");
+    return stack_.FromTop(i);
+  }
   size_t StackSize() const { return stack_.size(); }
   // The next instruction performed is target + 1 (Run advances after each).
-  void Jump(unsigned target) { pc_ = program_.data() + target; }
+  void Jump(unsigned target) {
+    QOR_DCHECK_MSG(target < program_.size(), "a jump out of the Code");
+    pc_ = program_.data() + target;
+  }
 
   unsigned Args() const { return args_; }
   unsigned ArgCount() const { return args_; }
