@@ -86,7 +86,8 @@ class PageCallbackObject final : public Counted<qor_platform::IPageCallback> {
                       bool* delivered) override {
     Session* session = session_.load(std::memory_order_acquire);
     if (!session) return NS_ERROR_FAILURE;
-    if (!session->OnMainThread(("the page callback " + function_ + " (given to \"" + object_ + "\")").c_str()))
+    if (!session->OnMainThread(
+            ("the page callback " + function_ + " (given to \"" + object_ + "\")").c_str()))
       return NS_ERROR_FAILURE;
     session->RecordPageCallback(function_, object_, zero, message_type, data, user_value, delivered);
     return NS_OK;
@@ -213,7 +214,9 @@ bool Session::InvokeComponent(const Step& s) {
   for (size_t i = 0; i < op.kinds.size(); ++i) {
     if (!IsOut(op.kinds[i])) continue;
     Json::Value out;
-    fine = OutValue(op.kinds[i], values[i], table.name + "::" + s.method + " out " + std::to_string(outs.size() + 1), &out) && fine;
+    fine = OutValue(op.kinds[i], values[i],
+                    table.name + "::" + s.method + " out " + std::to_string(outs.size() + 1), &out) &&
+           fine;
     outs.append(out);
   }
   entry["out"] = outs;
@@ -310,7 +313,8 @@ void Session::RecordPageCallback(const std::string& function, const std::string&
     }
   }
   if (callbacks_.size() >= kMaxCallbacks) {
-    Report("the page callback " + function + ": more than " + std::to_string(kMaxCallbacks) + " callbacks");
+    Report("the page callback " + function + ": more than " + std::to_string(kMaxCallbacks) +
+           " callbacks");
     return;
   }
   Callback c;

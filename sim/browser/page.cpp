@@ -165,7 +165,7 @@ class StepReader {
   bool Read(const Json::Value& v, size_t index, Step* s) {
     std::string where = "step " + std::to_string(index + 1);
     if (!v.isObject()) return r_.Fail(where + " is not an object");
-    static const char* const kKinds[] = {"call",    "mouse", "key",    "pump",   "clock",  "resize",
+    static const char* const kKinds[] = {"call",     "mouse",   "key",  "pump",   "clock",  "resize",
                                          "snapshot", "destroy", "load", "create", "invoke", "release"};
     int found = -1;
     for (int k = 0; k < 12; ++k)
@@ -227,7 +227,8 @@ class StepReader {
       case Step::Kind::kPump: {
         const Json::Value& p = v["pump"];
         if (!r_.Keys(v, where, {"pump"}) ||
-            !r_.Keys(p, where + " pump", {"ms", "scripts", "notified", "painted", "callbacks", "timeout_ms"}))
+            !r_.Keys(p, where + " pump",
+                     {"ms", "scripts", "notified", "painted", "callbacks", "timeout_ms"}))
           return false;
         int conditions = p.isMember("ms") + p.isMember("scripts") + p.isMember("notified") +
                          p.isMember("painted") + p.isMember("callbacks");
@@ -296,7 +297,8 @@ class StepReader {
       case Step::Kind::kRelease: {
         page_.components = true;
         const InterfaceTable* table;
-        if (!r_.Keys(v, where, {"release"}) || !Live(v["release"], where, &s->object, &table)) return false;
+        if (!r_.Keys(v, where, {"release"}) || !Live(v["release"], where, &s->object, &table))
+          return false;
         objects_.erase(s->object);
         return true;
       }
@@ -333,8 +335,8 @@ class StepReader {
     if (!table) {
       std::string known;
       for (const InterfaceTable& t : InterfaceTables()) known += (known.empty() ? "" : ", ") + t.name;
-      return r_.Fail(where + " asks for " + s->interface_name + ", which has no call table (known: " +
-                     known + ")");
+      return r_.Fail(where + " asks for " + s->interface_name +
+                     ", which has no call table (known: " + known + ")");
     }
     std::string wrong = CheckTable(*table);
     if (!wrong.empty()) return r_.Fail("the call table of " + table->name + " is wrong: " + wrong);
@@ -363,8 +365,8 @@ class StepReader {
       }
     }
     if (s->args.size() != ins.size())
-      return r_.Fail(where + ": " + table->name + "::" + s->method + " takes " + std::to_string(ins.size()) +
-                     " in arguments, not " + std::to_string(s->args.size()));
+      return r_.Fail(where + ": " + table->name + "::" + s->method + " takes " +
+                     std::to_string(ins.size()) + " in arguments, not " + std::to_string(s->args.size()));
     for (Json::ArrayIndex i = 0; i < ins.size(); ++i)
       if (!InArgument(s->args[i], ins[i], where + " argument " + std::to_string(i + 1))) return false;
     const Json::Value& json = v["json"];
@@ -402,7 +404,8 @@ class StepReader {
   }
 
   // A component object made by an earlier step and not released since.
-  bool Live(const Json::Value& v, const std::string& where, std::string* name, const InterfaceTable** table) {
+  bool Live(const Json::Value& v, const std::string& where, std::string* name,
+            const InterfaceTable** table) {
     if (!r_.Text(v, where + " object", name)) return false;
     auto it = objects_.find(*name);
     if (it == objects_.end())

@@ -55,9 +55,19 @@ struct UrlFailure {
 
 struct Step {
   enum class Kind {
-    kCall, kMouse, kKey, kPump, kClock, kResize, kSnapshot, kDestroy,
+    kCall,
+    kMouse,
+    kKey,
+    kPump,
+    kClock,
+    kResize,
+    kSnapshot,
+    kDestroy,
     // components
-    kLoad, kCreate, kInvoke, kRelease
+    kLoad,
+    kCreate,
+    kInvoke,
+    kRelease
   };
   Kind kind = Kind::kCall;
   std::string embed;  // call, resize, snapshot (empty: the whole page), destroy

@@ -34,10 +34,10 @@
 
 #include "platform/npapi/tables.h"
 #include "platform/win/types.h"
+#include "platform/win/window_types.h"
 #include "platform/xpcom/types.h"
 #include "platform/xpcom/variant.h"
 #include "sim/browser/call_table.h"
-#include "platform/win/window_types.h"
 #include "sim/browser/page.h"
 
 namespace sim_browser {
@@ -67,9 +67,9 @@ struct Callback {
   std::string script;
   // A component's call:
   bool from_component = false;
-  std::string function;  // the page function the callback object stands for
-  std::string object;    // the component object it was handed to
-  Json::Value args;      // [0, message type, the variant's UTF-8 text or null, user value]
+  std::string function;   // the page function the callback object stands for
+  std::string object;     // the component object it was handed to
+  Json::Value args;       // [0, message type, the variant's UTF-8 text or null, user value]
   Json::Value delivered;  // the value of the flag it pointed to; null without one
 };
 

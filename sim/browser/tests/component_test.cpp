@@ -25,14 +25,15 @@ class ComponentTest : public BrowserTest {
   // A page of components only: the test component loaded and made as "tc",
   // then the given steps.
   std::string Page(const std::string& steps, const std::string& functions = "{}") const {
-    return browser_test::Fill(u8R"json({
+    return browser_test::Fill(
+        u8R"json({
       "address": "http://www.example.com/pages/components.html",
       "page_functions": @FUNCTIONS@,
       "steps": [
         {"load": "@COMPONENT@"},
         {"create": "tc", "contract": "sim-test-component;1", "interface": "ISimTestComponent"},
         @STEPS@]})json",
-                              {{"FUNCTIONS", functions}, {"COMPONENT", kComponent}, {"STEPS", steps}});
+        {{"FUNCTIONS", functions}, {"COMPONENT", kComponent}, {"STEPS", steps}});
   }
 
   // The record of step n in results.json's "components".
@@ -47,10 +48,11 @@ TEST_F(ComponentTest, APageCallsTheComponentAndGetsItsCallbacksWhilePumping) {
   const std::string echo = u8"沪深300 𠮷野家 🀄";  // two characters outside the BMP
   const std::string json = u8"{\"名称\":\"平安银行\",\"代码\":\"SZ000001\"}";
   Write("page.json", Page(u8R"json(
-        {"invoke": "tc", "method": "Echo", "args": [)json" + Json::valueToQuotedString(echo.c_str()) + u8R"json(]},
+        {"invoke": "tc", "method": "Echo", "args": [)json" +
+                              Json::valueToQuotedString(echo.c_str()) + u8R"json(]},
         {"invoke": "tc", "method": "Greeting"},
-        {"invoke": "tc", "method": "MakeVariant", "args": [)json" + Json::valueToQuotedString(json.c_str()) +
-                              u8R"json(], "json": [0]},
+        {"invoke": "tc", "method": "MakeVariant", "args": [)json" +
+                              Json::valueToQuotedString(json.c_str()) + u8R"json(], "json": [0]},
         {"invoke": "tc", "method": "Mix", "args": [21, true, "中文"]},
         {"invoke": "tc", "method": "Mix", "args": [-5, false, null]},
         {"invoke": "tc", "method": "StartWorker", "args": [5, {"callback": "onAnswer"}, 77]},
@@ -58,9 +60,10 @@ TEST_F(ComponentTest, APageCallsTheComponentAndGetsItsCallbacksWhilePumping) {
         {"release": "tc"})json",
                           u8R"({"onAnswer": {"json": [2]}})"));
   std::string errors;
-  ASSERT_EQ(Command(std::string(SIM_BROWSER_PROGRAM) + " " + Path("page.json") + " " + Path("out") + " 2>&1",
-                    &errors),
-            0)
+  ASSERT_EQ(
+      Command(std::string(SIM_BROWSER_PROGRAM) + " " + Path("page.json") + " " + Path("out") + " 2>&1",
+              &errors),
+      0)
       << errors;
 
   Json::Value results = ParseJson(Read("out/results.json"));
@@ -83,7 +86,8 @@ TEST_F(ComponentTest, APageCallsTheComponentAndGetsItsCallbacksWhilePumping) {
   EXPECT_EQ(Step(results, 4)["out"][0].asString(), greeting);
   EXPECT_EQ(Step(results, 5)["out"][0].asString(), json) << "the variant's text, byte for byte";
   EXPECT_EQ(Step(results, 6)["out"], ParseJson(u8R"([42, false, "text:中文"])"));
-  EXPECT_EQ(Step(results, 7)["out"], ParseJson(R"([-10, true, "null"])")) << "a null string arrives as null";
+  EXPECT_EQ(Step(results, 7)["out"], ParseJson(R"([-10, true, "null"])"))
+      << "a null string arrives as null";
   EXPECT_EQ(Step(results, 8)["result"].asString(), "0x00000000");
   EXPECT_EQ(Step(results, 10)["references_left"].asInt(), 0);
 
@@ -104,9 +108,10 @@ TEST_F(ComponentTest, APageCallsTheComponentAndGetsItsCallbacksWhilePumping) {
 
   // node parses what the page got.
   std::string checked;
-  ASSERT_EQ(Command(std::string(QOR_NODE) + " " + kPageCheck + " " + Path("page.json") + " " + Path("out"),
-                    &checked),
-            0)
+  ASSERT_EQ(
+      Command(std::string(QOR_NODE) + " " + kPageCheck + " " + Path("page.json") + " " + Path("out"),
+              &checked),
+      0)
       << checked;
   Json::Value check = ParseJson(checked);
   ASSERT_EQ(check["calls"].size(), 5u);
@@ -117,7 +122,8 @@ TEST_F(ComponentTest, APageCallsTheComponentAndGetsItsCallbacksWhilePumping) {
 }
 
 TEST_F(ComponentTest, CreationRefusalsAreRecorded) {
-  PageRun run = RunHere(Page(u8R"json(
+  PageRun run =
+      RunHere(Page(u8R"json(
       {"create": "aggregated", "contract": "sim-test-component;1", "interface": "ISimTestComponent", "outer": true},
       {"create": "unknown", "contract": "no-such-component;1", "interface": "ISimTestComponent"},
       {"create": "runnable", "contract": "sim-test-component;1", "interface": "nsIRunnable"},
@@ -136,8 +142,10 @@ TEST_F(ComponentTest, CreationRefusalsAreRecorded) {
       {8, "0x00000000"},  // once only
   };
   // clang-format on
-  for (const auto& c : cases) EXPECT_EQ(Step(run.results, c.step)["result"].asString(), c.result) << c.step;
-  ASSERT_EQ(run.reports.size(), 1u) << "refusals are the component's answers, not the simulator's reports";
+  for (const auto& c : cases)
+    EXPECT_EQ(Step(run.results, c.step)["result"].asString(), c.result) << c.step;
+  ASSERT_EQ(run.reports.size(), 1u)
+      << "refusals are the component's answers, not the simulator's reports";
   EXPECT_TRUE(run.Reported("step 9: component object \"aggregated\" was not made"));
 }
 

@@ -126,7 +126,8 @@ class TestComponent final : public ISimTestComponent {
     return NS_OK;
   }
 
-  nsresult StartWorker(int32_t count, qor_platform::IPageCallback* callback, int32_t user_value) override {
+  nsresult StartWorker(int32_t count, qor_platform::IPageCallback* callback,
+                       int32_t user_value) override {
     if (count < 0 || count > 100000) return NS_ERROR_INVALID_ARG;
     Join();
     if (callback) callback->AddRef();  // the worker's, until it has handed every task over
@@ -188,8 +189,8 @@ const ModuleClassEntry kClasses[] = {{&ISimTestComponent::kIid, false, nullptr, 
 const ModuleContractEntry kContracts[] = {{test_component::kContractId, &ISimTestComponent::kIid},
                                           {nullptr, nullptr}};
 const ModuleCategoryEntry kCategories[] = {{nullptr, nullptr, nullptr}};
-const ModuleRecord kRecord = {test_component::kModuleVersion, kClasses, kContracts, kCategories,
-                              nullptr, nullptr, nullptr};
+const ModuleRecord kRecord = {
+    test_component::kModuleVersion, kClasses, kContracts, kCategories, nullptr, nullptr, nullptr};
 
 }  // namespace
 

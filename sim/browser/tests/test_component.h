@@ -19,10 +19,10 @@ constexpr uint32_t kModuleVersion = 27;
 
 // What Misbehave does.
 enum Misbehaviour : int32_t {
-  kCallFromWorker = 1,   // calls the callback on a thread of its own
-  kNotUtf8 = 2,          // hands the page a variant whose text is not UTF-8
-  kKeepSelf = 3,         // keeps a reference to itself
-  kKeepCallback = 4,     // keeps a reference to the callback
+  kCallFromWorker = 1,  // calls the callback on a thread of its own
+  kNotUtf8 = 2,         // hands the page a variant whose text is not UTF-8
+  kKeepSelf = 3,        // keeps a reference to itself
+  kKeepCallback = 4,    // keeps a reference to the callback
 };
 
 struct ISimTestComponent : xpcom::nsISupports {
