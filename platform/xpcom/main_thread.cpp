@@ -4,6 +4,7 @@
 // began.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -87,7 +88,10 @@ class Runtime {
             " tasks wait for the main thread; more are refused until it pumps");
       return rv;
     }
-    if (wake) signal_.Set();
+    if (wake) {
+      queued_.notify_one();
+      signal_.Set();
+    }
     return NS_OK;
   }
 
@@ -110,23 +114,14 @@ class Runtime {
   }
 
   bool Wait(win::DWORD ms) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> hold(queue_lock_);
-        if (!running_ || !main_thread_.CalledOnValidThread()) return false;
-        if (!queue_.empty()) return true;
-      }
-      win::DWORD left = win::INFINITE;
-      if (ms != win::INFINITE) {
-        auto now = Clock::now();
-        if (now >= deadline) return false;
-        left =
-            static_cast<win::DWORD>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
-      }
-      signal_.Wait(left);
+    std::unique_lock<std::mutex> hold(queue_lock_);
+    if (!running_ || !main_thread_.CalledOnValidThread()) return false;
+    auto queued = [this] { return !queue_.empty(); };
+    if (ms == win::INFINITE) {
+      queued_.wait(hold, queued);
+      return true;
     }
+    return queued_.wait_for(hold, std::chrono::milliseconds(ms), queued);
   }
 
   win::Event* signal() { return &signal_; }
@@ -141,7 +136,8 @@ class Runtime {
   bool overflow_said_ = false;               // under queue_lock_
   int pumping_ = 0;                          // pumps running (nested ones too), under queue_lock_
   qor_platform::ThreadChecker main_thread_;  // bound by Start, under queue_lock_
-  win::Event signal_{false, false};
+  std::condition_variable queued_;  // the main thread's own wait, on queue_lock_
+  win::Event signal_{false, false};  // for waits on window messages too
 };
 
 }  // namespace
