@@ -23,6 +23,7 @@
 #include "platform/win/interlocked.h"       // interlocked operations
 #include "platform/win/last_error.h"        // the calling thread's last error
 #include "platform/win/system_info.h"       // processors and system times
+#include "platform/win/system_metrics.h"    // screen sizes, which tests set
 #include "platform/win/thread.h"            // threads with a timed join
 #include "platform/win/types.h"             // DWORD, BOOL, WPARAM ..., HCURSOR, HMENU, HMODULE
 
