@@ -43,6 +43,9 @@ function check(page, callbacks, results) {
   const functions = page.page_functions || {};
   let current = null; // the callback whose script runs
 
+  const where = () =>
+    current.object === undefined ? `script ${current.index}` : `callback ${current.index} (object ${current.object})`;
+
   const record = (name, jsonIndexes) =>
     function (...args) {
       const entry = {
@@ -54,13 +57,13 @@ function check(page, callbacks, results) {
         args: args.map((a, i) => {
           if (!jsonIndexes.includes(i)) return a;
           if (typeof a !== 'string') {
-            failures.push(`script ${current.index}: argument ${i + 1} of ${name} is not a JSON string`);
+            failures.push(`${where()}: argument ${i + 1} of ${name} is not a JSON string`);
             return a;
           }
           try {
             return JSON.parse(a);
           } catch (e) {
-            failures.push(`script ${current.index}: argument ${i + 1} of ${name} is not JSON: ${e.message}`);
+            failures.push(`${where()}: argument ${i + 1} of ${name} is not JSON: ${e.message}`);
             return a;
           }
         }),

@@ -70,7 +70,7 @@ Session* Session::Current() { return g_current.load(std::memory_order_acquire); 
 
 void Session::Report(const std::string& text) {
   std::lock_guard<std::mutex> lock(reports_mutex_);
-  if (reports_.size() < 1000) reports_.push_back(text);
+  if (reports_.size() < kMaxReports) reports_.push_back(text);
 }
 
 std::vector<std::string> Session::Reports() const {

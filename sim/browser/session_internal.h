@@ -45,6 +45,9 @@ namespace detail {
 
 // Callbacks of the page recorded at most: scripts and components' calls.
 constexpr size_t kMaxCallbacks = 1 << 20;
+// Reports kept at most; a plug-in or component that misbehaves in a loop
+// (from any thread) cannot grow the list beyond them.
+constexpr size_t kMaxReports = 1000;
 
 // One embedding: the description's embed and what the browser keeps of it.
 struct EmbedState {

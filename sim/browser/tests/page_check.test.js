@@ -81,7 +81,7 @@ test('components\' callbacks call their page functions in order with the scripts
     ['onAnswer', 'tc', [0, 0, {n: 0, text: '中文𠮷'}, 7]],
     ['onAnswer', 'tc', [0, 3, '', 7]],
   ]);
-  assert.deepStrictEqual(r.out.failures, ['script 3: argument 3 of onAnswer is not JSON: Unexpected end of JSON input']);
+  assert.deepStrictEqual(r.out.failures, ['callback 3 (object tc): argument 3 of onAnswer is not JSON: Unexpected end of JSON input']);
 
   const missing = run({}, [{callback: 'nowhere', object: 'tc', args: [0, 0, null, 0]}]);
   assert.strictEqual(missing.status, 1);
