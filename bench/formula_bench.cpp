@@ -38,23 +38,7 @@ std::vector<MemBlock*> Blocks() {
 
 std::string Name(int o) { return "LINE" + std::to_string(o); }
 
-// The allocator as a running product has it: glibc raises its mapping and
-// trim thresholds the first time a large block is freed, so the first case of
-// a fresh process would pay a fresh mapping for every large block that later
-// cases take from the heap. One such block freed first puts every case in
-// that state; no allocator setting changes.
-void SameAllocatorPolicy() {
-  static const bool warmed = [] {
-    void* block = std::malloc(16 << 20);
-    benchmark::DoNotOptimize(block);
-    std::free(block);
-    return true;
-  }();
-  (void)warmed;
-}
-
 void OutputsQor(benchmark::State& state) {
-  SameAllocatorPolicy();
   std::vector<MemBlock*> blocks = Blocks();
   qor_formula::Environment* env = qor_formula::Environment::NewInstace();
   env->SetObjects({"600000"});
@@ -74,7 +58,6 @@ void OutputsQor(benchmark::State& state) {
 
 // The same copies and tables, written with the table API directly.
 void OutputsTableApi(benchmark::State& state) {
-  SameAllocatorPolicy();
   std::vector<MemBlock*> blocks = Blocks();
   char schema[160];
   std::snprintf(schema, sizeof schema,

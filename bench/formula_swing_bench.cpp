@@ -53,21 +53,6 @@ Bars MakeBars(int n) {
 
 void Reset(MemBlock* result) { FillMem(result, DBL_MAX); }
 
-// The allocator as a running product has it: glibc raises its mapping and
-// trim thresholds the first time a large block is freed, so the first case of
-// a fresh process would pay a fresh mapping for every large block that later
-// cases take from the heap. One such block freed first puts every case in
-// that state; no allocator setting changes.
-void SameAllocatorPolicy() {
-  static const bool warmed = [] {
-    void* block = std::malloc(16 << 20);
-    benchmark::DoNotOptimize(block);
-    std::free(block);
-    return true;
-  }();
-  (void)warmed;
-}
-
 // An environment on an object whose n bars, a minute apart, are cached.
 struct Cached {
   qor_formula::Environment* env = nullptr;
@@ -75,7 +60,6 @@ struct Cached {
 };
 
 Cached& CachedBars(int n) {
-  SameAllocatorPolicy();
   static std::map<int, Cached> all;
   Cached& c = all[n];
   if (c.env) return c;
