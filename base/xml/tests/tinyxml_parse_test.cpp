@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/config/xml_config.h"
+#include "base/xml/tests/guarded_new.h"
 #include "base/xml/tinyxml_file_internal.h"
 #include "platform/testing/scratch_test.h"
 
@@ -153,22 +154,47 @@ TEST_F(TinyXmlFileTest, FilesLoadAsTinyXmlsOwnLoadReadsThem) {
     config.GetStrXML(printed);
     EXPECT_EQ(printed.empty(), Printed(theirs).empty());
   }
-  // TinyXML's own load reads past these; ours reads them as their padded text.
+  // TinyXML's own load reads past these, out of the buffer of the file's
+  // size and its zero that it parses; ours reads them as their padded text,
+  // with blocks of that size ending before an inaccessible page.
   for (const std::string& text : kLeadByteEndings) {
     SCOPED_TRACE(testing::PrintToString(text));
     const std::string path = Write(text);
     TiXmlDocument doc;
-    qor_base::LoadTinyXmlFile(doc, path.c_str(), TIXML_DEFAULT_ENCODING);
+    CXmlConfig config;
+    {
+      xml_test::GuardedAllocations guard(text.size() + 1);
+      qor_base::LoadTinyXmlFile(doc, path.c_str(), TIXML_DEFAULT_ENCODING);
+      config.LoadFile(path.c_str());
+    }
     TiXmlDocument expected;
     qor_base::ParseTinyXml(expected, text, TIXML_DEFAULT_ENCODING);
     EXPECT_EQ(Printed(doc), Printed(expected));
     EXPECT_EQ(doc.ErrorId(), expected.ErrorId());
+    std::string printed;
+    config.GetStrXML(printed);
+    EXPECT_EQ(printed.empty(), Printed(expected).empty());
   }
   TiXmlDocument kept;
   kept.Parse("<kept/>");
   EXPECT_FALSE(qor_base::LoadTinyXmlFile(kept, (dir_ + "/missing.xml").c_str(), TIXML_DEFAULT_ENCODING));
   EXPECT_EQ(kept.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
   EXPECT_EQ(Printed(kept), "<kept />\n");
+}
+
+// The guard shows what it is there for: TinyXML's own load of such a file
+// faults under it.
+TEST_F(TinyXmlFileTest, TinyXmlsOwnLoadFaultsUnderTheGuard) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string text = kLeadByteEndings[0];
+  const std::string path = Write(text);
+  EXPECT_DEATH(
+      {
+        xml_test::GuardedAllocations guard(text.size() + 1);
+        TiXmlDocument doc;
+        doc.LoadFile(path.c_str());
+      },
+      "");
 }
 
 }  // namespace
