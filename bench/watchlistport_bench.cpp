@@ -177,7 +177,9 @@ BENCHMARK_CAPTURE(PlainRows, ql, QlFile, "\n")->Name("import_ql/plain")->Unit(be
 BENCHMARK_CAPTURE(Import, tdx, 3, TdxFile)->Name("import_tdx/qor")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PlainRows, tdx, TdxFile, "\n")->Name("import_tdx/plain")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Import, eastm, 4, EastMFile)->Name("import_eastm/qor")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PlainRows, eastm, EastMFile, "\n,")->Name("import_eastm/plain")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PlainRows, eastm, EastMFile, "\n,")
+    ->Name("import_eastm/plain")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Import, cps, 6, CpsFile)->Name("import_cps/qor")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainNumbers)->Name("import_cps/plain")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadBlockQor)->Name("read_block/qor")->Unit(benchmark::kMicrosecond);

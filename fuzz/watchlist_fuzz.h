@@ -18,7 +18,8 @@ inline std::string WatchListInput(const uint8_t* data, size_t size, const std::s
 // What every reader promises of the set it filled.
 inline void CheckGroupSet(const watchlistport::GroupSet& set) {
   for (const watchlistport::WatchGroup& g : set.groups) {
-    if (g.codes.size() != g.values.size() || g.codes.size() > watchlistport::kMaxGroupCodes) __builtin_trap();
+    if (g.codes.size() != g.values.size() || g.codes.size() > watchlistport::kMaxGroupCodes)
+      __builtin_trap();
     for (const std::string& code : g.codes)
       if (code.empty() || !g.values.count(code)) __builtin_trap();
   }

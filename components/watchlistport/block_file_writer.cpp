@@ -20,8 +20,7 @@ constexpr char kWatchListMark[] = "\xD7\xD4\xD1\xA1";
 // A group name that names a file inside the folder and no other.
 bool StaysInFolder(const std::string& name) {
   return qor_platform::GbkFindFirstOf(name, "\\/") == std::string::npos &&
-         qor_platform::GbkFind(name, "..") == std::string::npos &&
-         name.find('\0') == std::string::npos;
+         qor_platform::GbkFind(name, "..") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

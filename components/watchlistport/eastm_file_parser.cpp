@@ -28,7 +28,8 @@ bool CEastMFileParser::ParseAll(GroupSet& set, const std::string& path) {
     std::string keys[kGroupCount];
     for (int g = 0; g < kGroupCount; ++g) keys[g] = Key(g);
     CStdioFileEx file;
-    if (!file.Open(path.c_str(), mfc::CFile::modeRead | mfc::CFile::shareDenyNone | mfc::CFile::typeBinary))
+    if (!file.Open(path.c_str(),
+                   mfc::CFile::modeRead | mfc::CFile::shareDenyNone | mfc::CFile::typeBinary))
       return false;
     int current = 0;
     mfc::CString line;

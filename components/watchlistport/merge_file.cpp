@@ -43,8 +43,7 @@ bool WriteMergeFile(const GroupSet& set, std::string* path) {
     win::DWORD done = 0;
     written = file.Open(name, win::GENERIC_WRITE, 0, win::TRUNCATE_EXISTING,
                         win::FILE_FLAG_OPEN_REPARSE_POINT) &&
-              file.Write(text.data(), static_cast<win::DWORD>(text.size()), &done) &&
-              done == text.size();
+              file.Write(text.data(), static_cast<win::DWORD>(text.size()), &done) && done == text.size();
   }
   if (!written) {
     win::DeleteFile(name);

@@ -27,7 +27,8 @@ bool CQorFileParser::Parse(WatchGroup& group, const std::string& path) {
     size_t width = 0;
     if (!ReadBlockHeader(&in, true, &width)) return false;
     const uint8_t* record = nullptr;
-    while (in.Bytes(width, &record)) group.Insert(std::string(TrimRight(RecordText(record, width))), value);
+    while (in.Bytes(width, &record))
+      group.Insert(std::string(TrimRight(RecordText(record, width))), value);
     return true;
   });
 }

@@ -38,8 +38,7 @@ bool CStdioFileEx::ReadString(mfc::CString& line) {
   if (unicode_) return ReadWideLine(line);
   if (!mfc::CStdioFile::ReadString(line)) return false;
   // A binary-mode read keeps the CR of a CR LF.
-  if (!line.IsEmpty() && line.GetAt(line.GetLength() - 1) == '\r')
-    line = line.Left(line.GetLength() - 1);
+  if (!line.IsEmpty() && line.GetAt(line.GetLength() - 1) == '\r') line = line.Left(line.GetLength() - 1);
   return true;
 }
 

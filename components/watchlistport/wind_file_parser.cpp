@@ -29,7 +29,8 @@ bool CWindFileParser::Parse(WatchGroup& group, const std::string& path) {
     size_t start = 0;
     while (start <= list.size()) {
       size_t bar = qor_platform::GbkFind(list, '|', start);
-      std::string_view piece = std::string_view(list).substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      std::string_view piece = std::string_view(list).substr(
+          start, bar == std::string::npos ? std::string::npos : bar - start);
       size_t dot = piece.find('.');
       if (dot != std::string_view::npos && dot + 1 < piece.size())
         group.Insert(std::string(piece.substr(dot + 1, 2)) + std::string(piece.substr(0, dot)), 0);

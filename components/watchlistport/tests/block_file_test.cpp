@@ -82,8 +82,8 @@ TEST(WriteBlockFiles, OnlyWatchListGroupsAreWrittenRecordByRecord) {
   EXPECT_TRUE(dir.Exists("自选股1.BLK"));
   EXPECT_FALSE(dir.Exists("其他.BLK"));
   // The bytes as xxd sees them: header, "SH600000" and eight zero bytes.
-  std::string hex = watchlistport_test::CommandOutput(
-      "xxd -p '" + dir.dir.path() + "/" + qor_platform::GbkToUtf8("自选股1.BLK") + "'");
+  std::string hex = watchlistport_test::CommandOutput("xxd -p '" + dir.dir.path() + "/" +
+                                                      qor_platform::GbkToUtf8("自选股1.BLK") + "'");
   EXPECT_EQ(hex, "a60051ff0153483630303030300000000000000000\n");
 }
 
@@ -147,8 +147,13 @@ TEST(BlockGroupNumber, FirstDigitOneToEightAfterTheLastSeparator) {
     const char* path;
     int group;
   } cases[] = {
-      {"C:\\自选股3.BLK", 3}, {"/a9/b2/自选股.BLK", 0}, {"/a/自选股09.BLK", 0}, {"/a\\x8y1.BLK", 8},
-      {"\\自选股5.BLK", 5},    {"自选股7.BLK", 7},        {"/4", 4},
+      {"C:\\自选股3.BLK", 3},
+      {"/a9/b2/自选股.BLK", 0},
+      {"/a/自选股09.BLK", 0},
+      {"/a\\x8y1.BLK", 8},
+      {"\\自选股5.BLK", 5},
+      {"自选股7.BLK", 7},
+      {"/4", 4},
   };
   for (const Case& c : cases) EXPECT_EQ(watchlistport::BlockGroupNumber(c.path), c.group) << c.path;
 }

@@ -45,36 +45,50 @@ TEST(FileParsers, ReadOtherProgramsFilesByFtype) {
     const char* source;  // the path handed to ParseAll, in the folder
     std::vector<std::string> groups;
   } cases[] = {
-      {"numbers", 6, {{"cps.dat", FixtureBytes("cps.dat")}}, "cps.dat",
-       {"0:SH600000:0", "0:SZ000001:0"}},
-      {"lines", 3, {{"tdx.txt", FixtureBytes("tdx.txt")}}, "tdx.txt",
-       {"0:SH600000:0", "0:SZ000001:0"}},
-      {"xml", 1, {{"wind.xml", FixtureBytes("wind.xml")}}, "wind.xml",
-       {"0:SH600000:0", "0:SZ000001:0"}},
-      {"keys ansi", 4, {{"e.ini", FixtureBytes("eastm_ansi.ini")}}, "e.ini",
+      {"numbers", 6, {{"cps.dat", FixtureBytes("cps.dat")}}, "cps.dat", {"0:SH600000:0", "0:SZ000001:0"}},
+      {"lines", 3, {{"tdx.txt", FixtureBytes("tdx.txt")}}, "tdx.txt", {"0:SH600000:0", "0:SZ000001:0"}},
+      {"xml", 1, {{"wind.xml", FixtureBytes("wind.xml")}}, "wind.xml", {"0:SH600000:0", "0:SZ000001:0"}},
+      {"keys ansi",
+       4,
+       {{"e.ini", FixtureBytes("eastm_ansi.ini")}},
+       "e.ini",
        {"0:SH600000:0", "0:SZ000001:0", "2:SH600000:2", "2:SZ000001:2", "3:SZ000002:3"}},
-      {"keys utf-16", 4, {{"e.ini", FixtureBytes("eastm_utf16.ini")}}, "e.ini",
+      {"keys utf-16",
+       4,
+       {{"e.ini", FixtureBytes("eastm_utf16.ini")}},
+       "e.ini",
        {"0:SH600000:0", "0:SZ000001:0", "2:SH600000:2", "2:SZ000001:2", "3:SZ000002:3"}},
-      {"sections comma", 2, {{"q.txt", FixtureBytes("ql_comma.txt")}}, "q.txt",
+      {"sections comma",
+       2,
+       {{"q.txt", FixtureBytes("ql_comma.txt")}},
+       "q.txt",
        {"0:SH600000:0", "0:SZ000001:0", "1:SH510300:1", "3:SZ159915:3"}},
-      {"sections plain utf-16", 2, {{"q.txt", FixtureBytes("ql_plain_utf16.txt")}}, "q.txt",
+      {"sections plain utf-16",
+       2,
+       {{"q.txt", FixtureBytes("ql_plain_utf16.txt")}},
+       "q.txt",
        {"1:SH600000:1", "1:SZ000001:1", "3:SH601398:3"}},
       // Block files: the numbered siblings land in their groups, each code
       // with its own file's number; a missing sibling is no failure.
-      {"block family", 5,
+      {"block family",
+       5,
        {{"自选股.BLK", BlockBytes({"SH600000", "SZ000001 "})},
         {"自选股2.BLK", BlockBytes({"SH510300"})},
         {"自选股3.BLK", BlockBytes({"SH601398"}, 0xFF5100A5, -1, 12)},
         {"自选股4.BLK", BlockBytes({"SH000004"}, 0x12345678)}},
        "自选股.BLK",
        {"0:SH600000:0", "0:SZ000001:0", "2:SH510300:2", "3:SH601398:3"}},
-      {"block path in lower case", 5,
-       {{"自选股.blk", BlockBytes({"SH600000"})}, {"自选股1.BLK", BlockBytes({"SH510300"})}}, "自选股.blk",
+      {"block path in lower case",
+       5,
+       {{"自选股.blk", BlockBytes({"SH600000"})}, {"自选股1.BLK", BlockBytes({"SH510300"})}},
+       "自选股.blk",
        {"0:SH600000:0", "1:SH510300:1"}},
       // Not ".BLK": that one file, into group 0, with its name's number.
-      {"block path not .BLK", 5,
+      {"block path not .BLK",
+       5,
        {{"自选股2.dat", BlockBytes({"SH600000"})}, {"自选股2.dat1.BLK", BlockBytes({"SH510300"})}},
-       "自选股2.dat", {"0:SH600000:2"}},
+       "自选股2.dat",
+       {"0:SH600000:2"}},
   };
   for (const Case& c : cases) {
     GbkFolder dir;
@@ -99,8 +113,8 @@ TEST(FileParsers, FilesThatCannotBeReadAnswerFalseAndInsertNothing) {
   struct Case {
     int ftype;
     const char* name;
-  } cases[] = {{1, "missing.xml"}, {1, "bad.xml"}, {1, "nosector.xml"}, {1, "deep.xml"},
-               {2, "missing.txt"}, {3, "missing.txt"}, {4, "missing.ini"}, {5, "missing.BLK"},
+  } cases[] = {{1, "missing.xml"}, {1, "bad.xml"},     {1, "nosector.xml"}, {1, "deep.xml"},
+               {2, "missing.txt"}, {3, "missing.txt"}, {4, "missing.ini"},  {5, "missing.BLK"},
                {5, "bad.BLK"},     {6, "missing.BLK"}};
   for (const Case& c : cases) {
     GroupSet set;

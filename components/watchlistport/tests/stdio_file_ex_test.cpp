@@ -62,7 +62,8 @@ TEST(CStdioFileEx, LongLinesAreCutAndUnknownCharactersBecomeHash) {
   std::u16string wide(5000, u'a');
   std::u16string chinese(3000, u'股');  // two GBK bytes each
   // Thai and a character beyond the BMP have no GBK form.
-  dir.Write("u.txt", "\xFF\xFE" + Utf16Bytes(wide + u"\r\n" + chinese + u"\r\n" + u"x\u0E01y\U0001F600z\r\n"));
+  dir.Write("u.txt",
+            "\xFF\xFE" + Utf16Bytes(wide + u"\r\n" + chinese + u"\r\n" + u"x\u0E01y\U0001F600z\r\n"));
   std::vector<std::string> lines = Lines(dir / "u.txt", CFile::typeText);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], std::string(CStdioFileEx::kMaxUnits, 'a'));
