@@ -26,7 +26,8 @@ bool ReadBlockFile(const std::string& path, std::string* json) {
     int group = BlockGroupNumber(path);
     std::string suffix = group ? "," + std::to_string(group) : "";
     const uint8_t* record = nullptr;
-    while (in.Bytes(width, &record)) codes.append(std::string(Trim(RecordText(record, width))) + suffix);
+    while (in.Bytes(width, &record))
+      codes.append(Json::Value(std::string(Trim(RecordText(record, width))) + suffix));
   }
   *json = CompactJson(codes.empty() ? Json::Value() : codes);
   return true;
