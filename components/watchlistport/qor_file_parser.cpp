@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "components/watchlistport/block_file_internal.h"
 #include "components/watchlistport/file_parsers_internal.h"
 #include "components/watchlistport/text_internal.h"
@@ -44,8 +42,9 @@ bool CCPSFileParser::Parse(WatchGroup& group, const std::string& path) {
       const int32_t n = static_cast<int32_t>(word);
       // A negative number names no security: "SH-00001" is no code.
       if (n < 0 || n >= 2000000) continue;
-      char code[16];
-      std::snprintf(code, sizeof code, "%s%.6d", n < 1000000 ? "SH" : "SZ", n % 1000000);
+      // "SH%.6d" or "SZ%.6d" of the number within its range.
+      std::string code = n < 1000000 ? "SH000000" : "SZ000000";
+      for (int k = 7, rest = n % 1000000; rest > 0; --k, rest /= 10) code[k] = static_cast<char>('0' + rest % 10);
       group.Insert(code, value);
     }
     return true;
