@@ -209,7 +209,7 @@ void QorDataman::OnData(const PendingRequest& request, table_t* table) {
         int32_t words[kExtraWords] = {};
         const int read = ReadCellWords(table, row, reader.GetColumn(5), words, extra);
         std::vector<float> values(static_cast<size_t>(read));
-        std::memcpy(values.data(), words, static_cast<size_t>(read) * sizeof(float));
+        if (read > 0) std::memcpy(values.data(), words, static_cast<size_t>(read) * sizeof(float));
         dataSource.library.SetIndiceParams(name, parameter, attrib, type);
         dataSource.library.SetIndiceExtra(values, name);
         if (table_t* outputs = table_get_table(table, row, reader.GetColumn(6)))

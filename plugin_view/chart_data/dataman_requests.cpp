@@ -11,8 +11,6 @@ namespace qor_chart {
 
 namespace {
 
-using Values = std::vector<std::pair<std::string_view, std::string>>;
-
 constexpr char kKline[] =
     "service=quote&type=kline&k_period={0}&k_split={1}&where=obj={2}&start=-{4}&count={4}"
     "&response_times={3}&response_mode=0";
@@ -54,20 +52,20 @@ std::string Formatted(const char* format, int32_t v) {
 
 }  // namespace
 
-std::string FillTemplate(std::string_view text, const Values& values) {
-  for (const auto& v : values)
-    if (!qor_base::IsSafeRequestValue(v.second)) return std::string();
+std::string FillTemplate(std::string_view text, const std::vector<TemplateValue>& values) {
+  for (const TemplateValue& v : values)
+    if (!v.own && !qor_base::IsSafeRequestValue(v.text)) return std::string();
   std::string out;
   out.reserve(text.size() + 32);
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '{') {
-      const auto hit = std::find_if(values.begin(), values.end(), [&](const auto& v) {
-        return text.compare(i, v.first.size(), v.first) == 0;
+      const auto hit = std::find_if(values.begin(), values.end(), [&](const TemplateValue& v) {
+        return text.compare(i, v.key.size(), v.key) == 0;
       });
       if (hit != values.end()) {
-        out += hit->second;
-        i += hit->first.size();
+        out += hit->text;
+        i += hit->key.size();
         continue;
       }
     }
@@ -151,7 +149,7 @@ std::string IndiceDataRequest(const RequestTarget& target, const IndiceTitle& ti
                                     {"{5}", options.getPrefix ? "1" : "0"},
                                     {"{6}", target.responseTimes},
                                     {"{7}", "0"},
-                                    {"{time}", timePart}});
+                                    {"{time}", timePart, true}});
 }
 
 std::string InfoMineRequest(const RequestTarget& target) {

@@ -17,9 +17,17 @@
 
 namespace qor_chart {
 
+// One placeholder and its text. `own` marks a fragment the manager wrote
+// itself (the "{time}" part of indicator requests), which carries the
+// grammar's characters on purpose and is not checked.
+struct TemplateValue {
+  std::string_view key;
+  std::string text;
+  bool own = false;
+};
+
 // A template with its placeholders replaced; empty when a value is refused.
-std::string FillTemplate(std::string_view text,
-                         const std::vector<std::pair<std::string_view, std::string>>& values);
+std::string FillTemplate(std::string_view text, const std::vector<TemplateValue>& values);
 
 // "k_period" of bar requests: 10 "65d", 14 "%dm" of minuteN, 15 "%dd" of
 // dayN, else GetPeriodName. Of indicator requests: 7 "1d", 10, 14 and 15

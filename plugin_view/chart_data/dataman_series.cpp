@@ -21,12 +21,32 @@ constexpr int kBookWords = 5;  // levels of "buyvol" and "sellvol"
 // The market's fixed offset from UTC: trading dates and session seconds
 // are the market's.
 constexpr int32_t kMarketZoneSeconds = 28800;
+// Bounds of the minute-grid rebuild, whose fillers the answer does not pay
+// for: sessions of at most a day's minutes, and the latest days only (the
+// manager asks for nine).
+constexpr int32_t kMaxGridMinutes = 1440;
+constexpr size_t kMaxGridDays = 20;
 
 // The set made `lines` empty lines, each with room for `rows` records.
 void ResetLines(QorIndiceData& data, int lines, int rows) {
   data.SetLineCount(lines);
   for (QorSeries& line : data.lines) line.reserve(static_cast<size_t>(std::max(rows, 0)));
   data.historyCount = 0;
+}
+
+// Grid points per day of the rebuild, GetSessionMinutes - 1, or 0 (no
+// rebuild) when a session runs backwards or the day's grid would pass
+// kMaxGridMinutes: each session is walked, so each must be bounded.
+size_t GridPoints(const ObjectInfo& info) {
+  int64_t walked = 0;
+  for (int s = 0, n = SessionCount(info); s < n; ++s) {
+    const int64_t length = static_cast<int64_t>(info.open_close_time[2 * s + 1]) - info.open_close_time[2 * s];
+    if (length < 0) return 0;
+    walked += (length + 59) / 60;
+  }
+  const int32_t minutes = GetSessionMinutes(info);
+  if (walked > kMaxGridMinutes || minutes <= 1) return 0;
+  return static_cast<size_t>(minutes - 1);
 }
 
 float SumWords(table_t* table, int row, int col) {
@@ -127,12 +147,12 @@ void QorDataman::ParseMinHistory(const std::string& code, table_t* table) {
 
   // Partial days are rebuilt on the full grid: one record per minute end of
   // every session, fillers carrying the last price where a minute is missing.
-  const int32_t minutes = GetSessionMinutes(info);
-  const size_t perDay = minutes > 1 ? static_cast<size_t>(minutes - 1) : 0;
+  const size_t perDay = GridPoints(info);
   bool partial = perDay && l[0].size() % perDay != 0;
   for (const DayStart& day : days)
     if (perDay && static_cast<size_t>(day.index) % perDay != 0) partial = true;
   if (partial) {
+    if (days.size() > kMaxGridDays) days.erase(days.begin(), days.end() - kMaxGridDays);
     QorIndiceData grid;
     ResetLines(grid, static_cast<int>(l.size()), static_cast<int>(days.size() * perDay));
     std::vector<QorSeries>& g = grid.lines;
