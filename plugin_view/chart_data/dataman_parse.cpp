@@ -191,8 +191,10 @@ void QorDataman::OnData(const PendingRequest& request, table_t* table) {
         if (!e.stockid.empty() && !e.stockname.empty()) dataSource.watchList.push_back(std::move(e));
       }
       blockListLoaded = 1;
+      // To the object "." of this process ("@"): the empty name would be
+      // another process's, posted through the command centre.
       cmd_system::CmdInvokeProxy proxy(nullptr);
-      proxy.SendCommand("", ".", "OnCommand_UpdateBlockInfo", nullptr, nullptr,
+      proxy.SendCommand("@", ".", "OnCommand_UpdateBlockInfo", nullptr, nullptr,
                         cmd_system::CmdInvokeProxy::kInfinite);
       return;
     }

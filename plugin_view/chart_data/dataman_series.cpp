@@ -23,9 +23,9 @@ constexpr int kBookWords = 5;  // levels of "buyvol" and "sellvol"
 constexpr int32_t kMarketZoneSeconds = 28800;
 // Bounds of the minute-grid rebuild, whose fillers the answer does not pay
 // for: sessions of at most a day's minutes, and the latest days only (the
-// manager asks for nine).
+// manager asks for 2 x 9 days of minutes).
 constexpr int32_t kMaxGridMinutes = 1440;
-constexpr size_t kMaxGridDays = 20;
+constexpr size_t kMaxGridDays = 40;
 
 // The set made `lines` empty lines, each with room for `rows` records.
 void ResetLines(QorIndiceData& data, int lines, int rows) {
