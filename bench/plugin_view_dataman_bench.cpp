@@ -23,7 +23,8 @@ using qor_chart::QorDataman;
 constexpr int kBars = 10000;
 constexpr int kPushes = 1000;
 constexpr int kDays = 9;
-constexpr int32_t kDay = 1710432000;  // 2024-03-15 00:00 in the market (UTC+8)
+constexpr int32_t kDay = 1710432000;         // 2024-03-15 00:00 in the market (UTC+8)
+constexpr int32_t kFirstBarDay = 946656000;  // 2000-01-01 00:00 in the market
 
 const char kBarSchema[] = "time:i;open:f;close:f;high:f;low:f;volume:f;amount:f";
 
@@ -40,7 +41,7 @@ void FillBar(table_t* t, int row, int32_t time, int i) {
 
 table_t* BarTable(int rows, int first) {
   table_t* t = table_create(kBarSchema, rows, "");
-  for (int r = 0; r < rows; ++r) FillBar(t, r, kDay + (first + r) * 86400, first + r);
+  for (int r = 0; r < rows; ++r) FillBar(t, r, kFirstBarDay + (first + r) * 86400, first + r);
   return t;
 }
 
