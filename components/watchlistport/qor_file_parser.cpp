@@ -44,7 +44,8 @@ bool CCPSFileParser::Parse(WatchGroup& group, const std::string& path) {
       if (n < 0 || n >= 2000000) continue;
       // "SH%.6d" or "SZ%.6d" of the number within its range.
       std::string code = n < 1000000 ? "SH000000" : "SZ000000";
-      for (int k = 7, rest = n % 1000000; rest > 0; --k, rest /= 10) code[k] = static_cast<char>('0' + rest % 10);
+      for (int k = 7, rest = n % 1000000; rest > 0; --k, rest /= 10)
+        code[k] = static_cast<char>('0' + rest % 10);
       group.Insert(code, value);
     }
     return true;
