@@ -28,6 +28,7 @@
 // Logging.
 #include "base/log/appender.h"  // callback, console, debug, file and window sinks
 #include "base/log/qor_log.h"   // the logger, categories and levels
+#include "base/log/wide_format.h"  // printf-style formatting of UTF-16 text
 
 // Time and numbers.
 #include "base/time/calendar.h"     // calendar boundaries and conversions
@@ -42,6 +43,7 @@
 #include "base/text/algorithm_helper.h"  // searches over arrays and texts
 #include "base/text/byte_buffer.h"       // shared fixed-size blocks
 #include "base/text/pinyin.h"            // pinyin initials and character sets
+#include "base/text/request_value.h"     // IsSafeRequestValue: values spliced into requests
 #include "base/text/text.h"              // conversion, splitting, character tests
 #include "base/text/url_parameter.h"     // query strings
 
