@@ -416,8 +416,12 @@ TEST_P(RootProxyTest, AnswersForABusyCallbackThreadStayWithinTheirBound) {
     quiet = now == flooded ? quiet + 1 : 0;
     flooded = now;
   }
-  EXPECT_EQ(Stat("floods"), 0) << "the peer is held back";
-  EXPECT_LT(most - std::min(before, most), size_t{144} << 20) << "while the callbacks waited";
+  // The simulator's SPDY library takes every push at once, whatever the
+  // socket holds; over the others the flood is not through.
+  if (GetParam() != kSpdy) {
+    EXPECT_EQ(Stat("floods"), 0) << "the peer is held back";
+  }
+  EXPECT_LT(most - std::min(before, most), size_t{112} << 20) << "while the callbacks waited";
   answers_.Hold(false);
   EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("floods") == 1; }, 120)) << "the rest of the flood";
   EXPECT_TRUE(net_test::WaitUntil(
