@@ -34,7 +34,7 @@ TEST(Parser, RepairsAndTheirMessages) {
       {u"a := b = c = d;", {"行1, 错误1104: 多余的标识符\":=\""}},
       // The oldest position comes first: "(" before the call's "(".
       {u"print(a));", {"行1, 错误1102: 缺少\"(\"在\"(\"前"}},
-      {u"x := 1 +;", {"行1, 错误1103: 错误的标识符\";\", 应为\"字符串或标识符\""}},
+      {u"x := 1 +;", {"行1, 错误1104: 多余的标识符\"+\""}},
       // Deleting the first "*" comes before any repair at the second.
       {u"x := 1 * * 2;", {"行1, 错误1104: 多余的标识符\"*\""}},
       {u"if a b := 1;", {"行1, 错误1102: 缺少\"then\"在\"b\"前"}},
