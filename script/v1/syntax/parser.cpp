@@ -53,6 +53,8 @@ Parser::Parser() : grammar_(BuildGrammar()), table_(BuildParseTables()) {}
 
 unsigned Parser::Parse(SourceCode& source, ParseContext& context, std::shared_ptr<ParseTree>& tree) {
   context_ = &context;
+  tokens_read_ = 0;
+  repair_steps_ = 0;
   context.tree_stack.clear();
   context.token_queue.clear();
   context.tree_stack.push_back({Token{kNonterminalKind, u"", 0}, -1, nullptr, 0});
@@ -64,12 +66,14 @@ unsigned Parser::Parse(SourceCode& source, ParseContext& context, std::shared_pt
   unsigned errors = 0;
   while (current.kind != TokenKind::End) {
     lexer.Next(current);
+    ++tokens_read_;
     const bool ok = FeedTrial(current, &lexer);
     context.token_queue.push_back(current);
     if (!ok) {
       ++errors;
       for (int i = 0; i < kLookAhead && current.kind != TokenKind::End; ++i) {
         lexer.Next(current);
+        ++tokens_read_;
         context.token_queue.push_back(current);
       }
       if (!Recover(builder)) {
@@ -96,6 +100,7 @@ bool Parser::FeedTrial(const Token& token, Lexer* lexer) {
   const int terminal = TerminalIndex(token.kind, token.text);
   TrialStack& stack = context_->trial_stack;
   for (;;) {
+    if (!lexer) ++repair_steps_;
     const int32_t state = stack.Top();
     const int32_t target = table_.ShiftIndex(state, terminal);
     if (target >= 0) {
@@ -133,6 +138,7 @@ bool Parser::FeedTree(const Token& token, TreeBuilder& builder) {
 }
 
 bool Parser::Replay() {
+  if (repair_steps_ > kRepairStepsBase + kRepairStepsPerToken * tokens_read_) return false;
   context_->trial_stack.Reset(context_->tree_stack);
   for (const Token& token : context_->token_queue) {
     if (!FeedTrial(token, nullptr)) return false;
@@ -149,8 +155,9 @@ bool Parser::Recover(TreeBuilder& builder) {
     FeedTree(queue.front(), builder);
     queue.pop_front();
   }
-  // Inserting after the last token would name a following token that is not
-  // there: no repair.
+  // Reached only when the replays ran out of steps (a deletion of the last
+  // token otherwise succeeds). Inserting after the last token would name a
+  // following token that is not there: no repair.
   return false;
 }
 

@@ -28,7 +28,13 @@
 //
 // Cost: each token is fed twice; the trial stack is a view of the tree stack
 // plus the states it pushed since, so a repair attempt costs the queued
-// tokens it replays, never the depth of the stacks.
+// tokens it replays and their reductions, not a copy of the stacks. A
+// replayed token can still reduce through the whole depth of the stack (a
+// long chain of nested ifs), and every candidate of every error may do so
+// again: the replays of one parse are held to kRepairStepsBase +
+// kRepairStepsPerToken steps (shifts and reductions) per token read. When
+// they run out, no further repair succeeds and the parse ends with 0x1101,
+// so deep input with many errors costs time in proportion to its size.
 //
 // The grammar and table are built on first use (BuildParseTables). Parses on
 // several threads at once are fine: each touches only its context, lexer and
@@ -88,6 +94,8 @@ class Parser {
  public:
   static constexpr size_t kLag = 6;
   static constexpr int kLookAhead = 4;
+  static constexpr uint64_t kRepairStepsBase = uint64_t{1} << 22;
+  static constexpr uint64_t kRepairStepsPerToken = 256;
 
   Parser();
 
@@ -110,6 +118,8 @@ class Parser {
   const Grammar& grammar_;
   const ParseTable& table_;
   ParseContext* context_ = nullptr;
+  uint64_t tokens_read_ = 0;
+  uint64_t repair_steps_ = 0;
 };
 
 }  // namespace qor_script_v1

@@ -60,6 +60,21 @@ TEST(Parser, RepairsAndTheirMessages) {
   }
 }
 
+TEST(Parser, RepairsOfDeepInputAreHeldToABudget) {
+  // Every "else" after a deep chain of ifs makes each repair candidate reduce
+  // through the whole chain and fail; the replays run out of steps and the
+  // parse ends, instead of paying the depth again for every error.
+  std::u16string text;
+  for (int i = 0; i < 5000; ++i) text += u"if a then ";
+  text += u"x := 1;";
+  for (int i = 0; i < 2000; ++i) text += u" else";
+  const ParseResult r = ParseText(text);
+  ASSERT_FALSE(r.messages.empty());
+  EXPECT_EQ(r.messages.back(), "行1, 错误1101: 未知语法错误");
+  EXPECT_LT(r.messages.size(), 100u);
+  EXPECT_EQ(r.errors, r.messages.size()) << "the unfinished repair counts too";
+}
+
 TEST(Parser, IndicatorDefinitionsKeepTheirFormula) {
   const ParseResult r = ParseText(u"indi ma5 [MA(CLOSE,5)+REF(C,1)[0]]\nindi k [\n  x := 1;\n]");
   ASSERT_EQ(r.errors, 0u);
