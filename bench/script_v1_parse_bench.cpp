@@ -12,9 +12,7 @@
 // build_tables: one construction of the LR(0) table from the grammar.
 #include <benchmark/benchmark.h>
 
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
+#include <lua.hpp>
 
 #include <string>
 
@@ -118,8 +116,10 @@ void BuildTables(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ParseClean)->Name("script_v1_parse/parse_clean")->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseErrors)->Name("script_v1_parse/parse_errors")->Unit(benchmark::kMillisecond);
-BENCHMARK(LuaLoad)->Name("script_v1_parse/lua_load")->Unit(benchmark::kMillisecond);
-BENCHMARK(Floor)->Name("script_v1_parse/floor_scan")->Unit(benchmark::kMillisecond);
-BENCHMARK(BuildTables)->Name("script_v1_parse/build_tables")->Unit(benchmark::kMillisecond);
+// Cases are "<case>/<impl>": scripts/bench sets qor against each other impl.
+BENCHMARK(ParseClean)->Name("v1_parse_clean/qor")->Unit(benchmark::kMillisecond);
+BENCHMARK(LuaLoad)->Name("v1_parse_clean/luajit")->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor)->Name("v1_parse_clean/floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseErrors)->Name("v1_parse_errors/qor")->Unit(benchmark::kMillisecond);
+BENCHMARK(LuaLoad)->Name("v1_parse_errors/luajit")->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildTables)->Name("v1_build_tables/qor")->Unit(benchmark::kMillisecond);

@@ -116,7 +116,7 @@ bool Parser::FeedTrial(const Token& token, Lexer* lexer) {
   }
 }
 
-bool Parser::FeedTree(const Token& token, TreeBuilder& builder) {
+bool Parser::FeedTree(Token& token, TreeBuilder& builder) {
   if (token.kind == TokenKind::Comment) return true;
   const int terminal = TerminalIndex(token.kind, token.text);
   ParseStack& stack = context_->tree_stack;
@@ -124,7 +124,7 @@ bool Parser::FeedTree(const Token& token, TreeBuilder& builder) {
     const int32_t state = stack.back().state;
     const int32_t target = table_.ShiftIndex(state, terminal);
     if (target >= 0) {
-      stack.push_back({token, -1, nullptr, target});
+      stack.push_back({std::move(token), -1, nullptr, target});
       return true;
     }
     const ParseState* s = table_.State(state);

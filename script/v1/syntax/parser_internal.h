@@ -105,9 +105,10 @@ class Parser {
   enum class Repair { kReplace, kInsert };
 
   // The trial feed (lexer: the main loop's, to start raw text; null in a
-  // replay) and the tree feed; true when the token was shifted.
+  // replay) and the tree feed, which moves the token's text onto the stack
+  // when it shifts it; true when the token was shifted.
   bool FeedTrial(const Token& token, Lexer* lexer);
-  bool FeedTree(const Token& token, TreeBuilder& builder);
+  bool FeedTree(Token& token, TreeBuilder& builder);
   bool Replay();
   bool Recover(TreeBuilder& builder);
   bool TryCandidates(Repair repair);

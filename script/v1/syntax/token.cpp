@@ -23,8 +23,39 @@ int IndexIn(const char16_t* const* table, size_t count, std::u16string_view text
 }  // namespace
 
 int OperatorIndex(std::u16string_view text) {
-  if (text.empty() || text.size() > 2) return -1;
-  return IndexIn(kOperatorTable, kOperatorCount, text);
+  if (text.size() == 2) {
+    const char16_t a = text[0];
+    const char16_t b = text[1];
+    if (a == u':') return b == u'=' ? 1 : b == u':' ? 20 : -1;
+    if (a == u'>') return b == u'=' ? 9 : -1;
+    if (a == u'<') return b == u'=' ? 10 : b == u'>' ? 11 : -1;
+    return -1;
+  }
+  if (text.size() != 1) return -1;
+  switch (text[0]) {
+    case u';': return 0;
+    case u'+': return 2;
+    case u'-': return 3;
+    case u'*': return 4;
+    case u'/': return 5;
+    case u'=': return 6;
+    case u'<': return 7;
+    case u'>': return 8;
+    case u'(': return 12;
+    case u')': return 13;
+    case u'{': return 14;
+    case u'}': return 15;
+    case u'[': return 16;
+    case u']': return 17;
+    case u',': return 18;
+    case u'.': return 19;
+    case u'\'': return 21;
+    case u'\\': return 22;
+    case u':': return 23;
+    case u'?': return 24;
+    case u'&': return 25;
+    default: return -1;
+  }
 }
 
 int KeywordIndex(std::u16string_view text) {

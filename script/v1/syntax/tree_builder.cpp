@@ -17,7 +17,18 @@ std::shared_ptr<T> As(const ParseStackEntry& entry) {
   return std::static_pointer_cast<T>(entry.tree);
 }
 
-std::shared_ptr<ParseTree> Binary(const ParseStackEntry* e, bool arithmetic, int32_t code) {
+// The top entries of the stack, e[0] the deepest, read in place.
+class Entries {
+ public:
+  Entries(const ParseStack& stack, size_t first) : stack_(stack), first_(first) {}
+  const ParseStackEntry& operator[](size_t i) const { return stack_[first_ + i]; }
+
+ private:
+  const ParseStack& stack_;
+  size_t first_;
+};
+
+std::shared_ptr<ParseTree> Binary(const Entries& e, bool arithmetic, int32_t code) {
   auto left = As<Exp>(e[0]);
   auto right = As<Exp>(e[2]);
   const int32_t line = e[1].token.line;
@@ -25,8 +36,8 @@ std::shared_ptr<ParseTree> Binary(const ParseStackEntry* e, bool arithmetic, int
   return std::make_shared<Logic>(std::move(left), std::move(right), code, line);
 }
 
-// The tree of alternative (n, a) over its entries e[0] (deepest) onwards.
-std::shared_ptr<ParseTree> Build(int32_t n, int32_t a, const ParseStackEntry* e) {
+// The tree of alternative (n, a) over its entries.
+std::shared_ptr<ParseTree> Build(int32_t n, int32_t a, const Entries& e) {
   switch (n) {
     case kScript:
       return e[0].tree;
@@ -170,12 +181,8 @@ void TreeBuilder::Reduce(int32_t nonterminal, int32_t alternative) {
   const Alternative& rhs = BuildGrammar().alternatives[nonterminal][alternative];
   const size_t length = rhs.size();
   QOR_DCHECK(length <= kMaxAlternativeLength && stack_.size() > length);
-  ParseStackEntry entries[kMaxAlternativeLength];
-  for (size_t i = length; i-- > 0;) {
-    entries[i] = std::move(stack_.back());
-    stack_.pop_back();
-  }
-  result_ = Build(nonterminal, alternative, entries);
+  result_ = Build(nonterminal, alternative, Entries(stack_, stack_.size() - length));
+  for (size_t i = 0; i < length; ++i) stack_.pop_back();
 }
 
 }  // namespace qor_script_v1
