@@ -44,9 +44,11 @@ std::string Line(int i, bool lua, bool drop_semicolon) {
       return lua ? "if x" + n + " > 1 then y = y + 1 else print(y, " + n + ") end\n"
                  : "if x" + n + " > 1 then y := y + 1; else print y, " + n + ";\n";
     case 5:
-      return lua ? "print(x" + n + ", 'text', " + n + ")\n" : "print x" + n + ", 'text', " + n + end + "\n";
+      return lua ? "print(x" + n + ", 'text', " + n + ")\n"
+                 : "print x" + n + ", 'text', " + n + end + "\n";
     default:
-      return "x" + n + (lua ? " = " : " := ") + "a + b * " + n + " - f(c, " + n + ".5) / (d - 2)" + end + "\n";
+      return "x" + n + (lua ? " = " : " := ") + "a + b * " + n + " - f(c, " + n + ".5) / (d - 2)" + end +
+             "\n";
   }
 }
 

@@ -27,6 +27,7 @@ void Fill(Grammar& g) {
   auto add = [&g](int32_t n, std::initializer_list<GrammarSymbol> rhs) {
     g.alternatives[n].emplace_back(rhs);
   };
+  // clang-format off
   add(kScript, {N(kStatementList), T(TokenKind::End)});                                  // 0.0
   add(kStatementList, {N(kStatement)});                                                  // 1.0
   add(kStatementList, {N(kStatementList), N(kStatement)});                               // 1.1
@@ -93,6 +94,7 @@ void Fill(Grammar& g) {
   add(kBlock, {Kw(u"begin"), N(kStatementList), Kw(u"end")});                            // 24.1
   add(kIndicatorDefinition, {N(kIndicatorHeader), Op(u"["), T(TokenKind::RawText), Op(u"]")});  // 25.0
   add(kIndicatorHeader, {Kw(u"indi"), kIdent});                                          // 26.0
+  // clang-format on
 }
 
 bool ComparesText(TokenKind kind) {
@@ -127,24 +129,17 @@ bool TerminalMatches(const GrammarSymbol& terminal, TokenKind kind, std::u16stri
 
 int TerminalIndex(TokenKind kind, std::u16string_view text) {
   switch (kind) {
-    case TokenKind::Operator:
-      return OperatorIndex(text);
-    case TokenKind::End:
-      return text.empty() ? 26 : -1;
-    case TokenKind::Identifier:
-      return 27;
-    case TokenKind::String:
-      return 28;
-    case TokenKind::Number:
-      return 29;
+    case TokenKind::Operator: return OperatorIndex(text);
+    case TokenKind::End: return text.empty() ? 26 : -1;
+    case TokenKind::Identifier: return 27;
+    case TokenKind::String: return 28;
+    case TokenKind::Number: return 29;
     case TokenKind::Keyword: {
       const int k = KeywordIndex(text);
       return k < 0 ? -1 : 30 + k;
     }
-    case TokenKind::RawText:
-      return 52;
-    default:
-      return -1;
+    case TokenKind::RawText: return 52;
+    default: return -1;
   }
 }
 

@@ -18,33 +18,33 @@
 namespace qor_script_v1 {
 
 enum Nonterminal : int32_t {
-  kScript = 0,               // StatementList end
-  kStatementList = 1,        // one or more statements
-  kStatement = 2,            // assignment, call, if, for, indicator definition
-  kNumberLiteral = 3,        // integer, or integer "." digits
-  kIntegerLiteral = 4,       // digits, optionally after "-"
-  kExpression = 5,           // "null" or a disjunction
-  kPrimary = 6,              // name, number, call, ( ), string, column of a matrix
-  kTerm = 7,                 // * /
-  kSum = 8,                  // + -
-  kComparison = 9,           // < > <= >=
-  kEquality = 10,            // = <> (two comparisons, no chain)
-  kConjunction = 11,         // and
-  kDisjunction = 12,         // or
-  kParenArguments = 13,      // ( ) or ( ArgumentList )
-  kArgumentList = 14,        // positional or named
-  kPositionalArguments = 15, // Expression , Expression ...
-  kNamedArguments = 16,      // name = Expression , ...
-  kDomainPrefix = 17,        // name ::
-  kCallStatement = 18,       // the call of a call statement
-  kCallValue = 19,           // a call used as a value, with an output name
+  kScript = 0,                // StatementList end
+  kStatementList = 1,         // one or more statements
+  kStatement = 2,             // assignment, call, if, for, indicator definition
+  kNumberLiteral = 3,         // integer, or integer "." digits
+  kIntegerLiteral = 4,        // digits, optionally after "-"
+  kExpression = 5,            // "null" or a disjunction
+  kPrimary = 6,               // name, number, call, ( ), string, column of a matrix
+  kTerm = 7,                  // * /
+  kSum = 8,                   // + -
+  kComparison = 9,            // < > <= >=
+  kEquality = 10,             // = <> (two comparisons, no chain)
+  kConjunction = 11,          // and
+  kDisjunction = 12,          // or
+  kParenArguments = 13,       // ( ) or ( ArgumentList )
+  kArgumentList = 14,         // positional or named
+  kPositionalArguments = 15,  // Expression , Expression ...
+  kNamedArguments = 16,       // name = Expression , ...
+  kDomainPrefix = 17,         // name ::
+  kCallStatement = 18,        // the call of a call statement
+  kCallValue = 19,            // a call used as a value, with an output name
   kIfStatement = 20,
   kForLoop = 21,
   kForRange = 22,
   kForStep = 23,
-  kBlock = 24,               // a statement, or begin StatementList end
-  kIndicatorDefinition = 25, // IndicatorHeader [ raw text ]
-  kIndicatorHeader = 26,     // indi name
+  kBlock = 24,                // a statement, or begin StatementList end
+  kIndicatorDefinition = 25,  // IndicatorHeader [ raw text ]
+  kIndicatorHeader = 26,      // indi name
 };
 
 constexpr int32_t kNonterminalCount = 27;

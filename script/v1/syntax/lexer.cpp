@@ -9,21 +9,15 @@ constexpr uint16_t kEnd = SourceCode::kEnd;
 bool IsBlank(uint16_t c) { return c == u'\t' || c == u' ' || c == u'\n' || c == u'\r'; }
 bool IsDigit(uint16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsOperatorUnit(uint16_t c) { return c != kEnd && IsOperatorChar(static_cast<char16_t>(c)); }
-bool IsEscapable(uint16_t c) {
-  return c == u'\\' || c == u'\'' || c == u';' || c == u'{' || c == u'}';
-}
+bool IsEscapable(uint16_t c) { return c == u'\\' || c == u'\'' || c == u';' || c == u'{' || c == u'}'; }
 
 // Whether the one-character operator first followed by c is an entry.
 bool ExtendsOperator(char16_t first, uint16_t c) {
   switch (first) {
-    case u':':
-      return c == u'=' || c == u':';
-    case u'>':
-      return c == u'=';
-    case u'<':
-      return c == u'=' || c == u'>';
-    default:
-      return false;
+    case u':': return c == u'=' || c == u':';
+    case u'>': return c == u'=';
+    case u'<': return c == u'=' || c == u'>';
+    default: return false;
   }
 }
 
@@ -140,8 +134,7 @@ void Lexer::Step() {
         Finish(TokenKind::Invalid);
       }
       return;
-    case LexState::Done:
-      return;
+    case LexState::Done: return;
   }
 }
 

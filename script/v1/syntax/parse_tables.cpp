@@ -155,7 +155,8 @@ ParseTable BuildTable(const Grammar& grammar, std::vector<ItemSet>* item_sets) {
 const ParseTable& BuildParseTables() {
   static std::unique_ptr<const ParseTable> table;
   static std::once_flag once;
-  std::call_once(once, [] { table = std::make_unique<const ParseTable>(lr0::BuildTable(BuildGrammar())); });
+  std::call_once(once,
+                 [] { table = std::make_unique<const ParseTable>(lr0::BuildTable(BuildGrammar())); });
   return *table;
 }
 

@@ -74,9 +74,7 @@ struct ParseTable {
   int32_t Goto(int32_t state, int32_t nonterminal) const {
     return state < 0 ? -1 : gotos[state][nonterminal];
   }
-  const ParseState* State(int32_t state) const {
-    return state < 0 ? nullptr : &states[state];
-  }
+  const ParseState* State(int32_t state) const { return state < 0 ? nullptr : &states[state]; }
 };
 
 // The process's table, built on the first call.

@@ -149,11 +149,10 @@ void Arguments::Accept(TreeVisitor& visitor) {
 FunctionCall::FunctionCall(const Token& name, std::shared_ptr<Arguments> arguments)
     : ParseTree(name.line),
       name(name.text),
-      arguments(arguments ? std::move(arguments) : std::make_shared<Arguments>(-1, Arguments::kPositional)) {}
+      arguments(arguments ? std::move(arguments)
+                          : std::make_shared<Arguments>(-1, Arguments::kPositional)) {}
 
-std::u16string FunctionCall::DisplayName() const {
-  return domain.empty() ? name : domain + u"::" + name;
-}
+std::u16string FunctionCall::DisplayName() const { return domain.empty() ? name : domain + u"::" + name; }
 
 void FunctionCall::Children(std::vector<ParseTree*>& out) {
   out.push_back(this);

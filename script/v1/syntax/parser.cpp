@@ -133,7 +133,8 @@ bool Parser::FeedTree(Token& token, TreeBuilder& builder) {
     // The bottom entry never goes: a reduction finds its symbols above it.
     if (stack.size() <= grammar_.alternatives[n][s->reduction_alternative].size()) return false;
     builder.Reduce(n, s->reduction_alternative);
-    stack.push_back({Token{kNonterminalKind, u"", 0}, n, builder.Result(), table_.Goto(stack.back().state, n)});
+    stack.push_back(
+        {Token{kNonterminalKind, u"", 0}, n, builder.Result(), table_.Goto(stack.back().state, n)});
   }
 }
 

@@ -3,13 +3,13 @@
 namespace qor_script_v1 {
 
 const char16_t* const kOperatorTable[kOperatorCount] = {
-    u";", u":=", u"+", u"-", u"*", u"/",  u"=",  u"<", u">",  u">=", u"<=", u"<>", u"(",
-    u")", u"{",  u"}", u"[", u"]", u",",  u".",  u"::", u"'", u"\\", u":",  u"?",  u"&"};
+    u";", u":=", u"+", u"-", u"*", u"/", u"=", u"<",  u">", u">=", u"<=", u"<>", u"(",
+    u")", u"{",  u"}", u"[", u"]", u",", u".", u"::", u"'", u"\\", u":",  u"?",  u"&"};
 
 const char16_t* const kKeywordTable[kKeywordCount] = {
-    u"if",   u"then", u"begin",  u"end",      u"else", u"while", u"for",      u"step",
-    u"break", u"continue", u"func", u"indi", u"call", u"import", u"as", u"use",
-    u"variable", u"null", u"to", u"do", u"and", u"or"};
+    u"if",       u"then",     u"begin", u"end",  u"else", u"while",  u"for", u"step",
+    u"break",    u"continue", u"func",  u"indi", u"call", u"import", u"as",  u"use",
+    u"variable", u"null",     u"to",    u"do",   u"and",  u"or"};
 
 namespace {
 
@@ -32,6 +32,7 @@ int OperatorIndex(std::u16string_view text) {
     return -1;
   }
   if (text.size() != 1) return -1;
+  // clang-format off
   switch (text[0]) {
     case u';': return 0;
     case u'+': return 2;
@@ -56,6 +57,7 @@ int OperatorIndex(std::u16string_view text) {
     case u'&': return 25;
     default: return -1;
   }
+  // clang-format on
 }
 
 int KeywordIndex(std::u16string_view text) {

@@ -52,6 +52,7 @@ int KeywordIndex(std::u16string_view text);
 
 // Whether c is by itself an operator table entry (it ends a word).
 inline bool IsOperatorChar(char16_t c) {
+  // clang-format off
   switch (c) {
     case u';': case u'+': case u'-': case u'*': case u'/': case u'=': case u'<': case u'>':
     case u'(': case u')': case u'{': case u'}': case u'[': case u']': case u',': case u'.':
@@ -60,6 +61,7 @@ inline bool IsOperatorChar(char16_t c) {
     default:
       return false;
   }
+  // clang-format on
 }
 
 }  // namespace qor_script_v1

@@ -39,16 +39,14 @@ std::shared_ptr<ParseTree> Binary(const Entries& e, bool arithmetic, int32_t cod
 // The tree of alternative (n, a) over its entries.
 std::shared_ptr<ParseTree> Build(int32_t n, int32_t a, const Entries& e) {
   switch (n) {
-    case kScript:
-      return e[0].tree;
+    case kScript: return e[0].tree;
     case kStatementList:
       if (a == 0) return std::make_shared<Instructions>(e[0].tree);
       As<Instructions>(e[0])->Append(e[1].tree);
       return e[0].tree;
     case kStatement:
       switch (a) {
-        case 0:
-          return std::make_shared<Evaluate>(As<Exp>(e[2]), e[0].token);
+        case 0: return std::make_shared<Evaluate>(As<Exp>(e[2]), e[0].token);
         case 2: {
           auto domain = As<Exp>(e[0]);
           auto call = As<FunctionCall>(e[1]);
@@ -74,12 +72,10 @@ std::shared_ptr<ParseTree> Build(int32_t n, int32_t a, const Entries& e) {
         negative.text.insert(negative.text.begin(), u'-');
         return Exp::Literal(negative, ValueType::Int);
       }
-    case kExpression:
-      return a == 0 ? Exp::Null(e[0].token.line) : e[0].tree;
+    case kExpression: return a == 0 ? Exp::Null(e[0].token.line) : e[0].tree;
     case kPrimary:
       switch (a) {
-        case 0:
-          return Exp::Name(e[0].token, Exp::kIdentifier);
+        case 0: return Exp::Name(e[0].token, Exp::kIdentifier);
         case 3: {
           auto domain = As<Exp>(e[0]);
           auto value = As<BracketExp>(e[1]);
@@ -87,12 +83,9 @@ std::shared_ptr<ParseTree> Build(int32_t n, int32_t a, const Entries& e) {
           value->line = value->call.line = domain->line;
           return value;
         }
-        case 4:
-          return e[1].tree;
-        case 5:
-          return Exp::Literal(e[0].token, ValueType::String);
-        case 6:
-          return std::make_shared<Submatrix>(As<Exp>(e[2]), e[0].token);
+        case 4: return e[1].tree;
+        case 5: return Exp::Literal(e[0].token, ValueType::String);
+        case 6: return std::make_shared<Submatrix>(As<Exp>(e[2]), e[0].token);
         default:  // 6.1, 6.2
           return e[0].tree;
       }
@@ -110,14 +103,10 @@ std::shared_ptr<ParseTree> Build(int32_t n, int32_t a, const Entries& e) {
     case kEquality:
       if (a == 0) return e[0].tree;
       return Binary(e, false, a == 1 ? Logic::kEqul : Logic::kNotEqul);
-    case kConjunction:
-      return a == 0 ? e[0].tree : Binary(e, false, Logic::kAnd);
-    case kDisjunction:
-      return a == 0 ? e[0].tree : Binary(e, false, Logic::kOr);
-    case kParenArguments:
-      return a == 0 ? nullptr : e[1].tree;
-    case kArgumentList:
-      return e[0].tree;
+    case kConjunction: return a == 0 ? e[0].tree : Binary(e, false, Logic::kAnd);
+    case kDisjunction: return a == 0 ? e[0].tree : Binary(e, false, Logic::kOr);
+    case kParenArguments: return a == 0 ? nullptr : e[1].tree;
+    case kArgumentList: return e[0].tree;
     case kPositionalArguments:
       if (a == 0) return Arguments::MakePositional(As<Exp>(e[0]));
       As<Arguments>(e[0])->AppendPositional(As<Exp>(e[2]));
@@ -126,13 +115,11 @@ std::shared_ptr<ParseTree> Build(int32_t n, int32_t a, const Entries& e) {
       if (a == 0) return Arguments::MakeNamed(e[0].token, As<Exp>(e[2]));
       As<Arguments>(e[0])->AddNamed(e[2].token.text, As<Exp>(e[4]));
       return e[0].tree;
-    case kDomainPrefix:
-      return Exp::Name(e[0].token, Exp::kConstant);
+    case kDomainPrefix: return Exp::Name(e[0].token, Exp::kConstant);
     case kCallStatement:
       switch (a) {
         case 0:
-        case 1:
-          return std::make_shared<FunctionCall>(e[0].token, nullptr);
+        case 1: return std::make_shared<FunctionCall>(e[0].token, nullptr);
         default:  // 18.2, 18.3
           return std::make_shared<FunctionCall>(e[0].token, As<Arguments>(e[1]));
       }
@@ -157,20 +144,12 @@ std::shared_ptr<ParseTree> Build(int32_t n, int32_t a, const Entries& e) {
       loop->line = e[0].token.line;
       return loop;
     }
-    case kForRange:
-      return std::make_shared<ForStatement>(e[0].token.text, As<Exp>(e[2]), As<Exp>(e[4]));
-    case kForStep:
-      return e[2].tree;
-    case kBlock:
-      return a == 0 ? std::make_shared<Instructions>(e[0].tree) : e[1].tree;
-    case kIndicatorDefinition:
-      As<CustomIndicator>(e[0])->formula = e[2].token.text;
-      return e[0].tree;
-    case kIndicatorHeader:
-      return std::make_shared<CustomIndicator>(e[1].token);
-    default:
-      QOR_DCHECK_MSG(false, "no such nonterminal");
-      return nullptr;
+    case kForRange: return std::make_shared<ForStatement>(e[0].token.text, As<Exp>(e[2]), As<Exp>(e[4]));
+    case kForStep: return e[2].tree;
+    case kBlock: return a == 0 ? std::make_shared<Instructions>(e[0].tree) : e[1].tree;
+    case kIndicatorDefinition: As<CustomIndicator>(e[0])->formula = e[2].token.text; return e[0].tree;
+    case kIndicatorHeader: return std::make_shared<CustomIndicator>(e[1].token);
+    default: QOR_DCHECK_MSG(false, "no such nonterminal"); return nullptr;
   }
 }
 

@@ -31,11 +31,11 @@ TEST(Grammar, SymbolOrder) {
   GrammarSymbol keyword{TokenKind::Keyword, u"if", 0, -1};
   GrammarSymbol n0{kNonterminalKind, u"", 0, 0};
   GrammarSymbol n5{kNonterminalKind, u"", 0, 5};
-  EXPECT_TRUE(less(plus, semicolon));  // "+" < ";" by code unit
+  EXPECT_TRUE(less(plus, semicolon));   // "+" < ";" by code unit
   EXPECT_TRUE(less(semicolon, ident));  // by kind
   EXPECT_FALSE(less(ident, other_ident));
   EXPECT_FALSE(less(other_ident, ident));  // identifiers are one symbol
-  EXPECT_TRUE(less(keyword, n0));  // every terminal before a nonterminal
+  EXPECT_TRUE(less(keyword, n0));          // every terminal before a nonterminal
   EXPECT_TRUE(less(n0, n5));
   EXPECT_FALSE(less(n5, keyword));
 }
@@ -83,35 +83,35 @@ TEST(Grammar, TreesOfValidScripts) {
       {u"if a then begin b := 1; c; end else d;", "{if a then {b := 1; call c()} else {call d()}}"},
       {u"if a then if b then c; else d;", "{if a then {if b then {call c()} else {call d()}}}"},
       {u"for i = 1 to n do s := s + i;", "{for i = 1 to n step 1 do {s := (+ s i)}}"},
-      {u"for i = 10 to 1 step = -1 do begin p(i); end",
-       "{for i = 10 to 1 step -1 do {call p(i)}}"},
+      {u"for i = 10 to 1 step = -1 do begin p(i); end", "{for i = 10 to 1 step -1 do {call p(i)}}"},
       {u"indi ma5 [MA(CLOSE,5)] x := ma5;", "{indi ma5 [MA(CLOSE,5)]; x := ma5}"},
       {u"{comment} a := {inside} 1; {after}", "{a := 1}"},
   };
   for (const Case& c : kCases) {
     const ParseResult r = ParseText(c.text);
     EXPECT_EQ(r.errors, 0u) << Narrow(c.text);
-    EXPECT_TRUE(r.messages.empty()) << Narrow(c.text) << ": " << (r.messages.empty() ? "" : r.messages[0]);
+    EXPECT_TRUE(r.messages.empty()) << Narrow(c.text) << ": "
+                                    << (r.messages.empty() ? "" : r.messages[0]);
     EXPECT_EQ(Print(r.tree.get()), c.tree) << Narrow(c.text);
   }
 }
 
 TEST(Grammar, ScriptsItRefuses) {
   const char16_t* const kRefused[] = {
-      u"x := a = b = c;",     // equality does not chain
-      u"x := -y;",            // "-" only before digits
+      u"x := a = b = c;",  // equality does not chain
+      u"x := -y;",         // "-" only before digits
       u"x := -(1);",
-      u"x := 1 + null;",      // null only as a whole expression
-      u"",                    // at least one statement
+      u"x := 1 + null;",  // null only as a whole expression
+      u"",                // at least one statement
       u"{only a comment}",
-      u"a := 1",              // the final ";"
-      u"begin a; end",        // begin ... end is no statement
-      u"if a then b; ;",      // no empty statement
-      u"indi x [f];",         // no ";" after an indicator
-      u"print(b = 1, a);",    // named and positional do not mix
-      u"x := f 1;",           // a call value needs its parentheses
-      u"while a do b;",       // reserved words have no rule
-      u"for i = 1 do a;",     // a range needs "to"
+      u"a := 1",            // the final ";"
+      u"begin a; end",      // begin ... end is no statement
+      u"if a then b; ;",    // no empty statement
+      u"indi x [f];",       // no ";" after an indicator
+      u"print(b = 1, a);",  // named and positional do not mix
+      u"x := f 1;",         // a call value needs its parentheses
+      u"while a do b;",     // reserved words have no rule
+      u"for i = 1 do a;",   // a range needs "to"
   };
   for (const char16_t* text : kRefused) {
     const ParseResult r = ParseText(text);

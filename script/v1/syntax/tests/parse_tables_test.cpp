@@ -13,18 +13,12 @@ namespace {
 
 std::string TerminalName(const GrammarSymbol& s) {
   switch (s.kind) {
-    case TokenKind::Identifier:
-      return "id";
-    case TokenKind::Number:
-      return "num";
-    case TokenKind::String:
-      return "str";
-    case TokenKind::RawText:
-      return "raw";
-    case TokenKind::End:
-      return "$end";
-    default:
-      return Narrow(s.text);
+    case TokenKind::Identifier: return "id";
+    case TokenKind::Number: return "num";
+    case TokenKind::String: return "str";
+    case TokenKind::RawText: return "raw";
+    case TokenKind::End: return "$end";
+    default: return Narrow(s.text);
   }
 }
 
@@ -41,7 +35,8 @@ std::set<int32_t> Gotos(const ParseState& state) {
 }
 
 // The state reached from state 0 by shifting the terminals given.
-int32_t After(const ParseTable& table, std::initializer_list<std::pair<TokenKind, const char16_t*>> path) {
+int32_t After(const ParseTable& table,
+              std::initializer_list<std::pair<TokenKind, const char16_t*>> path) {
   int32_t s = 0;
   for (const auto& [kind, text] : path) s = table.Shift(s, kind, text);
   return s;
@@ -62,7 +57,8 @@ TEST(ParseTables, AgreeWithAnIndependentConstruction) {
   for (size_t s = 0; s < table.states.size(); ++s) {
     int complete = 0;
     for (const LRItem& item : items[s]) {
-      complete += item.dot == static_cast<int32_t>(BuildGrammar().alternatives[item.nonterminal][item.alternative].size());
+      complete += item.dot == static_cast<int32_t>(
+                                  BuildGrammar().alternatives[item.nonterminal][item.alternative].size());
     }
     two_complete += complete > 1;
     both += table.states[s].reduction_alternative >= 0 && !table.states[s].terminal_transitions.empty();
@@ -80,8 +76,9 @@ TEST(ParseTables, StateZeroStartsAStatement) {
   const ParseTable& table = BuildParseTables();
   const ParseState& s0 = table.states[0];
   EXPECT_EQ(Shifts(s0), (std::set<std::string>{"id", "num", "if", "for", "indi"}));
-  EXPECT_EQ(Gotos(s0), (std::set<int32_t>{kStatementList, kStatement, kDomainPrefix, kCallStatement,
-                                          kIfStatement, kForLoop, kIndicatorDefinition, kIndicatorHeader}));
+  EXPECT_EQ(Gotos(s0),
+            (std::set<int32_t>{kStatementList, kStatement, kDomainPrefix, kCallStatement, kIfStatement,
+                               kForLoop, kIndicatorDefinition, kIndicatorHeader}));
   EXPECT_EQ(s0.reduction_nonterminal, kNoReduction);
   EXPECT_EQ(s0.reduction_alternative, -1);
   // Transitions are kept in symbol order.

@@ -21,7 +21,10 @@ TEST(SourceCode, BufferGivesItsUnitsThenTheEnd) {
   BufferScript empty(nullptr, 5);
   EXPECT_EQ(Drain(empty), u"");
   // A 0xFFFF unit reads as the end: the lexer stops at it.
-  const std::vector<Token> tokens = Lex(std::u16string(u"ab\xFFFF" u"cd"));
+  std::u16string cut = u"ab";
+  cut += u'\xFFFF';
+  cut += u"cd";
+  const std::vector<Token> tokens = Lex(cut);
   ASSERT_EQ(tokens.size(), 2u);
   EXPECT_EQ(tokens[0].text, u"ab");
   EXPECT_EQ(tokens[1].kind, TokenKind::End);
@@ -33,6 +36,7 @@ TEST(SourceCode, FileTextByItsMark) {
     std::string bytes;
     std::u16string text;
   };
+  // clang-format off
   const Case kCases[] = {
       {"utf16le", std::string("\xFF\xFE" "a\0\r\0\n\0\x47\x57", 10), u"a\n均"},
       {"utf16be", std::string("\xFE\xFF\0a\0\r\0\n\x57\x47", 10), u"a\n均"},
@@ -43,6 +47,7 @@ TEST(SourceCode, FileTextByItsMark) {
       {"empty", "", u""},
       {"mark only", "\xEF\xBB\xBF", u""},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     EXPECT_EQ(DecodeScriptFile(c.bytes), c.text) << c.name;
   }

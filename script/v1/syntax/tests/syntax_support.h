@@ -94,22 +94,15 @@ inline std::string Print(const ParseTree* node) {
   }
   if (auto* e = dynamic_cast<const Exp*>(node)) {
     switch (e->kind) {
-      case Exp::kNull:
-        return "null";
-      case Exp::kIdentifier:
-        return Narrow(e->value.StrView());
-      default:
-        break;
+      case Exp::kNull: return "null";
+      case Exp::kIdentifier: return Narrow(e->value.StrView());
+      default: break;
     }
     switch (e->value.Type()) {
-      case ValueType::Int:
-        return Narrow(e->value.StrView());
-      case ValueType::Float:
-        return Narrow(e->value.StrView()) + "f";
-      case ValueType::String:
-        return "'" + Narrow(e->value.StrView()) + "'";
-      default:
-        return "?";
+      case ValueType::Int: return Narrow(e->value.StrView());
+      case ValueType::Float: return Narrow(e->value.StrView()) + "f";
+      case ValueType::String: return "'" + Narrow(e->value.StrView()) + "'";
+      default: return "?";
     }
   }
   if (auto* c = dynamic_cast<const FunctionCall*>(node)) {
@@ -122,7 +115,8 @@ inline std::string Print(const ParseTree* node) {
     }
     return out + "}";
   }
-  if (auto* v = dynamic_cast<const Evaluate*>(node)) return Narrow(v->name) + " := " + Print(v->value.get());
+  if (auto* v = dynamic_cast<const Evaluate*>(node))
+    return Narrow(v->name) + " := " + Print(v->value.get());
   if (auto* s = dynamic_cast<const Selection*>(node)) {
     std::string out = "if " + Print(s->condition.get()) + " then " + Print(s->then_branch.get());
     if (s->else_branch) out += " else " + Print(s->else_branch.get());
