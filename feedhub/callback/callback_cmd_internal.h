@@ -16,6 +16,7 @@
 // inside it, never around the callback.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/net/cmd_base.h"
@@ -44,6 +45,9 @@ class CallbackCmd : public CmdBase {
   int32_t send = 0;  // 1 while the command still has to be sent to the window
   win::HWND window = nullptr;
   uint32_t message = 0;
+  // What PostCallback counted in the callback backlog
+  // (callback_backlog_internal.h), counted out when the command goes.
+  size_t backlog_bytes = 0;
 
  private:
   int Deliver();
