@@ -113,14 +113,12 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
     return true;
   }
   if (gather && q.taken.empty()) GatherPosts(q);
+  bool any_timers;  // a timer set after the look wakes the thread (SetTimer)
   {
     std::unique_lock<std::mutex> lock(q.waiter.mutex);
+    any_timers = !q.timers.empty();
     if (clear_poked) q.waiter.poked = false;  // before the sends, so none is missed
-    if ((kinds & QS_SENDMESSAGE) && !q.sent.empty()) {
-      lock.unlock();
-      ProcessIncomingSends(q);
-      lock.lock();
-    }
+    if (kinds & QS_SENDMESSAGE) ProcessIncomingSends(q, lock);
     q.change_bits = 0;  // the thread has looked
     if (kinds & QS_POSTMESSAGE) {
       if (q.taken.empty()) {
@@ -154,7 +152,7 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
     }
   }
   if ((kinds & QS_PAINT) && TakePaint(q, hwnd, min, max, out)) return true;
-  if ((kinds & QS_TIMER) && TakeTimer(q, hwnd, min, max, remove, out)) return true;
+  if ((kinds & QS_TIMER) && any_timers && TakeTimer(q, hwnd, min, max, remove, out)) return true;
   return false;
 }
 
@@ -323,16 +321,7 @@ void EndQueue(ThreadQueue& q) {
     q.taken_bound = 0;
   }
   q.taken_count.store(0, std::memory_order_relaxed);
-  for (auto& sm : pending) {
-    {
-      std::lock_guard<std::mutex> lock(sm->sender->waiter.mutex);
-      sm->result = 0;
-      sm->failed = true;
-      sm->done = true;
-      sm->answered.store(true, std::memory_order_release);
-    }
-    sm->sender->waiter.cv.notify_one();
-  }
+  for (auto& sm : pending) AnswerSent(*sm, 0, true);
   std::lock_guard<std::mutex> lock(RegistryLock());
   auto it = Registry().find(q.thread_id);
   if (it != Registry().end()) {
