@@ -44,6 +44,7 @@
 #include "platform/win/window.h"
 #include "base/net/dm_socket.h"
 #include "bench/libevent_client.h"
+#include "bench/quote_packets.h"
 #include "bench/round_trip.h"
 #include "feedhub/api/feedhub_api.h"
 #include "feedhub/callback/callback_message.h"
@@ -52,6 +53,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using qor_bench::CpuPerItem;
+using qor_bench::Le32;
+using qor_bench::ProcessCpuMicros;
+using qor_bench::Received;
 
 // A quote, cheap for the simulator to answer; five day bars, which a
 // caching proxy keeps.
@@ -67,42 +72,6 @@ std::string Subscription(int i) {
   return text;
 }
 
-std::string FromBase64(const std::string& text) {
-  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    const size_t at = kAlphabet.find(c);
-    if (at == std::string::npos) break;
-    bits = (bits << 6) | static_cast<uint32_t>(at);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
-uint32_t Le32(const std::string& bytes, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
-
-// Every packet the simulator received since the last call.
-std::vector<std::string> Received(quote_sim::QuoteServer& server) {
-  const std::string answer = server.Control("{\"cmd\":\"received\",\"clear\":true}");
-  std::vector<std::string> packets;
-  for (size_t at = answer.find("\"bytes\":\""); at != std::string::npos;
-       at = answer.find("\"bytes\":\"", at + 1)) {
-    const size_t end = answer.find('"', at + 9);
-    packets.push_back(FromBase64(answer.substr(at + 9, end - at - 9)));
-  }
-  return packets;
-}
-
 long long Stat(quote_sim::QuoteServer& server, const char* name) {
   return quote_sim::QuoteServer::Number(server.Control("{\"cmd\":\"status\"}"), name);
 }
@@ -115,19 +84,6 @@ int Sessions(quote_sim::QuoteServer& server) {
        at = status.find("\"loggedIn\":", at + 1))
     ++n;
   return n;
-}
-
-// CPU time of the whole process (every thread of feedhub or of the
-// baseline; the simulator is another process), in microseconds.
-double ProcessCpuMicros() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-// Sets the counter cpu_us: process CPU time per item since `since`.
-void CpuPerItem(benchmark::State& state, double since, int64_t items) {
-  if (items > 0) state.counters["cpu_us"] = (ProcessCpuMicros() - since) / static_cast<double>(items);
 }
 
 // Counts answers; wakes the waiter when the count reaches the target.
