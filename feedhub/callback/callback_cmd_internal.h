@@ -38,7 +38,7 @@ class CallbackCmd : public CmdBase {
 
   int32_t id;
   int32_t kind;
-  DSResponse* response;
+  DSResponse* response;  // the command's own record, made and freed with it
   DSResponseCallback callback = nullptr;
   void* user = nullptr;
   int32_t send = 0;  // 1 while the command still has to be sent to the window
@@ -47,6 +47,8 @@ class CallbackCmd : public CmdBase {
 
  private:
   int Deliver();
+
+  DSResponse record_;
 };
 
 // The one callback lock. The exports that cancel or destroy enter and leave
