@@ -11,7 +11,12 @@ namespace {
 // One lock over the state of every event, so that waiting on several and
 // taking automatic events at once is a single atomic step.
 std::mutex& KernelLock() {
-  static std::mutex* lock = new std::mutex;  // outlives every static event
+  static std::mutex* lock = [] {
+    auto* made = new std::mutex;  // outlives every static event
+    // Every set and every wait meets here, for a few instructions at a time.
+    qor_platform::SpinBeforeSleeping(*made);
+    return made;
+  }();
   return *lock;
 }
 }  // namespace
