@@ -88,11 +88,11 @@ inline uint64_t WriteLowDigits(uint64_t v, char* end, unsigned count) {
   return v;
 }
 
-// Writes the digits of v, ending at end (v's DigitCount of them). Most
-// numbers fit 32 bits, whose steps are cheaper.
-inline void WriteWhole(uint64_t v, char* end) {
+// Writes the digits of v, ending at end: count of them, v's DigitCount.
+// Most numbers fit 32 bits, whose steps are cheaper.
+inline void WriteWhole(uint64_t v, char* end, unsigned count) {
   if (v > 0xFFFFFFFFu) {
-    WriteDigits(v, end, DigitCount(v));
+    WriteDigits(v, end, count);
     return;
   }
   uint32_t u = static_cast<uint32_t>(v);
@@ -172,13 +172,13 @@ class QOR_BASE_API FixedPoint {
     char* out = buffer;
     if (minus) *out++ = '-';
     if (precision == 0) {
-      WriteWhole(magnitude, out + count);
+      WriteWhole(magnitude, out + count, count);
     } else if (precision < count) {
       // From the right: the decimals, the point, the whole part.
       char* point = out + count - precision;
       const uint64_t whole = WriteLowDigits(magnitude, out + count + 1, precision);
       *point = '.';
-      WriteWhole(whole, point);
+      WriteWhole(whole, point, count - precision);
       ++out;
     } else {
       *out++ = '0';
