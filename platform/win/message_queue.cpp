@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/win/clock.h"
+#include "platform/win/fast_tls_internal.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/input.h"
 #include "platform/win/last_error.h"
@@ -33,7 +34,7 @@ struct QueueHolder {
   }
 };
 QueueHolder& Holder() {
-  thread_local QueueHolder holder;
+  thread_local QueueHolder holder QOR_FAST_TLS;
   return holder;
 }
 
@@ -335,7 +336,7 @@ void EndQueue(ThreadQueue& q) {
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{hwnd, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
   if (!hwnd) return detail::Post(detail::CurrentQueue(), m);
-  thread_local detail::PostTarget last;
+  thread_local detail::PostTarget last QOR_FAST_TLS;
   return detail::PostCached(last, reinterpret_cast<uintptr_t>(hwnd), m, [&](detail::Posted* r, uint64_t* gone) {
     std::shared_ptr<detail::ThreadQueue> queue;
     // Posted under the table's read lock, so the window cannot leave the
@@ -352,7 +353,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{nullptr, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
-  thread_local detail::PostTarget last;
+  thread_local detail::PostTarget last QOR_FAST_TLS;
   return detail::PostCached(last, thread_id, m, [&](detail::Posted* r, uint64_t* gone) {
     auto q = detail::FindQueue(thread_id);
     if (!q) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/win/fast_tls_internal.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_queue.h"
@@ -80,7 +81,7 @@ enum class Route { kQueued, kOwn, kGone };
 template <typename Make>
 Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine,
                std::shared_ptr<ThreadQueue>* target, std::shared_ptr<SentMessage>* sm) {
-  thread_local SendTarget last;
+  thread_local SendTarget last QOR_FAST_TLS;
   if (last.queue && last.hwnd == hwnd) {
     *sm = make();
     Queued r = QueueSent(*last.queue, *sm, &last.gone, nullptr);
