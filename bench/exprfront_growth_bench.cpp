@@ -70,6 +70,17 @@ std::string NestedBrackets(size_t n) {
 // A macro that calls itself, used once per statement.
 std::string SelfCallingMacro(size_t n) { return "#DEFINE A ' A A A\n" + Repeated("A;\n", n); }
 
+// Macros that each name themselves, each used once.
+std::string ManyMacros(size_t n) {
+  std::string defines, uses = "A:0";
+  for (size_t i = 0; i < n; ++i) {
+    const std::string name = "R" + std::to_string(i);
+    defines += "#DEFINE " + name + " " + name + "*2\n";
+    uses += "+" + name;
+  }
+  return defines + uses + ";";
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Growth, open_quotes, OpenQuotes, 8192)
@@ -83,4 +94,7 @@ BENCHMARK_CAPTURE(Growth, nested_brackets, NestedBrackets, 4096)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Growth, self_calling_macro, SelfCallingMacro, 1024)
     ->Name("growth/qor/self_calling_macro")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Growth, many_macros, ManyMacros, 625)
+    ->Name("growth/qor/many_macros")
     ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -47,28 +48,33 @@ void AppendQor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The floor: the same one-row tables appended to a plain table, the keys to a
-// growing vector.
+// The floor: the same one-row tables, each row copied into a block of its own
+// kept in a plain std::vector (growing by doubling), the keys in another.
 void AppendBare(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    table_t* kept = Rows(0, 1);
+    table_t* first = Rows(0, 1);
+    const size_t width = static_cast<size_t>(table_width(first));
+    std::vector<std::unique_ptr<uint8_t[]>> rows;
+    rows.emplace_back(new uint8_t[width]);
+    std::memcpy(rows.back().get(), table_get_buff(first, 0, 0), width);
+    table_destory(first);
     std::vector<int64_t> keys{0};
     for (int i = 1; i <= n; ++i) {
       table_t* row = Rows(i, 1);
-      int r = table_append(kept);
-      std::memcpy(table_get_buff(kept, r, 0), table_get_buff(row, 0, 0),
-                  static_cast<size_t>(table_width(row)));
+      rows.emplace_back(new uint8_t[width]);
+      std::memcpy(rows.back().get(), table_get_buff(row, 0, 0), width);
       keys.push_back(table_get_int64(row, 0, 0));
       table_destory(row);
     }
     benchmark::DoNotOptimize(keys.data());
-    table_destory(kept);
+    benchmark::DoNotOptimize(rows.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetLabel("floor");
 }
 
-// The same floor with an index array that grows to the exact size at every
+// A plain table with an index array that grows to the exact size at every
 // insertion: quadratic.
 void AppendExactGrowth(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -187,7 +193,7 @@ void RangeLowerBoundOnly(benchmark::State& state) {
 
 BENCHMARK(AppendQor)->Name("appends/qor")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AppendBare)
-    ->Name("appends/floor_bare_table")
+    ->Name("appends/floor_vector_of_rows")
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);

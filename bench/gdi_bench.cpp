@@ -1,7 +1,9 @@
 // The raster layer's solid fills, SRCCOPY and SRCAND blits and a 2x nearest
 // stretch on 1000 x 600 surfaces, against a plain loop (std::fill, memcpy,
 // an AND loop, a nearest loop) and pixman doing the same work on the same
-// 32-bit pixels. Rates are pixels a second.
+// 32-bit pixels; and a halving stretch in the default BLACKONWHITE mode (the
+// AND of each 2 x 2 block) against the plain AND loop. Rates are pixels a
+// second (of the source, for the halving).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -164,6 +166,30 @@ void StretchPixman(benchmark::State& state) {
   Done(state, int64_t{kW} * kH);
 }
 
+// 1000 x 600 halved into 500 x 300, each pixel the AND of its 2 x 2 block.
+void ShrinkQor(benchmark::State& state) {
+  Surface src(kW, kH), dst(kW / 2, kH / 2);
+  for (auto _ : state) {
+    gdi::StretchBlt(dst.dc, 0, 0, kW / 2, kH / 2, src.dc, 0, 0, kW, kH, gdi::SRCCOPY);
+    benchmark::ClobberMemory();
+  }
+  Done(state, int64_t{kW} * kH);
+}
+
+void ShrinkLoop(benchmark::State& state) {
+  std::vector<uint32_t> src = Pixels(kW, kH), dst = Pixels(kW / 2, kH / 2);
+  for (auto _ : state) {
+    for (int y = 0; y < kH / 2; ++y) {
+      const uint32_t* a = src.data() + (2 * y) * kW;
+      const uint32_t* b = a + kW;
+      uint32_t* d = dst.data() + y * (kW / 2);
+      for (int x = 0; x < kW / 2; ++x) d[x] = a[2 * x] & a[2 * x + 1] & b[2 * x] & b[2 * x + 1];
+    }
+    benchmark::ClobberMemory();
+  }
+  Done(state, int64_t{kW} * kH);
+}
+
 }  // namespace
 
 BENCHMARK(FillQor)->Name("fill_1000x600/qor");
@@ -177,3 +203,5 @@ BENCHMARK(AndLoop)->Name("bitblt_srcand_1000x600/loop");
 BENCHMARK(StretchQor)->Name("stretchblt_2x_1000x600/qor");
 BENCHMARK(StretchLoop)->Name("stretchblt_2x_1000x600/loop");
 BENCHMARK(StretchPixman)->Name("stretchblt_2x_1000x600/pixman");
+BENCHMARK(ShrinkQor)->Name("stretchblt_half_and_1000x600/qor");
+BENCHMARK(ShrinkLoop)->Name("stretchblt_half_and_1000x600/loop");

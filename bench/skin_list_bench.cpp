@@ -8,8 +8,11 @@
 // LayoutScript: statements per second of a 500-line script building 100
 // panels of a button each and setting three properties of every button,
 // against building the same tree in code (LayoutScript/code, a peer).
+// LayoutScript/qor/growth: the same script for 400, 1600 and 6400 panels,
+// the time from n to 4n and from 4n to 16n (near 4 while linear).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -106,9 +109,9 @@ void ListFrameExtTextOut(benchmark::State& state) {
 
 constexpr int kPanels = 100;
 
-std::string Script() {
+std::string Script(int panels = kPanels) {
   std::string s;
-  for (int i = 0; i < kPanels; ++i) {
+  for (int i = 0; i < panels; ++i) {
     const std::string n = std::to_string(i);
     s += "p" + n + " = QorPanel(" + n + ", 20, top)\n";
     s += "p" + n + " << b" + n + " = QorButton(" + n + ", 40&20, left, Visible|Enabled|Border)\n";
@@ -130,6 +133,23 @@ void LayoutScriptQor(benchmark::State& state) {
   }
   state.counters["statements"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPanels * 5,
                                                     benchmark::Counter::kIsRate);
+}
+
+void LayoutScriptGrowth(benchmark::State& state) {
+  qor_skin::sample::BareView view;
+  const mfc::CString scripts[] = {Script(400).c_str(), Script(1600).c_str(), Script(6400).c_str()};
+  double seconds[3] = {0, 0, 0};
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      qor_skin::QorPanel root(&view, 0);
+      root.PluginRect = mfc::CRect(0, 0, 1000, 600);
+      const auto start = std::chrono::steady_clock::now();
+      qor_skin::RunLayoutScript(&root, scripts[k]);
+      seconds[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  state.counters["growth_4n"] = seconds[1] / seconds[0];
+  state.counters["growth_16n"] = seconds[2] / seconds[1];
 }
 
 void LayoutScriptCode(benchmark::State& state) {
@@ -166,3 +186,4 @@ BENCHMARK(ListFrameQor)->Name("ListFrame/qor")->Unit(benchmark::kMillisecond);
 BENCHMARK(ListFrameExtTextOut)->Name("ListFrame/exttextout")->Unit(benchmark::kMillisecond);
 BENCHMARK(LayoutScriptQor)->Name("LayoutScript/qor")->Unit(benchmark::kMillisecond);
 BENCHMARK(LayoutScriptCode)->Name("LayoutScript/code")->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutScriptGrowth)->Name("LayoutScript/qor/growth")->Unit(benchmark::kMillisecond);

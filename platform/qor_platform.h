@@ -71,6 +71,7 @@
 #include "platform/file/file_view.h"        // read-only views of open files
 #include "platform/file/native_path.h"      // system names to Linux paths and back
 #include "platform/file/read_whole_file.h"  // one whole file into memory
+#include "platform/file/safe_replace.h"     // a file replaced by its finished new copy, with a backup
 #include "platform/file/stdio_file.h"       // C streams over files of the file layer
 #include "platform/file/wildcard.h"         // file-name patterns
 #include "platform/file/write_all.h"        // every byte to a descriptor

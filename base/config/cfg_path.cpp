@@ -9,6 +9,7 @@
 #include "base/xml/tinyxml_file_internal.h"
 #include "platform/file/file.h"
 #include "platform/file/file_ops.h"
+#include "platform/file/safe_replace.h"
 #include "platform/text/dbcs.h"
 
 namespace {
@@ -148,12 +149,12 @@ bool CCfgPath::SaveSSXML(qor_base::CXMLDOMDocument2& doc) {
 
 bool CCfgPath::ReplaceFileA(std::string location) {
   const std::string backup = location + ".qorrnbak", temporary = location + ".tmp";
-  win::MoveFileEx(location, backup, win::MOVEFILE_REPLACE_EXISTING);
-  if (win::MoveFileEx(temporary, location, win::MOVEFILE_REPLACE_EXISTING)) {
+  // The user's file stays in place until one rename puts the flushed ".tmp"
+  // over it: no moment leaves the location without a file.
+  if (qor_platform::ReplaceFileSafely(location, temporary, backup)) {
     win::DeleteFile(backup);
     return true;
   }
-  win::MoveFileEx(backup, location, win::MOVEFILE_REPLACE_EXISTING);
   win::DeleteFile(temporary);
   return false;
 }

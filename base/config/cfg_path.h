@@ -8,11 +8,14 @@
 // modify mode down to 0 (a category without a location is skipped): opening
 // takes the first that loads, so the user's copy wins over the shipped one;
 // saving writes the first that can be written. On plain files a save
-// writes location + ".tmp", moves the previous file aside to location +
-// ".qorrnbak", moves the ".tmp" into place and deletes the backup; when that
-// move fails the backup goes back and the ".tmp" is deleted, so the location
-// holds the new or the previous content. A ".tmp" that cannot be written
-// sends the save on to the next candidate. In the store the XML helpers
+// writes location + ".tmp" and flushes it to the disk, keeps the previous
+// file as location + ".qorrnbak" (a hard link or a copy: the previous file
+// stays in place), renames the ".tmp" over the location in one step and
+// deletes the backup (platform/file/safe_replace.h); when the rename fails
+// the ".tmp" and the backup are deleted, so the location holds the new or
+// the previous content at every moment, a crash included. A true save is on
+// the disk. A ".tmp" that cannot be written sends the save on to the next
+// candidate. In the store the XML helpers
 // (base/xml/qor_xml_hlp.h) save in one step. A negative modify mode fails
 // every open and save at once.
 //

@@ -25,13 +25,8 @@ std::vector<RuleCondition> ParseBlock(const TiXmlElement* block) {
     const char* text = FirstText(e);
     RuleCondition condition;
     if (!text || !ParseCondition(text, &condition)) continue;
-    if (condition.code == kEqual) {
-      try {
-        condition.pattern = std::make_shared<const std::regex>(condition.value, std::regex::ECMAScript);
-      } catch (const std::regex_error&) {
-        // An invalid expression fails its condition.
-      }
-    }
+    // An invalid expression fails its condition.
+    if (condition.code == kEqual) condition.pattern = RulePattern::Compile(condition.value);
     out.push_back(std::move(condition));
   }
   return out;

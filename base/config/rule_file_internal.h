@@ -6,11 +6,12 @@
 
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/config/rule_pattern_internal.h"
 
 namespace qor_base {
 namespace rules {
@@ -38,7 +39,7 @@ const char* CodeText(int code);
 // A condition of a rule file; an "=" one carries its value compiled as a
 // regular expression, null when the value is no valid expression.
 struct RuleCondition : Condition {
-  std::shared_ptr<const std::regex> pattern;
+  std::shared_ptr<const RulePattern> pattern;
 };
 
 struct RuleRecord {

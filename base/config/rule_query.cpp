@@ -177,8 +177,7 @@ bool RuleQuery::Holds(const RuleCondition& condition) {
   double lower, upper;
   if (condition.code == kEqual) {
     std::string text;
-    if (TextValue(condition.name, &text))
-      return condition.pattern && std::regex_match(text, *condition.pattern);
+    if (TextValue(condition.name, &text)) return condition.pattern && condition.pattern->Matches(text);
     if (!IsPlainNumber(condition.value) || !Range(condition.name, &lower, &upper)) return false;
     const double v = atof(condition.value.c_str());
     return v == lower || v == upper;

@@ -6,6 +6,9 @@
 
 namespace qor_base {
 
+using mfc::CObject;
+QOR_IMPLEMENT_DYNAMIC(CQorCommandLineOption, CObject)
+
 CQorCommandLineOption::CQorCommandLineOption() : options_(17) {}
 
 int CQorCommandLineOption::ParseCommandLine(int argc, char** argv) {

@@ -1,19 +1,23 @@
 // Named text options read from arguments of the form name=value&name=value.
-// Names are exact: case matters and blanks are kept.
+// Names are exact: case matters and blanks are kept. An mfc::CObject with its
+// run-time class record "CQorCommandLineOption" (no dynamic creation).
 #pragma once
 
 #include <string>
 #include <unordered_map>
 
+#include "platform/mfc/object.h"
 #include "platform/mfc/string.h"
 #include "qor_base_export.h"
 
 namespace qor_base {
 
-class QOR_BASE_API CQorCommandLineOption {
+class QOR_BASE_API CQorCommandLineOption : public mfc::CObject {
+  QOR_DECLARE_DYNAMIC(CQorCommandLineOption)
+
  public:
   CQorCommandLineOption();
-  virtual ~CQorCommandLineOption() = default;
+  ~CQorCommandLineOption() override = default;
 
   // Every item of argv is parsed (the first too). A piece that is empty, has
   // no "=" or starts with "=" is skipped; the text after the first "=" is the

@@ -69,7 +69,7 @@ bool CQorFileSystem::Replace(const char* old_name, const char* new_name) {
       DeleteRecord(&batch, kFileInfoKind, 0, old_name);
       PutRecord(&batch, kFileInfoKind, 0, new_name, EncodeFileInfo(info));
       for (uint32_t n = 1; n <= info.block_count; ++n) DeleteRecord(&batch, kDataBlockKind, n, old_name);
-      ok = Commit(&batch, "存储数据失败;");
+      ok = Commit(&batch, "存储数据失败;", true);
     }
   }
   if (new_handle != -1) Unregister(new_handle);

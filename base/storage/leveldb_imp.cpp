@@ -164,10 +164,12 @@ bool CLevelDbImp::commit() {
   return ok;
 }
 
-bool CLevelDbImp::write(leveldb::WriteBatch* batch) {
+bool CLevelDbImp::write(leveldb::WriteBatch* batch, bool sync) {
   if (!db_ || !batch) return false;
   AutoLock hold(lock_);
-  return db_->Write(write_options_, batch).ok();
+  leveldb::WriteOptions options = write_options_;
+  options.sync = options.sync || sync;
+  return db_->Write(options, batch).ok();
 }
 
 std::shared_ptr<leveldb::Iterator> CLevelDbImp::getIterator(bool fill_cache) {

@@ -76,7 +76,8 @@ class QOR_BASE_API CLevelDbImp {
   bool commit();
   // Writes the given batch at once, whole or not at all, leaving the
   // wrapper's own batch alone: for callers whose operations must not be split.
-  bool write(leveldb::WriteBatch* batch);
+  // With `sync` the write is flushed to the disk before it returns.
+  bool write(leveldb::WriteBatch* batch, bool sync = false);
 
   // A new iterator over the database, which the caller owns and releases
   // before the database is closed; empty when closed.

@@ -13,6 +13,13 @@ namespace {
 
 constexpr int kError = QorLog::kError;
 
+bool SetLengthOf(int32_t handle, const std::string& path, uint64_t length) {
+  CQorFileSystem* store = CQorFileSystem::Instance();
+  if (store && store->SetLength(handle, length)) return true;
+  LogFileSystem(kError, "设置文件\"%s\"的大小失败;", path.c_str());
+  return false;
+}
+
 }  // namespace
 
 CQorFile::CQorFile() { FileSystemLog(); }
@@ -130,7 +137,7 @@ uint64_t CQorFile::Seek(int64_t offset, int origin) {
   else if (origin != begin)
     return 0;
   // Worked out without wrapping: a magnitude past the start is refused, one
-  // past every length is refused by SetLength and the store.
+  // past every length by the store's SetLength.
   const uint64_t magnitude = offset < 0 ? uint64_t(-(offset + 1)) + 1 : uint64_t(offset);
   if (offset < 0 && magnitude > base) {
     if (origin == begin)
@@ -146,7 +153,12 @@ uint64_t CQorFile::Seek(int64_t offset, int origin) {
   const uint64_t position = offset < 0                      ? base - magnitude
                             : magnitude > UINT64_MAX - base ? UINT64_MAX
                                                             : base + magnitude;
-  if (position > length) SetLength(position);
+  // A position the file cannot grow to (too far, or a handle that may not
+  // write) is no position: the seek fails where it stands.
+  if (position > length && !SetLengthOf(handle_, path_, position)) {
+    LogFileSystem(kError, "移动文件指针失败;");
+    return 0;
+  }
   if (!store || !store->SetPosition(handle_, position)) {
     LogFileSystem(kError, "移动文件指针失败;");
     return 0;
@@ -168,11 +180,7 @@ uint64_t CQorFile::GetLength() {
   return length;
 }
 
-void CQorFile::SetLength(uint64_t length) {
-  CQorFileSystem* store = CQorFileSystem::Instance();
-  if (!store || !store->SetLength(handle_, length))
-    LogFileSystem(kError, "设置文件\"%s\"的大小失败;", path_.c_str());
-}
+void CQorFile::SetLength(uint64_t length) { SetLengthOf(handle_, path_, length); }
 
 std::string CQorFile::GetFileName() const {
   size_t last = qor_platform::GbkFindLast(path_, '\\');

@@ -59,8 +59,9 @@ class QOR_BASE_API CQorFile {
 
   uint64_t GetPosition();
   // The new position; a target past the end first grows the file (new bytes
-  // read as zero); a target before the start, or an unknown origin, gives 0
-  // and leaves the position.
+  // read as zero); a target before the start, one the file cannot grow to
+  // (past the store's largest file, or on a handle without write access), or
+  // an unknown origin, gives 0 and leaves the position.
   uint64_t Seek(int64_t offset, int origin);
   void SeekToBegin();
   uint64_t SeekToEnd();
@@ -89,7 +90,9 @@ class QOR_BASE_API CQorFile {
   // Copies a disk file into the store folder (an empty one: under the disk
   // file's own name). A disk file that cannot be read leaves the store as it was.
   static bool ImportFile(const char* disk_file, const char* store_folder);
-  // Copies a store file into the disk folder, which is made when missing.
+  // Copies a store file into the disk folder, which is made when missing,
+  // through a ".tmp" beside the disk file that replaces it once complete and
+  // on the disk: a copy that fails leaves an existing disk file as it was.
   // A relative disk folder lies under the executable's folder.
   static bool ExportFile(const char* store_file, const char* disk_folder);
   // Copies the matching files of a disk folder into the store, each keeping

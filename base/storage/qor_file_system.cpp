@@ -80,8 +80,8 @@ bool CQorFileSystem::GetInfo(const std::string& name, FileInfoRecord* info) {
   return true;
 }
 
-bool CQorFileSystem::Commit(leveldb::WriteBatch* batch, const char* message) {
-  if (db_.write(batch)) return true;
+bool CQorFileSystem::Commit(leveldb::WriteBatch* batch, const char* message, bool sync) {
+  if (db_.write(batch, sync)) return true;
   LogFileSystem(kError, "%s", message);
   return false;
 }

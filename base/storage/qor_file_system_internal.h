@@ -70,7 +70,8 @@ class CQorFileSystem {
   bool Rename(const char* old_name, const char* new_name);
   // The file `old_name` takes the place of `new_name`, which is removed
   // when it exists; fails when `old_name` is missing, the two are one name,
-  // or either has a handle open.
+  // or either has a handle open. The safe saves of whole files end with it,
+  // so its write reaches the disk before it returns true.
   bool Replace(const char* old_name, const char* new_name);
   // Fails when the file has a handle open.
   bool Remove(const char* name);
@@ -104,8 +105,9 @@ class CQorFileSystem {
   };
 
   bool GetInfo(const std::string& name, FileInfoRecord* info);
-  // Writes the batch; a failure logs `message`.
-  bool Commit(leveldb::WriteBatch* batch, const char* message);
+  // Writes the batch (with `sync`, flushed to the disk before it returns);
+  // a failure logs `message`.
+  bool Commit(leveldb::WriteBatch* batch, const char* message, bool sync = false);
   int32_t OpenExisting(const std::string& name, uint32_t access, FileInfoRecord info);
   int32_t Create(const std::string& name, uint32_t access, const FileInfoRecord* old);
   // The handle's record and its name's entry; null when either is missing.

@@ -10,7 +10,9 @@
 #include "base/storage/qor_file_system_internal.h"
 #include "base/storage/store_name_internal.h"
 #include "platform/file/file.h"
+#include "platform/file/file_ops.h"
 #include "platform/file/file_view.h"
+#include "platform/file/safe_replace.h"
 #include "platform/text/dbcs.h"
 
 namespace qor_base {
@@ -63,12 +65,8 @@ bool CopyIn(const std::string& disk_path, const std::string& store_name) {
   return file.CloseFile();
 }
 
-// One store file onto the disk, making its folder when missing.
-bool CopyOut(const char* store_name, const std::string& disk_path) {
-  CQorFile file;
-  if (!file.Open(store_name, CQorFile::modeRead)) return false;
-  const std::string folder = FolderOf(disk_path);
-  if (!folder.empty() && !DirHelper::IsDirValid(folder.c_str())) DirHelper::CreateDir(folder.c_str());
+// The store file's bytes into a new disk file.
+bool WriteOut(CQorFile& file, const std::string& disk_path) {
   win::File disk;
   if (!disk.Open(disk_path, win::GENERIC_WRITE, win::FILE_SHARE_READ, win::CREATE_ALWAYS)) return false;
   const uint64_t length = file.GetLength();
@@ -80,8 +78,22 @@ bool CopyOut(const char* store_name, const std::string& disk_path) {
       return false;
     copied += n;
   }
-  file.Close();
   return true;
+}
+
+// One store file onto the disk, making its folder when missing. The bytes go
+// to a ".tmp" beside the disk file, which replaces it once complete: a copy
+// that fails, or a crash, leaves the disk file as it was.
+bool CopyOut(const char* store_name, const std::string& disk_path) {
+  CQorFile file;
+  if (!file.Open(store_name, CQorFile::modeRead)) return false;
+  const std::string folder = FolderOf(disk_path);
+  if (!folder.empty() && !DirHelper::IsDirValid(folder.c_str())) DirHelper::CreateDir(folder.c_str());
+  const std::string temporary = disk_path + ".tmp";
+  const bool ok = WriteOut(file, temporary) && qor_platform::ReplaceFileSafely(disk_path, temporary, "");
+  if (!ok) win::DeleteFile(temporary);
+  file.Close();
+  return ok;
 }
 
 }  // namespace

@@ -15,12 +15,13 @@ namespace qor_base {
 bool ReadStoreFile(const char* path, std::string& bytes);
 
 // Writes `bytes` under path + ".tmp", which then replaces the file in one
-// step; false, with the file as it was and no ".tmp" left, when a step fails.
+// step written through to the disk; false, with the file as it was and no
+// ".tmp" left, when a step fails.
 bool WriteStoreFile(const char* path, const std::string& bytes);
 
 // Under the store's lock, `from` takes the place of `to` (which may exist)
-// and is gone, in one write batch: a failure or a crash leaves both as they
-// were or the replacement done. False, logged, when `from` is missing,
+// and is gone, in one write batch flushed to the disk before true: a failure
+// or a crash leaves both as they were or the replacement done. False, logged, when `from` is missing,
 // either file is open, or a name is not valid.
 bool ReplaceStoreFile(const char* from, const char* to);
 

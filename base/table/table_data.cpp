@@ -7,6 +7,18 @@
 
 namespace qor_base {
 
+namespace {
+
+// Room for `need` elements, growing by doubling so that a series of single
+// appends copies each element a bounded number of times; reserving only what
+// one more needs would copy the whole list at every append.
+template <typename Vector>
+void Reserve(Vector& v, size_t need) {
+  if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+}
+
+}  // namespace
+
 uint8_t* MakeBinary(const void* bytes, uint32_t length) {
   auto* block = static_cast<uint8_t*>(TableAlloc(static_cast<size_t>(length) + 5));
   std::memcpy(block, &length, 4);
@@ -107,8 +119,8 @@ uint8_t* TableData::NewOwnRow() {
 int TableData::Append() {
   ListRows();
   // Room first, so that nothing can fail once the row is made.
-  rows_.reserve(rows_.size() + 1);
-  if (NullsInUse()) nulls_.reserve(nulls_.size() + static_cast<size_t>(cols()));
+  Reserve(rows_, rows_.size() + 1);
+  if (NullsInUse()) Reserve(nulls_, nulls_.size() + static_cast<size_t>(cols()));
   rows_.push_back(TableRow{NewOwnRow(), 1});
   ++own_rows_;
   if (NullsInUse()) nulls_.resize(nulls_.size() + static_cast<size_t>(cols()), false);
@@ -121,7 +133,7 @@ void TableData::Insert(int pos, int count) {
   ListRows();
   std::vector<TableRow> fresh(static_cast<size_t>(count));
   if (NullsInUse()) {
-    nulls_.reserve(nulls_.size() + static_cast<size_t>(count) * static_cast<size_t>(cols()));
+    Reserve(nulls_, nulls_.size() + static_cast<size_t>(count) * static_cast<size_t>(cols()));
   }
   try {
     for (TableRow& row : fresh) row = TableRow{NewOwnRow(), 1};

@@ -12,8 +12,8 @@
 // Saves take the document's text first: no text (or an empty one), or a
 // CComException while it is taken, fails the save and leaves the file as it
 // was. The text is written under the store name path + ".tmp", which then
-// replaces the file in one step under the store's lock; a failure leaves the
-// file as it was and no ".tmp" behind.
+// replaces the file in one step under the store's lock, on the disk when the
+// save returns true; a failure leaves the file as it was and no ".tmp" behind.
 //
 // Every failure to open or write is in the file layer's log (category
 // "QorFileSystem" of "qorfilesystemlog.xml"). DOM documents are used on the

@@ -17,6 +17,11 @@ void MarkSendFailed(qor_value::Value* result) {
 
 CmdInvokeProxy::CmdInvokeProxy(IQorObject* source) : source_(source) {}
 
+void CmdInvokeProxy::Cancel() {
+  cancelled_.store(true, std::memory_order_release);
+  cancel_event_.Set();
+}
+
 CmdInvokeProxy::~CmdInvokeProxy() {
   if (transaction_ == 0) return;
   CmdScheduler::GetInstance()->EndTransaction(transaction_, 0);
@@ -82,8 +87,9 @@ bool CmdInvokeProxy::SendCommand(QorCommand* command, qor_value::Value* result,
   bool ok;
   if (command->GetAppName()[0] != '\0') {
     if (cancelled_) return false;
-    ok = CmdScheduler::GetInstance()->InvokeSyncCommand(command, result, Transaction(),
-                                                        static_cast<uint32_t>(timeout_ms), kPriority);
+    ok = CmdScheduler::GetInstance()->InvokeSyncCommand(
+        command, result, Transaction(), static_cast<uint32_t>(timeout_ms), kPriority, &cancel_event_);
+    if (!ok && cancelled_) return false;  // a cancelled send writes nothing
   } else {
     ok = PostCommand(command);
   }

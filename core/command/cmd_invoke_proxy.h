@@ -8,16 +8,21 @@
 // Results a caller may find as an int in its result Value: 0 the send
 // failed and nothing else was written, 1 the wait timed out, 2 a remote
 // command could not be sent, 5 no such method, 6 the command could not be
-// run, 7 a wrong parameter count. Sending never throws. A proxy belongs to
-// one thread.
+// run, 7 a wrong parameter count. Sending never throws.
+//
+// Threads: a proxy belongs to the thread that sends through it, except
+// Cancel and IsCancelled, which any thread may call while the proxy lives
+// (a task's cancel flag calls Cancel from the cancelling thread).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "core/command/qor_command.h"
 #include "core/object/qor_object.h"
 #include "core/value/value.h"
+#include "platform/win/event.h"
 #include "qor_core_export.h"
 
 namespace cmd_system {
@@ -50,8 +55,13 @@ class QOR_CORE_API CmdInvokeProxy {
   bool PostCommand(IQorObject* target, const char* func_name,
                    const std::vector<qor_value::Value*>* params);
 
-  // Every later send and post fails at once; queued commands stay queued.
-  void Cancel() { cancelled_ = true; }
+  // Every later send and post fails at once, writing nothing into its
+  // result; posted commands stay queued. A send waiting now ends as its
+  // time-out would, except that its result Value is left as it is: its
+  // queue entry is marked and never runs (one that is running already
+  // finishes, but its result is dropped). Any thread; idempotent.
+  void Cancel();
+  bool IsCancelled() const { return cancelled_.load(std::memory_order_acquire); }
 
  private:
   QorCommand* MakeCommand(const char* app_name, const char* path, const char* func_name,
@@ -63,7 +73,9 @@ class QOR_CORE_API CmdInvokeProxy {
 
   uint32_t transaction_ = 0;
   IQorObject* source_;
-  bool cancelled_ = false;
+  std::atomic<bool> cancelled_{false};
+  // Set by Cancel (manual reset): wakes a waiting send.
+  win::Event cancel_event_{true, false};
 };
 
 }  // namespace cmd_system

@@ -115,7 +115,7 @@ bool CmdScheduler::InvokeAsyncCommand(QorCommand* command, uint32_t transaction,
 }
 
 bool CmdScheduler::InvokeSyncCommand(QorCommand* command, qor_value::Value* result, uint32_t transaction,
-                                     uint32_t timeout_ms, Priority priority) {
+                                     uint32_t timeout_ms, Priority priority, win::Event* cancel) {
   if (stopped_ || !command) {
     QOR_CORE_LOG(kWarning, "命令调度：无法执行同步命令！[Terminate]");
     return false;
@@ -126,25 +126,30 @@ bool CmdScheduler::InvokeSyncCommand(QorCommand* command, qor_value::Value* resu
     QOR_CORE_LOG(kWarning, "命令调度：无法执行同步命令！[Terminate]");
     return false;
   }
-  if (WaitForEntry(entry, timeout_ms)) {
+  if (WaitForEntry(entry, timeout_ms, cancel)) {
     std::lock_guard<std::mutex> hold(state_mutex_);
     return entry->state == kDone;
   }
   {
     // From here no stage touches the caller's Value: a marked entry is never run.
     std::lock_guard<std::mutex> hold(state_mutex_);
-    if (entry->state != kDone && entry->state != kFailed) {
+    // It ran (and wrote the caller's Value) just as the wait gave up.
+    if (entry->state == kDone) return true;
+    if (entry->state != kFailed) {
       entry->state = kFailed;
       entry->event->Set();
     }
   }
+  if (cancel && cancel->Wait(0) == win::WAIT_OBJECT_0) return false;  // cancelled: nothing written
   if (result) *result = 1;
   return false;
 }
 
-bool CmdScheduler::WaitForEntry(const Entry& entry, uint32_t timeout_ms) {
-  if (win::GetCurrentThreadId() == ui_thread_) return PumpingWait(entry->event.get(), timeout_ms);
-  return entry->event->Wait(timeout_ms) == win::WAIT_OBJECT_0;
+bool CmdScheduler::WaitForEntry(const Entry& entry, uint32_t timeout_ms, win::Event* cancel) {
+  if (win::GetCurrentThreadId() == ui_thread_) return PumpingWait(entry->event.get(), timeout_ms, cancel);
+  if (!cancel) return entry->event->Wait(timeout_ms) == win::WAIT_OBJECT_0;
+  win::Event* const events[] = {entry->event.get(), cancel};
+  return win::WaitForMultipleObjects(2, events, false, timeout_ms) == win::WAIT_OBJECT_0;
 }
 
 bool CmdScheduler::EndTransaction(uint32_t transaction, int wait) {
@@ -153,7 +158,7 @@ bool CmdScheduler::EndTransaction(uint32_t transaction, int wait) {
       QOR_CORE_LOG(kWarning, "命令调度：无法执行同步命令！[Terminate]");
     } else {
       auto marker = std::make_shared<COMMAND_DATA>(nullptr, kNormal, transaction, nullptr, true);
-      if (Queue(marker) && WaitForEntry(marker, win::INFINITE)) {
+      if (Queue(marker) && WaitForEntry(marker, win::INFINITE, nullptr)) {
         std::lock_guard<std::mutex> hold(state_mutex_);
         if (marker->state == kDone) return true;
       }

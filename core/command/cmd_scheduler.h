@@ -14,10 +14,11 @@
 // transaction waits until that transaction ends. A remote command fails
 // after 10 s whatever its caller's time-out.
 //
-// A caller that gave up leaves its entry marked: it is never run afterwards,
-// and nothing is written into the caller's Value once it has returned (a
-// command runs into a Value of its entry, copied to the caller's only while
-// the caller still waits).
+// A caller that gave up (its time-out passed or its cancel event was set)
+// leaves its entry marked: it is never run afterwards, and nothing is
+// written into the caller's Value once it has returned (a command runs into
+// a Value of its entry, copied to the caller's only while the caller still
+// waits).
 //
 // Threads: callers queue from any thread; the scheduler thread orders and
 // dispatches; the UI thread executes local commands and end-of-transaction
@@ -85,8 +86,11 @@ class QOR_CORE_API CmdScheduler {
   void UnInit();
 
   bool InvokeAsyncCommand(QorCommand* command, uint32_t transaction, Priority priority);
+  // Waits up to timeout_ms for the command. A set cancel event (manual
+  // reset, may be null) ends the wait as the time-out does, but writes
+  // nothing into *result; the entry is marked and never runs.
   bool InvokeSyncCommand(QorCommand* command, qor_value::Value* result, uint32_t transaction,
-                         uint32_t timeout_ms, Priority priority);
+                         uint32_t timeout_ms, Priority priority, win::Event* cancel = nullptr);
   // The next transaction id (the first is 1).
   uint32_t BeginTransaction();
   // Waits for an end marker to run on the UI thread (wait non-zero); else,
@@ -113,7 +117,7 @@ class QOR_CORE_API CmdScheduler {
                         core_message::MSG_CMD_INVOKE_REQUEST& request);
 
   bool Queue(const Entry& entry);
-  bool WaitForEntry(const Entry& entry, uint32_t timeout_ms);
+  bool WaitForEntry(const Entry& entry, uint32_t timeout_ms, win::Event* cancel);
   uint32_t Run();
   void Age(uint32_t now);
   void Reorder(uint32_t now);

@@ -16,7 +16,7 @@ constexpr win::DWORD kSliceMs = 100;
 
 }  // namespace
 
-bool PumpingWait(win::Event* event, uint32_t timeout_ms) {
+bool PumpingWait(win::Event* event, uint32_t timeout_ms, win::Event* cancel) {
   const win::DWORD start = win::GetTickCount();
   bool quit = false;
   win::WPARAM quit_code = 0;
@@ -28,15 +28,17 @@ bool PumpingWait(win::Event* event, uint32_t timeout_ms) {
       if (elapsed >= timeout_ms) break;
       slice = std::min<win::DWORD>(kSliceMs, timeout_ms - elapsed);
     }
-    win::Event* const events[] = {event};
+    win::Event* const events[] = {event, cancel};
+    const win::DWORD count = cancel ? 2 : 1;
     const win::DWORD r =
-        quit ? win::WaitForSingleObject(event, slice)
-             : win::MsgWaitForMultipleObjects(1, events, win::FALSE, slice, win::QS_ALLINPUT);
+        quit ? win::WaitForMultipleObjects(count, events, false, slice)
+             : win::MsgWaitForMultipleObjects(count, events, win::FALSE, slice, win::QS_ALLINPUT);
     if (r == win::WAIT_OBJECT_0) {
       signalled = true;
       break;
     }
-    if (r == win::WAIT_OBJECT_0 + 1) {
+    if (cancel && r == win::WAIT_OBJECT_0 + 1) break;
+    if (r == win::WAIT_OBJECT_0 + count) {
       win::MSG msg;
       while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
         if (msg.message == win::WM_QUIT) {

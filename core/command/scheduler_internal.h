@@ -11,9 +11,10 @@ namespace cmd_system {
 // The UI thread's wait: for the event or for any message to the thread,
 // dispatching every message that arrives, in slices of 100 ms for a finite
 // time-out (win::INFINITE never gives up). A WM_QUIT met on the way is posted
-// again once the wait ends. True when the event came; a failed wait is
+// again once the wait ends. True when the event came; a set cancel event (may
+// be null) ends the wait with false, as a time-out does; a failed wait is
 // logged and gives false.
-bool PumpingWait(win::Event* event, uint32_t timeout_ms);
+bool PumpingWait(win::Event* event, uint32_t timeout_ms, win::Event* cancel = nullptr);
 
 // A copy of the Value that shares no matrix cells with it (a matrix is copied
 // whole), for a Value handed to another thread.

@@ -8,25 +8,33 @@ Cell layouts are those the drawing routines read:
                   the mark) and a 12 x 12 shape cell (1 on the mark); kinds 0
                   left, 1 right, 2 down, 3 up, 9 a small box, others empty.
   icons.bmp       28 toolbar icons in 23-pixel cells, the 19 x 19 icon 2 pixels
-                  in, on white; iconrev.bmp and iconrevblack.bmp their
-                  monochrome masks (1 on the icon), the dark one without the
-                  icons' light rims.
-  btn.bmp         four 21 x 21 arrow buttons (left, right, up, down) on the
-                  transparent magenta.
+                  in, on white (read so at every scale); iconrev.bmp and
+                  iconrevblack.bmp their monochrome masks (1 on the icon), the
+                  dark one without the icons' light rims.
+  btn.bmp         a single bitmap of six 21 x 21 button faces, the scroll bars'
+                  thumbs and arrow boxes: cells 0 to 2 the face of dark styles
+                  (cell 1 read), 3 to 5 that of light ones (cell 5 read). A face
+                  is stretched from its last row and column, so past its edge
+                  (row and column 0, the colour of the closing line too) and
+                  its bevel (row and column 1) it is flat.
   dot.bmp,
   frame.bmp       8 x 8 patterns of the dotted and framed lines.
   images.bmp,
   notselected.bmp,
   selected_dark.bmp
-                  16 x 17 images on magenta: a bullet, an empty and a ticked
-                  check box.
+                  16 x 17 images on the transparent key RGB(0, 128, 128) (the
+                  check box's fixed 0x00808000, and "IDB_IMAGES"'s mask for the
+                  rich text's icons): a bullet, an empty and a ticked check box.
 """
 import os
 import struct
 import sys
 
-MAGENTA = (255, 0, 255)
+KEY = (0, 128, 128)  # COLORREF 0x00808000, the transparent key
 WHITE = (255, 255, 255)
+# Button faces: edge, bevel and flat fill of the dark and the light face.
+DARK_FACE = ((96, 96, 96), (72, 72, 72), (48, 48, 48))
+LIGHT_FACE = ((128, 128, 128), (255, 255, 255), (212, 208, 200))
 
 
 def write_bmp(path, width, height, pixel, mono=False):
@@ -84,8 +92,9 @@ def mark_pixel(x, y):
 
 
 def icon_colour(icon):
-    # A colour of its own for each icon, mid-bright so both backgrounds show it.
-    return ((icon * 67) % 200 + 40, (icon * 131) % 200 + 40, (icon * 29) % 200 + 40)
+    # A colour of its own for each icon, each channel 80..219 so that both
+    # backgrounds show it.
+    return ((icon * 67 + 100) % 140 + 80, (icon * 131 + 40) % 140 + 80, (icon * 29 + 10) % 140 + 80)
 
 
 def in_icon(x, y):
@@ -117,19 +126,19 @@ def icon_mask(x, y, dark):
 
 
 def button_pixel(x, y):
-    kind, i = divmod(x, 21)
-    if i in (0, 20) or y in (0, 20):
-        return (128, 128, 128)
-    direction = (0, 1, 3, 2)[kind]
-    if arrow(direction, i - 4, y - 4, 13) and 4 <= i < 17 and 4 <= y < 17:
-        return (220, 220, 220)
-    return (48, 48, 48)
+    cell, i = divmod(x, 21)
+    edge, bevel, fill = DARK_FACE if cell < 3 else LIGHT_FACE
+    if i == 0 or y == 0:
+        return edge
+    if i == 1 or y == 1:
+        return bevel
+    return fill
 
 
 def check_pixel(ticked):
     def pixel(x, y):
         if x < 1 or x > 14 or y < 2 or y > 15:
-            return MAGENTA
+            return KEY
         if x in (1, 14) or y in (2, 15):
             return (160, 160, 160)
         if ticked and ((x - 3 == y - 8 and 3 <= x <= 6) or (x + y == 16 and 6 <= x <= 12)):
@@ -139,7 +148,7 @@ def check_pixel(ticked):
 
 
 def bullet_pixel(x, y):
-    return (255, 200, 0) if (x - 7.5) ** 2 + (y - 8) ** 2 <= 25 else MAGENTA
+    return (255, 200, 0) if (x - 7.5) ** 2 + (y - 8) ** 2 <= 25 else KEY
 
 
 def main():
@@ -149,7 +158,7 @@ def main():
     write_bmp(os.path.join(out, "icons.bmp"), 23 * 28, 23, icon_pixel)
     write_bmp(os.path.join(out, "iconrev.bmp"), 23 * 28, 23, lambda x, y: icon_mask(x, y, False), mono=True)
     write_bmp(os.path.join(out, "iconrevblack.bmp"), 23 * 28, 23, lambda x, y: icon_mask(x, y, True), mono=True)
-    write_bmp(os.path.join(out, "btn.bmp"), 84, 21, button_pixel)
+    write_bmp(os.path.join(out, "btn.bmp"), 21 * 6, 21, button_pixel)
     write_bmp(os.path.join(out, "dot.bmp"), 8, 8, lambda x, y: (0 if (x + y) % 2 else 1), mono=True)
     write_bmp(os.path.join(out, "frame.bmp"), 8, 8, lambda x, y: (0 if (x + y) % 4 < 2 else 1), mono=True)
     write_bmp(os.path.join(out, "images.bmp"), 16, 17, bullet_pixel)

@@ -35,14 +35,20 @@ MacroTable::MacroTable() {
     record.name = row.name;
     record.paramCount = row.paramCount;
     record.body = row.body;
-    definitions.push_back(record);
+    Add(record);
   }
 }
 
+void MacroTable::Add(const MacroRecord& record) {
+  std::string key = qor_platform::GbkToUpper(record.name);
+  if (byName.count(key)) return;
+  definitions.push_back(record);
+  byName.emplace(std::move(key), &definitions.back());
+}
+
 const MacroRecord* MacroTable::FindMacro(const std::string& name) const {
-  for (const MacroRecord& record : definitions)
-    if (qor_platform::GbkEqualNoCase(record.name, name)) return &record;
-  return nullptr;
+  auto found = byName.find(qor_platform::GbkToUpper(name));
+  return found == byName.end() ? nullptr : found->second;
 }
 
 bool MacroTable::IsNewMacro(const std::string& name) const { return FindMacro(name) == nullptr; }

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace exprfront {
@@ -28,7 +29,8 @@ class MacroTable {
   const MacroRecord* FindMacro(const std::string& name) const;
   bool IsNewMacro(const std::string& name) const;
   bool IsBuiltInRgb(const MacroRecord* record) const { return record == &definitions.front(); }
-  void Add(const MacroRecord& record) { definitions.push_back(record); }
+  // A name that is not new is ignored.
+  void Add(const MacroRecord& record);
 
   // The next character of the innermost expansion, 0 to 255; an exhausted
   // text is dropped when a read runs past its end. -1 when none is left.
@@ -49,7 +51,9 @@ class MacroTable {
   std::string RestOfExpansion() const;
 
  private:
-  std::vector<MacroRecord> definitions;
+  std::deque<MacroRecord> definitions;  // records stay where they are
+  // The records by their names in upper case: a formula may define thousands.
+  std::unordered_map<std::string, const MacroRecord*> byName;
   std::deque<ExpansionFrame> expansions;  // the back is the innermost
 };
 

@@ -125,8 +125,6 @@ namespace qor_formula {
 
 namespace {
 
-using exprfront::APIDependency;
-
 constexpr uint32_t kReaderFlags =
     exprfront::kCallKeepTemp | exprfront::kCallEnv | exprfront::kCallNewBlock;
 

@@ -20,14 +20,15 @@ std::deque<FormulaAPIInfo>& Records() {
 }  // namespace
 
 bool FinishRecord(FormulaAPIInfo& record, const char* description, uint32_t flags, int32_t result_kind,
-                  std::initializer_list<exprfront::APIParam> params,
-                  std::initializer_list<exprfront::APIDependency> dependencies) {
+                  std::initializer_list<ParamText> params,
+                  std::initializer_list<DependencyText> dependencies) {
   record.description = description;
   record.flags = flags;
   record.result_type = result_kind;
-  for (const exprfront::APIParam& param : params) record.params.push_back(param);
-  for (const exprfront::APIDependency& dependency : dependencies)
-    record.dependencies.push_back(dependency);
+  for (const ParamText& param : params)
+    record.params.push_back({param.name, param.type, param.description});
+  for (const DependencyText& dependency : dependencies)
+    record.dependencies.push_back({dependency.group, dependency.field});
   if (record.min_args == -1 && record.max_args == -1) {
     record.min_args = static_cast<int32_t>(record.params.size());
     record.max_args = record.min_args;

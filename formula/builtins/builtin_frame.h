@@ -33,13 +33,28 @@ struct BuiltinEntry {
   Registration registration;
 };
 
+// A parameter and a data dependency as constant data. Registration runs in
+// the catalogue's static initialiser, in an order against the other files'
+// initialisers that nothing fixes, so what it reads is built where it is read
+// or constant-initialised: texts, never objects with strings of their own
+// (an APIParam made at namespace scope may still be empty when read).
+struct ParamText {
+  const char* name;
+  int32_t type;
+  const char* description;
+};
+struct DependencyText {
+  int32_t group;
+  const char* field;
+};
+
 // The rest of a record, in the order registration routines fill it: the
 // description, the flags and result kind, the parameters, the data
 // dependencies, the argument counts (the parameter count unless set), then
 // RegInfo.
 bool FinishRecord(FormulaAPIInfo& record, const char* description, uint32_t flags, int32_t result_kind,
-                  std::initializer_list<exprfront::APIParam> params,
-                  std::initializer_list<exprfront::APIDependency> dependencies = {});
+                  std::initializer_list<ParamText> params,
+                  std::initializer_list<DependencyText> dependencies = {});
 
 // "<result> <name>(<types>);", the text a prototype writer appends.
 void AppendPrototype(std::string& out, const char* result, const std::string& name, const char* types);

@@ -97,8 +97,6 @@ namespace qor_formula {
 
 namespace {
 
-using exprfront::APIParam;
-
 constexpr uint32_t kFlags = exprfront::kCallKeepTemp | exprfront::kCallEnv | exprfront::kCallNewBlock;
 
 void WriteNone(const std::string& name, std::string& out) {
@@ -108,7 +106,7 @@ void WriteSide(const std::string& name, std::string& out) {
   AppendPrototype(out, "void *", name, "void *,int");
 }
 
-const APIParam kSide{"N", exprfront::kParamInt, "1:买入,2:卖出"};
+constexpr ParamText kSide{"N", exprfront::kParamInt, "1:买入,2:卖出"};
 
 bool RegistBuyVol(FormulaAPIInfo& r) {
   return FinishRecord(r, "主动性买单", kFlags, exprfront::kResultBlock, {},

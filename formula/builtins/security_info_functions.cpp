@@ -219,7 +219,7 @@ void WriteFreshOne(const std::string& name, std::string& out) {
 }
 
 bool Fact(FormulaAPIInfo& r, const char* description,
-          std::initializer_list<exprfront::APIDependency> dependencies = {}) {
+          std::initializer_list<DependencyText> dependencies = {}) {
   return FinishRecord(r, description, kFrame, kResultBlock, {}, dependencies);
 }
 

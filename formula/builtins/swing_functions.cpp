@@ -435,7 +435,6 @@ namespace qor_formula {
 
 namespace {
 
-using exprfront::APIParam;
 using exprfront::kParamBlock;
 
 constexpr uint32_t kFlags = exprfront::kCallEnv | exprfront::kCallCurrent | exprfront::kCallResult;
@@ -448,16 +447,16 @@ void WriteFour(const std::string& name, std::string& out) {
                   "void *,int,void *,const void *,const void *,const void *,const void *");
 }
 
-const APIParam kSarN{"N", kParamBlock, "常量，计算周期数"};
-const APIParam kSarS{"S", kParamBlock, "常量，计算步长，单位为％"};
-const APIParam kSarM{"M", kParamBlock, "常量，极限值，单位为％"};
-const APIParam kZigK{
+constexpr ParamText kSarN{"N", kParamBlock, "常量，计算周期数"};
+constexpr ParamText kSarS{"S", kParamBlock, "常量，计算步长，单位为％"};
+constexpr ParamText kSarM{"M", kParamBlock, "常量，极限值，单位为％"};
+constexpr ParamText kZigK{
     "K", kParamBlock,
     "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价,4:低点采用最低价、高点采用最高价"};
-const APIParam kZigN{"N", kParamBlock, "常量，转向阈值，单位为％"};
-const APIParam kZigAbs{"ABS", kParamBlock, "若ABS为0或省略，则表示相对ZIG转向，否则为绝对ZIG转向"};
-const APIParam kPeakK{"K", kParamBlock, "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价"};
-const APIParam kPeakM{"M", kParamBlock, "常量，波峰位置，M 必须大于等于1"};
+constexpr ParamText kZigN{"N", kParamBlock, "常量，转向阈值，单位为％"};
+constexpr ParamText kZigAbs{"ABS", kParamBlock, "若ABS为0或省略，则表示相对ZIG转向，否则为绝对ZIG转向"};
+constexpr ParamText kPeakK{"K", kParamBlock, "常量，其数表示 0:开盘价,1:最高价,2:最低价,3:收盘价"};
+constexpr ParamText kPeakM{"M", kParamBlock, "常量，波峰位置，M 必须大于等于1"};
 
 bool RegistSar(FormulaAPIInfo& r) {
   return FinishRecord(r, "抛物转向", kFlags, exprfront::kResultBlock, {kSarN, kSarS, kSarM},

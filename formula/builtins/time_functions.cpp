@@ -122,6 +122,8 @@ MemBlock* Convert(void* env, int current, MemBlock* result, const MemBlock* x, F
     to = MemBlockSize(result);
   } else {
     if (result->count != -1 && current >= result->count) return result;
+    // A bar before x's first value stays as the whole-series call leaves it.
+    if (x->count != -1 && current < fv) return result;
     from = result->count == -1 ? 0 : current;
     to = from + 1;
   }

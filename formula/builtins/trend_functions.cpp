@@ -197,8 +197,7 @@ void WriteOne(const std::string& name, std::string& out) {
   AppendPrototype(out, "void *", name, "void *,int,void *,void *");
 }
 
-bool Indicator(FormulaAPIInfo& r, const char* description,
-               std::initializer_list<exprfront::APIDependency> fields) {
+bool Indicator(FormulaAPIInfo& r, const char* description, std::initializer_list<DependencyText> fields) {
   return FinishRecord(r, description, kFlags, exprfront::kResultBlock, {}, fields);
 }
 bool RegistPvi(FormulaAPIInfo& r) {

@@ -127,6 +127,25 @@ void Environment::SetDpOffset(int32_t n, bool keep_larger) {
   }
 }
 
+void Environment::SetHistTime() {
+  const _FieldRange range =
+      data_group_->GetData(*this, 4001, "time", _FieldData::kNoStart | _FieldData::kNoEnd);
+  if (!range.data || !range.data->values) return;
+  const size_t times = static_cast<size_t>(std::max(range.count, 0));
+  const size_t n = cycle_times.size();
+  if (times <= n) return;
+  if (settings->cycle_end == -1) cycle_times.resize(times);
+  // The bar that was last may have changed too: it is taken again.
+  const size_t renewed = std::min(times - n + 1, cycle_times.size());
+  for (size_t k = 0; k < renewed; ++k) {
+    const double t =
+        GetMemValue(range.data->values, range.start + static_cast<int32_t>(times - renewed + k));
+    // A slot without a time (none of 32 bits) keeps its entry.
+    if (t > -2147483649.0 && t < 2147483648.0)
+      cycle_times[cycle_times.size() - renewed + k] = static_cast<int32_t>(t);
+  }
+}
+
 void Environment::SetMinTypeRange(int32_t& start, int32_t& count, int32_t t) const {
   const time_t when = t;
   struct tm local {};

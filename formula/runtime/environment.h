@@ -157,6 +157,12 @@ class QOR_FORMULA_API Environment {
   int32_t GetDpOffset() const { return dp_offset; }
   // The minute bars of time t's trading day, on a day without its breaks.
   void SetMinTypeRange(int32_t& start, int32_t& count, int32_t t) const;
+  // Refreshes the time axis from the current object's cached bar times
+  // (group 4001, "time"): when they outnumber the axis, an open cycle end
+  // lets the axis grow to their number, and its last entries, the one that
+  // was last included, take the newest times. Fewer or no times change
+  // nothing. Takes the data center's cache lock for the read.
+  void SetHistTime();
 
   // Parameters. False (and nothing changed) for high < low, value outside
   // [low, high], fourth <= 0 or a name already present.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "formula/runtime/field_cache_internal.h"
@@ -25,31 +26,6 @@ size_t LowerIndex(const Times& times, int32_t t) {
 }
 size_t UpperIndex(const Times& times, int32_t t) {
   return static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
-}
-
-// The span and element count of a buffer's payload; false when it has none.
-bool Span(const _FieldBuffer& buffer, int32_t& start, int32_t& end, int32_t& n) {
-  switch (buffer.type) {
-    case _FieldBuffer::FIELD_SINGLE:
-      if (!buffer.single || !buffer.single->values) return false;
-      start = buffer.single->startTime;
-      end = buffer.single->endTime;
-      n = MemBlockSize(buffer.single->values);
-      return true;
-    case _FieldBuffer::FIELD_TABLES:
-      if (!buffer.tables || buffer.tables->tables.empty()) return false;
-      start = buffer.tables->startTime;
-      end = buffer.tables->endTime;
-      n = static_cast<int32_t>(buffer.tables->tables.size());
-      return true;
-    case _FieldBuffer::FIELD_ARRAY:
-      if (!buffer.array || buffer.array->rows <= 0) return false;
-      start = buffer.array->startTime;
-      end = buffer.array->endTime;
-      n = buffer.array->rows;
-      return true;
-    default: return false;
-  }
 }
 
 // Where the merged elements come from: `front` new elements, or kept cached
@@ -106,8 +82,8 @@ int MergeSingleField(const _FieldBuffer& incoming, _FieldBuffer& cached, const T
   const FieldDataPtr& nd = incoming.single;
   if (!nd || !nd->values) return 0;
   int32_t os, oe, n_old, ns, ne, n_new;
-  if (!Span(cached, os, oe, n_old)) return 2;
-  Span(incoming, ns, ne, n_new);
+  if (!FieldSpan(cached, os, oe, n_old)) return 2;
+  FieldSpan(incoming, ns, ne, n_new);
   if (os == -1 || oe == -1 || ns == -1 || ne == -1) return 2;
   Plan plan;
   if (!MakePlan(times, os, oe, ns, ne, n_old, plan)) return 2;
@@ -160,8 +136,8 @@ int MergeSingleField(const _FieldBuffer& incoming, _FieldBuffer& cached, const T
 int MergeTableField(const _FieldBuffer& incoming, _FieldBuffer& cached, const Times& times) {
   if (!incoming.tables || incoming.tables->tables.empty()) return 0;
   int32_t os, oe, n_old, ns, ne, n_new;
-  if (!Span(cached, os, oe, n_old)) return 2;
-  Span(incoming, ns, ne, n_new);
+  if (!FieldSpan(cached, os, oe, n_old)) return 2;
+  FieldSpan(incoming, ns, ne, n_new);
   if (os == -1 || oe == -1 || ns == -1 || ne == -1) return 2;
   Plan plan;
   if (!MakePlan(times, os, oe, ns, ne, n_old, plan)) return 2;
@@ -198,8 +174,8 @@ int MergeTableField(const _FieldBuffer& incoming, _FieldBuffer& cached, const Ti
 int MergeArrayField(const _FieldBuffer& incoming, _FieldBuffer& cached, const Times& times) {
   if (!incoming.array || incoming.array->rows <= 0) return 0;
   int32_t os, oe, n_old, ns, ne, n_new;
-  if (!Span(cached, os, oe, n_old)) return 2;
-  Span(incoming, ns, ne, n_new);
+  if (!FieldSpan(cached, os, oe, n_old)) return 2;
+  FieldSpan(incoming, ns, ne, n_new);
   if (os == -1 || oe == -1 || ns == -1 || ne == -1) return 2;
   Plan plan;
   if (!MakePlan(times, os, oe, ns, ne, n_old, plan)) return 2;
@@ -252,6 +228,30 @@ bool WantedSpan(const DataRange& range, int32_t ds, int32_t de, const char* cros
 
 }  // namespace
 
+bool FieldSpan(const _FieldBuffer& buffer, int32_t& start, int32_t& end, int32_t& n) {
+  switch (buffer.type) {
+    case _FieldBuffer::FIELD_SINGLE:
+      if (!buffer.single || !buffer.single->values) return false;
+      start = buffer.single->startTime;
+      end = buffer.single->endTime;
+      n = MemBlockSize(buffer.single->values);
+      return true;
+    case _FieldBuffer::FIELD_TABLES:
+      if (!buffer.tables || buffer.tables->tables.empty()) return false;
+      start = buffer.tables->startTime;
+      end = buffer.tables->endTime;
+      n = static_cast<int32_t>(buffer.tables->tables.size());
+      return true;
+    case _FieldBuffer::FIELD_ARRAY:
+      if (!buffer.array || buffer.array->rows <= 0) return false;
+      start = buffer.array->startTime;
+      end = buffer.array->endTime;
+      n = buffer.array->rows;
+      return true;
+    default: return false;
+  }
+}
+
 int32_t CountTimes(const Times& times, int32_t a, int32_t b) {
   if (a > b) return 0;
   return static_cast<int32_t>(UpperIndex(times, b) - LowerIndex(times, a));
@@ -282,16 +282,24 @@ bool UpDateTimetable(const Times& incoming, CacheEntry& entry) {
     t.insert(t.end(), incoming.begin(), incoming.end());
     return true;
   }
+  // Overlap: every new time goes in at its place, inside the table too, so
+  // that no bar is taken for the cached bar beside it.
+  const auto first_inside = incoming.begin() + static_cast<ptrdiff_t>(LowerIndex(incoming, t.front()));
+  const auto past_inside = incoming.begin() + static_cast<ptrdiff_t>(UpperIndex(incoming, t.back()));
   bool changed = false;
-  if (t.front() > incoming.front()) {
-    const size_t p = LowerIndex(incoming, t.front());
-    t.insert(t.begin(), incoming.begin(), incoming.begin() + static_cast<ptrdiff_t>(p));
+  if (LacksAnyOf(t, first_inside, past_inside)) {
+    Times merged;
+    std::set_union(t.begin(), t.end(), first_inside, past_inside, std::back_inserter(merged));
+    t = std::move(merged);
     changed = true;
   }
-  if (t.back() < incoming.back()) {
-    const size_t p = LowerIndex(incoming, t.back());
-    t.insert(t.end(), incoming.begin() + static_cast<ptrdiff_t>(p + 1), incoming.end());
-    return true;
+  if (first_inside != incoming.begin()) {
+    t.insert(t.begin(), incoming.begin(), first_inside);
+    changed = true;
+  }
+  if (past_inside != incoming.end()) {
+    t.insert(t.end(), past_inside, incoming.end());
+    changed = true;
   }
   return changed;
 }
@@ -456,7 +464,19 @@ bool SetData(int32_t& pos, FieldCache& cache, int32_t group, DataPeriod period, 
     return true;
   }
   CacheEntry& entry = found->second;
+  // New times inside the table move the cached bars after them: the fields
+  // they fall in are rebuilt on the new table first.
+  Times before;
+  const bool inside =
+      !entry.times.empty() && !data.times.empty() &&
+      LacksAnyOf(entry.times,
+                 std::upper_bound(data.times.cbegin(), data.times.cend(), entry.times.front()),
+                 std::lower_bound(data.times.cbegin(), data.times.cend(), entry.times.back()));
+  if (inside) before = entry.times;
   UpDateTimetable(data.times, entry);
+  if (inside)
+    for (auto& named : entry.fields)
+      if (named.second) Realign(named.second, before, entry.times);
   if (data.times.empty()) {
     pos = 0;
   } else if (begin > data.times.front()) {
@@ -471,11 +491,14 @@ bool SetData(int32_t& pos, FieldCache& cache, int32_t group, DataPeriod period, 
   for (size_t k = 0; k < n; ++k) {
     FieldBufferPtr& slot = entry.fields[names[k]];
     ++changed;
-    if (!slot) {
+    // Data whose times do not repeat the table's is merged time by time.
+    const bool lines_up = LinesUp(data.buffers[k], data.times, slot, entry.times);
+    if (!slot && lines_up) {
       slot = data.buffers[k];
       continue;
     }
-    const int r = UpdateFieldData(data.buffers[k], slot, entry.times);
+    const int r = lines_up ? UpdateFieldData(data.buffers[k], slot, entry.times)
+                           : MergeByTime(data.buffers[k], data.times, slot, entry.times);
     if (r == 0) {
       --changed;
     } else if (r == 2) {
@@ -538,7 +561,7 @@ FieldBufferPtr GetData(const FieldCache& cache, int32_t group, DataPeriod period
     return buffer;
   }
   int32_t start, end, n;
-  if (!Span(*buffer, start, end, n)) return buffer;
+  if (!FieldSpan(*buffer, start, end, n)) return buffer;
   if (!SetDataRange(range, p->second.times, start, end, n)) return nullptr;
   return buffer;
 }

@@ -65,6 +65,30 @@ bool ProcessInputFieldBufferPtr(FieldBufferPtr& buffer, const std::deque<int32_t
 bool PrepareInput(ObjectFields& data, DataPeriod period);
 // The number of entries t with a <= t <= b.
 int32_t CountTimes(const std::deque<int32_t>& times, int32_t a, int32_t b);
+// The span and element count of a buffer's payload; false when it has none.
+bool FieldSpan(const _FieldBuffer& buffer, int32_t& start, int32_t& end, int32_t& n);
+
+// Storing by time (field_cache_align.cpp). The positional merge of
+// UpdateFieldData places element i of new data at the i-th table time of
+// its span; that holds only when the new data repeats the table's times.
+// True when a time of the sorted [first, past) is missing from the table.
+bool LacksAnyOf(const std::deque<int32_t>& table, std::deque<int32_t>::const_iterator first,
+                std::deque<int32_t>::const_iterator past);
+// True when the positional merge (or storing the new buffer as it is, for
+// an empty cached field) puts every new element at its own time: the
+// table holds no time inside the new span that the new data lacks, and
+// none between data and cached field joined end to end.
+bool LinesUp(const FieldBufferPtr& incoming, const std::deque<int32_t>& incoming_times,
+             const FieldBufferPtr& cached, const std::deque<int32_t>& table);
+// Replaces the cached field (which may be empty) with one element per table
+// time of the joined span: the new element of that time, else the cached
+// one, else an invalid one. Results as UpdateFieldData's (0 nothing new, 1
+// merged, -1 a width that differs, or memory).
+int MergeByTime(const FieldBufferPtr& incoming, const std::deque<int32_t>& incoming_times,
+                FieldBufferPtr& cached, const std::deque<int32_t>& table);
+// After times went into the table, rebuilds a field whose span they fall
+// in with an invalid element at each (before: the table the field was on).
+void Realign(FieldBufferPtr& field, const std::deque<int32_t>& before, const std::deque<int32_t>& after);
 
 }  // namespace Cache
 

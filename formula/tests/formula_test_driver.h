@@ -137,12 +137,16 @@ class FormulaTestDriver {
     return error;
   }
 
-  // One calculation pass over every object, then DataUpdate.
+  // One calculation pass over every object, each with its time axis
+  // refreshed from the cached bar times, then DataUpdate.
   std::string Calculate() {
     std::string errors;
     env->run_begin_tick = 0;
     env->ResetCurrentObject();
-    while (env->NextObject()) errors += Run();
+    while (env->NextObject()) {
+      env->SetHistTime();
+      errors += Run();
+    }
     env->DataUpdate(env->GetUpdatePos(), false);
     lua_gc(state, LUA_GCCOLLECT, 0);
     return errors;

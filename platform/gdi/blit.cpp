@@ -71,27 +71,37 @@ void Normalize(int* pos, int* size, bool* flip) {
   }
 }
 
+// Runs the per-pixel raster operation over row y from left to right; when
+// the operation reads a source, source(x, &word) gives the source word in the
+// destination's format, or false to leave the pixel alone.
+template <typename SourceAt>
+void RopRow(Target& t, int y, int left, int right, bool has_source, const Paint& paint, uint8_t code,
+            SourceAt source) {
+  bool pattern = RopUsesPattern(code), dest = ((code >> 1) ^ code) & 0x55;
+  for (int x = left; x < right; ++x) {
+    uint32_t s = 0;
+    if (has_source && !source(x, &s)) continue;
+    if (pattern && !paint.Visible(x, y)) continue;
+    uint32_t p = pattern ? paint.At(x, y) : 0;
+    uint32_t d = dest ? t.surface.Get(x, y) : 0;
+    t.surface.Set(x, y, Rop3(code, p, s, d));
+  }
+}
+
 // Runs the generic per-pixel raster operation over r, with source
 // coordinates from sx_of and sy_of (-1: no source pixel).
 template <typename SX, typename SY>
 void Generic(Target& t, const RECT& r, const Source* src, const Paint& paint, uint8_t code, SX sx_of,
              SY sy_of) {
-  bool pattern = RopUsesPattern(code), dest = ((code >> 1) ^ code) & 0x55;
   for (int y = r.top; y < r.bottom; ++y) {
     int sy = src ? sy_of(y) : 0;
     if (src && sy < 0) continue;
-    for (int x = r.left; x < r.right; ++x) {
-      uint32_t s = 0;
-      if (src) {
-        int sx = sx_of(x);
-        if (sx < 0) continue;
-        s = src->Convert(src->Raw(sx, sy));
-      }
-      if (pattern && !paint.Visible(x, y)) continue;
-      uint32_t p = pattern ? paint.At(x, y) : 0;
-      uint32_t d = dest ? t.surface.Get(x, y) : 0;
-      t.surface.Set(x, y, Rop3(code, p, s, d));
-    }
+    RopRow(t, y, r.left, r.right, src != nullptr, paint, code, [&](int x, uint32_t* s) {
+      int sx = sx_of(x);
+      if (sx < 0) return false;
+      *s = src->Convert(src->Raw(sx, sy));
+      return true;
+    });
   }
 }
 
@@ -153,17 +163,98 @@ BOOL BitBltImpl(HDC dst_handle, int x, int y, int width, int height, HDC src_han
   return TRUE;
 }
 
-// Source coordinates of each destination offset: nearest, the first source
-// pixel of a group when shrinking, mirrored on request; -1 outside.
-std::vector<int> Map(int size, int src_pos, int src_size, bool flip, int limit) {
-  std::vector<int> m(static_cast<size_t>(size));
-  for (int i = 0; i < size; ++i) {
+// Source coordinates of the destination offsets [begin, end) of size (the
+// visible ones, so that the cost follows the pixels drawn): nearest, the
+// first source pixel of a group when shrinking, mirrored on request; -1
+// outside. Element k is offset begin + k.
+std::vector<int> Map(int size, int src_pos, int src_size, bool flip, int limit, int begin, int end) {
+  std::vector<int> m(static_cast<size_t>(end - begin));
+  for (int i = begin; i < end; ++i) {
     int64_t j = int64_t{i} * src_size / size;
     if (flip) j = src_size - 1 - j;
     int64_t s = src_pos + j;
-    m[static_cast<size_t>(i)] = s >= 0 && s < limit ? static_cast<int>(s) : -1;
+    m[static_cast<size_t>(i - begin)] = s >= 0 && s < limit ? static_cast<int>(s) : -1;
   }
   return m;
+}
+
+// The source pixels each destination offset merges when shrinking: from the
+// one it samples up to the one the next offset samples (at least its own),
+// mirrored on request, cut to [0, limit). Shrunk, every source pixel belongs
+// to one offset. Offsets [begin, end) as Map gives them.
+struct Span {
+  int first, end;  // empty when first >= end
+};
+std::vector<Span> Groups(int size, int src_pos, int src_size, bool flip, int limit, int begin, int end) {
+  std::vector<Span> g(static_cast<size_t>(end - begin));
+  for (int i = begin; i < end; ++i) {
+    int64_t lo = int64_t{i} * src_size / size, hi = int64_t{i + 1} * src_size / size;
+    if (hi <= lo) hi = lo + 1;
+    if (flip) std::swap(lo, hi), lo = src_size - lo, hi = src_size - hi;
+    lo = std::max<int64_t>(src_pos + lo, 0);
+    hi = std::min<int64_t>(src_pos + hi, limit);
+    g[static_cast<size_t>(i - begin)] = Span{static_cast<int>(lo), static_cast<int>(std::max(lo, hi))};
+  }
+  return g;
+}
+
+// A shrinking stretch in BLACKONWHITE (kAnd) or WHITEONBLACK mode: each
+// destination pixel takes the AND or the OR of the source words it merges, so
+// thin lines of the kept colour survive. A pixel whose sampled source pixel
+// lies outside the source is left alone, as in the nearest stretch. The cost
+// is the source pixels under the visible destination, each read once.
+template <bool kAnd>
+void MergeStretch(Target& t, const RECT& r, const Source& src, const Paint& paint, uint8_t code,
+                  const std::vector<int>& mx, const std::vector<int>& my, const std::vector<Span>& gx,
+                  const std::vector<Span>& gy) {
+  constexpr uint32_t kNone = kAnd ? 0xFFFFFFFFu : 0u;
+  auto merge = [](uint32_t a, uint32_t b) { return kAnd ? a & b : a | b; };
+  // The source columns the visible destination columns merge.
+  int first = src.surface.width, end = 0;
+  for (int px = r.left; px < r.right; ++px) {
+    const Span& s = gx[static_cast<size_t>(px - r.left)];
+    if (s.first < s.end) first = std::min(first, s.first), end = std::max(end, s.end);
+  }
+  if (first >= end) return;
+  const size_t n = static_cast<size_t>(end - first);
+  std::vector<uint32_t> line(n);
+  const bool copy = code == 0xCC && src.Plain() && !t.surface.mono;
+  for (int row = r.top; row < r.bottom; ++row) {
+    if (my[static_cast<size_t>(row - r.top)] < 0) continue;
+    const Span& rows = gy[static_cast<size_t>(row - r.top)];
+    std::fill(line.begin(), line.end(), kNone);
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+      if (src.surface.mono) {
+        for (int sx = first; sx < end; ++sx)
+          line[static_cast<size_t>(sx - first)] =
+              merge(line[static_cast<size_t>(sx - first)], src.Raw(sx, sy));
+      } else {
+        const uint32_t* s = src.surface.Row32(sy) + first;
+        for (size_t i = 0; i < n; ++i) line[i] = merge(line[i], s[i]);
+      }
+    }
+    // Columns through plain pointers: the destination never aliases the line.
+    const uint32_t* __restrict merged_line = line.data();
+    const Span* groups = gx.data();
+    auto merged = [&](int px) {
+      const Span& cols = groups[px - r.left];
+      uint32_t word = kNone;
+      for (int i = cols.first - first; i < cols.end - first; ++i) word = merge(word, merged_line[i]);
+      return word;
+    };
+    if (copy) {
+      uint32_t* __restrict d = t.surface.Row32(row);
+      const int* sampled = mx.data();
+      for (int px = r.left; px < r.right; ++px)
+        if (sampled[px - r.left] >= 0) d[px] = merged(px);
+      continue;
+    }
+    RopRow(t, row, r.left, r.right, true, paint, code, [&](int px, uint32_t* out) {
+      if (mx[static_cast<size_t>(px - r.left)] < 0) return false;
+      *out = src.Convert(merged(px));
+      return true;
+    });
+  }
 }
 
 BOOL StretchBltImpl(HDC dst_handle, int x, int y, int width, int height, HDC src_handle, int sx, int sy,
@@ -187,12 +278,25 @@ BOOL StretchBltImpl(HDC dst_handle, int x, int y, int width, int height, HDC src
   if (!MakeSource(*dst, *src_dc, &src)) return TRUE;
   RECT r = Intersect(t.clip, RECT{x, y, x + width, y + height});
   if (IsEmpty(r)) return TRUE;
-  std::vector<int> mx = Map(width, sx, sw, flip_x, src.surface.width);
-  std::vector<int> my = Map(height, sy, sh, flip_y, src.surface.height);
-  auto sx_of = [&](int px) { return mx[static_cast<size_t>(px - x)]; };
-  auto sy_of = [&](int py) { return my[static_cast<size_t>(py - y)]; };
+  const int x0 = r.left - x, x1 = r.right - x, y0 = r.top - y, y1 = r.bottom - y;
+  std::vector<int> mx = Map(width, sx, sw, flip_x, src.surface.width, x0, x1);
+  std::vector<int> my = Map(height, sy, sh, flip_y, src.surface.height, y0, y1);
+  auto sx_of = [&](int px) { return mx[static_cast<size_t>(px - r.left)]; };
+  auto sy_of = [&](int py) { return my[static_cast<size_t>(py - r.top)]; };
   Paint paint = RopUsesPattern(code) ? RealizeBrush(*dst, dst->brush.get(), t.surface.mono) : Paint{};
   if (RopUsesPattern(code) && paint.null) return TRUE;
+  // Shrinking merges the eliminated pixels in the two Boolean modes;
+  // COLORONCOLOR and HALFTONE sample the nearest pixel.
+  const int mode = dst->stretch_mode;
+  if ((mode == BLACKONWHITE || mode == WHITEONBLACK) && (sw > width || sh > height)) {
+    const std::vector<Span> gx = Groups(width, sx, sw, flip_x, src.surface.width, x0, x1);
+    const std::vector<Span> gy = Groups(height, sy, sh, flip_y, src.surface.height, y0, y1);
+    if (mode == BLACKONWHITE)
+      MergeStretch<true>(t, r, src, paint, code, mx, my, gx, gy);
+    else
+      MergeStretch<false>(t, r, src, paint, code, mx, my, gx, gy);
+    return TRUE;
+  }
   if (code == 0xCC && src.Plain() && !t.surface.mono) {
     for (int row = r.top; row < r.bottom; ++row) {
       int srow = sy_of(row);
@@ -200,7 +304,7 @@ BOOL StretchBltImpl(HDC dst_handle, int x, int y, int width, int height, HDC src
       uint32_t* d = t.surface.Row32(row);
       const uint32_t* s = src.surface.Row32(srow);
       for (int px = r.left; px < r.right; ++px) {
-        int c = mx[static_cast<size_t>(px - x)];
+        int c = mx[static_cast<size_t>(px - r.left)];
         if (c >= 0) d[px] = s[c];
       }
     }
@@ -226,17 +330,17 @@ BOOL TransparentBlt(HDC dst_handle, int x, int y, int width, int height, HDC src
   if (!MakeSource(*dst, *src_dc, &src)) return TRUE;
   RECT r = Intersect(t.clip, RECT{x, y, x + width, y + height});
   if (IsEmpty(r)) return TRUE;
-  std::vector<int> mx = Map(width, sx, sw, false, src.surface.width);
-  std::vector<int> my = Map(height, sy, sh, false, src.surface.height);
+  std::vector<int> mx = Map(width, sx, sw, false, src.surface.width, r.left - x, r.right - x);
+  std::vector<int> my = Map(height, sy, sh, false, src.surface.height, r.top - y, r.bottom - y);
   // The key as a raw source word; a monochrome source matches only black or white.
   bool keyed = true;
   uint32_t key = DeviceColor(src.surface.mono, transparent);
   if (src.surface.mono && transparent != RGB(0, 0, 0) && transparent != RGB(255, 255, 255)) keyed = false;
   for (int row = r.top; row < r.bottom; ++row) {
-    int srow = my[static_cast<size_t>(row - y)];
+    int srow = my[static_cast<size_t>(row - r.top)];
     if (srow < 0) continue;
     for (int px = r.left; px < r.right; ++px) {
-      int c = mx[static_cast<size_t>(px - x)];
+      int c = mx[static_cast<size_t>(px - r.left)];
       if (c < 0) continue;
       uint32_t raw = src.Raw(c, srow);
       if (keyed && (raw & 0x00FFFFFFu) == (key & 0x00FFFFFFu)) continue;

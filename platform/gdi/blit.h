@@ -1,5 +1,6 @@
-// Block transfers: patterns, copies, nearest-pixel stretching and colour-keyed
-// copies, with every ternary raster operation through its truth table.
+// Block transfers: patterns, copies, stretching (nearest, or merging as the
+// stretch mode says) and colour-keyed copies, with every ternary raster
+// operation through its truth table.
 //
 // Between a monochrome and a colour surface GDI's conversion holds: a
 // monochrome source's 0 bits take the destination DC's text colour and its 1
@@ -23,7 +24,12 @@ QOR_PLATFORM_API BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC s
                              DWORD rop);
 // Each destination pixel takes the source pixel under it (the first of the
 // source pixels a shrunk destination pixel covers); sizes of opposite signs
-// mirror. Every stretch mode samples this way.
+// mirror. Shrinking in the destination DC's BLACKONWHITE mode (the default)
+// takes the AND of the source pixels a destination pixel covers, in
+// WHITEONBLACK their OR (a monochrome source's bits before they take their
+// colours), so thin black or white lines survive; COLORONCOLOR drops the
+// pixels between samples, and HALFTONE samples as COLORONCOLOR does (no
+// averaging).
 QOR_PLATFORM_API BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x,
                                  int src_y, int src_width, int src_height, DWORD rop);
 // A stretched copy that leaves out the source pixels of exactly the colour

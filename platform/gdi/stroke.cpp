@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <exception>
 
 #include "platform/gdi/call_log_internal.h"
 #include "platform/gdi/draw.h"
+#include "platform/gdi/spans_internal.h"
 #include "platform/gdi/stroke_internal.h"
 
 namespace gdi {
@@ -39,20 +41,6 @@ bool DashOn(const Dashes& d, int64_t i) {
   return true;
 }
 
-// The pixels a pen of `width` covers around a point: a disc centred on the
-// pixel for odd widths, on its top-left corner for even ones.
-std::vector<POINT> Disc(int width) {
-  std::vector<POINT> out;
-  int lo = -(width / 2), hi = (width - 1) / 2;
-  int c2 = width % 2 ? 0 : -1;  // twice the centre's offset
-  for (int dy = lo; dy <= hi; ++dy)
-    for (int dx = lo; dx <= hi; ++dx) {
-      int64_t ex = 2 * dx - c2, ey = 2 * dy - c2;
-      if (ex * ex + ey * ey <= int64_t{width} * width) out.push_back(POINT{dx, dy});
-    }
-  return out;
-}
-
 // Sorts and merges pixels, then paints them row by row.
 void PaintPixels(Target& t, std::vector<POINT>& pixels, uint32_t word, int rop2) {
   std::sort(pixels.begin(), pixels.end(),
@@ -72,13 +60,127 @@ void PaintPixels(Target& t, std::vector<POINT>& pixels, uint32_t word, int rop2)
 
 }  // namespace
 
-Mask::Mask(RECT r) : box(r) {
-  if (IsEmpty(r)) {
-    box = RECT{0, 0, 0, 0};
+LineWalk::LineWalk(POINT a, POINT b) {
+  const int64_t dx = int64_t{b.x} - a.x, dy = int64_t{b.y} - a.y;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  x_major_ = adx >= ady;
+  n_ = x_major_ ? adx : ady;
+  major0_ = x_major_ ? a.x : a.y;
+  minor0_ = x_major_ ? a.y : a.x;
+  minor_delta_ = x_major_ ? dy : dx;
+  step_ = (x_major_ ? dx : dy) < 0 ? -1 : 1;
+}
+
+int64_t LineWalk::Minor(int64_t i) const {
+  // Nearest integer to minor_delta * i / n, ties down: ceil((2t - n) / 2n).
+  const __int128 num = __int128{2} * minor_delta_ * i - n_, den = __int128{2} * n_;
+  const __int128 q = num >= 0 ? (num + den - 1) / den : -((-num) / den);
+  return minor0_ + static_cast<int64_t>(q);
+}
+
+namespace {
+
+// The first step of [from, to) that passes the test, which fails and then
+// holds along the run; `to` when none does.
+template <typename Test>
+int64_t FirstPassing(int64_t from, int64_t to, Test test) {
+  while (from < to) {
+    const int64_t middle = from + (to - from) / 2;
+    if (test(middle))
+      to = middle;
+    else
+      from = middle + 1;
+  }
+  return from;
+}
+
+}  // namespace
+
+void LineWalk::StepsIn(int64_t left, int64_t top, int64_t right, int64_t bottom, int64_t* from,
+                       int64_t* to) const {
+  const int64_t major_lo = x_major_ ? left : top, major_hi = x_major_ ? right : bottom;
+  const int64_t minor_lo = x_major_ ? top : left, minor_hi = x_major_ ? bottom : right;
+  int64_t lo, hi;
+  if (step_ > 0) {
+    lo = major_lo - major0_;
+    hi = major_hi - major0_;
+  } else {
+    lo = major0_ - major_hi + 1;
+    hi = major0_ - major_lo + 1;
+  }
+  lo = std::max<int64_t>(lo, 0);
+  hi = std::min(hi, n_);
+  if (lo >= hi) {
+    *from = *to = lo;
     return;
   }
-  in.assign(static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top), 0);
+  if (minor_delta_ >= 0) {
+    *from = FirstPassing(lo, hi, [&](int64_t i) { return Minor(i) >= minor_lo; });
+    *to = FirstPassing(*from, hi, [&](int64_t i) { return Minor(i) >= minor_hi; });
+  } else {
+    *from = FirstPassing(lo, hi, [&](int64_t i) { return Minor(i) < minor_hi; });
+    *to = FirstPassing(*from, hi, [&](int64_t i) { return Minor(i) < minor_lo; });
+  }
 }
+
+namespace {
+
+// The pixels a wide pen covers along a path: the disc around each vertex and
+// each step, row by row within the clip box.
+void StrokeWide(Target& t, const std::vector<POINT>& path, size_t segments, int width, uint32_t word,
+                int rop2) {
+  const RECT& clip = t.clip;
+  const PenDisc disc(width);
+  const Paint ink = SolidPaint(word);
+  for (const POINT& v : path) {
+    if (!disc.Covers(v.x, v.y, clip)) continue;
+    for (int64_t y = clip.top; y < clip.bottom; ++y)
+      PaintSpans(t, y, {{clip.left, clip.right}}, ink, rop2);
+    return;
+  }
+  const int64_t reach = std::max(-disc.Low(), disc.High());
+  struct Segment {
+    LineWalk walk;
+    int64_t top, bottom;  // rows [top, bottom] of its steps
+  };
+  std::vector<Segment> near;
+  for (size_t s = 0; s < segments; ++s) {
+    const POINT a = path[s], b = path[(s + 1) % path.size()];
+    const int64_t x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+    const int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    if (x1 + reach < clip.left || x0 - reach >= clip.right || y1 + reach < clip.top ||
+        y0 - reach >= clip.bottom)
+      continue;
+    near.push_back({LineWalk(a, b), y0, y1});
+  }
+  Spans covered;
+  for (int64_t y = clip.top; y < clip.bottom; ++y) {
+    covered.clear();
+    auto add = [&](int64_t x0, int64_t x1, int64_t row) {
+      int64_t dx0, dx1;
+      if (!disc.Row(y - row, &dx0, &dx1)) return;
+      const Span reached{std::max<int64_t>(x0 + dx0, clip.left),
+                         std::min<int64_t>(x1 + dx1 + 1, clip.right)};
+      if (reached.x0 < reached.x1) covered.push_back(reached);
+    };
+    for (const POINT& v : path) add(v.x, v.x, v.y);
+    for (const Segment& segment : near) {
+      const int64_t from = std::max(segment.top, y - disc.High()),
+                    to = std::min(segment.bottom, y - disc.Low());
+      for (int64_t row = from; row <= to; ++row) {
+        int64_t first, end;
+        segment.walk.StepsIn(clip.left - reach, row, int64_t{clip.right} + reach, row + 1, &first, &end);
+        if (first >= end) continue;
+        const int64_t xa = segment.walk.X(first), xb = segment.walk.X(end - 1);
+        add(std::min(xa, xb), std::max(xa, xb), row);
+      }
+    }
+    Normalize(covered);
+    PaintSpans(t, y, covered, ink, rop2);
+  }
+}
+
+}  // namespace
 
 void StrokePath(DcObject& dc, Target& t, const std::vector<POINT>& path, bool closed) {
   const PenObject* pen = dc.pen.get();
@@ -87,101 +189,41 @@ void StrokePath(DcObject& dc, Target& t, const std::vector<POINT>& path, bool cl
   uint32_t word = DeviceColor(mono, pen->color);
   size_t segments = closed ? path.size() : path.size() - 1;
   if (pen->width > 1) {
-    std::vector<POINT> disc = Disc(pen->width), covered;
-    auto stamp = [&](int x, int y) {
-      for (const POINT& d : disc) covered.push_back(POINT{x + d.x, y + d.y});
-    };
-    stamp(path[0].x, path[0].y);
-    for (size_t s = 0; s < segments; ++s) {
-      POINT a = path[s], b = path[(s + 1) % path.size()];
-      WalkLine(a, b, stamp);
-      stamp(b.x, b.y);
-    }
-    PaintPixels(t, covered, word, dc.rop2);
+    StrokeWide(t, path, segments, pen->width, word, dc.rop2);
     return;
   }
   const Dashes* dashes = DashesOf(pen->style);
   uint32_t gap = DeviceColor(mono, dc.bk_color);
   bool opaque_gaps = dc.bk_mode == OPAQUE;
+  const RECT& clip = t.clip;
+  // Each segment's steps in the clip box, counted from the path's first step
+  // for the dashes.
+  auto each = [&](auto visit) {
+    int64_t base = 0;
+    for (size_t s = 0; s < segments; ++s) {
+      const LineWalk walk(path[s], path[(s + 1) % path.size()]);
+      int64_t from, to;
+      walk.StepsIn(clip.left, clip.top, clip.right, clip.bottom, &from, &to);
+      for (int64_t i = from; i < to; ++i)
+        visit(static_cast<int>(walk.X(i)), static_cast<int>(walk.Y(i)),
+              !dashes || DashOn(*dashes, base + i));
+      base += walk.Steps();
+    }
+  };
   if (closed) {
     // Each pixel once, even where the path turns back on itself.
     std::vector<POINT> on, off;
-    int64_t i = 0;
-    for (size_t s = 0; s < segments; ++s)
-      WalkLine(path[s], path[(s + 1) % path.size()], [&](int x, int y) {
-        (!dashes || DashOn(*dashes, i) ? on : off).push_back(POINT{x, y});
-        ++i;
-      });
+    each([&](int x, int y, bool drawn) { (drawn ? on : off).push_back(POINT{x, y}); });
     if (opaque_gaps && !off.empty()) PaintPixels(t, off, gap, dc.rop2);
     PaintPixels(t, on, word, dc.rop2);
     return;
   }
-  int64_t i = 0;
-  for (size_t s = 0; s < segments; ++s)
-    WalkLine(path[s], path[s + 1], [&](int x, int y) {
-      if (!dashes || DashOn(*dashes, i))
-        PutPixel(t, x, y, word, dc.rop2);
-      else if (opaque_gaps)
-        PutPixel(t, x, y, gap, dc.rop2);
-      ++i;
-    });
-}
-
-void PaintMask(Target& t, const Mask& mask, const Paint& paint, int rop2) {
-  for (int y = mask.box.top; y < mask.box.bottom; ++y) {
-    int x = mask.box.left;
-    while (x < mask.box.right) {
-      if (!mask.At(x, y)) {
-        ++x;
-        continue;
-      }
-      int end = x;
-      while (end < mask.box.right && mask.At(end, y)) ++end;
-      FillSpan(t, y, x, end, paint, rop2);
-      x = end;
-    }
-  }
-}
-
-void PaintRegion(DcObject& dc, Target& t, const Mask& region) {
-  const PenObject* pen = dc.pen.get();
-  bool mono = t.surface.mono;
-  Paint brush = RealizeBrush(dc, dc.brush.get(), mono);
-  if (!pen || pen->style == PS_NULL) {
-    PaintMask(t, region, brush, dc.rop2);
-    return;
-  }
-  const RECT& b = region.box;
-  Mask rim(b), inside(b);
-  for (int y = b.top; y < b.bottom; ++y)
-    for (int x = b.left; x < b.right; ++x) {
-      if (!region.At(x, y)) continue;
-      bool edge =
-          !region.At(x - 1, y) || !region.At(x + 1, y) || !region.At(x, y - 1) || !region.At(x, y + 1);
-      (edge ? rim : inside).Set(x, y);
-    }
-  std::vector<POINT> outline;
-  if (pen->width > 1) {
-    std::vector<POINT> disc = Disc(pen->width);
-    // An inside frame keeps the widened rim within the region.
-    bool inner = pen->style == PS_INSIDEFRAME;
-    for (int y = b.top; y < b.bottom; ++y)
-      for (int x = b.left; x < b.right; ++x)
-        if (rim.At(x, y))
-          for (const POINT& d : disc) {
-            int px = x + d.x, py = y + d.y;
-            if (inner && !region.At(px, py)) continue;
-            outline.push_back(POINT{px, py});
-            if (inside.At(px, py))
-              inside.in[static_cast<size_t>(py - b.top) * (b.right - b.left) + (px - b.left)] = 0;
-          }
-  } else {
-    for (int y = b.top; y < b.bottom; ++y)
-      for (int x = b.left; x < b.right; ++x)
-        if (rim.At(x, y)) outline.push_back(POINT{x, y});
-  }
-  PaintMask(t, inside, brush, dc.rop2);
-  PaintPixels(t, outline, DeviceColor(mono, pen->color), dc.rop2);
+  each([&](int x, int y, bool drawn) {
+    if (drawn)
+      PutPixel(t, x, y, word, dc.rop2);
+    else if (opaque_gaps)
+      PutPixel(t, x, y, gap, dc.rop2);
+  });
 }
 
 }  // namespace detail
@@ -194,8 +236,13 @@ BOOL LineTo(HDC handle, int x, int y) {
   if (dc->log)
     LogLine(*dc, "LineTo " + PointText(dc->position.x, dc->position.y) + "-" + PointText(x, y));
   Target t = TargetOf(*dc);
-  StrokePath(*dc, t, {dc->position, POINT{x, y}}, false);
+  const POINT from = dc->position;
   dc->position = POINT{x, y};
+  try {
+    StrokePath(*dc, t, {from, POINT{x, y}}, false);
+  } catch (const std::exception&) {
+    return FALSE;  // only what the clip box holds is worked out: not expected
+  }
   return TRUE;
 }
 
@@ -204,7 +251,11 @@ BOOL Polyline(HDC handle, const POINT* points, int count) {
   if (!dc || !points || count < 2) return FALSE;
   if (dc->log) LogLine(*dc, "Polyline " + PointsText(points, count));
   Target t = TargetOf(*dc);
-  StrokePath(*dc, t, std::vector<POINT>(points, points + count), false);
+  try {
+    StrokePath(*dc, t, std::vector<POINT>(points, points + count), false);
+  } catch (const std::exception&) {
+    return FALSE;  // only what the clip box holds is worked out: not expected
+  }
   return TRUE;
 }
 

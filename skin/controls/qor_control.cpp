@@ -11,6 +11,7 @@
 #include "platform/text/dbcs.h"
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
+#include "skin/controls/layout_batch_internal.h"
 #include "skin/controls/qor_panel.h"
 #include "skin/data/qor_panel_dataman.h"
 #include "skin/script/layout_script.h"
@@ -324,7 +325,7 @@ void QorControl::_SetSize(mfc::CSize s) {
 // Layout and drawing.
 
 void QorControl::UpdateLayout() {
-  if (_GetAutoLayout() && parent_) parent_->RecalcLayout();
+  if (_GetAutoLayout() && parent_ && !LayoutBatch::Defer(parent_)) parent_->RecalcLayout();
 }
 
 void QorControl::OnDraw(mfc::CDC* dc) {

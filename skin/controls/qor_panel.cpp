@@ -6,6 +6,7 @@
 #include "core/command/cmd_invoke_proxy.h"
 #include "platform/mfc/win_thread.h"
 #include "platform/text/dbcs.h"
+#include "skin/controls/layout_batch_internal.h"
 #include "skin/controls/qor_line.h"
 #include "skin/data/qor_panel_dataman.h"
 
@@ -29,6 +30,7 @@ QorPanel::QorPanel(IQorPlugin* plugin, int timer_period)
 }
 
 QorPanel::~QorPanel() {
+  LayoutBatch::Forget(this);
   for (QorControl* c : children_) delete c;
   children_.clear();
   if (context_) delete context_->dataman;  // cancels its requests
@@ -174,10 +176,8 @@ void QorPanel::_SetScrollOffset(mfc::CPoint p) {
 
 void QorPanel::UpdateLayout() {
   if (!_GetAutoLayout()) return;
-  if (parent_)
-    parent_->RecalcLayout();
-  else
-    RecalcLayout();
+  QorPanel* laid_out = parent_ ? parent_ : this;
+  if (!LayoutBatch::Defer(laid_out)) laid_out->RecalcLayout();
 }
 
 bool QorPanel::OnKeyEvent(const _DKeyEvent* k) {

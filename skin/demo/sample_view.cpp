@@ -77,7 +77,11 @@ void SampleData::DrawCell(mfc::CDC* dc, const ListCellInfo& cell) const {
   const mfc::CSize size = dc->GetTextExtent(text.c_str(), static_cast<int>(text.size()));
   const int x = cell.column <= 1 ? clip.left + 3 : clip.right - 3 - static_cast<int>(size.cx);
   const int y = clip.top + (clip.bottom - clip.top - static_cast<int>(size.cy)) / 2;
-  const long long change = cell.column >= 2 && cell.column <= 4 ? Value(cell.record, 3) : 0;
+  // The list names the row; the change is of the record shown there.
+  const bool in_range = cell.record >= 0 && cell.record < Records();
+  const long long change = in_range && cell.column >= 2 && cell.column <= 4
+                               ? Value(order_[static_cast<size_t>(cell.record)], 3)
+                               : 0;
   dc->SetTextColor(cell.column == 1 ? 0x0000FFFF
                    : change > 0     ? 0x004040FF
                    : change < 0     ? 0x0000C000

@@ -28,7 +28,8 @@ class SampleData {
   std::string CellText(int row, int column) const;
   // Sorts by a column: state 1 up, -1 down, 0 back to code order.
   void Sort(int column, int state);
-  // One ExtTextOut clipped to the cell, right-aligned numbers.
+  // One ExtTextOut clipped to the cell, right-aligned numbers; cell.record is
+  // the list's row, coloured by the change of the record shown there.
   void DrawCell(mfc::CDC* dc, const ListCellInfo& cell) const;
 
  private:

@@ -64,7 +64,8 @@ class QOR_SKIN_API QorDraw {
   // Direction 0 left, 1 right, 2 down, 3 up; fill 0xFFFFFFFF draws no box.
   void DrawArrowButton(mfc::CDC* dc, const win::RECT* rect, gdi::COLORREF line_color,
                        gdi::COLORREF fill_color, int direction, bool keep_shape);
-  // Toolbar icon 0..27 of "IDB_ICONS" through its mask strip.
+  // Toolbar icon 0..27 of "IDB_ICONS" through its mask strip, from the
+  // 23-pixel cells at every scale (scale s > 1 stretches it to 19s x 19s).
   static void DrawKwbIcons(mfc::CDC* dc, int icon, int x, int y, int scale, int dark_aware);
   void DrawKwbImage(mfc::CDC* dc, int, int, int);
   // A number with its point left out and its fraction underlined; with

@@ -154,15 +154,16 @@ void QorDraw::DrawKwbIcons(mfc::CDC* dc, int icon, int x, int y, int scale, int 
   const gdi::COLORREF old_text = dc->SetTextColor(0);
   BitmapSource mask_source(dc, mask);
   BitmapSource icon_source(dc, icons);
+  // The strips hold 23-pixel cells with the 19 x 19 icon 2 pixels in; every
+  // scale reads those cells, as one strip cannot also hold 19-pixel cells.
+  const int sx = 23 * icon + 2, sy = 2;
   if (scale <= 1) {
-    // The scale-1 strips hold 23-pixel cells with the icon 2 pixels in.
-    const int sx = 23 * icon + 2, sy = 2;
     dc->BitBlt(x, y, 19, 19, mask_source.dc(), sx, sy, gdi::SRCPAINT);
     dc->BitBlt(x, y, 19, 19, icon_source.dc(), sx, sy, gdi::SRCAND);
   } else {
-    const int sx = 19 * icon, side = 19 * scale;
-    dc->StretchBlt(x, y, side, side, mask_source.dc(), sx, 0, 19, 19, gdi::SRCPAINT);
-    dc->StretchBlt(x, y, side, side, icon_source.dc(), sx, 0, 19, 19, gdi::SRCAND);
+    const int side = 19 * scale;
+    dc->StretchBlt(x, y, side, side, mask_source.dc(), sx, sy, 19, 19, gdi::SRCPAINT);
+    dc->StretchBlt(x, y, side, side, icon_source.dc(), sx, sy, 19, 19, gdi::SRCAND);
   }
   dc->SetTextColor(old_text);
   dc->SetBkColor(old_bk);

@@ -178,13 +178,33 @@ void Text(sDCStats& s, DrawFormatText& e) {
     gdi::GetTextExtentPoint32W(s.dc_->m_hAttribDC, u"A", 1, &size);
     step = size.cy;
   }
+  // The layout placed the element; the DC's alignment places each line in
+  // it: at the left, the middle or the right, and at the top of the line's
+  // band or, for bottom and baseline alignment, with its cell on the band's
+  // bottom. The lines are drawn from the top of their cells and never from
+  // the current position, then the alignment is put back.
+  const win::UINT align = s.dc_->GetTextAlign();
+  const win::UINT horizontal = align & gdi::TA_CENTER;
+  const bool center = horizontal == gdi::TA_CENTER, right = !center && (horizontal & gdi::TA_RIGHT);
+  int drop = 0;
+  if (align & gdi::TA_BOTTOM) {
+    win::SIZE cell{0, 0};
+    gdi::GetTextExtentPoint32W(s.dc_->m_hAttribDC, u"A", 1, &cell);
+    drop = step - cell.cy;
+  }
+  s.dc_->SetTextAlign(horizontal | gdi::TA_TOP);
   win::RECT rect = e.rect_;
   ForEachLine(wide, [&](const std::u16string& line) {
     int count = 0;
-    QorDraw::TextOutLimitWidth(s.dc_, &rect, line, count, mfc::CRect(0, 0, 0, 0), false);
+    QorDraw::TextOutLimitWidth(s.dc_, &rect, line, count, mfc::CRect(0, 0, 0, 0), true);
+    const int x = center ? rect.left + (rect.right - rect.left) / 2 : right ? rect.right : rect.left;
+    if (count > 0 && s.dc_->m_hDC)
+      gdi::ExtTextOutW(s.dc_->m_hDC, x, rect.top + drop, gdi::ETO_CLIPPED, &rect, line.c_str(),
+                       static_cast<win::UINT>(count), nullptr);
     rect.top += step;
     rect.bottom += step;
   });
+  s.dc_->SetTextAlign(align);
 }
 
 void Nothing(sDCStats&, DrawFormatText& e) { e.width_ = 0, e.draw_ = 0; }

@@ -8,6 +8,10 @@
 // Every statement stands alone: one that names no known class, control or
 // property, or that cannot be read, does nothing and the script goes on.
 // A move that would put a panel inside itself is one of those.
+// A statement that would place a control more than kMaxLayoutDepth levels
+// below the top panel of root's tree ends the script with a warning line:
+// no layout needs such depth, and every later search, layout and paint of
+// a deeper tree costs the UI thread time and stack for each level.
 // CreateControl is the factory of the script's class names; the caller
 // owns what it returns. The value forms are in script_values_internal.h.
 // UI thread only.
@@ -21,12 +25,15 @@ namespace qor_skin {
 class QorControl;
 class QorPanel;
 
+constexpr int kMaxLayoutDepth = 64;
+
 // A new control of a class the script creates (exact, case-sensitive
 // names), made with Create(id, rectangle, dock, style) from the call's
 // arguments; null for any other name.
 QOR_SKIN_API QorControl* CreateControl(const mfc::CString& call);
 
-// Runs the script against root.
+// Runs the script against root, in time linear in its length: searches by
+// name are kept while they hold, and the tree is laid out once at the end.
 QOR_SKIN_API void RunLayoutScript(QorPanel* root, const mfc::CString& script);
 
 // The properties every control understands; false for another name.

@@ -1,7 +1,7 @@
 // ImageManager: the named images of one style, read from its image-list file
 // (XML through CCfgPath under the configuration name):
 //   <images>
-//     <imagelist name="QOR_BTN" file="skin\btn.bmp" mask="255,0,255" width="16" height="16">
+//     <imagelist name="TOOLS" file="skin\tools.bmp" mask="255,0,255" width="16" height="16">
 //       <image name="BTN_UP"/> <image name="BTN_DOWN" mask="0,0,0"/>
 //     </imagelist>
 //     <image name="QOR_DOT" file="skin\dot.bmp" mask="255,0,255"/>

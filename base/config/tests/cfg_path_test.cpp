@@ -1,10 +1,14 @@
 // Configuration files at their candidate locations: reading the user's copy
 // before the shipped one, saves through a ".tmp" and a backup, a final move
-// that fails, a ".tmp" that cannot be written, a negative modify mode, and
-// the same in the local file store.
+// that fails, a save killed at each of its steps, a ".tmp" that cannot be
+// flushed or written, a negative modify mode, and the same in the local file
+// store.
 #include "base/config/cfg_path.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -15,6 +19,7 @@
 #include "base/xml/class_factories.h"
 #include "base/xml/qor_xml_hlp.h"
 #include "platform/file/file.h"
+#include "platform/file/safe_replace.h"
 
 namespace {
 
@@ -124,6 +129,65 @@ TEST_F(CfgPathTest, AFailedFinalMoveLeavesThePreviousContent) {
   EXPECT_EQ(Read("cfg/user/skin/fonts.xml.qorrnbak"), "stale");
   EXPECT_FALSE(Exists("cfg/user/skin/fonts.xml.tmp"));
   EXPECT_FALSE(Exists("cfg/system/skin/fonts.xml"));  // no further candidate after a move
+}
+
+qor_platform::ReplaceStep g_stop_at;
+bool KillAt(qor_platform::ReplaceStep step) {
+  if (step == g_stop_at) raise(SIGKILL);
+  return true;
+}
+bool FailAt(qor_platform::ReplaceStep step) { return step != g_stop_at; }
+
+TEST_F(CfgPathTest, ASaveKilledAtAnyStepLeavesTheUserCopyToRead) {
+  Declare("local");
+  Write("cfg/system/skin/colors.xml", "<colors v=\"system\"/>");
+  Write("cfg/user/skin/colors.xml", "<colors v=\"user\"/>");
+  CCfgPath path("skin\\colors");
+  TiXmlDocument doc;
+  doc.Parse("<colors v=\"new\"/>");
+  using Step = qor_platform::ReplaceStep;
+  for (Step step : {Step::kFlush, Step::kBackup, Step::kRename, Step::kFlushFolder}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    g_stop_at = step;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      qor_platform::SetReplaceStepHook(KillAt);
+      path.SaveTinyXML(doc);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save stopped at its step";
+    // Never the shipped copy: the user's file is there at every step.
+    TiXmlDocument read;
+    ASSERT_TRUE(path.OpenTinyXML(read, TIXML_DEFAULT_ENCODING));
+    EXPECT_EQ(Value(read), step == Step::kFlushFolder ? "new" : "user");
+    // What the killed save left is overwritten by the next.
+    TiXmlDocument user;
+    user.Parse("<colors v=\"user\"/>");
+    ASSERT_TRUE(path.SaveTinyXML(user));
+    EXPECT_EQ(Read("cfg/user/skin/colors.xml"), "<colors v=\"user\" />\n");
+    EXPECT_FALSE(Exists("cfg/user/skin/colors.xml.tmp"));
+    EXPECT_FALSE(Exists("cfg/user/skin/colors.xml.qorrnbak"));
+  }
+}
+
+TEST_F(CfgPathTest, ASaveWhoseCopyCannotBeFlushedIsAFailure) {
+  Declare("local");
+  Write("cfg/user/skin/colors.xml", "<colors v=\"user\"/>");
+  CCfgPath path("skin\\colors");
+  TiXmlDocument doc;
+  doc.Parse("<colors v=\"new\"/>");
+  g_stop_at = qor_platform::ReplaceStep::kFlush;
+  qor_platform::SetReplaceStepHook(FailAt);
+  const bool saved = path.SaveTinyXML(doc);
+  qor_platform::SetReplaceStepHook(nullptr);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(Read("cfg/user/skin/colors.xml"), "<colors v=\"user\"/>");
+  EXPECT_FALSE(Exists("cfg/user/skin/colors.xml.tmp"));
+  EXPECT_FALSE(Exists("cfg/user/skin/colors.xml.qorrnbak"));
+  EXPECT_FALSE(Exists("cfg/system/skin/colors.xml")) << "no further candidate once the .tmp was written";
 }
 
 TEST_F(CfgPathTest, ATmpThatCannotBeWrittenSendsTheSaveToTheSystemFolder) {

@@ -245,6 +245,41 @@ TEST_F(CfgRulesTest, OneFileIsCachedPerCategory) {
   EXPECT_EQ(GetCfgRule(cat, "fund", "a=2", &rule), 0);
 }
 
+// A text cell of a data answer is outside input: a megabyte of it is
+// matched without deep recursion, and a pattern that would need more than
+// the matcher's limits fails its condition.
+TEST_F(CfgRulesTest, LongTextCellsMatchWithinBoundedStack) {
+  Init();
+  const int cat = qor_base::CreateCfgCategory("long", Answer);
+  g_data.schema = "name:s";
+  static std::string cell;
+  g_data.fill = [](table_t* t) { table_set_str(t, 0, 0, cell.c_str(), 0); };
+  const std::string mib(1 << 20, 'x');
+  struct Case {
+    std::string text;
+    const char* condition;
+    bool holds;
+  } cases[] = {
+      {mib + "ETF", "name=.*ETF.*", true},
+      {mib.substr(0, mib.size() / 2) + "ETF" + mib.substr(0, mib.size() / 2), "name=.*ETF.*", true},
+      {mib, "name=.*ETF.*", false},
+      {mib, "name=x*", true},
+      {mib, "name=(x|y)*", false},  // beyond the matcher's heap limit: no match
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    cell = c.text;
+    const std::string file = "long" + std::to_string(i++);
+    Write("rules/long/" + file + ".xml",
+          "<rules target=\"stock\"><rule id=\"hit\"><conditions><condition>" + std::string(c.condition) +
+              "</condition></conditions></rule></rules>");
+    Rule rule;
+    EXPECT_EQ(GetCfgRule(cat, file.c_str(), "obj=SH600000", &rule), c.holds ? 0 : -1) << c.condition;
+  }
+  // Its path names this test's folder.
+  EXPECT_EQ(qor_base::DestroyCfgCategory(cat), 0);
+}
+
 TEST_F(CfgRulesTest, Refusals) {
   Init();
   const int cat = qor_base::CreateCfgCategory("cat", Answer);

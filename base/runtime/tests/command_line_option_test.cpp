@@ -86,3 +86,16 @@ TEST(CommandLineOptionTest, CStringFormsAgreeWithTheStringForms) {
   EXPECT_EQ(1, options.GetOption("name", value));
   EXPECT_TRUE(value.IsEmpty());
 }
+
+TEST(CommandLineOptionTest, IsAnObjectWithItsRunTimeClass) {
+  CQorCommandLineOption options;
+  const mfc::CObject& object = options;
+  const mfc::CRuntimeClass* record = object.GetRuntimeClass();
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(record->m_lpszClassName, "CQorCommandLineOption");
+  EXPECT_EQ(record, QOR_RUNTIME_CLASS(CQorCommandLineOption));
+  EXPECT_TRUE(object.IsKindOf(&mfc::CObject::classCObject));
+  EXPECT_EQ(record->m_pBaseClass, &mfc::CObject::classCObject);
+  EXPECT_EQ(mfc::CRuntimeClass::FromName("CQorCommandLineOption"), record);
+  EXPECT_EQ(record->CreateObject(), nullptr) << "no dynamic creation";
+}

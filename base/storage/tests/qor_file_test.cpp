@@ -171,6 +171,19 @@ TEST_F(QorFileTest, SeekMovesWithinAndGrowsTheFile) {
     else
       EXPECT_EQ(lines, std::vector<std::string>{Error(c.message)}) << c.offset << "," << c.origin;
   }
+  // A position the file cannot grow to is refused where the file stands.
+  struct Refused {
+    int64_t offset;
+    int origin;
+  } const refused[] = {{INT64_MAX, 0}, {INT64_MAX, 1}, {INT64_MAX, 2}};
+  for (const Refused& r : refused) {
+    ASSERT_EQ(f.Seek(3, 0), 3u);
+    FileMessages::Get().Clear();
+    EXPECT_EQ(f.Seek(r.offset, r.origin), 0u) << r.origin;
+    EXPECT_EQ(f.GetPosition(), 3u) << r.origin;
+    EXPECT_EQ(f.GetLength(), 10u) << r.origin;
+    EXPECT_TRUE(FileMessages::Get().Has(Error("移动文件指针失败;"))) << r.origin;
+  }
   EXPECT_EQ(f.Seek(20, 0), 20u);
   EXPECT_EQ(f.GetLength(), 20u);
   f.SeekToBegin();
@@ -187,6 +200,10 @@ TEST_F(QorFileTest, SeekMovesWithinAndGrowsTheFile) {
   ASSERT_TRUE(reader.Open("other", CQorFile::modeRead));
   reader.SetLength(3);
   EXPECT_TRUE(FileMessages::Get().Has(Error("设置文件\"" + Backslashed(exe_) + "other\"的大小失败;")));
+  // A reader cannot grow the file, so it cannot seek past its end either.
+  EXPECT_EQ(reader.Seek(4, 0), 0u);
+  EXPECT_EQ(reader.GetPosition(), 0u);
+  EXPECT_EQ(reader.GetLength(), 0u);
 }
 
 TEST_F(QorFileTest, TheClosedObjectFailsEveryOperationWithItsMessage) {

@@ -1,5 +1,5 @@
 // Listing store folders and moving files and folders between the disk and
-// the store.
+// the store; exports that fail leave the disk file as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "base/storage/qor_file.h"
 #include "base/storage/tests/store_fixture.h"
 #include "platform/file/file.h"
+#include "platform/file/safe_replace.h"
 
 namespace {
 
@@ -184,6 +185,26 @@ TEST_F(TransferTest, ExportFileMakesItsFolder) {
   EXPECT_EQ(Paths(lines.end() - 4, lines.end()),
             (Paths{Error("导出文件\"cfg\\none.xml\"失败;"), Error("原文件名非法;"),
                    Error("目的文件目录非法;"), Error("目的文件目录非法;")}));
+}
+
+bool FailTheRename(qor_platform::ReplaceStep step) { return step != qor_platform::ReplaceStep::kRename; }
+
+// An export writes a ".tmp" that replaces the disk file once whole: one that
+// fails leaves the disk file as it was.
+TEST_F(TransferTest, AFailedExportLeavesTheDiskFileAsItWas) {
+  MakeFile("cfg\\a.xml", Bytes(300000, 'n'));
+  Write("out/a.xml", "older");
+  qor_platform::SetReplaceStepHook(FailTheRename);
+  const bool exported = CQorFile::ExportFile("cfg\\a.xml", (dir_ + "/out").c_str());
+  Paths failed;
+  CQorFile::ExportDirFiles(failed, "cfg", (dir_ + "/out").c_str(), "*.*", true);
+  qor_platform::SetReplaceStepHook(nullptr);
+  EXPECT_FALSE(exported);
+  EXPECT_EQ(Read("out/a.xml"), "older");
+  EXPECT_FALSE(Exists("out/a.xml.tmp"));
+  EXPECT_EQ(failed, Full({"cfg\\a.xml"}));
+  EXPECT_FALSE(Exists("out/cfg/a.xml"));
+  EXPECT_FALSE(Exists("out/cfg/a.xml.tmp"));
 }
 
 // A store name never leads out of the disk folder it is exported to.

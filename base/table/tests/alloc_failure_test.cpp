@@ -5,7 +5,8 @@
 // null or the very table made without a failure; a change in place leaves the
 // table as it was or makes it whole (a row copy may stop part way). Every
 // block the hook handed out comes back, counted here; what the heap handed
-// out is seen by the leak checker of the sanitizer build.
+// out is seen by the leak checker of the sanitizer build. The bytes asked of
+// the heap show how the row list grows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +24,7 @@ using namespace qor_base_test;
 int64_t g_calls = 0;    // allocations asked for since the count was reset
 int64_t g_fail_at = 0;  // the allocation that fails (1 for the first); 0 for none
 int64_t g_live = 0;     // blocks the hook handed out and not yet freed
+int64_t g_heap = 0;     // bytes asked of operator new, failing or not
 
 bool FailsHere() { return g_fail_at != 0 && ++g_calls == g_fail_at; }
 
@@ -45,12 +47,14 @@ void CountingFree(void* block) {
 // Never inlined: the compiler would see free() meet what malloc() gave
 // through operator new and delete, and take them for a mismatched pair.
 [[gnu::noinline]] void* operator new(size_t bytes) {
+  g_heap += static_cast<int64_t>(bytes);
   void* p = FailsHere() ? nullptr : std::malloc(bytes ? bytes : 1);
   if (!p) throw std::bad_alloc();
   return p;
 }
 [[gnu::noinline]] void* operator new[](size_t bytes) { return operator new(bytes); }
 [[gnu::noinline]] void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  g_heap += static_cast<int64_t>(bytes);
   return FailsHere() ? nullptr : std::malloc(bytes ? bytes : 1);
 }
 [[gnu::noinline]] void* operator new[](size_t bytes, const std::nothrow_t& tag) noexcept {
@@ -315,6 +319,28 @@ TEST_F(AllocFailureTest, CellsPropertiesAndRowCopiesLeaveAWholeTable) {
   inner.reset();
   source.reset();
   EXPECT_EQ(g_live, 0);
+}
+
+// Rows added one at a time: the row list and the null marks grow by doubling,
+// so the bytes asked of the heap grow with the rows, not with their square
+// (a list copied whole at every row asks 2 GiB for these 16,384 rows).
+TEST(TableGrowth, SingleRowsGrowTheRowListAndNullMarksByDoubling) {
+  constexpr int kRows = 1 << 14;
+  const Change adds[] = {
+      {"table_append", [](table_t* t) { table_append(t); }},
+      {"table_insert at the end", [](table_t* t) { table_insert(t, table_rows(t), 1); }},
+  };
+  for (const Change& add : adds) {
+    SCOPED_TRACE(add.name);
+    Table t = Make("a:i;b:i", 1);
+    table_col_writenull(t.get(), 0, 1);
+    const int64_t before = g_heap;
+    for (int i = 0; i < kRows; ++i) add.run(t.get());
+    EXPECT_LT(g_heap - before, int64_t{256} * kRows);
+    ASSERT_EQ(table_rows(t.get()), kRows + 1);
+    EXPECT_TRUE(table_col_isnull(t.get(), 0, 1));
+    EXPECT_FALSE(table_col_isnull(t.get(), kRows, 1));
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Formulas whose scripts would exceed LuaJIT's limits for one chunk (syntax
-// levels, register slots, constants) are refused with the nesting report;
-// whatever translates loads.
+// levels, register slots, constants, variable names, jump distances) are
+// refused with the nesting report; whatever translates loads; the one-pass
+// measures are at least what LuaJIT counts.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "exprfront/codegen/lua_limits_internal.h"
 #include "translate_support.h"
 
 namespace exprfront_test {
@@ -111,6 +113,126 @@ class FormulaMaker {
   }
   unsigned seed;
 };
+
+std::string Numbered(const std::string& before, const std::string& after, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += before + std::to_string(i) + after;
+  return out;
+}
+
+// Formulas that grow one limit with their count, each with a count it stays
+// within and one beyond it.
+struct Edge {
+  const char* name;
+  std::string (*formula)(int count);
+  int within, beyond;
+};
+const Edge kEdges[] = {
+    // Each statement's block declares three locals and a loop's four.
+    {"variable names of statements",
+     [](int n) { return "X:=0;\n" + Numbered("IF C>O+", " THEN X:=X+1;\n", n) + "A:X;"; }, 9300, 9400},
+    // A loop's "break" takes two more.
+    {"variable names of loops",
+     [](int n) { return "X:=0;\n" + Repeated("WHILE X<0 DO X:=X+1;\n", n) + "A:X;"; }, 13000, 13200},
+    {"jump across a conditional block",
+     [](int n) { return "X:=0;\nIF C>O THEN BEGIN\n" + Repeated("X:=X+1;\n", n) + "END;\nA:X;"; }, 2000,
+     2100},
+    {"jump across a loop",
+     [](int n) { return "X:=0;\nWHILE X<0 DO BEGIN\n" + Repeated("X:=X+1;\n", n) + "END;\nA:X;"; }, 2000,
+     2100},
+};
+
+void PrintTo(const Edge& edge, std::ostream* out) { *out << edge.name; }
+
+class LuaJitEdge : public ::testing::TestWithParam<Edge> {};
+
+// The largest count that translates lies at LuaJIT's own edge: its script
+// loads, and one more is refused with the report.
+TEST_P(LuaJitEdge, TheLargestAcceptedCountLoadsAndOneMoreIsRefused) {
+  const Edge& edge = GetParam();
+  int within = edge.within, beyond = edge.beyond;
+  ASSERT_TRUE(Translate(edge.formula(within)).ok) << edge.name;
+  ASSERT_FALSE(Translate(edge.formula(beyond)).ok) << edge.name;
+  while (beyond - within > 1) {
+    const int middle = within + (beyond - within) / 2;
+    (Translate(edge.formula(middle)).ok ? within : beyond) = middle;
+  }
+  Translation last = Translate(edge.formula(within));
+  ASSERT_TRUE(last.ok);
+  EXPECT_EQ(LoadError(last), "") << edge.name << " at " << within;
+  Translation refused = Translate(edge.formula(beyond));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_TRUE(refused.script.empty());
+  ASSERT_FALSE(refused.errors.reports.empty()) << edge.name;
+  EXPECT_EQ(refused.errors.reports.front().code, 0x0003) << edge.name << "\n" << refused.Reports();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, LuaJitEdge, ::testing::ValuesIn(kEdges),
+                         [](const ::testing::TestParamInfo<Edge>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
+
+// What LuaJIT counts in a loaded main function: its instructions and the
+// longest jump (jit.util reads them; a jump's operand is biased by 0x8000).
+struct Counted {
+  double instructions = 0;
+  double longestJump = 0;
+};
+Counted CountInLuaJit(const std::string& script) {
+  lua_State* state = luaL_newstate();
+  luaL_openlibs(state);
+  Counted counted;
+  const char* counter =
+      "local f = assert(loadstring(...))\n"
+      "local util, bit = require('jit.util'), require('bit')\n"
+      "local n, longest = util.funcinfo(f).bytecodes, 0\n"
+      "for pc = 1, n - 1 do\n"
+      "  local ins, mode = util.funcbc(f, pc)\n"
+      "  if bit.band(mode, 15 * 128) == 13 * 128 then\n"
+      "    longest = math.max(longest, math.abs(bit.rshift(ins, 16) - 0x7fff))\n"
+      "  end\n"
+      "end\n"
+      "return n, longest\n";
+  if (luaL_loadstring(state, counter) == 0) {
+    lua_pushlstring(state, script.data(), script.size());
+    if (lua_pcall(state, 1, 2, 0) == 0) {
+      counted.instructions = lua_tonumber(state, -2);
+      counted.longestJump = lua_tonumber(state, -1);
+    } else {
+      ADD_FAILURE() << lua_tostring(state, -1);
+    }
+  }
+  lua_close(state);
+  return counted;
+}
+
+// Only a script that a measure puts near a limit goes to LuaJIT's parser:
+// the measures must never fall below what LuaJIT counts.
+TEST(LuaJitLimits, TheMeasuresAreAtLeastWhatLuaJitCounts) {
+  std::vector<std::string> formulas = {
+      "X:=0;\n" + Numbered("IF C>O+", " THEN X:=X+1;\n", 50) + "A:X;",
+      "X:=0;\nIF C>O THEN BEGIN\n" + Repeated("X:=X+1;\n", 200) + "END;\nA:X;",
+      "X:=0;\nWHILE X<0 DO BEGIN\n" + Repeated("X:=X+1;\n", 200) + "END;\nA:X;",
+      "X:=0;\nIF C>O THEN X:=" + Joined("(C>O)", " AND ", 60) + ";\nA:X;",
+      "A:" + Joined("IF(C>O,C,O)", "+", 80) + ";",
+      "VARIABLE: I=0;\nX:=0;\nFOR I=1 TO 5 DO X:=X+REF(C,I)*(C>O OR C<O);\nA:X;",
+  };
+  for (unsigned seed = 1; seed <= 60; ++seed) formulas.push_back(FormulaMaker(seed).Formula());
+  int measured = 0;
+  for (const std::string& formula : formulas) {
+    Translation t = Translate(formula);
+    if (!t.ok) continue;
+    ++measured;
+    const exprfront::ScriptMeasures m = exprfront::MeasureScript(t.script);
+    const Counted counted = CountInLuaJit(t.script);
+    EXPECT_GE(static_cast<double>(m.instructions), counted.instructions) << formula;
+    EXPECT_GE(static_cast<double>(m.span), counted.longestJump) << formula;
+  }
+  EXPECT_GT(measured, 40);
+}
 
 TEST(LuaJitLimits, WhateverTranslatesLoads) {
   int accepted = 0;

@@ -63,3 +63,38 @@ TEST(MacroTableTest, UserDefinitionsFollowTheBuiltIns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A formula may define thousands of macros: records found stay valid as more
+// are added, and a letter that is the trail byte of a double-byte character
+// keeps its case.
+TEST(MacroTableTest, ManyDefinitionsKeepTheirRecordsAndTrailBytes) {
+  exprfront::MacroTable table;
+  exprfront::MacroRecord record;
+  record.name =
+      "\xB0"
+      "a";  // one double-byte character
+  record.body = "1";
+  table.Add(record);
+  const exprfront::MacroRecord* first = table.FindMacro(
+      "\xB0"
+      "a");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(table.FindMacro("\xB0"
+                            "A"),
+            nullptr);
+  for (int i = 0; i < 5000; ++i) {
+    record.name = "m" + std::to_string(i);
+    record.body = std::to_string(i);
+    table.Add(record);
+  }
+  EXPECT_EQ(table.FindMacro("\xB0"
+                            "a"),
+            first);
+  EXPECT_EQ(first->body, "1");
+  EXPECT_EQ(table.FindMacro("M4999")->body, "4999");
+  EXPECT_TRUE(table.IsBuiltInRgb(table.FindMacro("RGB")));
+}
+
+}  // namespace

@@ -1,9 +1,12 @@
 // The time and calendar built-ins and the lunar calendar: readers over a bar
 // handed in as a chart hands it, the four conversions, BARPOS, and the lunar
-// table made from python3-lunardate.
+// table made from python3-lunardate, checked year by year against the new
+// moons and solar terms (lunar_oracle.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "builtin_test_blocks.h"
@@ -12,6 +15,7 @@
 #include "formula/builtins/time_functions_internal.h"
 #include "formula/runtime/data_center.h"
 #include "formula/runtime/environment.h"
+#include "oracle_lines.h"
 
 namespace qor_formula {
 namespace {
@@ -92,6 +96,23 @@ TEST(TimeConversions, DatesDayCountsAndTimesOfDay) {
   }
 }
 
+// Bar by bar, each conversion writes what the whole-series call writes, and
+// nothing before the argument's first value.
+TEST(TimeConversions, BarByBarCallsMatchTheWholeSeries) {
+  Env env(Environment::NewInstace());
+  using Conversion = MemBlock* (*)(void*, int, MemBlock*, const MemBlock*);
+  const Conversion conversions[] = {&DATETOD1970, &D1970TODATE, &T0TOTIME, &TIMETOT0};
+  Block argument = Series({x, x, x, 1150320, 16514, 93507, x, 60});
+  for (Conversion convert : conversions) {
+    Block whole(NewMemBlock(8, x)), by_bar(NewMemBlock(8, x));
+    convert(env.get(), -1, whole.get(), argument.get());
+    for (int bar = 0; bar < 8; ++bar) convert(env.get(), bar, by_bar.get(), argument.get());
+    const std::vector<double> want = qor_formula_test::Values(whole.get());
+    EXPECT_EQ(qor_formula_test::Values(by_bar.get()), want);
+    EXPECT_EQ(std::vector<double>(want.begin(), want.begin() + 3), std::vector<double>(3, x));
+  }
+}
+
 TEST(TimeConversions, PositionsFollowCurrentAndTheFirstValidSlot) {
   Env env(Environment::NewInstace());
   Block seconds = Series({x, x, x, x, x, 60, 120, 180});
@@ -130,6 +151,26 @@ TEST(LunarCalendar, TheBuildTimeTableHoldsThePublishedRows) {
   EXPECT_EQ(LunarMonthIsLong(y2020, 14), 0);
 }
 
+// The words the calendar rules give from the new moons and the principal
+// terms. A year whose calendar turns on an event within a minute of midnight
+// (the oracle prints the words either side) may hold any of them.
+TEST(LunarCalendar, EveryYearAgreesWithTheAstronomy) {
+  const auto oracle = qor_formula_test::OracleLines("formula/builtins/tests/lunar_oracle.py");
+  ASSERT_EQ(oracle.size(), 130u) << "python3-ephem is missing (scripts/install-deps)";
+  for (int year = 1970; year <= 2099; ++year) {
+    const int* entry = LunarYearEntry(year);
+    ASSERT_NE(entry, nullptr);
+    const double word = (entry[0] << 16) | (entry[1] << 8) | entry[2];
+    const std::vector<double>& want = oracle.at(std::to_string(year));
+    ASSERT_FALSE(want.empty()) << year;
+    if (want.size() == 1) {
+      EXPECT_EQ(word, want[0]) << year;
+    } else {
+      EXPECT_NE(std::find(want.begin(), want.end(), word), want.end()) << year;
+    }
+  }
+}
+
 TEST(LunarCalendar, GregorianDatesToPackedLunarDates) {
   struct Case {
     int y, m, d;
@@ -143,6 +184,12 @@ TEST(LunarCalendar, GregorianDatesToPackedLunarDates) {
       {2023, 3, 22, true, 20230201}, {2023, 4, 20, true, 20230301},
       {2000, 1, 1, true, 19991125},  {2033, 12, 22, true, 20331101}, {1970, 2, 6, true, 19700101},
       {2099, 12, 31, true, 20991120},
+      // The new moon of 1978-09-03 00:09 UTC+8 begins the eighth month.
+      {1978, 9, 2, true, 19780730},  {1978, 9, 3, true, 19780801},
+      // The new moons of 2057-09-28 and 2097-08-07 lie 11 s and 43 s before
+      // midnight by the oracle's Delta T: the table begins the ninth and the
+      // seventh month on those days.
+      {2057, 9, 28, true, 20570901}, {2097, 8, 7, true, 20970701},
       {1970, 2, 5, false, 0}, {1969, 12, 31, false, 0}, {2100, 1, 1, false, 0},
   };
   // clang-format on

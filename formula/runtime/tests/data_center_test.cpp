@@ -91,6 +91,27 @@ TEST_F(DataPathTest, AParkedBarRegistrationCompletesAtEndAndChartBarsWakeIt) {
   EXPECT_EQ(group->GetTimeTable(*env, times), 8) << "appended to what the vector held";
 }
 
+// An environment's destruction unregisters its data group: chart bars that
+// arrive later find no registration of it to wake.
+TEST_F(DataPathTest, AReleasedEnvironmentLeavesNoRegistrationBehind) {
+  Environment* env = Environment::NewInstace();
+  env->SetObjects({"600000"});
+  env->SetPeriod(kPeriodDay);
+  env->SetCycle(-1, -1);
+  env->settings->deferred_time_table = false;
+  env->SetSplit("0");
+  HeardPositions& heard = NewHeard();
+  DataGroup* group = env->GetDataGroup();
+  group->Begin(&heard, env);
+  EXPECT_TRUE(group->Regist(*env, 4001, {"time"}));
+  group->End();
+  ASSERT_TRUE(heard.Wait(1));
+  env->Release();
+  Table bars = ChartBars(1426844107, 5, 10);
+  DataCenter::GetInstance()->SetData(4001, "600000", kPeriodDay, bars.get(), false, 0);
+  EXPECT_EQ(heard.Positions().size(), 1u);
+}
+
 TEST_F(DataPathTest, ChartBarsWithoutASuffixWakeTheRegistrationsThatReadThem) {
   Environment* plain = NewEnv("600000", false);
   Environment* split = NewEnv("600000", false);

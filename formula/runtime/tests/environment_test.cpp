@@ -1,6 +1,7 @@
-// The run environment: objects, cycle window, parameters and display names,
-// the intraday range, tasks, the registration entry points, and the result
-// table's widths and cuts.
+// The run environment: objects, cycle window, the time axis refreshed from
+// the cached bar times, parameters and display names, the intraday range,
+// tasks, the registration entry points, and the result table's widths and
+// cuts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "core/command/cmd_scheduler.h"
 #include "core/tests/test_object.h"
 #include "formula/builtins/memory_functions.h"
+#include "formula/builtins/tests/cached_data_fixture.h"
 #include "formula/runtime/entry_points.h"
 #include "formula/runtime/environment.h"
 #include "formula/runtime/formula_manager.h"
@@ -95,6 +97,32 @@ TEST(Environment, CycleWindowAndTimeAxis) {
   EXPECT_EQ(env->GetDpOffset(), 25);
   env->SetDpOffset(2147483647, false);
   EXPECT_EQ(env->GetDpOffset(), 2147483647) << "the whole history stays the largest need";
+}
+
+using HistTimeTest = qor_formula_test::CachedDataTest;
+
+TEST_F(HistTimeTest, TheTimeAxisTakesTheNewestCachedBarTimes) {
+  std::vector<int32_t> days;
+  for (int i = 0; i < 5; ++i) days.push_back(qor_formula_test::kFirstDay + 86400 * i);
+  StoreBars(days, {{"close", {1, 2, 3, 4, 5}}});
+  // An open end: the axis grows to the bars, and its old last entry, whose
+  // bar may have moved on, is taken again.
+  env()->cycle_times = {days[0], days[1], days[2] - 60};
+  env()->SetHistTime();
+  EXPECT_EQ(env()->cycle_times, days);
+  // A closed end keeps the axis' length: its entries take the newest times.
+  env()->SetCycle(days[0], days[4]);
+  env()->cycle_times = {1, 2};
+  env()->SetHistTime();
+  EXPECT_EQ(env()->cycle_times, (std::vector<int32_t>{days[3], days[4]}));
+  // No more bars than the axis holds, or none for the object: unchanged.
+  env()->cycle_times = {1, 2, 3, 4, 5};
+  env()->SetHistTime();
+  EXPECT_EQ(env()->cycle_times, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  env()->SetObjects({"000001"});
+  env()->cycle_times = {1};
+  env()->SetHistTime();
+  EXPECT_EQ(env()->cycle_times, std::vector<int32_t>{1});
 }
 
 TEST(Environment, ParametersAndDisplayNames) {

@@ -3,7 +3,9 @@
 // time-series check, object codes and value-array fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,9 +109,109 @@ TEST(FieldCache, OlderBarsGoInFrontAndBarsInsideAreOverwrittenInPlace) {
   store.Put(Series({At(10), At(11)}, {100, 110}).get());
   EXPECT_EQ(store.Values("close"), (std::vector<double>{1, 2, 100, 110, 12}));
   EXPECT_EQ(held->values->data[2], 10) << "a reader's field data never changes under it";
-  // Covering everything replaces it.
+  // Covering everything replaces it; the cached bars at times the new data
+  // lacks stay at their times.
   store.Put(Series({At(0), At(20)}, {7, 8}).get());
-  EXPECT_EQ(store.Values("close"), (std::vector<double>{7, 8}));
+  EXPECT_EQ(store.Values("close"), (std::vector<double>{7, 1, 2, 100, 110, 12, 8}));
+}
+
+// Every field's elements against the time table: time -> value, for the
+// times the field spans.
+std::map<int32_t, double> ByTime(Store& store, const char* field) {
+  DataRange range;
+  FieldBufferPtr buffer = Cache::GetData(store.cache, 4001, kPeriod1Min, "600000", field, range);
+  std::map<int32_t, double> out;
+  if (!buffer || !buffer->single) return out;
+  const std::deque<int32_t>& times = store.Times();
+  const auto first = std::lower_bound(times.begin(), times.end(), buffer->single->startTime);
+  for (int k = 0; k < MemBlockSize(buffer->single->values); ++k) {
+    EXPECT_LE(first + k, times.end() - 1) << field << ": more values than times";
+    if (first + k >= times.end()) break;
+    out[first[k]] = buffer->single->values->data[k];
+  }
+  EXPECT_EQ(out.empty() ? -1 : out.rbegin()->first, buffer->single->endTime) << field;
+  return out;
+}
+
+TEST(FieldCache, NewBarsWhoseTimesTheTableLacksLandAtTheirOwnTimes) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> cached, incoming;  // minutes; close = minute, new closes = 100 + minute
+    std::map<int32_t, double> close;        // by minute
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a new time inside, then a cached one", {31, 33, 35}, {32, 33},
+       {{31, 31}, {32, 132}, {33, 133}, {35, 35}}},
+      {"new times between cached ones only", {31, 33, 35}, {32, 34},
+       {{31, 31}, {32, 132}, {33, 33}, {34, 134}, {35, 35}}},
+      {"over the back without the last cached time", {31, 33, 35}, {34, 36},
+       {{31, 31}, {33, 33}, {34, 134}, {35, 35}, {36, 136}}},
+      {"over the front with a time inside", {33, 35}, {31, 34},
+       {{31, 131}, {33, 33}, {34, 134}, {35, 35}}},
+      {"covering without the cached times", {32, 33, 34}, {31, 35},
+       {{31, 131}, {32, 32}, {33, 33}, {34, 34}, {35, 135}}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store store;
+    std::vector<int32_t> times;
+    std::vector<float> closes;
+    for (int32_t m : c.cached) times.push_back(At(m)), closes.push_back(static_cast<float>(m));
+    store.Put(Series(times, closes).get());
+    times.clear(), closes.clear();
+    for (int32_t m : c.incoming) times.push_back(At(m)), closes.push_back(static_cast<float>(100 + m));
+    store.Put(Series(times, closes).get());
+
+    std::map<int32_t, double> close, time;
+    for (const auto& bar : c.close) close[At(bar.first)] = bar.second;
+    EXPECT_EQ(ByTime(store, "close"), close);
+    std::deque<int32_t> table;
+    for (const auto& bar : close) table.push_back(bar.first), time[bar.first] = bar.first;
+    EXPECT_EQ(store.Times(), table);
+    EXPECT_EQ(ByTime(store, "time"), time) << "each bar's time field is its time";
+  }
+}
+
+TEST(FieldCache, FlatRowsOfOlderBarsGoInFrontOfTheCachedOnes) {
+  Store store;
+  store.Put(Series({At(10), At(11)}, {10, 11}).get());
+  // Each row of a flat table is one object of one bar, stored in turn.
+  Table rows(table_create("time:i;close:f", 3, "flat"));
+  for (int i = 0; i < 3; ++i) {
+    table_set_int(rows.get(), i, 0, At(1 + i));
+    table_set_float(rows.get(), i, 1, static_cast<float>(1 + i));
+  }
+  std::vector<std::string> names, codes;
+  std::vector<ObjectFields> objects;
+  ASSERT_TRUE(ParseResponseTable(names, objects, rows.get(), codes));
+  ASSERT_EQ(objects.size(), 3u);
+  for (ObjectFields& object : objects) {
+    int32_t pos = -1;
+    Cache::SetData(pos, store.cache, 4001, kPeriod1Min, "600000", names, object, -1);
+  }
+  EXPECT_EQ(store.Times(), (std::deque<int32_t>{At(1), At(2), At(3), At(10), At(11)}));
+  EXPECT_EQ(ByTime(store, "close"),
+            (std::map<int32_t, double>{{At(1), 1}, {At(2), 2}, {At(3), 3}, {At(10), 10}, {At(11), 11}}));
+}
+
+TEST(FieldCache, FieldsStoredApartKeepTheirBarsWhenTimesComeBetweenThem) {
+  Store store;
+  store.Put(Series({At(1), At(3), At(5)}, {1, 3, 5}).get());
+  // Another field of the entry, over part of the table.
+  ObjectFields volumes = Fields({At(1), At(3)}, {10, 30});
+  int32_t pos = -1;
+  Cache::SetData(pos, store.cache, 4001, kPeriod1Min, "600000", {"time", "vol"}, volumes, -1);
+  // A bar at 2 goes inside both fields; one at 5 is joined to vol across 4.
+  store.Put(Series({At(2)}, {2}).get());
+  ObjectFields late = Fields({At(5)}, {50});
+  Cache::SetData(pos, store.cache, 4001, kPeriod1Min, "600000", {"time", "vol"}, late, -1);
+  EXPECT_EQ(store.Times(), (std::deque<int32_t>{At(1), At(2), At(3), At(5)}));
+  EXPECT_EQ(ByTime(store, "close"),
+            (std::map<int32_t, double>{{At(1), 1}, {At(2), 2}, {At(3), 3}, {At(5), 5}}));
+  EXPECT_EQ(ByTime(store, "vol"),
+            (std::map<int32_t, double>{{At(1), 10}, {At(2), kInvalidValue}, {At(3), 30}, {At(5), 50}}));
 }
 
 TEST(FieldCache, DescendingAnswersAreReversedAndIntradayTimesCutToTheMinute) {
@@ -290,6 +392,38 @@ TEST(FieldCache, ArrayAndTableFieldsMergeByTheSameRule) {
   ASSERT_EQ(book->array->rows, 3);
   EXPECT_EQ(book->array->Row(2)[1], -At(3));
   EXPECT_EQ(book->array->Row(1)[0], At(2));
+}
+
+TEST(FieldCache, ArrayAndTableFieldsTakeNewTimesAtTheirPlace) {
+  Store store;
+  auto put = [&](std::vector<int32_t> minutes) {
+    const int n = static_cast<int>(minutes.size());
+    Table t(table_create("time:i;book:2i;deal:t;data:i", n, ""));
+    for (int i = 0; i < n; ++i) {
+      table_set_int(t.get(), i, 0, At(minutes[i]));
+      int32_t* cell = static_cast<int32_t*>(table_get_buff(t.get(), i, 1));
+      cell[0] = minutes[i];
+      cell[1] = -minutes[i];
+      table_t* deal = table_create("price:i", 1, "");
+      table_set_int(deal, 0, 0, minutes[i]);
+      table_set_table_raw(t.get(), i, 2, deal);
+    }
+    store.Put(t.get());
+  };
+  put({1, 3, 5});
+  put({2, 3});
+  DataRange range;
+  FieldBufferPtr book = Cache::GetData(store.cache, 4001, kPeriod1Min, "600000", "book", range);
+  FieldBufferPtr deal = Cache::GetData(store.cache, 4001, kPeriod1Min, "600000", "deal", range);
+  ASSERT_TRUE(book && book->array && deal && deal->tables);
+  ASSERT_EQ(book->array->rows, 4);
+  ASSERT_EQ(deal->tables->tables.size(), 4u);
+  const int32_t minutes[] = {1, 2, 3, 5};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(book->array->Row(k)[0], minutes[k]) << k;
+    EXPECT_EQ(book->array->Row(k)[1], -minutes[k]) << k;
+    EXPECT_EQ(table_get_int(deal->tables->tables[k], 0, 0), minutes[k]) << k;
+  }
 }
 
 }  // namespace

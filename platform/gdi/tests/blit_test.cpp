@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
 #include "canvas.h"
+#include "platform/testing/scratch_test.h"
 
 namespace {
 
@@ -95,7 +103,7 @@ TEST(GdiBlit, TransparentBltSkipsExactlyTheKey) {
   EXPECT_FALSE(TransparentBlt(dst.dc(), 0, 0, -4, 1, src.dc(), 0, 0, 4, 1, key));
 }
 
-TEST(GdiBlit, NearestStretchingUpDownAndMirrored) {
+TEST(GdiBlit, NearestStretchingUpDownAndMirrored) {  // COLORONCOLOR and HALFTONE
   Canvas src(4, 2);
   const COLORREF row0[] = {kRed, kGreen, kBlue, kBlack};
   for (int x = 0; x < 4; ++x) {
@@ -119,11 +127,13 @@ TEST(GdiBlit, NearestStretchingUpDownAndMirrored) {
   // clang-format on
   for (const Case& k : cases) {
     Canvas dst(8, 2);
+    SetStretchBltMode(dst.dc(), COLORONCOLOR);
     EXPECT_TRUE(StretchBlt(dst.dc(), k.x, 0, k.w, 1, src.dc(), k.sx, 0, k.sw, 1, SRCCOPY));
     EXPECT_EQ(dst.Picture()[0], k.row) << k.x << " " << k.w << " " << k.sx << " " << k.sw;
   }
   // Up and down at once: 4 x 2 into 2 x 4.
   Canvas dst(2, 4);
+  SetStretchBltMode(dst.dc(), HALFTONE);  // samples as COLORONCOLOR does
   StretchBlt(dst.dc(), 0, 0, 2, 4, src.dc(), 0, 0, 4, 2, SRCCOPY);
   EXPECT_EQ(dst.Picture(), (Rows{"rb", "rb", "..", ".."}));
   // Through the generic path too (NOTSRCCOPY inverts).
@@ -131,6 +141,146 @@ TEST(GdiBlit, NearestStretchingUpDownAndMirrored) {
   StretchBlt(inv.dc(), 0, 0, 8, 1, src.dc(), 0, 0, 4, 1, NOTSRCCOPY);
   EXPECT_EQ(GetPixel(inv.dc(), 0, 0), RGB(0, 255, 255));
   EXPECT_EQ(GetPixel(inv.dc(), 7, 0), kWhite);
+}
+
+// A white 12 x 12 picture with a black line across at row 7 and one down at
+// column 4, shrunk to 4 x 4 (three pixels to one): BLACKONWHITE keeps both
+// lines, COLORONCOLOR samples rows and columns 0, 3, 6, 9 and loses them;
+// WHITEONBLACK keeps the white lines of the inverted picture.
+TEST(GdiBlit, ShrinkingKeepsThinLinesInTheBooleanModes) {
+  auto lines = [](COLORREF back, COLORREF line) {
+    auto c = std::make_unique<Canvas>(12, 12, false, back);
+    for (int i = 0; i < 12; ++i) {
+      SetPixel(c->dc(), i, 7, line);
+      SetPixel(c->dc(), 4, i, line);
+    }
+    return c;
+  };
+  const Rows kept{".#..", ".#..", "####", ".#.."}, lost{"....", "....", "....", "...."};
+  const Rows kept_white{"#.##", "#.##", "....", "#.##"}, lost_white{"####", "####", "####", "####"};
+  const struct {
+    int mode;
+    bool black_lines;
+    const Rows& want;
+  } cases[] = {
+      {BLACKONWHITE, true, kept}, {COLORONCOLOR, true, lost},        {HALFTONE, true, lost},
+      {WHITEONBLACK, true, lost}, {WHITEONBLACK, false, kept_white}, {BLACKONWHITE, false, lost_white},
+  };
+  for (const auto& k : cases) {
+    auto src = k.black_lines ? lines(kWhite, kBlack) : lines(kBlack, kWhite);
+    Canvas dst(4, 4, false, kRed);
+    ASSERT_EQ(SetStretchBltMode(dst.dc(), k.mode), BLACKONWHITE);
+    EXPECT_TRUE(StretchBlt(dst.dc(), 0, 0, 4, 4, src->dc(), 0, 0, 12, 12, SRCCOPY));
+    EXPECT_EQ(dst.Picture(), k.want)
+        << "mode " << k.mode << (k.black_lines ? " black" : " white") << " lines";
+  }
+  // A monochrome source merges its bits, then they take the destination's
+  // colours; the merge also feeds the other raster operations (SRCAND here).
+  Canvas mono(12, 12, true, kWhite);
+  for (int i = 0; i < 12; ++i) SetPixel(mono.dc(), i, 7, kBlack);
+  Canvas color(4, 4, false, kGreen);
+  SetTextColor(color.dc(), kBlack);
+  SetBkColor(color.dc(), kWhite);
+  StretchBlt(color.dc(), 0, 0, 4, 4, mono.dc(), 0, 0, 12, 12, SRCAND);
+  EXPECT_EQ(color.Picture(), (Rows{"gggg", "gggg", "####", "gggg"}));
+  // Shrunk one way and stretched the other, only the shrunk axis merges.
+  auto src = lines(kWhite, kBlack);
+  Canvas tall(4, 24, false, kRed);
+  StretchBlt(tall.dc(), 0, 0, 4, 24, src->dc(), 0, 0, 12, 12, SRCCOPY);
+  EXPECT_EQ(tall.Picture()[14], "####");
+  EXPECT_EQ(tall.Picture()[13], ".#..");
+  EXPECT_EQ(tall.Picture()[16], ".#..");
+}
+
+// A stretch far larger than the surfaces costs what it can touch: the
+// visible destination and the source bitmap, never its whole rectangles.
+TEST(GdiBlit, HugeStretchesCostOnlyTheVisiblePixels) {
+  Canvas src(12, 12, false, kWhite);
+  for (int i = 0; i < 12; ++i) SetPixel(src.dc(), i, 0, kBlack);
+  for (const int mode : {BLACKONWHITE, COLORONCOLOR}) {
+    Canvas dst(4, 4, false, kRed);
+    SetStretchBltMode(dst.dc(), mode);
+    EXPECT_TRUE(StretchBlt(dst.dc(), 0, 0, 1 << 30, 1 << 30, src.dc(), 0, 0, 12, 12, SRCCOPY));
+    // All of the destination shows a part of source pixel (0, 0).
+    EXPECT_EQ(dst.Picture(), (Rows{"####", "####", "####", "####"})) << mode;
+    EXPECT_TRUE(StretchBlt(dst.dc(), 0, 0, 4, 4, src.dc(), 0, 0, 1 << 30, 1 << 30, SRCCOPY));
+    EXPECT_EQ(dst.Picture()[0], "####") << mode;
+    EXPECT_TRUE(TransparentBlt(dst.dc(), 0, 0, 1 << 30, 1 << 30, src.dc(), 0, 0, 12, 12, kRed));
+  }
+}
+
+// Every stretch mode against a plain Python computation of GDI's sampling
+// and merging (stretch_reference.py): shrunk both ways, one way, mirrored by
+// either rectangle, partly outside the source.
+class GdiStretchModes : public qor_test::ScratchTest {};
+
+TEST_F(GdiStretchModes, MatchAPythonComputationOfTheMerge) {
+  // Light words with dark lines across and down, and dark ones with light
+  // lines: AND and OR both have something to keep.
+  const int width = 29, height = 23;
+  Canvas src(width, height);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFFu; };
+  std::ostringstream source;
+  source << width << " " << height << "\n";
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t word = next();
+      word = y < 12 ? (word | 0xE0E0E0u) : (word & 0x1F1F1Fu);
+      if (y == 5 || x == 11) word = 0x102030;
+      if (y == 17 || x == 20) word = 0xF0E0D0;
+      SetPixel(src.dc(), x, y, PixelToColorRef(word));
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%06x", word);
+      source << hex << (x + 1 < width ? " " : "\n");
+    }
+  }
+  const struct {
+    int mode, w, h, sx, sy, sw, sh;
+  } cases[] = {
+      {BLACKONWHITE, 10, 7, 0, 0, 29, 23},    {WHITEONBLACK, 10, 7, 0, 0, 29, 23},
+      {COLORONCOLOR, 10, 7, 0, 0, 29, 23},    {HALFTONE, 10, 7, 0, 0, 29, 23},
+      {BLACKONWHITE, 10, 30, 0, 0, 29, 23},   {WHITEONBLACK, 40, 6, 0, 0, 29, 23},
+      {WHITEONBLACK, 7, 5, 28, 22, -20, -17}, {BLACKONWHITE, -9, 6, 2, 1, 25, 20},
+      {BLACKONWHITE, 9, 6, -5, 3, 29, 20},    {WHITEONBLACK, 6, 8, 10, -4, 19, 30},
+      {BLACKONWHITE, 3, 2, 0, 0, 29, 23},
+  };
+  std::ostringstream list;
+  for (const auto& k : cases)
+    list << k.mode << " " << k.w << " " << k.h << " " << k.sx << " " << k.sy << " " << k.sw << " " << k.sh
+         << "\n";
+  std::ofstream(dir_ + "/source.txt") << source.str();
+  std::ofstream(dir_ + "/cases.txt") << list.str();
+  ASSERT_EQ(Shell("/usr/bin/python3 " QOR_SOURCE_DIR "/platform/gdi/tests/stretch_reference.py " + dir_ +
+                  "/source.txt " + dir_ + "/cases.txt > " + dir_ + "/want.txt"),
+            0);
+  std::ifstream want(dir_ + "/want.txt");
+  const COLORREF untouched = RGB(1, 2, 3);
+  for (const auto& k : cases) {
+    const int w = std::abs(k.w), h = std::abs(k.h);
+    Canvas dst(w, h, false, untouched);
+    SetStretchBltMode(dst.dc(), k.mode);
+    ASSERT_TRUE(StretchBlt(dst.dc(), k.w < 0 ? w : 0, k.h < 0 ? h : 0, k.w, k.h, src.dc(), k.sx, k.sy,
+                           k.sw, k.sh, SRCCOPY));
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < h; ++y) {
+      std::string line;
+      std::getline(want, line);
+      std::istringstream words(line);
+      for (int x = 0; x < w; ++x) {
+        std::string word;
+        words >> word;
+        const COLORREF got = GetPixel(dst.dc(), x, y);
+        const COLORREF expected =
+            word == "-" ? untouched : PixelToColorRef(std::stoul(word, nullptr, 16));
+        if (got != expected && differing++ == 0)
+          first = "(" + std::to_string(x) + "," + std::to_string(y) + ") want " + word;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "mode " << k.mode << " " << k.w << "x" << k.h << " from (" << k.sx << ","
+                            << k.sy << " " << k.sw << "x" << k.sh << "), first " << first;
+  }
 }
 
 TEST(GdiBlit, ClippingAndOverlap) {

@@ -6,9 +6,11 @@
 // rewrites it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/object/object_manager.h"
+#include "platform/gdi/call_log.h"
 #include "platform/testing/reference_picture.h"
 #include "platform/win/popup_menu.h"
 #include "skin/controls/qor_head_ctrl.h"
@@ -103,6 +105,34 @@ TEST_F(SampleViewTest, TheScriptedViewTakesInputAndMatchesTheReference) {
 
   qor_test::ExpectMatchesReferencePicture(
       pixels, std::string(QOR_SOURCE_DIR) + "/skin/demo/tests/data/sample_view.png", 0xFFFFFF);
+}
+
+// Each row's price columns take the colour of the change the row shows,
+// in code order and after sorts either way.
+TEST(SampleData, RowsAreColouredByTheChangeTheyShow) {
+  qor_skin::sample::SampleData data(200);
+  mfc::CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  auto log = std::make_shared<qor_platform::CallLog>();
+  qor_platform::SetDcCallLog(dc.GetSafeHdc(), log);
+  for (const int state : {0, 1, -1}) {
+    data.Sort(2, state);
+    for (int row = 0; row < 60; ++row) {
+      const std::string change = data.CellText(row, 3);
+      const char* want = change[0] == '-'   ? "color=#00C000"
+                         : change == "0.00" ? "color=#E0E0E0"
+                                            : "color=#FF4040";
+      for (int column = 2; column <= 4; ++column) {
+        log->Clear();
+        const qor_skin::ListCellInfo cell{row, column, 0, 0, 80, 20, 0, 80, 0, 20, 0};
+        data.DrawCell(&dc, cell);
+        ASSERT_EQ(log->Lines().size(), 1u);
+        EXPECT_NE(log->Lines()[0].find(want), std::string::npos)
+            << "state " << state << " row " << row << " change " << change << ": " << log->Lines()[0];
+      }
+    }
+  }
+  qor_platform::SetDcCallLog(dc.GetSafeHdc(), nullptr);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(QorDrawMarksTest, ArrowButtonsPointInsideTheirBox) {
   EXPECT_EQ(s.dc->GetPixel(6, 12), gdi::RGB(0, 255, 0));
 }
 
-TEST_F(QorDrawMarksTest, ToolbarIconsInBothCellLayouts) {
+TEST_F(QorDrawMarksTest, ToolbarIconsComeFromTheirCells) {
   draw_test::DrawSurface s(60, 60);
   QorDraw::DrawKwbIcons(s.dc.get(), 28, 0, 0, 1, 0);
   QorDraw::DrawKwbIcons(s.dc.get(), -1, 0, 0, 1, 0);
@@ -84,8 +84,27 @@ TEST_F(QorDrawMarksTest, ToolbarIconsInBothCellLayouts) {
   QorDraw::DrawKwbIcons(s.dc.get(), 2, 20, 20, 2, 0);
   std::vector<std::string> stretches = Calls(s, "StretchBlt");
   ASSERT_EQ(stretches.size(), 2u) << s.Log();
-  EXPECT_NE(stretches[0].find("(20,20 38x38) src=(38,0 19x19) rop=SRCPAINT"), std::string::npos)
+  EXPECT_NE(stretches[0].find("(20,20 38x38) src=(48,2 19x19) rop=SRCPAINT"), std::string::npos)
       << stretches[0];
+}
+
+// At scales 2 and 3 an icon is its scale-1 picture with every pixel made
+// s x s: the same cell of the strip, not pieces of its neighbours.
+TEST_F(QorDrawMarksTest, LargerIconsAreTheScaleOnePictureEnlarged) {
+  for (const int icon : {0, 2, 27}) {
+    for (const int scale : {2, 3}) {
+      draw_test::DrawSurface one(19, 19), big(19 * scale, 19 * scale);
+      one.dc->FillSolidRect(0, 0, 19, 19, gdi::RGB(255, 0, 0));
+      big.dc->FillSolidRect(0, 0, 19 * scale, 19 * scale, gdi::RGB(255, 0, 0));
+      QorDraw::DrawKwbIcons(one.dc.get(), icon, 0, 0, 1, 0);
+      QorDraw::DrawKwbIcons(big.dc.get(), icon, 0, 0, scale, 0);
+      int differing = 0;
+      for (int y = 0; y < 19 * scale; ++y)
+        for (int x = 0; x < 19 * scale; ++x)
+          differing += big.dc->GetPixel(x, y) != one.dc->GetPixel(x / scale, y / scale);
+      EXPECT_EQ(differing, 0) << "icon " << icon << " at scale " << scale;
+    }
+  }
 }
 
 TEST_F(QorDrawMarksTest, UnderlinedNumbers) {

@@ -4,6 +4,7 @@
 // height -12, 10 x 20 at -20).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,10 +125,10 @@ TEST_F(RichTextTest, AlignmentLinesAndMargins) {
   s_.dc->SetTextAlign(gdi::TA_CENTER);
   std::vector<std::string> calls = Draw("abcd", 100);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_TRUE(Has(calls[0], "ExtTextOut (30,0)")) << calls[0];
+  EXPECT_TRUE(Has(calls[0], "at=(30,0)")) << calls[0];
   calls = Draw("abcdefghijklmn", 100);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_TRUE(Has(calls[0], "ExtTextOut (0,0)")) << calls[0];
+  EXPECT_TRUE(Has(calls[0], "at=(0,0)")) << calls[0];
   s_.dc->SetTextAlign(gdi::TA_RIGHT);
   calls = Draw("ab<*b*>cd", 100);
   ASSERT_EQ(calls.size(), 2u);
@@ -144,6 +145,71 @@ TEST_F(RichTextTest, AlignmentLinesAndMargins) {
   calls = Draw("ab", 200, 1, 100, mfc::CRect(1, 1, 0, 0));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_TRUE(Has(calls[0], "ExtTextOut (1,1)")) << calls[0];
+}
+
+// Where the text's pixels land in (0, 0, 100, 40) for each alignment of the
+// DC: the layout moves the run horizontally (a whole-value TA_CENTER or
+// TA_RIGHT only), the alignment places each line in its element, bottom and
+// baseline alignment on the band's bottom. "abcd" is four 5 x 12 boxes.
+TEST_F(RichTextTest, TheTextIsDrawnWhereTheAlignmentPutsIt) {
+  struct Box {
+    int left, top, right, bottom;  // inclusive; left > right when nothing was drawn
+    bool operator==(const Box& o) const {
+      return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+  };
+  auto drawn = [this](const char* text, win::UINT align, int lines) {
+    s_.dc->FillSolidRect(0, 0, 200, 40, gdi::RGB(255, 255, 255));
+    s_.dc->SetTextAlign(align);
+    s_.dc->MoveTo(150, 30);
+    Draw(text, 100, lines);
+    EXPECT_EQ(s_.dc->GetTextAlign(), align);
+    EXPECT_EQ(s_.dc->GetCurrentPosition(), mfc::CPoint(150, 30));
+    Box box{200, 40, -1, -1};
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (s_.dc->GetPixel(x, y) != gdi::RGB(255, 255, 255)) {
+          box = Box{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                    std::max(box.bottom, y)};
+        }
+    return box;
+  };
+  const struct {
+    win::UINT align;
+    const char* text;
+    int lines;
+    Box box;
+  } cases[] = {
+      {gdi::TA_LEFT | gdi::TA_TOP, "abcd", 1, {0, 0, 22, 11}},
+      {gdi::TA_CENTER, "abcd", 1, {38, 0, 60, 11}},
+      {gdi::TA_RIGHT, "abcd", 1, {76, 0, 98, 11}},
+      {gdi::TA_BOTTOM, "abcd", 1, {0, 28, 22, 39}},
+      {gdi::TA_BASELINE, "abcd", 1, {0, 28, 22, 39}},
+      {gdi::TA_CENTER | gdi::TA_BOTTOM, "abcd", 1, {0, 28, 22, 39}},
+      {gdi::TA_RIGHT | gdi::TA_BASELINE, "ab<*b*>cd", 1, {0, 28, 24, 39}},
+      {gdi::TA_UPDATECP, "abcd", 1, {0, 0, 22, 11}},
+      // Two bands of 20: the lines sit on their bottoms, the shorter one
+      // centred under the longer.
+      {gdi::TA_BOTTOM, "ab\ncd", 2, {0, 8, 10, 39}},
+      {gdi::TA_CENTER, "abcd\nab", 2, {38, 0, 60, 31}},
+  };
+  for (const auto& c : cases) {
+    const Box got = drawn(c.text, c.align, c.lines);
+    EXPECT_TRUE(got == c.box) << "align " << c.align << " \"" << c.text << "\": drawn in (" << got.left
+                              << "," << got.top << ")-(" << got.right << "," << got.bottom << ")";
+  }
+  // The lines of the two-band cases, row by row.
+  drawn("ab\ncd", gdi::TA_BOTTOM, 2);
+  EXPECT_EQ(s_.dc->GetPixel(0, 7), gdi::RGB(255, 255, 255));
+  EXPECT_NE(s_.dc->GetPixel(0, 8), gdi::RGB(255, 255, 255));
+  EXPECT_NE(s_.dc->GetPixel(0, 19), gdi::RGB(255, 255, 255));
+  EXPECT_EQ(s_.dc->GetPixel(0, 20), gdi::RGB(255, 255, 255));
+  EXPECT_NE(s_.dc->GetPixel(0, 28), gdi::RGB(255, 255, 255));
+  drawn("abcd\nab", gdi::TA_CENTER, 2);
+  EXPECT_NE(s_.dc->GetPixel(44, 20), gdi::RGB(255, 255, 255));  // "ab" from 44 to 54
+  EXPECT_EQ(s_.dc->GetPixel(43, 20), gdi::RGB(255, 255, 255));
+  EXPECT_EQ(s_.dc->GetPixel(55, 20), gdi::RGB(255, 255, 255));
+  s_.dc->SetTextAlign(gdi::TA_LEFT);
 }
 
 TEST_F(RichTextTest, PercentMixesTagColoursWithTheBackground) {

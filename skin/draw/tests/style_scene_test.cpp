@@ -1,9 +1,11 @@
-// A scene drawn in the style the runtime ships, kept as an exact reference
-// picture (data/style_scene.png, looked at when it was made): the title
+// Scenes drawn in the style the runtime ships, kept as exact reference
+// pictures (looked at when they were made). data/style_scene.png: the title
 // band, percent bars both ways, marks at scales 1 and 2, arrow buttons,
 // icons on both backgrounds, underlined numbers, an axis and a line of rich
-// text with icons. QOR_UPDATE_SCENE=1 writes the reference anew after a
-// deliberate change.
+// text with icons. data/shipped_images_scene.png: what the style's images
+// make of scroll bars, check boxes and toolbar icons at scales 1 and 2, on
+// the style's dark background and on a light one. QOR_UPDATE_SCENE=1 writes
+// the references anew after a deliberate change.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,6 +18,9 @@
 #include "skin/draw/memo_dc.h"
 #include "skin/draw/plugin_title.h"
 #include "skin/draw/qor_draw.h"
+#include "skin/link/qor_link_controls.h"
+#include "skin/scroll/plugin_scroll_bar.h"
+#include "skin/scroll/scroll_draw_internal.h"
 #include "skin/style/qor_style_mgr.h"
 
 namespace {
@@ -81,23 +86,94 @@ void DrawScene(mfc::CDC* dc) {
                         mfc::CRect(0, 0, 0, 0), 0, 100);
 }
 
-TEST_F(StyleSceneTest, TheShippedStyleDrawsTheReferenceScene) {
-  ASSERT_EQ(qor_skin::QorStyleMgr::GetInstance()->InitStyleMgr(), 1);
+// A plug-in scroll bar beside a view, `total` lines of 10 pixels scrolled to
+// `pos`.
+void DrawPluginBar(mfc::CDC* dc, const mfc::CRect& view, int orientation, int total, int pos) {
+  qor_skin::PluginScrollBar bar;
+  bar.Create(nullptr, qor_skin::PluginScrollBar::kBorderDefault, orientation);
+  bar.SetScrollInfo(view, 10, total, 0);
+  bar.SetScrollPos(pos);
+  bar.Draw(dc);
+}
+
+// A bar with the shared drawing in the colours of a light style.
+void DrawLightBar(mfc::CDC* dc, const mfc::CRect& rect, bool vertical, int pos, int page, int total) {
+  const qor_skin::ScrollColors light{gdi::RGB(240, 240, 240), gdi::RGB(128, 128, 128),
+                                     gdi::RGB(160, 160, 160), gdi::RGB(96, 96, 96),
+                                     gdi::RGB(228, 228, 228)};
+  qor_skin::DrawScrollBar(dc, rect, pos, page, total, vertical, light,
+                          [&](const mfc::CRect& r, int out[4]) {
+                            qor_skin::PluginScrollBar::CalcScrollPos(r, out, pos, page, total, vertical);
+                          });
+}
+
+void DrawCheckBoxes(mfc::CDC* dc, int x, int y, const char* colour_name) {
+  mfc::CString font = "PLUG_STDFONT", colour = colour_name;
+  const auto click = static_cast<qor_skin::QorControlOption::CMDTYPE>(1);
+  qor_skin::QorControlContainer boxes;
+  boxes.AddControls(new qor_skin::QorCheckBox(nullptr, nullptr, mfc::CRect(x, y, x + 60, y + 17), "未选",
+                                              font, colour, click, 0));
+  auto* ticked = new qor_skin::QorCheckBox(nullptr, nullptr, mfc::CRect(x, y + 22, x + 60, y + 39),
+                                           "选中", font, colour, click, 0);
+  ticked->state = true;
+  boxes.AddControls(ticked);
+  boxes.AddControls(new qor_skin::QorCheckBox(nullptr, nullptr, mfc::CRect(x + 50, y, x + 66, y + 17), "",
+                                              font, colour, click, 0));
+  boxes.OnDraw(dc);
+  boxes.RemoveAll();
+}
+
+void DrawImagesScene(mfc::CDC* dc) {
+  qor_skin::QorStyleMgr* style = qor_skin::QorStyleMgr::GetInstance();
+  QorDraw::FillRect(dc, 0, 0, 160, 176, style->GetColor("PLUG_BGCOLOR"));
+  QorDraw::FillRect(dc, 160, 0, 160, 176, gdi::RGB(240, 240, 240));
+  dc->SetBkMode(gdi::TRANSPARENT);
+
+  // The shipped style's own background: the dark face.
+  DrawPluginBar(dc, mfc::CRect(0, 8, 40, 120), 1, 40, 12);
+  DrawPluginBar(dc, mfc::CRect(0, 8, 64, 120), 1, 40, 0);
+  DrawPluginBar(dc, mfc::CRect(70, 8, 156, 60), 0, 30, 5);
+  DrawCheckBoxes(dc, 72, 72, "PLUG_TEXT");
+  for (int i = 0; i < 3; ++i) QorDraw::DrawKwbIcons(dc, i, 4 + i * 22, 130, 1, 1);
+  QorDraw::DrawKwbIcons(dc, 3, 72, 130, 2, 1);
+  QorDraw::DrawKwbIcons(dc, 4, 114, 130, 2, 1);
+
+  // A light background: the light face and the light icon mask.
+  DrawLightBar(dc, mfc::CRect(166, 8, 183, 121), true, 12, 11, 40);
+  DrawLightBar(dc, mfc::CRect(190, 44, 316, 61), false, 20, 8, 30);
+  DrawCheckBoxes(dc, 232, 72, "PLUG_TITLE_BGCOLOR");
+  for (int i = 5; i < 8; ++i) QorDraw::DrawKwbIcons(dc, i, 166 + (i - 5) * 22, 130, 1, 1);
+  QorDraw::DrawKwbIcons(dc, 8, 234, 130, 2, 1);
+  QorDraw::DrawKwbIcons(dc, 9, 276, 130, 2, 1);
+}
+
+// The scene drawn on a 32-bit surface of width x height.
+gdi::Bitmap Drawn(int width, int height, void (*scene)(mfc::CDC*)) {
   mfc::CBitmap bitmap;
   bitmap.CreateBitmap(8, 8, 1, 32, nullptr);
   mfc::CDC target;
   target.CreateCompatibleDC(nullptr);
   target.SelectObject(&bitmap);
   gdi::Bitmap px(0, 0);
-  {
-    qor_skin::CMemoDC dc(&target, 320, 200, 0);
-    mfc::CFont* font = dc.GetCurrentFont();
-    DrawScene(&dc);
-    dc.SelectObject(font);
-    ASSERT_TRUE(qor_platform::CopyBitmapPixels(*dc.GetCurrentBitmap(), &px));
-  }
+  qor_skin::CMemoDC dc(&target, width, height, 0);
+  mfc::CFont* font = dc.GetCurrentFont();
+  scene(&dc);
+  dc.SelectObject(font);
+  EXPECT_TRUE(qor_platform::CopyBitmapPixels(*dc.GetCurrentBitmap(), &px));
+  return px;
+}
+
+TEST_F(StyleSceneTest, TheShippedStyleDrawsTheReferenceScene) {
+  ASSERT_EQ(qor_skin::QorStyleMgr::GetInstance()->InitStyleMgr(), 1);
   qor_test::ExpectMatchesReferencePicture(
-      px, std::string(QOR_SOURCE_DIR) + "/skin/draw/tests/data/style_scene.png");
+      Drawn(320, 200, DrawScene), std::string(QOR_SOURCE_DIR) + "/skin/draw/tests/data/style_scene.png");
+}
+
+TEST_F(StyleSceneTest, TheShippedImagesDrawScrollBarsCheckBoxesAndIcons) {
+  ASSERT_EQ(qor_skin::QorStyleMgr::GetInstance()->InitStyleMgr(), 1);
+  qor_test::ExpectMatchesReferencePicture(
+      Drawn(320, 176, DrawImagesScene),
+      std::string(QOR_SOURCE_DIR) + "/skin/draw/tests/data/shipped_images_scene.png");
 }
 
 }  // namespace

@@ -92,9 +92,9 @@ class ViewHarness : public ControlHarness {
   <font qorfontname="STD" facename="Qor Test" height="-12"/>
 </fonts></globals>)");
     Write("cfg/system/qor_skin/view_images.xml", R"(<images>
-  <imagelist name="QOR_BTN" file="skin\default\btn.bmp" mask="255,0,255" width="21" height="21"/>
-  <image name="IMAGE_NOTSELECTED" file="skin\default\notselected.bmp" mask="255,0,255"/>
-  <image name="IMAGE_SELECTED_DARK" file="skin\default\selected_dark.bmp" mask="255,0,255"/>
+  <image name="QOR_BTN" file="skin\default\btn.bmp"/>
+  <image name="IMAGE_NOTSELECTED" file="skin\default\notselected.bmp" mask="0,128,128"/>
+  <image name="IMAGE_SELECTED_DARK" file="skin\default\selected_dark.bmp" mask="0,128,128"/>
 </images>)");
     std::filesystem::create_directories(root_ + "skin/default");
     for (const char* b : {"btn.bmp", "notselected.bmp", "selected_dark.bmp"})

@@ -72,6 +72,86 @@ TEST_F(LayoutScriptTest, AMoveTakesTheControlOutOfItsPanelAndLaysOutBoth) {
   EXPECT_EQ(b->GetParent(), top_.get());
 }
 
+// A chain of panels each inside the one before, "name0" in the root.
+std::string Chain(const char* name, int levels, const char* last = "QorPanel(1)") {
+  std::string s;
+  for (int i = 0; i < levels; ++i) {
+    if (i) s += name + std::to_string(i - 1) + " << ";
+    s += name + std::to_string(i) + " = " + (i + 1 == levels ? last : "QorPanel(1)") + "\n";
+  }
+  return s;
+}
+
+int Depth(const QorControl* c) {
+  int depth = 0;
+  for (; c->GetParent(); c = c->GetParent()) ++depth;
+  return depth;
+}
+
+// A page's script that nests without end must not hold the UI thread for
+// each level it adds: the statement that passes the limit ends the script.
+TEST_F(LayoutScriptTest, NestingEndsTheScriptPastTheDepthLimit) {
+  const int limit = qor_skin::kMaxLayoutDepth;
+  Run(Chain("edge", limit, "QorButton(1)").c_str());
+  ASSERT_NE(Get(("edge" + std::to_string(limit - 1)).c_str()), nullptr);
+  EXPECT_EQ(Depth(Get(("edge" + std::to_string(limit - 1)).c_str())), limit);
+
+  Run((Chain("deep", 20000) + "after = QorButton(2)").c_str());
+  QorControl* deepest = Get(("deep" + std::to_string(limit - 1)).c_str());
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_EQ(Depth(deepest), limit);
+  EXPECT_EQ(Get(("deep" + std::to_string(limit)).c_str()), nullptr);
+  EXPECT_EQ(Get("after"), nullptr);  // the script stopped there
+
+  // A move counts the levels the moved panel brings with it.
+  Run((Chain("a", 10) + Chain("b", limit - 9) + "a9 << b0\nc = QorButton(3)").c_str());
+  EXPECT_EQ(Get("b0")->GetParent(), top_.get());
+  EXPECT_EQ(Get("c"), nullptr);
+  Run((Chain("m", 9) + "m8 << b0\nd = QorButton(4)").c_str());
+  EXPECT_EQ(Get("b0")->GetParent(), Get("m8"));
+  EXPECT_EQ(Depth(Get(("b" + std::to_string(limit - 10)).c_str())), limit);
+  EXPECT_NE(Get("d"), nullptr);
+}
+
+std::string TextOf(QorControl* c) {
+  const mfc::CString text = c->Text;
+  return text.GetString();
+}
+
+// Within one script the names find what the panel's search finds as the tree
+// changes: a control in the root comes before one in a child panel, and a
+// moved one is found where it went.
+TEST_F(LayoutScriptTest, NamesFollowTheTreeAsTheScriptChangesIt) {
+  Run("p = QorPanel(1, 0, fill)\n"
+      "p << x = QorButton(2)\n"
+      "x.Text = in p\n"
+      "x = QorButton(3)\n"
+      "x.Text = in the root\n"
+      "q = QorPanel(4, 50, left)\n"
+      "q << y = QorButton(5)\n"
+      "y.Text = in q\n"
+      "p << q\n"
+      "q << x\n"  // the root's x
+      "x.Text = p's x again\n"
+      "q << z = QorButton(6)\n"
+      "z.Text = z");
+  auto* p = static_cast<QorPanel*>(Get("p"));
+  auto* q = static_cast<QorPanel*>(Get("q"));
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->GetParent(), p);
+  QorControl* px = p->Find(2u, nullptr);
+  QorControl* qx = p->Find(3u, nullptr);
+  ASSERT_NE(px, nullptr);
+  ASSERT_NE(qx, nullptr);
+  EXPECT_EQ(px->GetParent(), p);
+  EXPECT_EQ(qx->GetParent(), q);
+  EXPECT_EQ(TextOf(px), "p's x again");
+  EXPECT_EQ(TextOf(qx), "in the root");
+  EXPECT_EQ(TextOf(Get("y")), "in q");
+  EXPECT_EQ(Get("z")->GetParent(), q);
+}
+
 TEST_F(LayoutScriptTest, PropertiesOfAListAndStatementsWithoutBlanks) {
   Run("l=QorListCtrl(3,300&200,fill)\n"
       "l.RowHeight=0x20\n"

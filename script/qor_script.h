@@ -1,0 +1,25 @@
+// libqor_script.so: the calculation centre and the script languages. The
+// centre's frame is here: the client and indicator-factory interfaces its
+// callers implement, the compiled-code cache that formulas and both script
+// languages share, the tasks of every engine on qor_core's thread pool with
+// their ids and cancellation, the centre's start and stop, and the indicator
+// run description of the chart side.
+//
+// Names: qor_script (clients, factory, the module log), qor_calculate (the
+// centre, its cache, tasks and records). Failures are reported by return
+// values, to the task's client and on the module's log; nothing throws. Text
+// is GBK. Each header below states its own contract; headers named
+// *_internal.h are the library's own.
+#pragma once
+
+// The module.
+#include "script/calc/module_log.h"  // the module's log, "qor_script.xml"
+
+// The calculation centre.
+#include "script/calc/calculate_center.h"  // start, stop, task ids, queues, cancel, steps
+#include "script/calc/cancel_flag.h"       // a task's cancel flag and its hooks
+#include "script/calc/client.h"            // IClient, IIndicatorFactory and the default client
+#include "script/calc/environment_info.h"  // EnvironmentInfo and EnvParam of an indicator run
+#include "script/calc/rcode.h"             // IRCode, the cache entry, and the code kinds
+#include "script/calc/rcode_cache.h"       // IRCodeCache, the compiled-code cache
+#include "script/calc/task.h"              // Task, the unit of work of every engine
