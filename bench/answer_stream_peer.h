@@ -85,7 +85,8 @@ class AnswerStreamPeer {
     if (link->run.empty() || link->run_id != id) {
       link->run.clear();
       for (size_t i = 0; i < per_run; ++i) link->run += answer_;
-      for (size_t at = 0; at < link->run.size(); at += answer_.size()) std::memcpy(&link->run[at + kHead], &id, 4);
+      for (size_t at = 0; at < link->run.size(); at += answer_.size())
+        std::memcpy(&link->run[at + kHead], &id, 4);
       link->run_id = id;
     }
     while (n > 0) {

@@ -38,10 +38,6 @@
 #include <vector>
 
 #include "base/net/dm_kernel.h"
-#include "platform/win/event.h"
-#include "platform/win/message_queue.h"
-#include "platform/win/thread.h"
-#include "platform/win/window.h"
 #include "base/net/dm_socket.h"
 #include "bench/libevent_client.h"
 #include "bench/quote_packets.h"
@@ -49,6 +45,10 @@
 #include "feedhub/api/feedhub_api.h"
 #include "feedhub/callback/callback_message.h"
 #include "feedhub/net/tests/quote_server.h"
+#include "platform/win/event.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/thread.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -124,7 +124,8 @@ class UiThread {
       wc.lpfnWndProc = &UiProc;
       wc.lpszClassName = "feedhub_root_bench";
       win::RegisterClass(&wc);
-      hwnd_ = win::CreateWindowEx(0, "feedhub_root_bench", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
+      hwnd_ =
+          win::CreateWindowEx(0, "feedhub_root_bench", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
       ready_.Set();
       win::MSG msg;
       while (win::GetMessage(&msg, nullptr, 0, 0) > 0) win::DispatchMessage(&msg);
@@ -161,8 +162,9 @@ struct World {
         "server_address=127.0.0.1&server_port=" + std::to_string(port) + "&sync_connect=1";
     if (proxyCreateRoot(config.c_str(), nullptr, nullptr) <= 0) return;
     sub = proxyCreateSub(0, "enable_cache=1");
-    const std::string windowed = "enable_cache=1&callback_message=" + std::to_string(kCallbackMessage) +
-                                 "&callback_window=" + std::to_string(qor_platform::HandleIdOf(ui.hwnd()));
+    const std::string windowed =
+        "enable_cache=1&callback_message=" + std::to_string(kCallbackMessage) +
+        "&callback_window=" + std::to_string(qor_platform::HandleIdOf(ui.hwnd()));
     ui_sub = proxyCreateSub(0, windowed.c_str());
     // One request and the subscriptions, to take their packets.
     Counter once;
@@ -349,7 +351,8 @@ void SignalAnswer(DSResponse*, void*) { g_answer_done->Set(); }
 
 void CacheHitWindowQor(benchmark::State& state) {
   World& world = TheWorld();
-  if (!world.ready || world.ui_sub <= 0) return state.SkipWithError("the simulator or the root did not start");
+  if (!world.ready || world.ui_sub <= 0)
+    return state.SkipWithError("the simulator or the root did not start");
   win::Event done(false, false);
   g_answer_done = &done;
   asyncReqData(world.ui_sub, kCachedRequest, nullptr, &SignalAnswer, nullptr);  // fills the cache

@@ -3,11 +3,10 @@
 // network kernel's TCP framing alone receiving the same stream, so that the
 // figure is feedhub's and not the simulator's. The answer streamed is an
 // update the quote-server simulator gave for a subscription when its clock
-// moved, captured at start-up with the login reply; the root proxy is made through the C API as a host makes
-// it, its callbacks on the callback executor. Each iteration streams 200,000
-// answers and waits for the last. Counters: cpu_us, the CPU time of the
-// process per answer; rss_growth_mb, how far the resident memory rose above
-// where it stood when the case began, sampled while the stream ran.
+// moved, captured at start-up with the login reply; the root proxy is made through the C API as a host
+// makes it, its callbacks on the callback executor. Each iteration streams 200,000 answers and waits for
+// the last. Counters: cpu_us, the CPU time of the process per answer; rss_growth_mb, how far the resident
+// memory rose above where it stood when the case began, sampled while the stream ran.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -106,7 +105,8 @@ Capture TakeFromSimulator() {
   if (!server.Start(std::string())) return c;
   const int port = server.Port("tcp");
   FeedHubInitialize(nullptr, 0);
-  const std::string config = "server_address=127.0.0.1&server_port=" + std::to_string(port) + "&sync_connect=1";
+  const std::string config =
+      "server_address=127.0.0.1&server_port=" + std::to_string(port) + "&sync_connect=1";
   if (proxyCreateRoot(config.c_str(), nullptr, nullptr) > 0) {
     Counter once;
     once.Expect(1);
@@ -228,7 +228,8 @@ struct KernelReader {
 };
 
 void SendPacket(void* kernel, unsigned int sock, const std::string& packet) {
-  qor_base::DMSend(kernel, sock, static_cast<int>(Le32(packet, 5)), packet.data() + qor_bench::kPacketHead,
+  qor_base::DMSend(kernel, sock, static_cast<int>(Le32(packet, 5)),
+                   packet.data() + qor_bench::kPacketHead,
                    static_cast<unsigned int>(packet.size() - qor_bench::kPacketHead));
 }
 

@@ -62,7 +62,8 @@ inline std::string ReadPacket(int fd) {
   const uint32_t length = Le32(packet, 1);
   if (length < kPacketHead || length > (64u << 20)) return std::string();
   packet.resize(length);
-  if (length > kPacketHead && !ReadAll(fd, &packet[kPacketHead], length - kPacketHead)) return std::string();
+  if (length > kPacketHead && !ReadAll(fd, &packet[kPacketHead], length - kPacketHead))
+    return std::string();
   return packet;
 }
 

@@ -138,7 +138,8 @@ void PriceFormatToChars(benchmark::State& state) {
 // whole part through to_chars, then the point and the two digits.
 void PriceFormatInteger(benchmark::State& state) {
   std::vector<uint64_t> values;
-  for (const std::string& s : PriceTexts()) values.push_back(uint64_t(std::llround(std::strtod(s.c_str(), nullptr) * 100)));
+  for (const std::string& s : PriceTexts())
+    values.push_back(uint64_t(std::llround(std::strtod(s.c_str(), nullptr) * 100)));
   char buffer[64];
   for (auto _ : state)
     for (uint64_t v : values) {

@@ -60,7 +60,9 @@ void FeedHubLog::Write(uint32_t level, const char* format, ...) {
   va_end(args);
 }
 
-bool FeedHubLog::Writes(uint32_t level) const { return Enabled(level) && FeedHubLogger().HasCategories(); }
+bool FeedHubLog::Writes(uint32_t level) const {
+  return Enabled(level) && FeedHubLogger().HasCategories();
+}
 
 void FeedHubLog::WriteV(uint32_t level, const char* format, va_list args) {
   if (!Writes(level) || !format) return;

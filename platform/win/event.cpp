@@ -70,12 +70,14 @@ int TrySatisfy(DWORD count, Event* const* events, bool wait_all) {
     for (DWORD i = 0; i < count; ++i)
       if (!Signalled(events[i])) return -1;
     for (DWORD i = 0; i < count; ++i)
-      if (!events[i]->manual_reset()) EventAccess::signalled(events[i]).store(false, std::memory_order_relaxed);
+      if (!events[i]->manual_reset())
+        EventAccess::signalled(events[i]).store(false, std::memory_order_relaxed);
     return 0;
   }
   for (DWORD i = 0; i < count; ++i) {
     if (Signalled(events[i])) {
-      if (!events[i]->manual_reset()) EventAccess::signalled(events[i]).store(false, std::memory_order_relaxed);
+      if (!events[i]->manual_reset())
+        EventAccess::signalled(events[i]).store(false, std::memory_order_relaxed);
       return static_cast<int>(i);
     }
   }

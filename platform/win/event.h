@@ -16,7 +16,7 @@ struct Waiter;
 class QOR_PLATFORM_API Event {
  public:
   // An automatic-reset event lets exactly one wait through per Set. A wait that
-// may block spins a few microseconds on the events before it sleeps.
+  // may block spins a few microseconds on the events before it sleeps.
   Event(bool manual_reset, bool initial_state);
   ~Event();
   Event(const Event&) = delete;

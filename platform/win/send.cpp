@@ -79,8 +79,8 @@ struct SendTarget {
 // window is gone.
 enum class Route { kQueued, kOwn, kGone };
 template <typename Make>
-Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine,
-               std::shared_ptr<ThreadQueue>* target, std::shared_ptr<SentMessage>* sm) {
+Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine, std::shared_ptr<ThreadQueue>* target,
+               std::shared_ptr<SentMessage>* sm) {
   thread_local SendTarget last QOR_FAST_TLS;
   if (last.queue && last.hwnd == hwnd) {
     *sm = make();
@@ -100,13 +100,13 @@ Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine,
   std::shared_ptr<ThreadQueue> queue;
   // Queued under the table's read lock, so the window cannot leave the table
   // between the look-up and the queueing.
-  qor_platform::HandleTable::Instance().Visit(
-      qor_platform::HandleIdOf(hwnd), qor_platform::HandleKind::kWindow, [&](void* object) {
-        queue = static_cast<WindowRecord*>(object)->queue;
-        if (queue.get() == &mine) return;
-        if (!*sm) *sm = make();
-        r = QueueSent(*queue, *sm, nullptr, &gone);
-      });
+  qor_platform::HandleTable::Instance().Visit(qor_platform::HandleIdOf(hwnd),
+                                              qor_platform::HandleKind::kWindow, [&](void* object) {
+                                                queue = static_cast<WindowRecord*>(object)->queue;
+                                                if (queue.get() == &mine) return;
+                                                if (!*sm) *sm = make();
+                                                r = QueueSent(*queue, *sm, nullptr, &gone);
+                                              });
   if (queue.get() == &mine) return Route::kOwn;
   if (r != Queued::kYes) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -157,7 +157,8 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
     if (sm->failed) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return !sm->failed;
   };
-  if (SpinBriefly([&] { return answered() || (!block && me.sent_count.load(std::memory_order_acquire) > 0); }) &&
+  if (SpinBriefly(
+          [&] { return answered() || (!block && me.sent_count.load(std::memory_order_acquire) > 0); }) &&
       answered()) {
     return finish();
   }

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/win/debug_output.h"
 #include "platform/win/fast_tls_internal.h"
 #include "platform/win/last_error.h"
 #include "platform/win/thread_internal.h"
-#include "platform/win/debug_output.h"
 #include "platform/win/window_internal.h"
 
 namespace win {
