@@ -3,10 +3,12 @@
 // network kernel's TCP framing alone receiving the same stream, so that the
 // figure is feedhub's and not the simulator's. The answer streamed is an
 // update the quote-server simulator gave for a subscription when its clock
-// moved, captured at start-up with the login reply; the root proxy is made through the C API as a host
-// makes it, its callbacks on the callback executor. Each iteration streams 200,000 answers and waits for
-// the last. Counters: cpu_us, the CPU time of the process per answer; rss_growth_mb, how far the resident
-// memory rose above where it stood when the case began, sampled while the stream ran.
+// moved, captured at start-up with the login reply; the root proxy is made
+// through the C API as a host makes it, its callbacks on the callback
+// executor. Each iteration streams the case's number of answers and waits
+// for the last. Counters: cpu_us, the CPU time of the process per answer;
+// rss_growth_mb, how far the resident memory rose above where it stood when
+// the case began, sampled while the stream ran.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -35,7 +37,6 @@ using qor_bench::ReadPacket;
 // A quote's price, volume, amount and change: an update of 219 bytes.
 constexpr char kSubscription[] =
     "/quote/dyna?where=obj=SH600000&field=new,volume,amount,updnratio&response_times=-1";
-constexpr size_t kAnswersPerIteration = 200000;
 
 // Counts answers; wakes the waiter when the count reaches the target.
 struct Counter {
@@ -187,16 +188,17 @@ void WaitUntil(const std::function<bool()>& done) {
   while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// Streams the answers of the case, kAnswersPerIteration an iteration.
+// Streams the answers of the case, the case's argument an iteration.
 void Run(benchmark::State& state, World& world, Counter& counter) {
+  const auto per_iteration = static_cast<size_t>(state.range(0));
   MemorySampler memory;
   const double cpu = qor_bench::ProcessCpuMicros();
   for (auto _ : state) {
-    counter.Expect(kAnswersPerIteration);
-    if (!world.peer->Stream(kAnswersPerIteration)) return state.SkipWithError("the stream ended");
+    counter.Expect(static_cast<long long>(per_iteration));
+    if (!world.peer->Stream(per_iteration)) return state.SkipWithError("the stream ended");
     counter.arrival.Wait();
   }
-  const int64_t items = static_cast<int64_t>(state.iterations() * kAnswersPerIteration);
+  const auto items = static_cast<int64_t>(state.iterations() * per_iteration);
   qor_bench::CpuPerItem(state, cpu, items);
   state.counters["rss_growth_mb"] = memory.Growth();
   state.counters["answer_bytes"] = static_cast<double>(world.capture.answer.size());
@@ -255,5 +257,9 @@ void StreamKernel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(StreamQor)->Name("feedhub_stream/qor")->UseRealTime();
-BENCHMARK(StreamKernel)->Name("feedhub_stream/kernel")->UseRealTime();
+// 200,000 answers an iteration; and a long stream, 3,000,000 answers
+// without a pause, whose rss_growth_mb shows whether memory stays flat.
+BENCHMARK(StreamQor)->Name("feedhub_stream/qor")->Arg(200000)->UseRealTime();
+BENCHMARK(StreamKernel)->Name("feedhub_stream/kernel")->Arg(200000)->UseRealTime();
+BENCHMARK(StreamQor)->Name("feedhub_stream/qor")->Arg(3000000)->Iterations(1)->UseRealTime();
+BENCHMARK(StreamKernel)->Name("feedhub_stream/kernel")->Arg(3000000)->Iterations(1)->UseRealTime();
