@@ -316,6 +316,7 @@ void EndQueue(ThreadQueue& q) {
     q.timers.clear();
   }
   q.last_dispatched.record.reset();  // it points back at the queue
+  q.spare_sent.clear();              // so do they
   q.taken = MsgRing{};
   {
     std::lock_guard<std::mutex> lock(q.waiter.mutex);

@@ -119,6 +119,34 @@ Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine, std::shared_ptr<T
   return Route::kQueued;
 }
 
+// A record for a send of the calling thread (queue me): a spare one of its
+// own when one is free, else a new one, kept as a spare while there is room.
+// A spare is free once answered (so its receiver is done with its fields)
+// and held by nobody else.
+std::shared_ptr<SentMessage> SentRecord(ThreadQueue& me, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  constexpr size_t kSpares = 4;
+  std::shared_ptr<SentMessage> sm;
+  for (const auto& spare : me.spare_sent) {
+    if (spare.use_count() == 1 && spare->state.load(std::memory_order_acquire) == SentMessage::kAnswered) {
+      sm = spare;
+      break;
+    }
+  }
+  if (!sm) {
+    sm = std::make_shared<SentMessage>();
+    sm->sender = CurrentQueuePtr();
+    if (me.spare_sent.size() < kSpares) me.spare_sent.push_back(sm);
+  }
+  sm->hwnd = hwnd;
+  sm->message = message;
+  sm->wParam = wParam;
+  sm->lParam = lParam;
+  sm->result = 0;
+  sm->failed = false;
+  sm->state.store(SentMessage::kWaiting, std::memory_order_relaxed);
+  return sm;
+}
+
 // Under me's lock: the first message sent to me, taken off its list.
 std::shared_ptr<SentMessage> TakeSentLocked(ThreadQueue& me) {
   auto sm = std::move(me.sent.front());
@@ -131,15 +159,7 @@ std::shared_ptr<SentMessage> TakeSentLocked(ThreadQueue& me) {
 bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD ms, LRESULT* result) {
   *result = 0;
   ThreadQueue& me = CurrentQueue();
-  auto make = [&] {
-    auto m = std::make_shared<SentMessage>();
-    m->hwnd = hwnd;
-    m->message = message;
-    m->wParam = wParam;
-    m->lParam = lParam;
-    m->sender = CurrentQueuePtr();
-    return m;
-  };
+  auto make = [&] { return SentRecord(me, hwnd, message, wParam, lParam); };
   const bool forever = ms == INFINITE;
   std::shared_ptr<ThreadQueue> target;  // kept for a withdrawal only
   std::shared_ptr<SentMessage> sm;
@@ -196,6 +216,8 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
     if (it != target->sent.end()) {
       target->sent.erase(it);
       target->sent_count.store(target->sent.size(), std::memory_order_release);
+      // Nobody else holds it now: it may serve a later send.
+      sm->state.store(SentMessage::kAnswered, std::memory_order_release);
     }
   }
   SetLastError(ERROR_TIMEOUT);

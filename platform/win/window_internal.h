@@ -135,6 +135,10 @@ struct ThreadQueue {
   std::atomic<size_t> taken_count{0};  // taken.size(), for the posters' limit
   unsigned char key_state[256] = {};
   int in_send = 0;
+  // Records of this thread's own sends, kept for the next ones: one is taken
+  // again once it has been answered and its receiver has let it go. They
+  // hold the queue (as their sender), so EndQueue lets them go.
+  std::vector<std::shared_ptr<SentMessage>> spare_sent;
   struct {
     HWND hwnd = nullptr;
     std::shared_ptr<WindowRecord> record;
