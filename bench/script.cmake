@@ -1,3 +1,6 @@
 # qor_script: the calculation centre's tasks against bare pool items; its
 # compiled-code cache against a map behind a mutex.
 qor_benchmark(script_center SOURCES script_center_bench.cpp LINK qor_script qor_core qor_base qor_platform)
+# The second script language's runtime: a summing loop and a recursive fib
+# against Lua 5.4 and LuaJIT's interpreter, both opened with dlopen.
+qor_benchmark(script_v2 SOURCES script_v2_bench.cpp LINK qor_script_obj ${CMAKE_DL_LIBS})
