@@ -123,11 +123,13 @@ Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine, std::shared_ptr<T
 // own when one is free, else a new one, kept as a spare while there is room.
 // A spare is free once answered (so its receiver is done with its fields)
 // and held by nobody else.
-std::shared_ptr<SentMessage> SentRecord(ThreadQueue& me, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+std::shared_ptr<SentMessage> SentRecord(ThreadQueue& me, HWND hwnd, UINT message, WPARAM wParam,
+                                        LPARAM lParam) {
   constexpr size_t kSpares = 4;
   std::shared_ptr<SentMessage> sm;
   for (const auto& spare : me.spare_sent) {
-    if (spare.use_count() == 1 && spare->state.load(std::memory_order_acquire) == SentMessage::kAnswered) {
+    if (spare.use_count() == 1 &&
+        spare->state.load(std::memory_order_acquire) == SentMessage::kAnswered) {
       sm = spare;
       break;
     }
