@@ -238,7 +238,7 @@ uint32_t GetTempFileName(std::string_view folder, std::string_view prefix, uint3
     uint32_t n = (start + k) & 0xFFFF;
     if (n == 0) continue;
     File f;
-    if (f.Open(form(n), GENERIC_WRITE, 0, CREATE_NEW)) {
+    if (f.Open(form(n), GENERIC_WRITE, 0, CREATE_NEW, qor_platform::kFileOwnerOnly)) {
       *name = form(n);
       return n;
     }

@@ -54,8 +54,10 @@ QOR_PLATFORM_API BOOL SetCurrentDirectory(std::string_view name);
 // The folder for temporary files (TMPDIR, else /tmp), ending with "/".
 QOR_PLATFORM_API std::string GetTempPath();
 // GetTempFileName: "<folder>/<up to 3 characters of prefix><hex number>.TMP".
-// With `unique` 0 a number not in use is found and the file is created empty;
-// otherwise the name is only formed. Returns the number, 0 on failure.
+// With `unique` 0 a number not in use is found and the file is created empty,
+// exclusively and readable and writable by its owner alone (the temporary
+// folder may be shared by every user); otherwise the name is only formed.
+// Returns the number, 0 on failure.
 QOR_PLATFORM_API uint32_t GetTempFileName(std::string_view folder, std::string_view prefix,
                                           uint32_t unique, std::string* name);
 

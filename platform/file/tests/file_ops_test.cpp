@@ -166,6 +166,14 @@ TEST(FileOps, TemporaryNames) {
   EXPECT_NE(first, second);
   EXPECT_TRUE(Exists(qor_platform::NativePath(first)));
   EXPECT_TRUE(Exists(second));
+  // Owner-only from its creation, whatever the umask lets through.
+  mode_t old_mask = umask(0);
+  std::string third;
+  ASSERT_NE(win::GetTempFileName(dir.path(), "log", 0, &third), 0u);
+  umask(old_mask);
+  uint32_t permissions = 0;
+  ASSERT_TRUE(qor_platform::GetFilePermissions(third, &permissions));
+  EXPECT_EQ(permissions, 0600u);
   EXPECT_EQ(win::GetTempFileName(dir / "missing", "x", 0, &name), 0u);
 }
 
