@@ -22,6 +22,7 @@
 #include "platform/win/interlocked.h"       // interlocked operations
 #include "platform/win/last_error.h"        // the calling thread's last error
 #include "platform/win/system_info.h"       // processors and system times
+#include "platform/win/system_metrics.h"    // screen sizes, which tests set
 #include "platform/win/thread.h"            // threads with a timed join
 #include "platform/win/types.h"             // DWORD, BOOL, WPARAM ..., HCURSOR, HMENU, HMODULE
 
@@ -141,3 +142,8 @@
 #include "platform/com/unknown.h"         // IUnknown
 #include "platform/com/variant.h"         // VARIANT and its conversions
 #include "platform/com/variant_t.h"       // _variant_t
+
+// The plug-in interface between a browser and a plug-in library.
+#include "platform/npapi/runtime.h"  // identifiers, strings, variants, objects and classes
+#include "platform/npapi/tables.h"   // the plug-in's and the browser's tables, the exports
+#include "platform/npapi/types.h"    // results, instances, windows, streams, variables

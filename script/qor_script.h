@@ -3,12 +3,16 @@
 // callers implement, the compiled-code cache that formulas and both script
 // languages share, the tasks of every engine on qor_core's thread pool with
 // their ids and cancellation, the centre's start and stop, and the indicator
-// run description of the chart side; the second script language's host
-// sources and run-time errors (script/v2/language.md describes the language).
+// run description of the chart side. The formula engine is here too: its
+// compile step over the translator and LuaJIT, the runs of environments
+// (CalculateCenter::GetIndiEnvironment, RunFormulaAsync_v2), and the
+// indicator store; and the second script language's host sources and
+// run-time errors (script/v2/language.md describes the language).
 //
 // Names: qor_script (clients, factory, the module log), qor_calculate (the
-// centre, its cache, tasks and records), qor_script_v2 (the second script
-// language). Failures are reported by return
+// centre, its cache, tasks and records), qor_formula_v2 (the formula engine
+// and the indicator store), qor_script_v2 (the second script language).
+// Failures are reported by return
 // values, to the task's client and on the module's log; nothing throws. Text
 // is GBK. Each header below states its own contract; headers named
 // *_internal.h are the library's own.
@@ -29,3 +33,9 @@
 // The second script language.
 #include "script/v2/external_source.h"  // IExtenalSource, a host's source of modules
 #include "script/v2/runtime_errors.h"   // APIRuntimeError and CmdRuntimeError
+
+// The formula engine and the indicator store.
+#include "script/formula_engine/formula_compiler.h"  // FormulaCompiler, CompiledFormula, DriverOutput
+#include "script/indicators/indicator_def.h"         // IndicatorDef, IndicatorParam of the store
+#include "script/indicators/indicator_manager.h"  // IndicatorManager: the store, GetIndiTable, LuaJIT files
+#include "script/indicators/indicator_store.h"    // the reader of the store's documents

@@ -149,6 +149,11 @@ QOR_BASE_API void easyspdy_stream_set_headers(easyspdy_stream* stream, const eas
 // Sessions.
 QOR_BASE_API void easyspdy_session_del(easyspdy_session* session);
 QOR_BASE_API int easyspdy_session_get_socket(const easyspdy_session* session);
+// On the session's thread (inside one of its callbacks or an event posted to
+// it): 0 stops reading the session's connection, nonzero reads it again, so
+// that an owner whose queue of received streams is full holds the peer back.
+// What was read already still arrives. A session that is over stays so.
+QOR_BASE_API void easyspdy_session_set_reading(easyspdy_session* session, int on);
 QOR_BASE_API void easyspdy_session_set_user_data(easyspdy_session* session, void* user_data);
 QOR_BASE_API void* easyspdy_session_get_user_data(const easyspdy_session* session);
 QOR_BASE_API void easyspdy_session_set_callbacks(easyspdy_session* session,

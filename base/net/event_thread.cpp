@@ -1,5 +1,6 @@
 #include <event2/event.h>
 #include <event2/thread.h>
+#include <signal.h>
 
 #include <mutex>
 
@@ -18,6 +19,13 @@ bool Fails(int step) {
 }
 
 }  // namespace
+
+void BlockBrokenPipeSignal() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
 
 bool UseLibeventThreads() {
   static const bool ok = evthread_use_pthreads() == 0;
@@ -62,6 +70,7 @@ bool CEventThread::Start() {
   running_.store(true);
   bool started = thread_.Start([this]() -> uint32_t {
     thread_id_.store(win::GetCurrentThreadId());
+    BlockBrokenPipeSignal();
     return Loop();
   });
   if (!started) {

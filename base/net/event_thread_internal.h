@@ -2,6 +2,12 @@
 // instance's event base, every libevent callback, and the items other
 // threads post to it, in posting order.
 //
+// Every socket write of the network layer happens on such a thread: inside
+// libevent's loop (its writev) or OpenSSL's (its socket BIO), neither of
+// which can pass MSG_NOSIGNAL. The thread keeps SIGPIPE blocked, so a write
+// to a reset peer fails with EPIPE and the signal stays pending on it,
+// never delivered: the host's disposition of the signal is left alone.
+//
 // Threads: SetUp, Start, Stop and CleanUp belong to the instance's owner;
 // Post may come from any thread. libevent's thread support is on, so its
 // objects may be made and changed from any thread. Locks: one mutex over the
@@ -21,6 +27,9 @@ struct event_base;
 namespace qor_base {
 
 class QorLog;
+
+// Blocks SIGPIPE on the calling thread (an event thread, as it starts).
+void BlockBrokenPipeSignal();
 
 // Turns libevent's thread support on (pthreads' locks and condition
 // variables), once, before the first locked libevent object of the process.

@@ -63,6 +63,15 @@ struct SocketRecord {
   evconnlistener* listener = nullptr;  // listeners
   const SocketHandlers* handlers = nullptr;
   void* user = nullptr;
+  // Bytes queued for the packet handler and not yet handed to it (raised on
+  // the event thread, lowered on the delivery thread under `lock`), and
+  // whether reading stops for them (bounds_internal.h); changed under the
+  // connection's lock.
+  std::atomic<size_t> undelivered{0};
+  std::atomic<bool> reading_paused{false};
+  // The output went beyond kMostUnsentOutput: the connection is reported
+  // closed and takes no more output. Under the connection's lock.
+  bool overflowed = false;
 };
 
 // The plain TCP handlers (tcp_api.cpp).
@@ -102,14 +111,29 @@ bool PeerAddress(CDMEvent& kernel, uint32_t sock, std::string* address, unsigned
 
 // Looks the connection up and calls append(output, user record, handlers)
 // with its output buffer locked (the instance's lock is held meanwhile, so
-// the connection cannot go); append's result. false, logged, for an unknown
-// id or a listener.
+// the connection cannot go); append's result, and false for an output that
+// has gone beyond its bound (CheckOutput). false, logged, for an unknown id
+// or a listener.
 template <typename Append>
 bool WithOutput(CDMEvent& kernel, uint32_t sock, Append&& append);
 
 // Event thread, inside a filter: hands one block of `length` bytes to the
-// packet handler on the delivery thread.
+// packet handler on the delivery thread; reading stops while too much of
+// them waits (kMostUndeliveredInput).
 void QueuePacket(SocketRecord& record, std::unique_ptr<char[]> data, uint32_t length);
+
+// Under the connection's output lock, after an append to an output that
+// held `before` bytes: false when the connection has gone beyond
+// kMostUnsentOutput, now or before; it is then closed as a failure (its
+// output dropped, reading and writing stopped, status 2 queued), with one
+// line.
+bool CheckOutput(SocketRecord& record, size_t before);
+
+// Reads a connection whose reading stopped again: enables reading, and has
+// the read callback run at once, since a TLS connection may hold decrypted
+// bytes that no socket event would bring (the peer may have sent them all).
+// Any thread; the connection's lock held or not.
+void ResumeReading(bufferevent* bev);
 
 // Delivery thread: the user record and handlers of a registered connection
 // (or listener), or false.
@@ -117,16 +141,21 @@ bool FindUser(CDMEvent& kernel, uint32_t sock, SocketKind kind, void** user,
               const SocketHandlers** handlers);
 
 // Implementation of WithOutput.
-evbuffer* LockedOutput(CDMEvent& kernel, uint32_t sock, void** user, const SocketHandlers** handlers);
+SocketRecord* LockedOutput(CDMEvent& kernel, uint32_t sock, evbuffer** output);
 void UnlockOutput(CDMEvent& kernel, evbuffer* output);
+size_t OutputLength(evbuffer* output);
 
 template <typename Append>
 bool WithOutput(CDMEvent& kernel, uint32_t sock, Append&& append) {
-  void* user = nullptr;
-  const SocketHandlers* handlers = nullptr;
-  evbuffer* output = LockedOutput(kernel, sock, &user, &handlers);
-  if (!output) return false;
-  bool ok = append(output, user, handlers);
+  evbuffer* output = nullptr;
+  SocketRecord* record = LockedOutput(kernel, sock, &output);
+  if (!record) return false;
+  bool ok = false;
+  if (!record->overflowed) {
+    const size_t before = OutputLength(output);
+    ok = append(output, record->user, record->handlers);
+    ok = CheckOutput(*record, before) && ok;
+  }
   UnlockOutput(kernel, output);
   return ok;
 }

@@ -41,6 +41,11 @@ struct easyspdy_stream {
   easyspdy_headers headers;
   std::string data;
   int32_t data_size = 0;
+  // While the stream waits for its end: the bytes of its headers and data,
+  // counted in its session's incomplete_bytes, and whether the peer opened
+  // it (counted in its peer_streams).
+  size_t held = 0;
+  bool by_peer = false;
 };
 
 namespace qor_base {
@@ -310,6 +315,12 @@ struct easyspdy_session {
   // Streams this side reset for growing past kMostStreamData: what the peer
   // still sends on them is dropped without a report.
   std::set<int32_t> dropped;
+  // Headers and data gathered by the streams in `incomplete`, all together
+  // (bounded by kMostIncompleteStreamData).
+  size_t incomplete_bytes = 0;
+  size_t peer_streams = 0;  // of `incomplete`, those the peer opened
+  // The output went beyond kMostUnsentOutput: the session is over.
+  bool overflowed = false;
   // Inside the framer's Recv: frames wait for the write that follows it.
   bool in_recv = false;
   // Inside a callback of the session: a delete waits until it returns.

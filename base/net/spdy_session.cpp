@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/log/qor_log.h"
+#include "base/net/bounds_internal.h"
+#include "base/net/socket_internal.h"
 #include "base/net/spdy_engine_internal.h"
 #include "platform/spdy/errors.h"
 
@@ -82,13 +84,60 @@ std::unique_ptr<easyspdy_stream> NewRecord(const spdy::ControlFrame& frame) {
   return stream;
 }
 
-// A stream with its final frame arrived, or entered in the map to wait.
-void Opened(easyspdy_session* session, std::unique_ptr<easyspdy_stream> stream) {
+// Takes a stream out of `incomplete`, with what it gathered.
+std::unique_ptr<easyspdy_stream> TakeIncomplete(easyspdy_session* session, int32_t stream_id) {
+  auto it = session->incomplete.find(stream_id);
+  if (it == session->incomplete.end()) return nullptr;
+  std::unique_ptr<easyspdy_stream> stream = std::move(it->second);
+  session->incomplete.erase(it);
+  session->incomplete_bytes -= stream->held;
+  if (stream->by_peer) --session->peer_streams;
+  stream->held = 0;
+  stream->by_peer = false;
+  return stream;
+}
+
+size_t HeaderBytes(const spdy::Headers& headers) {
+  size_t bytes = 0;
+  for (const spdy::NameValue& pair : headers) bytes += pair.name.size() + pair.value.size();
+  return bytes;
+}
+
+// A stream that would hold more than its session may: reset, reported once,
+// and what the peer still sends on it dropped without a report.
+void DropStream(easyspdy_session* session, int32_t stream_id) {
+  TakeIncomplete(session, stream_id);
+  session->dropped.insert(stream_id);
+  session->framer->SubmitRstStream(stream_id, spdy::kCancel);
+  ReportError(session, stream_id, EASYSPDY_ERR_STREAM_TOO_LARGE);
+}
+
+// Whether `bytes` more fit the session's streams in progress.
+bool Fits(const easyspdy_session* session, size_t bytes) {
+  return bytes <= kMostIncompleteStreamData - session->incomplete_bytes;
+}
+
+// A stream with its final frame arrived, or entered in the map to wait
+// unless the session's streams in progress hold too much already.
+void Opened(easyspdy_session* session, const spdy::ControlFrame& frame) {
+  std::unique_ptr<easyspdy_stream> stream = NewRecord(frame);
   if (stream->flags & spdy::kFlagFin) {
     Complete(session, std::move(stream));
     return;
   }
   const int32_t id = stream->id;
+  const bool by_peer = frame.type == spdy::kSynStream;
+  const size_t bytes = HeaderBytes(frame.headers);
+  if (!Fits(session, bytes) || (by_peer && session->peer_streams >= kMostIncompletePeerStreams)) {
+    session->dropped.insert(id);
+    session->framer->SubmitRstStream(id, spdy::kCancel);
+    ReportError(session, id, EASYSPDY_ERR_STREAM_TOO_LARGE);
+    return;
+  }
+  stream->held = bytes;
+  stream->by_peer = by_peer;
+  session->incomplete_bytes += bytes;
+  if (by_peer) ++session->peer_streams;
   session->incomplete[id] = std::move(stream);
 }
 
@@ -102,18 +151,22 @@ easyspdy_stream* Incomplete(easyspdy_session* session, int32_t stream_id) {
 }
 
 void Finish(easyspdy_session* session, int32_t stream_id) {
-  auto it = session->incomplete.find(stream_id);
-  if (it == session->incomplete.end()) return;
-  std::unique_ptr<easyspdy_stream> stream = std::move(it->second);
-  session->incomplete.erase(it);
+  std::unique_ptr<easyspdy_stream> stream = TakeIncomplete(session, stream_id);
+  if (!stream) return;
   stream->flags |= spdy::kFlagFin;
   Complete(session, std::move(stream));
 }
 
 ssize_t OnSend(spdy::Session*, const uint8_t* data, size_t length, void* user) {
   auto* session = static_cast<easyspdy_session*>(user);
-  if (!session->conn->bev) return -1;
-  if (evbuffer_add(bufferevent_get_output(session->conn->bev), data, length) != 0) return -1;
+  if (!session->conn->bev || session->overflowed) return -1;
+  evbuffer* output = bufferevent_get_output(session->conn->bev);
+  // A peer that reads nothing, or never takes the answers to its pings.
+  if (evbuffer_get_length(output) > kMostUnsentOutput) {
+    session->overflowed = true;
+    return -1;
+  }
+  if (evbuffer_add(output, data, length) != 0) return -1;
   return static_cast<ssize_t>(length);
 }
 
@@ -121,11 +174,19 @@ void OnCtrlRecv(spdy::Session*, const spdy::ControlFrame& frame, void* user) {
   auto* session = static_cast<easyspdy_session*>(user);
   switch (frame.type) {
     case spdy::kSynStream:
-    case spdy::kSynReply: Opened(session, NewRecord(frame)); return;
+    case spdy::kSynReply: Opened(session, frame); return;
     case spdy::kHeaders: {
       if (session->dropped.count(frame.stream_id)) return;
       easyspdy_stream* stream = Incomplete(session, frame.stream_id);
       if (!stream) return;
+      // Headers frames without end grow a stream as data does.
+      const size_t bytes = HeaderBytes(frame.headers);
+      if (!Fits(session, bytes) || bytes > kMostStreamData - stream->held) {
+        DropStream(session, frame.stream_id);
+        return;
+      }
+      stream->held += bytes;
+      session->incomplete_bytes += bytes;
       for (const spdy::NameValue& pair : frame.headers)
         stream->headers.pairs.emplace_back(pair.name, pair.value);
       if (frame.flags & spdy::kFlagFin) Finish(session, frame.stream_id);
@@ -141,15 +202,14 @@ void OnDataChunk(spdy::Session*, uint8_t flags, int32_t stream_id, const uint8_t
   if (session->dropped.count(stream_id)) return;
   easyspdy_stream* stream = Incomplete(session, stream_id);
   if (!stream) return;
-  if (length > kMostStreamData - stream->data.size()) {
-    session->incomplete.erase(stream_id);
-    session->dropped.insert(stream_id);
-    session->framer->SubmitRstStream(stream_id, spdy::kCancel);
-    ReportError(session, stream_id, EASYSPDY_ERR_STREAM_TOO_LARGE);
+  if (length > kMostStreamData - stream->data.size() || !Fits(session, length)) {
+    DropStream(session, stream_id);
     return;
   }
   stream->data.append(reinterpret_cast<const char*>(data), length);
   stream->data_size += static_cast<int32_t>(length);
+  stream->held += length;
+  session->incomplete_bytes += length;
   if (flags & spdy::kFlagFin) Finish(session, stream_id);
 }
 
@@ -166,14 +226,29 @@ void OnFrameRefused(spdy::Session*, uint16_t, int32_t stream_id, int error, void
 
 // A stream reset before its final frame never completes.
 void OnStreamClose(spdy::Session*, int32_t stream_id, uint32_t status_code, void* user) {
-  if (status_code != 0) static_cast<easyspdy_session*>(user)->incomplete.erase(stream_id);
+  if (status_code != 0) TakeIncomplete(static_cast<easyspdy_session*>(user), stream_id);
 }
 
 // Writes what the framer holds, unless inside its Recv (the read handler
 // writes after it).
 void Flush(easyspdy_session* session) {
-  if (session->in_recv || !session->conn->bev) return;
-  if (session->framer->Send() < 0) ReportError(session, 0, EASYSPDY_ERR_SEND_FAILED);
+  if (session->in_recv || !session->conn->bev || (session->overflowed && session->over)) return;
+  if (session->framer->Send() >= 0) return;
+  if (!session->overflowed) {
+    ReportError(session, 0, EASYSPDY_ERR_SEND_FAILED);
+    return;
+  }
+  // Too much unsent: the link goes as a broken one, and its owner makes a new one.
+  Hold hold(session);
+  QorLog::GetInstance()->OutputA(LogFormat(QorLog::kError),
+                                 "spdy session %d closed: more than %zu bytes of output unsent",
+                                 session->fd, kMostUnsentOutput);
+  session->over = true;
+  evbuffer* output = bufferevent_get_output(session->conn->bev);
+  evbuffer_drain(output, evbuffer_get_length(output));
+  bufferevent_disable(session->conn->bev, EV_READ | EV_WRITE);
+  if (session->callbacks.on_session_event)
+    session->callbacks.on_session_event(session, EASYSPDY_SESSION_BROKEN, session->user_data);
 }
 
 // The result of a submit: a failure also to on_error.
@@ -386,6 +461,14 @@ void easyspdy_session_del(easyspdy_session* session) {
 }
 
 int easyspdy_session_get_socket(const easyspdy_session* session) { return session->fd; }
+
+void easyspdy_session_set_reading(easyspdy_session* session, int on) {
+  if (!session || !session->conn || !session->conn->bev || session->over) return;
+  if (on)
+    qor_base::ResumeReading(session->conn->bev);
+  else
+    bufferevent_disable(session->conn->bev, EV_READ);
+}
 
 void easyspdy_session_set_user_data(easyspdy_session* session, void* user_data) {
   session->user_data = user_data;

@@ -4,6 +4,7 @@
 #include <event2/buffer.h>
 #include <event2/bufferevent.h>
 #include <event2/bufferevent_ssl.h>
+#include <event2/bufferevent_struct.h>
 #include <event2/event.h>
 #include <event2/listener.h>
 #include <netinet/in.h>
@@ -17,6 +18,7 @@
 #include <exception>
 #include <string>
 
+#include "base/net/bounds_internal.h"
 #include "base/net/kernel_cmds_internal.h"
 #include "base/net/kernel_internal.h"
 #include "base/net/socket_internal.h"
@@ -89,7 +91,9 @@ void OnEvent(bufferevent* bev, short what, void* ctx) {
   if (what & BEV_EVENT_CONNECTED) bufferevent_enable(bev, EV_READ);
   // libevent stops reading at a read time-out; it goes on, so that the
   // answer to what the user does about it (a ping) can be read.
-  if ((what & BEV_EVENT_TIMEOUT) && (what & BEV_EVENT_READING)) bufferevent_enable(bev, EV_READ);
+  if ((what & BEV_EVENT_TIMEOUT) && (what & BEV_EVENT_READING) && !record->reading_paused.load() &&
+      !record->overflowed)
+    bufferevent_enable(bev, EV_READ);
   if (record->tls && (what & BEV_EVENT_ERROR)) LogTlsFailure(*record, bev);
   QueueNet(record->kernel, NetCmd::kEvent, {static_cast<intptr_t>(record->id), what});
 }
@@ -357,9 +361,62 @@ void CloseAllSockets(CDMEvent& kernel) {
 }
 
 void QueuePacket(SocketRecord& record, std::unique_ptr<char[]> data, uint32_t length) {
+  // Counted before it is queued, so that its delivery never comes first.
+  const size_t waiting = record.undelivered.fetch_add(length) + length;
   record.kernel->Queue(new ReadCmd(record.kernel, record.id, std::move(data), length),
                        CCmdExecutor::PRIORITY_HIGH);
+  if (waiting <= kMostUndeliveredInput || record.reading_paused.load()) return;
+  // Under the connection's lock, which a resume takes too. Marked first and
+  // looked at again: a delivery that brought the count down meanwhile either
+  // sees the mark and resumes, or is seen here.
+  record.reading_paused.store(true);
+  if (record.undelivered.load() > kResumeInput)
+    bufferevent_disable(record.bev, EV_READ);
+  else
+    record.reading_paused.store(false);
 }
+
+void ResumeReading(bufferevent* bev) {
+  bufferevent_enable(bev, EV_READ);
+  event_active(&bev->ev_read, EV_READ, 1);
+}
+
+bool CheckOutput(SocketRecord& record, size_t before) {
+  if (record.overflowed) return false;
+  if (before <= kMostUnsentOutput) return true;
+  record.overflowed = true;
+  evbuffer* output = bufferevent_get_output(record.bev);
+  record.kernel->Log(QorLog::kError, "sock %u closed: more than %zu bytes of output unsent", record.id,
+                     kMostUnsentOutput);
+  evbuffer_drain(output, evbuffer_get_length(output));
+  bufferevent_disable(record.bev, EV_READ | EV_WRITE);
+  QueueNet(record.kernel, NetCmd::kEvent,
+           {static_cast<intptr_t>(record.id), BEV_EVENT_ERROR | BEV_EVENT_WRITING});
+  return false;
+}
+
+namespace {
+
+// Delivery thread, under `lock`: the record of a connection whose packet of
+// `length` bytes is about to be handed over; reading goes on again once
+// little enough waits.
+SocketRecord* TakeDelivered(CDMEvent& kernel, uint32_t sock, uint32_t length) {
+  auto it = kernel.sockets.find(sock);
+  if (it == kernel.sockets.end() || it->second->kind != SocketKind::kConnection) return nullptr;
+  SocketRecord* record = it->second;
+  const size_t waiting = record->undelivered.fetch_sub(length) - length;
+  if (waiting <= kResumeInput && record->reading_paused.load()) {
+    bufferevent_lock(record->bev);
+    if (record->reading_paused.load() && record->undelivered.load() <= kResumeInput) {
+      record->reading_paused.store(false);
+      if (!record->overflowed) ResumeReading(record->bev);
+    }
+    bufferevent_unlock(record->bev);
+  }
+  return record;
+}
+
+}  // namespace
 
 bool FindUser(CDMEvent& kernel, uint32_t sock, SocketKind kind, void** user,
               const SocketHandlers** handlers) {
@@ -371,7 +428,7 @@ bool FindUser(CDMEvent& kernel, uint32_t sock, SocketKind kind, void** user,
   return true;
 }
 
-evbuffer* LockedOutput(CDMEvent& kernel, uint32_t sock, void** user, const SocketHandlers** handlers) {
+SocketRecord* LockedOutput(CDMEvent& kernel, uint32_t sock, evbuffer** output) {
   kernel.lock.Enter();
   auto it = kernel.sockets.find(sock);
   if (it == kernel.sockets.end() || it->second->kind != SocketKind::kConnection) {
@@ -379,17 +436,17 @@ evbuffer* LockedOutput(CDMEvent& kernel, uint32_t sock, void** user, const Socke
     kernel.lock.Leave();
     return nullptr;
   }
-  evbuffer* output = bufferevent_get_output(it->second->bev);
-  if (!output) {
+  *output = bufferevent_get_output(it->second->bev);
+  if (!*output) {
     kernel.Log(QorLog::kError, "socket %u has empty output evbuffer", sock);
     kernel.lock.Leave();
     return nullptr;
   }
-  evbuffer_lock(output);
-  *user = it->second->user;
-  *handlers = it->second->handlers;
-  return output;
+  evbuffer_lock(*output);
+  return it->second;
 }
+
+size_t OutputLength(evbuffer* output) { return evbuffer_get_length(output); }
 
 void UnlockOutput(CDMEvent& kernel, evbuffer* output) {
   evbuffer_unlock(output);
@@ -472,7 +529,15 @@ int NetCmd::Execute() {
 int ReadCmd::Execute() {
   void* user = nullptr;
   const SocketHandlers* handlers = nullptr;
-  if (!FindUser(*kernel, sock, SocketKind::kConnection, &user, &handlers)) {
+  {
+    AutoLock lock(kernel->lock);
+    SocketRecord* record = TakeDelivered(*kernel, sock, len);
+    if (record) {
+      user = record->user;
+      handlers = record->handlers;
+    }
+  }
+  if (!handlers) {
     kernel->Log(QorLog::kMessage, "sock %u not existed on socket read command", sock);
     return 1;
   }

@@ -112,16 +112,21 @@ bool CWebSocketEvent::ReadMessages(SocketRecord& record, SockData& data, evbuffe
 
 void CWebSocketEvent::OnControl(SocketRecord& record, SockData& data, uint8_t opcode, const char* payload,
                                 uint32_t length) {
+  if (record.overflowed) return;
   evbuffer* output = bufferevent_get_output(record.bev);
+  const size_t before = evbuffer_get_length(output);
   switch (opcode) {
     case kWsClose:
       // Answered once; closing is the user's.
       if (!data.close_sent.exchange(true)) AppendFrame(output, data, kWsClose, nullptr, 0);
+      CheckOutput(record, before);
       return;
     case kWsPing:
-      // The pong carries the ping's data, which the peer may check.
+      // The pong carries the ping's data, which the peer may check; a peer
+      // that never reads them meets the output's bound.
       if (data.role == kClient && !data.close_sent.load())
         AppendFrame(output, data, kWsPong, payload, length);
+      CheckOutput(record, before);
       return;
     case kWsPong:
       if (data.role == kServer) data.ping_outstanding.store(false);

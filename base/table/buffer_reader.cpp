@@ -153,7 +153,7 @@ table_t* ReadTable(const uint8_t* data, size_t length, ReadBudget& budget) {
   if (rows_at < extra_end || rows_at > length || length - rows_at < 4) return nullptr;
   uint32_t rows = qor_platform::LoadLE32(data + rows_at);
 
-  const TableSchema* schema = TableSchemaPool::Get(schema_text);
+  SchemaRef schema = TableSchemaPool::Get(schema_text);
   if (!schema->valid()) return nullptr;
   size_t after_rows = length - rows_at - 4;
   uint64_t row_bytes = schema->min_coded_row();
@@ -173,8 +173,8 @@ table_t* ReadTable(const uint8_t* data, size_t length, ReadBudget& budget) {
   }
 
   // Every fixed cell is read below, or the table is not kept.
-  TablePtr table(
-      TableData::Create(schema, static_cast<int>(rows), name, TableData::Cells::kPointersZeroed));
+  TablePtr table(TableData::Create(std::move(schema), static_cast<int>(rows), name,
+                                   TableData::Cells::kPointersZeroed));
   if (!table) return nullptr;
   TableData* t = table->body;
 

@@ -62,7 +62,7 @@ table_t* Group(table_t* table, const char* key) {
   writer.AddPlain("_ROWS_:t");
   want.push_back({"_ROWS_", kColTable, sizeof(table_t*)});
   if (!writer.ok()) return nullptr;
-  const TableSchema* schema = TableSchemaPool::Get(writer.text());
+  SchemaRef schema = TableSchemaPool::Get(writer.text());
   if (!HasColumns(*schema, want, -1, 0)) return nullptr;
 
   // Groups in order of first appearance; each row joins the group of its key.

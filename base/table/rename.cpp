@@ -57,9 +57,9 @@ table_t* MoveNames(table_t* table, const char* old_names, const char* new_names)
   }
   renamed.append(text, done, std::string::npos);
 
-  const TableSchema* schema = TableSchemaPool::Get(renamed);
+  SchemaRef schema = TableSchemaPool::Get(renamed);
   if (!SameLayout(t->schema(), *schema)) return nullptr;
-  t->set_schema(schema);
+  t->set_schema(std::move(schema));
   return table;
 }
 

@@ -1,6 +1,7 @@
 // Parsed schema text of a table: columns, their cells and the row layout.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -81,6 +82,7 @@ class TableSchema {
   int32_t IndexOf(std::string_view name) const;
 
  private:
+  friend struct SchemaRefs;
   void AddColumn(std::string_view piece, size_t piece_begin);
   static const TableColumn& Empty();
 
@@ -95,6 +97,8 @@ class TableSchema {
   int32_t key_order_ = 0;
   bool valid_ = true;
   uint64_t min_coded_row_ = 0;
+  // References the schema pool counts: tables and per-thread caches.
+  mutable std::atomic<int32_t> refs_{0};
 };
 
 }  // namespace qor_base

@@ -12,28 +12,49 @@ namespace qor_base {
 
 namespace {
 
-// Bumped whenever pooled schemas are destroyed, so per-thread caches forget them.
+// Bumped whenever pooled schemas are destroyed wholesale (Clean), so
+// per-thread caches forget them without releasing them.
 std::atomic<uint64_t> g_generation{1};
 
-struct Pool {
-  ~Pool() { g_generation.fetch_add(1); }
+struct PoolState {
   CriticalSection lock;
   // Keys view the text that each schema owns.
   std::unordered_map<std::string_view, std::unique_ptr<TableSchema>> schemas;
 };
+
+// Made by g_pool and never freed: a thread that ends after the pool's
+// teardown at exit still finds the lock when it lets its cache go.
+PoolState* g_state = nullptr;
 
 // Tables anywhere may be held in static objects until exit, and a table
 // reads its schema when it is freed, so the schemas must outlive every such
 // object. Made first of this library's statics while it loads, before any
 // module above it runs a constructor, the pool registers its teardown before
 // theirs: at exit teardowns run newest first, and a module unloads only
-// after every module that needs it, so the pool goes last either way.
+// after every module that needs it, so the pool goes last either way. Its
+// teardown frees the schemas nothing holds; one that a thread still running
+// holds in its cache goes with that thread's last reference.
+struct Pool {
+  Pool() { g_state = new PoolState; }
+  ~Pool() {
+    AutoLock hold(g_state->lock);
+    for (auto& entry : g_state->schemas)
+      if (SchemaRefs::Held(entry.second.get())) entry.second.release();
+    g_state->schemas.clear();
+  }
+};
 __attribute__((init_priority(101))) Pool g_pool;
 
-// The schemas this thread asked for last: most tables are made from a few
-// texts, and a hit needs no lock.
+// The schemas this thread asked for last, each with a reference of the
+// cache's own: most tables are made from a few texts, and a hit needs no
+// lock. The references go with the thread.
 struct RecentSchemas {
   static constexpr int kSize = 4;
+  ~RecentSchemas() {
+    if (generation != g_generation.load()) return;
+    for (const TableSchema* s : schemas)
+      if (s) SchemaRefs::Release(s);
+  }
   uint64_t generation = 0;
   const TableSchema* schemas[kSize] = {};
   int next = 0;
@@ -42,18 +63,38 @@ thread_local RecentSchemas t_recent;
 
 }  // namespace
 
-const TableSchema* TableSchemaPool::Get(std::string_view text) {
+void SchemaRefs::Release(const TableSchema* schema) {
+  int32_t refs = schema->refs_.load(std::memory_order_relaxed);
+  while (refs > 1) {
+    if (schema->refs_.compare_exchange_weak(refs, refs - 1, std::memory_order_acq_rel)) return;
+  }
+  // Perhaps the last: a count reaches zero only under the lock, under which
+  // Get finds schemas, so none is found and freed at once.
+  PoolState& pool = *g_state;
+  AutoLock hold(pool.lock);
+  if (schema->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  auto it = pool.schemas.find(std::string_view(schema->text()));
+  if (it != pool.schemas.end() && it->second.get() == schema)
+    pool.schemas.erase(it);
+  else
+    delete schema;  // let go by the pool's teardown while still held
+}
+
+SchemaRef TableSchemaPool::Get(std::string_view text) {
   RecentSchemas& recent = t_recent;
   uint64_t generation = g_generation.load(std::memory_order_acquire);
   if (recent.generation == generation) {
     for (const TableSchema* s : recent.schemas) {
-      if (s && s->text() == text) return s;
+      if (s && s->text() == text) {
+        SchemaRefs::Add(s);
+        return SchemaRef::Adopt(s);
+      }
     }
   } else {
     recent = RecentSchemas();
     recent.generation = generation;
   }
-  Pool& pool = g_pool;
+  PoolState& pool = *g_state;
   const TableSchema* result;
   {
     AutoLock hold(pool.lock);
@@ -66,16 +107,26 @@ const TableSchema* TableSchemaPool::Get(std::string_view text) {
       result = schema.get();
       pool.schemas.emplace(std::string_view(result->text()), std::move(schema));
     }
+    // The caller's and the cache's.
+    SchemaRefs::Add(result);
+    SchemaRefs::Add(result);
   }
+  const TableSchema* evicted = recent.schemas[recent.next];
   recent.schemas[recent.next] = result;
   recent.next = (recent.next + 1) % RecentSchemas::kSize;
-  return result;
+  if (evicted) SchemaRefs::Release(evicted);
+  return SchemaRef::Adopt(result);
 }
 
 void TableSchemaPool::Clean() {
-  AutoLock hold(g_pool.lock);
+  AutoLock hold(g_state->lock);
   g_generation.fetch_add(1, std::memory_order_release);
-  g_pool.schemas.clear();
+  g_state->schemas.clear();
+}
+
+size_t TableSchemaPool::SizeForTest() {
+  AutoLock hold(g_state->lock);
+  return g_state->schemas.size();
 }
 
 }  // namespace qor_base

@@ -21,9 +21,9 @@ TablePtr CreateFromBuilt(const SchemaWriter& writer, const std::vector<WantedCol
   if (!writer.ok()) return nullptr;
   const std::string& schema = writer.text();
   TableBlock<char> text(TableStrCopy(schema.data(), schema.size()));
-  const TableSchema* parsed = TableSchemaPool::Get(std::string_view(text.get(), schema.size()));
+  SchemaRef parsed = TableSchemaPool::Get(std::string_view(text.get(), schema.size()));
   if (!HasColumns(*parsed, want, key_col, key_order) || !QueryMayMake(*parsed, rows)) return nullptr;
-  return TablePtr(TableData::Create(parsed, rows, ""));
+  return TablePtr(TableData::Create(std::move(parsed), rows, ""));
 }
 
 // Key value to the last row holding it.

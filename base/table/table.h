@@ -17,8 +17,9 @@
 //   (cell addresses only) or the table is destroyed.
 // - A table is used by one thread at a time; its reference count is not atomic.
 // - A table may be held by a static object of any module above this library
-//   until the process exits or the module unloads: the schemas every table
-//   reads go only when this library itself unloads, after all of those.
+//   until the process exits or the module unloads: a schema goes with the
+//   last table that uses it, and the pool that holds them only when this
+//   library itself unloads, after all of those.
 //
 // Failures: the handle passed first must be a valid table (only table_destory
 // accepts null). Nothing reports an error code: reads out of range give 0,

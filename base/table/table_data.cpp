@@ -31,14 +31,14 @@ table_t* TableData::Create(std::string_view schema, int rows, std::string_view n
   return Create(TableSchemaPool::Get(schema), rows, name);
 }
 
-table_t* TableData::Create(const TableSchema* schema, int rows, std::string_view name, Cells cells) {
+table_t* TableData::Create(SchemaRef schema, int rows, std::string_view name, Cells cells) {
   if (!schema->valid()) return nullptr;
-  auto* body = new TableData(schema, rows > 0 ? rows : 0, name, cells);
+  auto* body = new TableData(std::move(schema), rows > 0 ? rows : 0, name, cells);
   return body->handle();
 }
 
-TableData::TableData(const TableSchema* schema, int rows, std::string_view name, Cells cells)
-    : schema_(schema), name_(name) {
+TableData::TableData(SchemaRef schema, int rows, std::string_view name, Cells cells)
+    : schema_(std::move(schema)), name_(name) {
   handle_.body = this;
   if (rows > 0) {
     size_t width = schema_->width();

@@ -10,6 +10,7 @@
 
 #include "base/table/props_internal.h"
 #include "base/table/schema_internal.h"
+#include "base/table/schema_pool_internal.h"
 #include "base/table/table.h"
 
 namespace qor_base {
@@ -57,8 +58,7 @@ class TableData {
 
   // Null when the schema text cannot make rows (cell sizes beyond 32 bits).
   static table_t* Create(std::string_view schema, int rows, std::string_view name);
-  static table_t* Create(const TableSchema* schema, int rows, std::string_view name,
-                         Cells cells = Cells::kZeroed);
+  static table_t* Create(SchemaRef schema, int rows, std::string_view name, Cells cells = Cells::kZeroed);
   static TableData* Of(table_t* t) { return t->body; }
   // Drops one reference; the last one destroys the table.
   static void Release(table_t* t);
@@ -68,7 +68,7 @@ class TableData {
 
   const TableSchema& schema() const { return *schema_; }
   // Columns may change names, never their layout.
-  void set_schema(const TableSchema* schema) { schema_ = schema; }
+  void set_schema(SchemaRef schema) { schema_ = std::move(schema); }
   const std::string& name() const { return name_; }
   int rows() const { return listed_ ? static_cast<int>(rows_.size()) : rows_in_block_; }
   int cols() const { return schema_->cols(); }
@@ -125,7 +125,7 @@ class TableData {
   ~TableData();
 
  private:
-  TableData(const TableSchema* schema, int rows, std::string_view name, Cells cells = Cells::kZeroed);
+  TableData(SchemaRef schema, int rows, std::string_view name, Cells cells = Cells::kZeroed);
   uint8_t* NewOwnRow();
   // Lists the rows in rows_ before the first change of their order or count.
   void ListRows();
@@ -139,7 +139,7 @@ class TableData {
   // and rows_ is empty: a table read or made whole needs no row list.
   bool listed_ = false;
   std::vector<TableRow> rows_;
-  const TableSchema* schema_;
+  SchemaRef schema_;
   std::string name_;
   int32_t refs_ = 1;
   int32_t own_rows_ = 0;

@@ -122,11 +122,11 @@ bool IPCSocket::SetAuto(bool reconnect, unsigned long delay_ms) {
 }
 
 void IPCSocket::Close() {
-  qor_base::AutoLock hold(cs_);
   {
     std::lock_guard<std::mutex> sockets(socket_mutex_);
     _CloseSocket();
   }
+  qor_base::AutoLock hold(cs_);
   handlers_.clear();
   listeners_.clear();
 }
@@ -215,15 +215,23 @@ void IPCSocket::OnStatus(unsigned int sock, SOCKET_STATUS status) {
       state_.exchange(kNotConnected);
       break;
   }
-  qor_base::AutoLock hold(cs_);
-  // A listener may add or remove listeners as it runs.
-  const std::vector<std::pair<StatusListener, void*>> listeners = listeners_;
+  std::vector<std::pair<StatusListener, void*>> listeners;
+  {
+    qor_base::AutoLock hold(cs_);
+    listeners = listeners_;
+  }
+  // Outside the lock: a listener takes the object tree's lock, whose holder
+  // may be adding a listener.
   for (const auto& listener : listeners) listener.first(status, listener.second);
 }
 
 void IPCSocket::OnRead(unsigned int sock, int type, const char* data, unsigned int length) {
   if (sock != socket_ || state_ != kConnected) return;
-  qor_base::AutoLock hold(cs_);
-  auto it = handlers_.find(type);
-  if (it != handlers_.end()) it->second.first(type, data, length, it->second.second);
+  std::pair<ReadHandler, void*> handler{nullptr, nullptr};
+  {
+    qor_base::AutoLock hold(cs_);
+    auto it = handlers_.find(type);
+    if (it != handlers_.end()) handler = it->second;
+  }
+  if (handler.first) handler.first(type, data, length, handler.second);
 }

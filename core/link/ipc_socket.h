@@ -12,11 +12,17 @@
 // the link is connected, sends fail (and start a connect); nothing is kept.
 //
 // Incoming messages go to one read handler per message type, status changes
-// to every status listener, both on the kernel's delivery thread while the
-// link's lock is held: registering from another thread waits for a running
-// handler, and a handler may register and unregister on its own thread. Send
-// and Connect run on any thread without that lock. Lock order: the link's
-// lock before the object tree's and the template registry's.
+// to every status listener (in the order they were added), both on the
+// kernel's delivery thread, one at a time in arrival order, and outside the
+// link's lock: the handler or the list is copied under it first. Any thread
+// may register and unregister meanwhile without waiting, a handler too; one
+// removed while a message is on its way to it may still get that message,
+// and none after. Send and Connect run on any thread without that lock.
+//
+// Lock order, outermost first: kernel_mutex_, socket_mutex_, then the
+// kernel's own locks. cs_ is a leaf: nothing is called and no other lock is
+// taken while it is held, so handlers and listeners may take the object
+// tree's and the template registry's locks, whose holders may register.
 #pragma once
 
 #include <atomic>
@@ -121,7 +127,7 @@ class QOR_CORE_API IPCSocket {
   // UnInit waits for: failing to get it means the link is closing.
   std::shared_mutex kernel_mutex_;
 
-  // Handlers and listeners, and the calls into them.
+  // Handlers and listeners (a leaf lock: never held around a call).
   qor_base::CriticalSection cs_;
   std::map<int, std::pair<ReadHandler, void*>> handlers_;
   std::vector<std::pair<StatusListener, void*>> listeners_;

@@ -14,8 +14,9 @@
 // Threads: every map and child list is guarded by one re-entrant lock,
 // cs_ins_map_, held while a registered object runs a method called through
 // Invoke or DoCommand (so a handler may use the tree, and other threads that
-// touch the tree wait for it) and while AddNode reports the new node. Lock
-// order: the command-centre link's lock before cs_ins_map_. Failures are
+// touch the tree wait for it) and while AddNode reports the new node. The
+// command-centre link never holds its own lock while it calls into the tree,
+// so a method may register with the link under cs_ins_map_. Failures are
 // logged on qor_core's log and reported by the result; nothing throws.
 #pragma once
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -73,6 +74,14 @@ class TestObject : public obj_system::QorBaseObject {
     *result = static_cast<int>(Calls().size());
   }
 
+  // Runs the test's hook, under the tree's lock as every method.
+  void Hook(int, qor_value::Value*, qor_value::Value* result) {
+    Note("Hook");
+    if (hook) hook();
+    *result = 1;
+  }
+  std::function<void()> hook;
+
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> hold(mutex_);
     return calls_;
@@ -118,6 +127,7 @@ inline obj_system::Func_Info g_test_invoke[] = {
     {1, qor_value::kInt, 5, "OnInvoke_TakeTable", kOneInt, "table", "表", obj_system::kFuncInProcessOnly,
      obj_system::kHandler<&TestObject::TakeTable>},
     {1, qor_value::kInt, 6, "OnInvoke_Seen", nullptr, "", "次数", 0, obj_system::kHandler<&TestObject::Seen>},
+    {1, qor_value::kInt, 7, "OnInvoke_Hook", nullptr, "", "钩子", 0, obj_system::kHandler<&TestObject::Hook>},
 };
 // The built-in command declared by kind and id alone; its handler is ours.
 inline obj_system::Func_Info g_test_commands[] = {

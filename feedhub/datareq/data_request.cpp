@@ -26,7 +26,7 @@ DataRequest::DataRequest(int32_t id, DataRequestContainer* container, RequestPtr
   }
 }
 
-DataRequest::~DataRequest() = default;
+DataRequest::~DataRequest() { ReleaseRequestId(id_); }
 
 bool DataRequest::Begin(ResponsePtr* answer, bool synchronous) {
   synchronous_ = synchronous;

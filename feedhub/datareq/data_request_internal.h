@@ -24,8 +24,11 @@ namespace feedhub {
 class DataRequestContainer;
 
 // The request-id word: the low 24 bits count 1..16777215 and wrap to 1; the
-// upper 8 are those the server gave at login (0 until then).
+// upper 8 are those the server gave at login (0 until then). An id that a
+// request alive still holds is skipped: the id handed out is held until
+// ReleaseRequestId (a DataRequest releases its own when it goes).
 int32_t NextRequestId();
+void ReleaseRequestId(int32_t id);
 void SetRequestIdHighBits(uint32_t high);  // the upper 8 bits, in place
 // The whole word, as the login sends it.
 uint32_t RequestIdWord();

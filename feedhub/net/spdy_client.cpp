@@ -24,6 +24,10 @@ DMSpdyStream::~DMSpdyStream() { easyspdy_stream_del(stream_); }
 struct SpdyClientCmd::Liveness {
   explicit Liveness(CDMSpdyClient* owner) : client(owner) {}
   std::atomic<CDMSpdyClient*> client;
+  // Stream data posted and not yet handed on; whether the current session's
+  // reading stopped for it (changed on the SPDY thread only).
+  std::atomic<size_t> undelivered{0};
+  std::atomic<bool> paused{false};
 };
 
 // One connect: the generation it was made in.
@@ -39,7 +43,13 @@ SpdyClientCmd::SpdyClientCmd(int kind, intptr_t first, intptr_t second, uint32_t
 }
 
 SpdyClientCmd::~SpdyClientCmd() {
-  if (type == kStream) delete reinterpret_cast<DMSpdyStream*>(args[0]);
+  if (type != kStream) return;
+  auto* message = reinterpret_cast<DMSpdyStream*>(args[0]);
+  const auto bytes = static_cast<size_t>(easyspdy_stream_get_data_size(message->stream()));
+  delete message;
+  const size_t left = client_->undelivered.fetch_sub(bytes) - bytes;
+  if (left > kResumeStreamData || !client_->paused.load()) return;
+  if (CDMSpdyClient* client = client_->client.load()) client->Delivered(bytes);
 }
 
 int SpdyClientCmd::Execute() {
@@ -145,6 +155,8 @@ void CDMSpdyClient::OnConnected(easyspdy_client*, easyspdy_session* session, voi
     self->DropQueue();
     self->session_ = session;
     self->session_socket_ = socket;
+    // A new session is read from the start.
+    self->liveness_->paused.store(false);
   }
   const easyspdy_session_callbacks callbacks{&CDMSpdyClient::OnSessionEvent, &CDMSpdyClient::OnStream,
                                              &CDMSpdyClient::OnError};
@@ -205,8 +217,33 @@ void CDMSpdyClient::OnStream(easyspdy_session* session, easyspdy_stream* stream,
     generation = self->generation_;
   }
   auto* message = new DMSpdyStream(easyspdy_stream_clone(stream));
+  SpdyClientCmd::Liveness& gauge = *self->liveness_;
+  // Counted before it is posted, so that its delivery never comes first.
+  const auto bytes = static_cast<size_t>(easyspdy_stream_get_data_size(stream));
+  const size_t waiting = gauge.undelivered.fetch_add(bytes) + bytes;
   self->Post(SpdyClientCmd::kStream, reinterpret_cast<intptr_t>(message),
              easyspdy_session_get_socket(session), generation);
+  if (waiting <= kMostUndeliveredStreamData || gauge.paused.load()) return;
+  // Marked first and looked at again: a delivery that brought the count down
+  // meanwhile either sees the mark and asks for a resume, or is seen here.
+  gauge.paused.store(true);
+  if (gauge.undelivered.load() > kResumeStreamData)
+    easyspdy_session_set_reading(session, 0);
+  else
+    gauge.paused.store(false);
+}
+
+void CDMSpdyClient::Delivered(size_t) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (session_) easyspdy_session_post_event(session_, &CDMSpdyClient::Resume, this, nullptr);
+}
+
+void CDMSpdyClient::Resume(easyspdy_session* session, void* self_pointer, void*) {
+  auto* self = static_cast<CDMSpdyClient*>(self_pointer);
+  SpdyClientCmd::Liveness& gauge = *self->liveness_;
+  if (!gauge.paused.load() || gauge.undelivered.load() > kResumeStreamData) return;
+  gauge.paused.store(false);
+  easyspdy_session_set_reading(session, 1);
 }
 
 bool CDMSpdyClient::QueueMessage(DMSpdyStream* message) {

@@ -23,6 +23,13 @@
 
 namespace feedhub {
 
+// Received streams posted to the kernel's command thread and not yet handed
+// on, in bytes of data: above this the session is not read (the peer is
+// held back by TCP) until what waits falls to kResumeStreamData. Real
+// answers stay far below (docs/formats/packet-head.md).
+constexpr size_t kMostUndeliveredStreamData = 16u << 20;
+constexpr size_t kResumeStreamData = kMostUndeliveredStreamData / 2;
+
 // A queued or received SPDY message.
 class CDMSpdyMsg {
  public:
@@ -102,6 +109,10 @@ class CDMSpdyClient : public CDMClient {
   static void OnStream(easyspdy_session* session, easyspdy_stream* stream, void* user);
   static void OnError(easyspdy_session* session, int stream_id, int error, void* user);
   static void SendQueued(easyspdy_session* session, void* self, void* unused);
+  // SPDY thread: reads the session again once little enough waits.
+  static void Resume(easyspdy_session* session, void* self, void* unused);
+  // Kernel command thread: a stream of `bytes` handed on (or dropped).
+  void Delivered(size_t bytes);
 
   // The session's own socket is the descriptor.
   int Descriptor() const override;

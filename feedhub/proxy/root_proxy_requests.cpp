@@ -118,6 +118,16 @@ void RootProxy::OnExceptionPacket(const AnswerPacket& packet) { Deliver(packet, 
 
 void RootProxy::Deliver(const AnswerPacket& packet, bool exception) {
   auto found = sent_.find(packet.id);
+  table_t* table = nullptr;
+  if (found != sent_.end() && packet.table_length > 0) {
+    table = table_frombuff(packet.table, packet.table_length);
+    // Bytes that are no table must not reach the caller as an answer without rows.
+    if (!table) {
+      QOR_FEEDHUB_LOG(kLogWarning, "packet type %d for %d dropped: its table cannot be read",
+                      exception ? kPacketException : kPacketResponse, packet.id);
+      return;
+    }
+  }
   if (found == sent_.end()) {
     if (exception)
       QOR_FEEDHUB_LOG(kLogInfo, "收到异常(%d)，但对应的请求已取消或已超时.", packet.id);
@@ -134,8 +144,7 @@ void RootProxy::Deliver(const AnswerPacket& packet, bool exception) {
     response->id = packet.id;
     response->count = packet.count;
     response->flags = exception ? packet.flags : packet.flags | DSR_FLAG_SERVER;
-    response->data =
-        packet.table_length > 0 ? table_frombuff(packet.table, packet.table_length) : nullptr;
+    response->data = table;
     if (exception) {
       DeliverException(session, response);
     } else {

@@ -83,8 +83,20 @@ std::string GbkToLower(std::string_view s) {
 }
 
 int GbkCompareNoCase(std::string_view a, std::string_view b) {
+  // While both sides are ASCII every byte is a character of its own (a trail
+  // byte needs a lead byte before it): fold and compare directly.
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t k = 0;
+  for (; k < n; ++k) {
+    const unsigned char x = static_cast<unsigned char>(a[k]), y = static_cast<unsigned char>(b[k]);
+    if ((x | y) & 0x80) break;
+    const unsigned char lx = static_cast<unsigned char>(Lower(static_cast<char>(x)));
+    const unsigned char ly = static_cast<unsigned char>(Lower(static_cast<char>(y)));
+    if (lx != ly) return lx < ly ? -1 : 1;
+  }
+  if (k == n) return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
   // Byte for byte, each side folding the letters of its single-byte characters.
-  size_t i = 0, j = 0, a_end = 0, b_end = 0;  // ends of the current characters
+  size_t i = k, j = k, a_end = k, b_end = k;  // ends of the current characters
   bool a_single = true, b_single = true;
   for (; i < a.size() && j < b.size(); ++i, ++j) {
     if (i == a_end) a_single = (a_end += GbkCharSize(a, i)) == i + 1;

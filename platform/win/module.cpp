@@ -11,6 +11,7 @@
 #include "platform/file/native_path.h"
 #include "platform/text/code_page.h"
 #include "platform/win/last_error.h"
+#include "platform/win/resource_internal.h"
 
 namespace win {
 namespace {
@@ -142,7 +143,13 @@ HMODULE GetModuleHandle(const char* file_name) {
   return handle;
 }
 
-BOOL FreeLibrary(HMODULE module) { return module && dlclose(module) == 0; }
+BOOL FreeLibrary(HMODULE module) {
+  if (!module || dlclose(module) != 0) return FALSE;
+  // Unloaded: what it registered must not be found under a handle that a
+  // library loaded later may get.
+  if (!LoadedModule(module)) qor_platform::detail::ForgetModuleResources(module);
+  return TRUE;
+}
 
 void* GetProcAddress(HMODULE module, const char* name) {
   if (!module || !name) return nullptr;

@@ -5,6 +5,7 @@
 
 #include "platform/text/dbcs.h"
 #include "platform/win/last_error.h"
+#include "platform/win/resource_internal.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct Entry {
   Key type;
   Key name;
   std::string bytes;
+  bool forgotten = false;  // its module was unloaded
 };
 
 std::mutex& Lock() {
@@ -61,7 +63,7 @@ HRSRC FindResource(HMODULE module, const char* name, const char* type) {
   std::lock_guard<std::mutex> lock(Lock());
   for (size_t i = 0; i < Entries().size(); ++i) {
     const Entry& e = Entries()[i];
-    if (e.module != module || !(e.type == t)) continue;
+    if (e.forgotten || e.module != module || !(e.type == t)) continue;
     type_seen = true;
     if (e.name == n) return reinterpret_cast<HRSRC>(i + 1);
   }
@@ -94,9 +96,19 @@ bool AddResource(win::HMODULE module, const char* type, const char* name, std::s
   Key t(type), n(name);
   std::lock_guard<std::mutex> lock(Lock());
   for (const Entry& e : Entries())
-    if (e.module == module && e.type == t && e.name == n) return false;
+    if (!e.forgotten && e.module == module && e.type == t && e.name == n) return false;
   Entries().push_back(Entry{module, std::move(t), std::move(n), std::move(bytes)});
   return true;
 }
+
+namespace detail {
+
+void ForgetModuleResources(win::HMODULE module) {
+  std::lock_guard<std::mutex> lock(Lock());
+  for (Entry& e : Entries())
+    if (e.module == module) e.forgotten = true;
+}
+
+}  // namespace detail
 
 }  // namespace qor_platform

@@ -27,6 +27,11 @@ std::mutex& WindowLock() {
   return *lock;
 }
 
+std::vector<HWND>& TopLevelWindowsLocked() {
+  static auto* windows = new std::vector<HWND>;
+  return *windows;
+}
+
 std::shared_ptr<WindowRecord> FindWindowRecord(HWND hwnd) {
   if (!hwnd) return nullptr;
   return qor_platform::HandleTable::Instance().Get<WindowRecord>(qor_platform::HandleIdOf(hwnd),
@@ -84,6 +89,8 @@ void TearDownLocked(const std::shared_ptr<WindowRecord>& rec,
   }
   if (rec->parent) {
     if (auto p = FindWindowRecord(rec->parent)) EraseFrom(p->children, rec->hwnd);
+  } else {
+    EraseFrom(TopLevelWindowsLocked(), rec->hwnd);
   }
   ThreadQueue& q = *rec->queue;
   // The thread's own cache of the window it dispatched to last lets go of
@@ -247,6 +254,8 @@ HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, D
         return nullptr;
       }
       p->children.push_back(hwnd);
+    } else {
+      detail::TopLevelWindowsLocked().push_back(hwnd);  // on top
     }
     queue->windows.push_back(hwnd);
     rec->cls->windows++;
@@ -387,10 +396,14 @@ HWND SetParent(HWND child, HWND parent) {
     old = rec->parent;
     if (old) {
       if (auto p = FindWindowRecord(old)) detail::EraseFrom(p->children, child);
+    } else {
+      detail::EraseFrom(detail::TopLevelWindowsLocked(), child);
     }
     rec->parent = parent;
     if (parent) {
       if (auto p = FindWindowRecord(parent)) p->children.push_back(child);
+    } else {
+      detail::TopLevelWindowsLocked().push_back(child);
     }
     visible = detail::IsVisibleLocked(*rec);
   }
@@ -469,19 +482,27 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     r.right = r.left + w;
     r.bottom = r.top + h;
     rec->rect = r;
-    if (!(flags & SWP_NOZORDER) && rec->parent) {
-      if (auto p = FindWindowRecord(rec->parent)) {
-        auto& list = p->children;
-        detail::EraseFrom(list, hwnd);
+    if (!(flags & SWP_NOZORDER)) {
+      std::vector<HWND>* list = nullptr;
+      if (!rec->parent) {
+        list = &detail::TopLevelWindowsLocked();
+        // A top-level window joins or leaves the topmost ones.
+        if (insert_after == HWND_TOPMOST()) rec->ex_style |= WS_EX_TOPMOST;
+        if (insert_after == HWND_NOTOPMOST()) rec->ex_style &= ~WS_EX_TOPMOST;
+      } else if (auto p = FindWindowRecord(rec->parent)) {
+        list = &p->children;
+      }
+      if (list) {
+        detail::EraseFrom(*list, hwnd);
         // Null (HWND_TOP) puts it on top, (HWND)1 (HWND_BOTTOM) at the bottom,
         // a sibling just below that sibling.
-        auto at = std::find(list.begin(), list.end(), insert_after);
-        if (insert_after == reinterpret_cast<HWND>(1)) {
-          list.insert(list.begin(), hwnd);
-        } else if (at != list.end()) {
-          list.insert(at, hwnd);
+        auto at = std::find(list->begin(), list->end(), insert_after);
+        if (insert_after == HWND_BOTTOM()) {
+          list->insert(list->begin(), hwnd);
+        } else if (at != list->end()) {
+          list->insert(at, hwnd);
         } else {
-          list.push_back(hwnd);
+          list->push_back(hwnd);
         }
       }
     }
@@ -732,6 +753,61 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   }
   SetLastError(ERROR_INVALID_PARAMETER);
   return 0;
+}
+
+namespace {
+bool Contains(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// Under the window lock: the deepest visible, enabled descendant of the
+// window at a point of its client area (topmost child first), else the window.
+HWND DeepestChildLocked(const WindowRecord& w, POINT client) {
+  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+    auto c = FindWindowRecord(*it);
+    if (!c || c->destroying || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED) ||
+        !Contains(c->rect, client))
+      continue;
+    return DeepestChildLocked(*c, POINT{client.x - c->rect.left, client.y - c->rect.top});
+  }
+  return w.hwnd;
+}
+}  // namespace
+
+HWND WindowFromPoint(POINT screen) {
+  std::lock_guard<std::mutex> lock(WindowLock());
+  const std::vector<HWND>& tops = detail::TopLevelWindowsLocked();
+  for (bool topmost : {true, false}) {
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+      auto w = FindWindowRecord(*it);
+      if (!w || w->destroying || ((w->ex_style & WS_EX_TOPMOST) != 0) != topmost) continue;
+      if (!(w->style & WS_VISIBLE) || (w->style & WS_DISABLED) || !Contains(w->rect, screen)) continue;
+      return DeepestChildLocked(*w, POINT{screen.x - w->rect.left, screen.y - w->rect.top});
+    }
+  }
+  return nullptr;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT client) {
+  return ChildWindowFromPointEx(parent, client, CWP_ALL);
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT client, UINT flags) {
+  auto rec = detail::LiveWindow(parent);
+  if (!rec) return nullptr;
+  std::lock_guard<std::mutex> lock(WindowLock());
+  if (!Contains(RECT{0, 0, rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top}, client))
+    return nullptr;
+  for (auto it = rec->children.rbegin(); it != rec->children.rend(); ++it) {
+    auto c = FindWindowRecord(*it);
+    if (!c || c->destroying) continue;
+    if (((flags & CWP_SKIPINVISIBLE) && !(c->style & WS_VISIBLE)) ||
+        ((flags & CWP_SKIPDISABLED) && (c->style & WS_DISABLED)) ||
+        ((flags & CWP_SKIPTRANSPARENT) && (c->ex_style & WS_EX_TRANSPARENT)))
+      continue;
+    if (Contains(c->rect, client)) return c->hwnd;
+  }
+  return parent;
 }
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

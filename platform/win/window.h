@@ -72,6 +72,19 @@ QOR_PLATFORM_API int MapWindowPoints(HWND from, HWND to, POINT* points, UINT cou
 QOR_PLATFORM_API BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 QOR_PLATFORM_API BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
 
+// The window at a point of the screen: of the visible, enabled top-level
+// windows that hold it (topmost ones first, then by z-order, top first), its
+// deepest visible, enabled child holding it (again topmost child first);
+// hidden and disabled windows are passed over. Null when no window holds it.
+// Windows of every thread count.
+QOR_PLATFORM_API HWND WindowFromPoint(POINT screen);
+// The immediate child of `parent` that holds a point of parent's client area,
+// the topmost first: any child (hidden and disabled ones too), or with the
+// Ex form's CWP_SKIP* flags not those. `parent` itself when no child holds
+// it; null when the point is outside parent's client area or parent is dead.
+QOR_PLATFORM_API HWND ChildWindowFromPoint(HWND parent, POINT client);
+QOR_PLATFORM_API HWND ChildWindowFromPointEx(HWND parent, POINT client, UINT flags);
+
 // Returns whether the window was visible before. Showing invalidates the
 // window; hiding drops the update regions of it and its children.
 QOR_PLATFORM_API BOOL ShowWindow(HWND hwnd, int cmd);

@@ -137,6 +137,10 @@ struct ThreadQueue {
 
 std::mutex& WindowLock();
 
+// Under the window lock: the windows without a parent (top-level windows of
+// every thread), bottom of the z-order first, as a parent's children are.
+std::vector<HWND>& TopLevelWindowsLocked();
+
 // The calling thread's queue, made on first use.
 ThreadQueue& CurrentQueue();
 std::shared_ptr<ThreadQueue> CurrentQueuePtr();

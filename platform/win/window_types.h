@@ -108,9 +108,12 @@ constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
-// Extended window styles: kept and read back, with no effect of their own
-// here (there is no task bar and no screen to stack on).
+// Extended window styles: kept and read back. Topmost windows come first
+// when WindowFromPoint looks for a window; WS_EX_TRANSPARENT ones may be
+// passed over by ChildWindowFromPointEx; the rest have no effect here (there
+// is no task bar).
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
@@ -143,11 +146,19 @@ constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 // SetWindowPos's insert_after: the top and the bottom of the z-order among
-// the siblings; topmost windows are not told apart.
+// the siblings (top-level windows are siblings of one another); for a
+// top-level window HWND_TOPMOST and HWND_NOTOPMOST also set and clear
+// WS_EX_TOPMOST, putting it on top.
 inline HWND HWND_TOP() { return nullptr; }
 inline HWND HWND_BOTTOM() { return reinterpret_cast<HWND>(1); }
 inline HWND HWND_TOPMOST() { return reinterpret_cast<HWND>(static_cast<intptr_t>(-1)); }
 inline HWND HWND_NOTOPMOST() { return reinterpret_cast<HWND>(static_cast<intptr_t>(-2)); }
+
+// ChildWindowFromPointEx.
+constexpr UINT CWP_ALL = 0x0000;
+constexpr UINT CWP_SKIPINVISIBLE = 0x0001;
+constexpr UINT CWP_SKIPDISABLED = 0x0002;
+constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
 
 // GetWindow and GetAncestor.
 constexpr UINT GW_HWNDFIRST = 0;

@@ -66,10 +66,15 @@
 #include "core/value/value.h"
 #include "qor_script_export.h"
 #include "script/calc/client.h"
+#include "script/calc/environment_info.h"
 #include "script/calc/rcode_cache.h"
 #include "script/calc/task.h"
 
 class IQorObject;
+
+namespace qor_formula {
+class Environment;
+}
 
 namespace qor_script_v2 {
 class IExtenalSource;
@@ -128,6 +133,27 @@ class QOR_SCRIPT_API CalculateCenter {
   // already); false for 0, unknown and finished ids, and for a task whose
   // last notices are being sent.
   bool Cancel(unsigned id);
+
+  // The formula engine (script/formula_engine/).
+  //
+  // A new environment for the indicator run that info describes, with one
+  // reference for the caller; null for an indicator type other than 2, 3, 4
+  // and 7, a run type other than 0, 1 and 2, and an indicator without a
+  // script (see run_type in environment_info.h). Reads info during the call
+  // only; the observer is stored and never called.
+  qor_formula::Environment* GetIndiEnvironment(const EnvironmentInfo& info);
+  // Starts the run of an environment: the caller's reference on env passes
+  // to this call. A synchronous environment (info.sync) runs once: it waits
+  // for its data, calculates, posts one result and ends. Any other keeps
+  // calculating after every change of its data until Cancel or UnInit. Each
+  // result goes to receiver as the posted command "OnInvoke_SetIndiceData"
+  // (name, result table id, task id). The task id, or 0 for a null
+  // environment, one that has a run already, and when the centre refuses
+  // the task; a refused run releases env at once and leaves the client its
+  // caller's. client may be null (the default client); receiver may be null
+  // (nothing is posted) and must outlive the run.
+  unsigned RunFormulaAsync_v2(qor_formula::Environment* env, qor_script::IClient* client,
+                              IQorObject* receiver);
 
   // The second script language (script/v2/language.md), defined in
   // script/v2/center_entries.cpp. Texts are GBK, a null text is empty; a

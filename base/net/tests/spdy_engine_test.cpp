@@ -432,6 +432,16 @@ class RawPeer {
     return resets_;
   }
 
+  // What submit has the framer queue, then the hand-made bytes, in one write.
+  bool WriteSubmittedAnd(const std::function<void(spdy::Session*, int32_t request)>& submit,
+                         const std::string& more) {
+    submit(session_.get(), request_id_);
+    if (session_->Send() != 0) return false;
+    const std::string all = out_ + more;
+    out_.clear();
+    return write(fd_, all.data(), all.size()) == static_cast<ssize_t>(all.size());
+  }
+
   // The framer's reply (without FIN), then the hand-made bytes, in one write.
   bool WriteReplyAnd(int version, const std::string& more) {
     spdy::Headers reply;
@@ -563,6 +573,82 @@ TEST(SpdyEngineLimitTest, AStreamPastItsLimitIsResetOnceAndTheRestDropped) {
   EXPECT_EQ(events.Get(&Recorder::errors),
             (std::vector<std::pair<int, int>>{{id, EASYSPDY_ERR_STREAM_TOO_LARGE}}));
   EXPECT_TRUE(events.Get(&Recorder::streams).empty());
+  easyspdy_session_del(session);
+}
+
+// Streams in progress are held to the session's totals whatever the
+// peer spreads them over: data of two pushed streams beyond 64 MiB
+// together, more than 4096 pushed streams left open, and HEADERS frames
+// that grow a stream without end. The stream that would go beyond is reset
+// and reported; the others go on. Version 2: no flow control stops the peer.
+TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
+  ClientPtr client(easyspdy_client_new());
+  ASSERT_EQ(easyspdy_client_start(client.get()), 0);
+  Recorder events;
+  RawPeer peer;
+  easyspdy_connect_options options{2, 0, nullptr};
+  easyspdy_connect_callbacks cc = events.ConnectCallbacks();
+  ASSERT_EQ(easyspdy_client_connect(client.get(), "127.0.0.1", peer.port(), &options, &cc, &events), 0);
+  ASSERT_TRUE(peer.Accept(2));
+  ASSERT_TRUE(events.WaitSessions(1));
+  easyspdy_session* session = events.Get(&Recorder::sessions)[0];
+  int id = 0;
+  spdy_test::OnThread(session, [&](easyspdy_session* s) {
+    easyspdy_stream* request = easyspdy_stream_new();
+    easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(2, "/many"));
+    easyspdy_stream_set_headers(request, h);
+    easyspdy_headers_del(h);
+    easyspdy_send_stream(s, request);
+    id = easyspdy_stream_get_id(request);
+    easyspdy_stream_del(request);
+  });
+  ASSERT_EQ(peer.ReadRequest(), id);
+  ASSERT_TRUE(peer.WriteReplyAnd(2, ""));
+  const spdy::Headers push_headers = {{"url", "/pushed"}};
+  std::vector<int32_t> pushed;
+  const auto push = [&](int n) {
+    return peer.WriteSubmittedAnd(
+        [&](spdy::Session* framer, int32_t request) {
+          for (int i = 0; i < n; ++i)
+            pushed.push_back(framer->SubmitSynStream(0, request, 0, push_headers));
+        },
+        "");
+  };
+  const auto wait_errors = [&](size_t n) {
+    EXPECT_TRUE(events.Wait([n](Recorder& r) { return r.errors.size() >= n; }));
+    return events.Get(&Recorder::errors);
+  };
+
+  // Two pushes of 40 MiB each: the second goes beyond the total.
+  ASSERT_TRUE(push(2));
+  const std::string mib(1u << 20, 'd');
+  std::string data;
+  for (int i = 0; i < 40; ++i) data += DataFrame(static_cast<uint32_t>(pushed[0]), 0, mib);
+  for (int i = 0; i < 40; ++i) data += DataFrame(static_cast<uint32_t>(pushed[1]), 0, mib);
+  ASSERT_TRUE(peer.WriteSubmittedAnd([](spdy::Session*, int32_t) {}, data));
+  EXPECT_EQ(wait_errors(1),
+            (std::vector<std::pair<int, int>>{{pushed[1], EASYSPDY_ERR_STREAM_TOO_LARGE}}));
+  ASSERT_TRUE(peer.WriteSubmittedAnd([](spdy::Session*, int32_t) {},
+                                     DataFrame(static_cast<uint32_t>(pushed[0]), 1, "end")));
+  ASSERT_TRUE(events.WaitStreams(1));
+  EXPECT_EQ(events.Get(&Recorder::streams)[0].body.size(), (40u << 20) + 3);
+
+  // 4096 pushes left open are taken; the next is reset.
+  pushed.clear();
+  ASSERT_TRUE(push(4097));
+  EXPECT_EQ(wait_errors(2).back(), (std::pair<int, int>{pushed.back(), EASYSPDY_ERR_STREAM_TOO_LARGE}));
+  // HEADERS frames on the open request stream, 960,000 bytes of header each
+  // (SPDY/2 values are at most 65535 bytes).
+  spdy::Headers big;
+  for (int i = 0; i < 16; ++i) big.push_back({"filler" + std::to_string(i), std::string(60000, 'h')});
+  ASSERT_TRUE(peer.WriteSubmittedAnd(
+      [&](spdy::Session* framer, int32_t request) {
+        for (int i = 0; i < 75; ++i) ASSERT_EQ(framer->SubmitHeaders(0, request, big), 0) << i;
+      },
+      ""));
+  EXPECT_EQ(wait_errors(3).back(), (std::pair<int, int>{id, EASYSPDY_ERR_STREAM_TOO_LARGE}));
+
+  EXPECT_EQ(events.Get(&Recorder::errors).size(), 3u);
   easyspdy_session_del(session);
 }
 

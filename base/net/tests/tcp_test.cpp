@@ -310,4 +310,25 @@ TEST(TcpWindowMode, CallbacksComeOnThePumpingThread) {
   qor_base::DMUninitKernel(kernel);
 }
 
+// A peer that reads nothing: once more than the bound of output waits, the
+// next send fails, the connection is reported closed, once, with one line,
+// and what it held is let go.
+TEST_F(TcpTest, OutputBeyondItsBoundClosesTheConnectionWithOneLine) {
+  RawSocket peer;
+  unsigned int sock = Connect(&peer);
+  const std::string payload(1u << 20, 'o');
+  int sent = 0;
+  while (sent < 200 &&
+         qor_base::DMSend(kernel_, sock, 1, payload.data(), static_cast<unsigned>(payload.size())))
+    ++sent;
+  EXPECT_LT(sent, 200);
+  EXPECT_GE(sent, 16) << "the bound is the output's, not the socket's";
+  EXPECT_TRUE(events_.WaitStatus(SOCKET_CLOSED));
+  EXPECT_FALSE(qor_base::DMSend(kernel_, sock, 1, "late", 4));
+  net_test::Drain(kernel_);
+  EXPECT_EQ(events_.CountStatus(SOCKET_CLOSED), 1);
+  EXPECT_EQ(capture_.Count("bytes of output unsent"), 1);
+  EXPECT_TRUE(qor_base::DMCloseSocket(kernel_, sock));
+}
+
 }  // namespace

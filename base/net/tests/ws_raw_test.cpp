@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/net/dm_buffer.h"
@@ -339,6 +340,29 @@ std::string Request(const std::string& path, const std::string& origin = "http:/
          " HTTP/1.1\r\nHost: 127.0.0.1:9\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: " +
          origin + "\r\nSec-WebSocket-Version: 13\r\n\r\n";
+}
+
+// A server that pings and never reads the pongs: once more than the bound
+// of them waits, the connection is reported closed with one line, and
+// reading stops.
+TEST_F(WsClientRawTest, PongsThatAreNeverReadCloseTheConnectionAtTheBoundWithOneLine) {
+  RawSocket peer;
+  unsigned int sock = Open(&peer);
+  std::string pings;
+  for (int i = 0; i < 1000; ++i) pings += Frame(0x89, std::string(125, 'p'));
+  // 64 MB of pings; the writes stop once this side stops reading.
+  std::thread writer([&] {
+    for (int i = 0; i < 500 && peer.Write(pings); ++i) {
+    }
+  });
+  // Some 130,000 pongs are made before the bound: slow under a sanitizer.
+  EXPECT_TRUE(net_test::WaitUntil([&] { return events_.CountStatus(SOCKET_CLOSED) > 0; }, 120));
+  EXPECT_FALSE(qor_base::DMWebsocketSend(kernel_, sock, "late", 4));
+  EXPECT_EQ(capture_.Count("bytes of output unsent"), 1);
+  EXPECT_TRUE(qor_base::DMCloseWebsocket(kernel_, sock));
+  // The peer's writes fail once the socket is gone.
+  writer.join();
+  EXPECT_EQ(events_.CountStatus(SOCKET_CLOSED), 1);
 }
 
 class WsServerRawTest : public ::testing::Test {

@@ -1,35 +1,81 @@
-// The schema pool from many threads: one schema per text, shared by every table.
+// The schema pool from many threads: one schema per text, shared by every
+// table alive, and released when no table (nor a thread's cache) uses it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/table/schema_pool_internal.h"
 #include "base/table/tests/table_fixture.h"
 
 namespace {
 
 using namespace qor_base_test;
+using qor_base::TableSchemaPool::SizeForTest;
 
-TEST(SchemaPool, ThreadsShareOneSchemaPerText) {
-  constexpr int kThreads = 8;
-  std::vector<const char*> texts(kThreads * 50);
+// A table buffer as a peer sends it, of one int column named by n.
+Bytes BufferNamed(int n) {
+  Table t = Make(("c" + std::to_string(n) + ":i").c_str(), 1);
+  table_set_int(t.get(), 0, 0, n);
+  return ToBuff(t.get());
+}
+
+// Five texts over a cache of four, so schemas leave the caches and come
+// back while other threads hold them.
+TEST(SchemaPool, ThreadsShareOneSchemaPerTextAmongTheTablesAlive) {
+  constexpr int kThreads = 8, kEach = 50;
+  std::vector<Table> tables(kThreads * kEach);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      for (int k = 0; k < 50; ++k) {
+      for (int k = 0; k < kEach; ++k) {
         std::string schema = "v:i;n" + std::to_string(k % 5) + ":s";
-        table_t* t = table_create(schema.c_str(), 2, "");
-        table_set_str(t, 1, 1, "x", 1);
-        texts[static_cast<size_t>(i * 50 + k)] = table_schema(t);
-        table_destory(t);
+        Table t = Make(schema.c_str(), 2);
+        table_set_str(t.get(), 1, 1, "x", 1);
+        // Made and dropped on every thread meanwhile.
+        Make(schema.c_str(), 1);
+        tables[static_cast<size_t>(i * kEach + k)] = std::move(t);
       }
     });
   }
   for (std::thread& t : threads) t.join();
-  for (int i = 0; i < kThreads; ++i) {
-    for (int k = 0; k < 50; ++k) EXPECT_EQ(texts[static_cast<size_t>(i * 50 + k)], texts[static_cast<size_t>(k % 5)]);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    EXPECT_EQ(table_schema(tables[i].get()), table_schema(tables[i % kEach].get())) << i;
+    EXPECT_STREQ(table_get_str(tables[i].get(), 1, 1), "x");
   }
+}
+
+// Answers with distinct schemas, as a peer may send them: the pool holds
+// the schemas of the tables alive and at most this thread's few cached
+// ones, not one for every text ever read.
+TEST(SchemaPool, SchemasGoWithTheLastTableThatUsesThem) {
+  const size_t before = SizeForTest();
+  for (int n = 0; n < 20000; ++n) {
+    Table t = FromBuff(BufferNamed(n));
+    ASSERT_TRUE(t);
+    ASSERT_EQ(table_get_int(t.get(), 0, 0), n);
+  }
+  EXPECT_LE(SizeForTest(), before + 8);
+
+  std::vector<Table> alive;
+  for (int n = 0; n < 100; ++n) alive.push_back(FromBuff(BufferNamed(100000 + n)));
+  EXPECT_GE(SizeForTest(), 100u);
+  // Shared while alive: a second table of a text finds the first one's schema.
+  Table again = FromBuff(BufferNamed(100000));
+  EXPECT_EQ(table_schema(again.get()), table_schema(alive[0].get()));
+  alive.clear();
+  again.reset();
+  EXPECT_LE(SizeForTest(), before + 8);
+}
+
+// A schema a thread cached goes when the thread ends.
+TEST(SchemaPool, AThreadsCacheLetsGoWhenItEnds) {
+  const size_t before = SizeForTest();
+  std::thread([] {
+    for (int n = 0; n < 4; ++n) Make(("ended" + std::to_string(n) + ":i").c_str(), 1);
+  }).join();
+  EXPECT_EQ(SizeForTest(), before);
 }
 
 TEST(SchemaPool, CleanStartsAfresh) {

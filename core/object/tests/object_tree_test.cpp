@@ -55,11 +55,11 @@ TEST(TemplateManager, RegistrationStopsAtAKnownNameAndFillsInBuiltins) {
   EXPECT_EQ(TemplateManager::GetCmdIDByName("update"), 0);
   EXPECT_EQ(TemplateManager::GetCmdIDByName("Update"), 1000);
   EXPECT_EQ(TemplateManager::GetCmdIDByName("SwitchStyle"), 1002);
-  EXPECT_EQ(t->GetFuncCount("CTestObject"), 6);
+  EXPECT_EQ(t->GetFuncCount("CTestObject"), 7);
   EXPECT_EQ(t->GetCmdCount("CFirstNew"), 2);
   EXPECT_EQ(t->GetFuncCount("CFirstNew"), 0) << "no invoke table";
   EXPECT_STREQ(t->GetFunc("CTestObject", 1)->name, "OnInvoke_Add");
-  EXPECT_EQ(t->GetFunc("CTestObject", 6), nullptr);
+  EXPECT_EQ(t->GetFunc("CTestObject", 7), nullptr);
   EXPECT_EQ(t->GetCmd("CTestObject", 0)->id, 1000);
   EXPECT_EQ(t->GetIDByName("ctestobject", "onInvoke_add"), 2) << "without regard to case";
   EXPECT_EQ(t->GetIDByName("CTestObject", "nothing"), 0);

@@ -130,13 +130,13 @@ TEST_F(CentreLinkTest, ConnectingSendsTheRegistrationTheTemplatesAndTheTree) {
   for (const Json::Value& t : c["templates"]) {
     if (t["name"].asString() != "CTestObject") continue;
     found = true;
-    ASSERT_EQ(t["funcs"].size(), 7u) << "six methods, then the command";
+    ASSERT_EQ(t["funcs"].size(), 8u) << "seven methods, then the command";
     EXPECT_EQ(t["funcs"][1]["name"].asString(), "OnInvoke_Add");
     EXPECT_EQ(t["funcs"][1]["param_name"].asString(), "a,b");
     EXPECT_EQ(qor_platform::Utf8ToGbk(t["funcs"][1]["document"].asString()), "相加");
-    EXPECT_EQ(t["funcs"][6]["type"].asInt(), 1);
-    EXPECT_EQ(t["funcs"][6]["id"].asInt(), 1000);
-    EXPECT_EQ(t["funcs"][6]["name"].asString(), "") << "commands go by id";
+    EXPECT_EQ(t["funcs"][7]["type"].asInt(), 1);
+    EXPECT_EQ(t["funcs"][7]["id"].asInt(), 1000);
+    EXPECT_EQ(t["funcs"][7]["name"].asString(), "") << "commands go by id";
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(c["tree"]["template"].asString(), "ObjectManager");
@@ -397,6 +397,54 @@ TEST_F(CentreLinkTest, TheLinkComesBackAfterDropsWithoutGrowing) {
   EXPECT_LE(OpenDescriptors(), descriptors + 1);
   EXPECT_EQ(qor_platform::HandleTable::Instance().Count(), handles);
   EXPECT_EQ(qor_com::CBaseObject::ObjectsActive(), live);
+}
+
+bool QuietListener(SOCKET_STATUS, void*) { return true; }
+bool QuietHandler(int, const char*, unsigned int, void*) { return true; }
+
+// A local command runs its method under the tree's lock on the UI thread;
+// this one registers with the link while the link, on its own thread, wants
+// that lock: first as the link comes back and its registration (a status
+// listener) reports the tree, then as the centre asks for the tree (a read
+// handler). Neither thread may wait for the other; a watchdog ends a hang.
+TEST_F(CentreLinkTest, AMethodThatRegistersWithTheLinkWhileTheLinkWantsTheTreeDoesNotHang) {
+  CentreSim centre;
+  WritePort(centre.port());
+  ASSERT_TRUE(Begin());
+  ASSERT_TRUE(Registered(centre));
+  win::Event done(true, false);
+  std::vector<std::string> steps;
+  target_.hook = [&] {
+    Json::Value drop;
+    drop["cmd"] = "drop";
+    steps.push_back("dropped " + std::to_string(centre.Call(drop)["dropped"].asInt()));
+    centre.WaitFor([&] { return centre.Connections() >= 2; });
+    // The link's thread is inside the registration by now, waiting for the tree.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ProxyRegister::GetInstance()->AddIPCStatusListener(&QuietListener, nullptr);
+    steps.push_back("listening");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    steps.push_back("asked " + std::to_string(centre.Call("askTree")["sent"].asBool()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ProxyRegister::GetInstance()->RegIPCListener(200, &QuietHandler, nullptr);
+    steps.push_back("handling");
+    done.Set();
+  };
+  CmdInvokeProxy local(nullptr);
+  ASSERT_TRUE(local.PostCommand("@", "target", "OnInvoke_Hook", nullptr));
+  if (done.Wait(30000) != win::WAIT_OBJECT_0) {
+    // Both threads wait for good: nothing can end this process cleanly.
+    std::fprintf(stderr, "the UI thread and the link's thread wait for each other\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"dropped 1", "listening", "asked 1", "handling"}));
+  EXPECT_TRUE(Registered(centre, 2)) << "the registration goes on once the method returns";
+  EXPECT_TRUE(centre.WaitFor([&] { return centre.Client()["treeMessages"].asInt() >= 2; }))
+      << "and the tree asked for is sent";
+  ProxyRegister::GetInstance()->RemoveIPCStatusListener(&QuietListener);
+  ProxyRegister::GetInstance()->UnregIPCListener(200);
+  target_.hook = nullptr;
 }
 
 TEST_F(CentreLinkTest, WhatTheCentreSendsMalformedIsDropped) {

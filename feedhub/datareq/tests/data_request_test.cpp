@@ -309,14 +309,54 @@ TEST_F(DataRequests, TextsAreRefusedConvertedAndMadeCanonical) {
   request->Cancel();
 }
 
+// Takes the next id and lets it go at once, as a request that ends would.
+int32_t TakeAndRelease() {
+  const int32_t id = feedhub::NextRequestId();
+  feedhub::ReleaseRequestId(id);
+  return id;
+}
+
 TEST(RequestIds, CountTo16777215ThenWrapToOneKeepingTheHighBits) {
   feedhub::SetRequestIdHighBits(0x05);
   feedhub::SetRequestIdCounterForTest(16777214);
-  EXPECT_EQ(feedhub::NextRequestId(), 0x05FFFFFF);
-  EXPECT_EQ(feedhub::NextRequestId(), 0x05000001);
-  EXPECT_EQ(feedhub::NextRequestId(), 0x05000002);
+  EXPECT_EQ(TakeAndRelease(), 0x05FFFFFF);
+  EXPECT_EQ(TakeAndRelease(), 0x05000001);
+  EXPECT_EQ(TakeAndRelease(), 0x05000002);
   feedhub::SetRequestIdHighBits(0);
-  EXPECT_EQ(feedhub::NextRequestId(), 3);
+  EXPECT_EQ(TakeAndRelease(), 3);
+}
+
+// A login reply whose word has bits 24-30 clear after one that set them
+// replaces the word whole, and the counter starts over the ids of requests
+// still open: they are skipped, and free again once their requests end.
+TEST_F(DataRequests, AResetWordSkipsTheIdsOfOpenRequests) {
+  top->mode = TestUpstream::kSilent;
+  feedhub::SetRequestIdHighBits(0);
+  feedhub::MergeRequestIdWord(0x03000000);
+  DataRequest* first = Send("/quote/kline?response_times=-1");
+  DataRequest* second = Send("/quote/min?response_times=-1");
+  ASSERT_TRUE(first && second);
+  const int32_t open[] = {first->id(), second->id()};
+  EXPECT_EQ(open[1], open[0] + 1);
+
+  feedhub::MergeRequestIdWord(0);  // the server's bits cleared: the next login replaces the word
+  feedhub::MergeRequestIdWord(static_cast<uint32_t>(open[0] - 1));
+  DataRequest* third = Send("/quote/dyna?response_times=-1");
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->id(), open[1] + 1);
+
+  // Cancelling the newest touches neither open stream.
+  third->Cancel();
+  DeferredEventQueue::GetInstance().Drain();
+  EXPECT_TRUE(CIDRegistry::GetInstance().IsRegistered(open[0], ID_KIND_REQUEST));
+  EXPECT_TRUE(CIDRegistry::GetInstance().IsRegistered(open[1], ID_KIND_REQUEST));
+
+  first->Cancel();
+  DeferredEventQueue::GetInstance().Drain();
+  feedhub::MergeRequestIdWord(0);
+  feedhub::MergeRequestIdWord(static_cast<uint32_t>(open[0] - 1));
+  EXPECT_EQ(TakeAndRelease(), open[0]);
+  feedhub::MergeRequestIdWord(0);
 }
 
 }  // namespace

@@ -175,6 +175,12 @@ class ClientTest : public qor_test::ScratchTest {
     return all.str();
   }
   bool LogHas(const std::string& text) const { return LogText().find(text) != std::string::npos; }
+  int LogCount(const std::string& text) const {
+    const std::string all = LogText();
+    int n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
+    return n;
+  }
 
   void* kernel_ = nullptr;
   std::unique_ptr<feedhub::CDMClient> client_;

@@ -11,6 +11,13 @@
 #include <set>
 #include <thread>
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's own count (sanitizer/allocator_interface.h, which
+// GCC does not ship).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "base/table/table.h"
 #include "feedhub/callback/callback_executor_internal.h"
 #include "feedhub/datareq/data_request_internal.h"
@@ -57,6 +64,17 @@ struct Callbacks {
   std::mutex lock;
   std::vector<Got> got;
 };
+
+// The heap this process holds, in bytes: under a sanitizer its allocator's
+// count, which leaves out the freed blocks it keeps in quarantine.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
 
 // Kernel command thread: closes the root, when there is one, and forgets it.
 void CloseRoot(std::shared_ptr<RootProxy>* root) {
@@ -273,6 +291,120 @@ TEST_P(RootProxyTest, LatePacketsForACancelledRequestAreDroppedWithTheirLine) {
   ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("answers") > answered; }, 10));
   EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("，但对应的请求已取消或已超时."); }, 10));
   EXPECT_EQ(answers_.Wait(1).size(), 1u) << "nothing more reaches the caller";
+}
+
+// A response or an exception whose table bytes do not read is dropped with
+// its line, not handed on as an answer without rows; the link stays and
+// the next update comes.
+TEST_P(RootProxyTest, AnswersWhoseTableIsCorruptAreDroppedWithTheirLine) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  ASSERT_EQ(answers_.Wait(1).size(), 1u);
+  const std::string status = server_.Control("{\"cmd\":\"status\"}");
+  const size_t open = status.find("\"open\":[");
+  ASSERT_NE(open, std::string::npos) << status;
+  const auto wire_id = static_cast<uint32_t>(std::stoul(status.substr(open + 8)));
+  // Head, then id, count, kind, flags, L and L bytes that are no table.
+  const auto packet = [&](uint32_t type, int32_t kind) {
+    std::string bytes(13 + 20 + 16, '\xFF');
+    const uint32_t words[] = {static_cast<uint32_t>(bytes.size()), type, 0, wire_id, 1,
+                              static_cast<uint32_t>(kind),         0,    16};
+    bytes[0] = 1;
+    for (size_t w = 0; w < 8; ++w)
+      for (int b = 0; b < 4; ++b) bytes[1 + 4 * w + b] = static_cast<char>(words[w] >> (8 * b));
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) hex += std::string{kHex[c >> 4], kHex[c & 15]};
+    return "{\"cmd\":\"malformed\",\"mode\":\"raw\",\"hex\":\"" + hex + "\"}";
+  };
+  server_.Control(packet(4, 0));
+  server_.Control(packet(5, -1));
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogCount("its table cannot be read") >= 2; }, 10))
+      << LogText();
+  server_.Control("{\"cmd\":\"tick\",\"n\":1}");
+  const std::vector<Got> got = answers_.Wait(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].type, 0);
+  EXPECT_EQ(got[1].rows, 1) << "the update, not the corrupt answers";
+}
+
+// Floods of fixed length, 192 MiB in 64 KiB packets, of answers for an id
+// never asked and of packets of an unknown type, while the kernel's command
+// thread is held (a busy consumer): what the link reads and cannot hand on
+// stays within its bound, the peer is held back by TCP meanwhile, and all
+// of it arrives once the thread goes on, the link still up.
+TEST_P(RootProxyTest, FloodsStayWithinTheInputBoundWhileTheConsumerIsBusy) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  // SPDY pushes its answers on an open request's stream.
+  Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  ASSERT_EQ(answers_.Wait(1).size(), 1u);
+  constexpr long long kCount = 3072, kBytes = 65536;
+  long long floods = 0;
+  // Each outlives the command that waits for it.
+  win::Event opens[2] = {{true, false}, {true, false}};
+  for (const char* mode : {"unknown-id", "unknown-type"}) {
+    SCOPED_TRACE(mode);
+    const size_t before = HeapInUse();
+    win::Event& open = opens[floods];
+    net_test::HoldDelivery(kernel_, open);
+    const std::string started = server_.Control("{\"cmd\":\"flood\",\"mode\":\"" + std::string(mode) +
+                                                "\",\"count\":" + std::to_string(kCount) +
+                                                ",\"bytes\":" + std::to_string(kBytes) + "}");
+    // As much as the link takes while nothing is handed on.
+    long long flooded = -1;
+    for (int quiet = 0; quiet < 10;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const long long now = Stat("flooded");
+      quiet = now == flooded ? quiet + 1 : 0;
+      flooded = now;
+    }
+    const size_t grown = HeapInUse() - std::min(before, HeapInUse());
+    open.Set();
+    EXPECT_NE(started.find("\"started\":1"), std::string::npos) << started;
+    EXPECT_LT(grown, size_t{64} << 20) << "while the consumer was busy";
+    ++floods;
+    EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("floods") == floods; }, 120))
+        << "the rest of the flood";
+  }
+  const int32_t probe = Send("/quote/dyna?where=obj=SZ000001", &answers_);
+  EXPECT_TRUE(net_test::WaitUntil(
+      [&] {
+        for (const Got& g : answers_.Wait(0, 0))
+          if (g.id == probe) return true;
+        return false;
+      },
+      60))
+      << "the link is still up";
+}
+
+// Pings whose answers the peer never reads: the link's unsent output meets
+// its bound, and the link is closed and made again.
+TEST_P(RootProxyTest, PingsWhoseAnswersAreNeverReadCloseTheLinkAtItsBound) {
+  if (GetParam() == kTcp) GTEST_SKIP() << "TCP has no pings";
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  const long long logins = Stat("logins"), connections = Stat("connections");
+  // 254 MB of websocket pings, 96 MB of SPDY ones, each answered.
+  const long long count = GetParam() == kWs ? 2000000 : 8000000;
+  const size_t before = HeapInUse();
+  const std::string started =
+      server_.Control("{\"cmd\":\"flood\",\"mode\":\"ping\",\"count\":" + std::to_string(count) + "}");
+  EXPECT_NE(started.find("\"started\":1"), std::string::npos) << started;
+  size_t most = 0;
+  const bool closed = net_test::WaitUntil(
+      [&] {
+        most = std::max(most, HeapInUse());
+        return Stat("connections") > connections || Stat("floods") == 1;
+      },
+      120);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(Stat("floods"), 0) << "the link is closed before the flood is through";
+  EXPECT_LT(most - std::min(before, most), size_t{64} << 20);
+  EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("logins") > logins; }, 30))
+      << "the link is made again";
+  EXPECT_TRUE(WaitLoggedIn());
 }
 
 // A login that is never answered ends after 3 s on loopback: the link is

@@ -61,6 +61,9 @@ TEST(Dbcs, CasingAndComparingLeaveTrailBytesAlone) {
       {"ab", "abc", -1},
       {"\xD6\xD0", "z", 1},  // bytes compare unsigned
       {"", "", 0},
+      {"SH" + kLetterTrail + "x", "sh\xB0\x61X", -1},  // letters fold up to the trail byte
+      {"SH" + kLetterTrail + "X", "sh" + kLetterTrail + "x", 0},
+      {"sh6", "SH", 1},
   };
   for (const Case& c : cases) {
     int r = qor_platform::GbkCompareNoCase(c.a, c.b);

@@ -22,6 +22,7 @@ function handle(hub, msg) {
     }
     case 'close': return { closed: hub.closeAll(msg.transport) };
     case 'malformed': return { sent: hub.sendMalformed(msg.mode, msg) };
+    case 'flood': return { started: hub.flood(msg) };
     case 'received': {
       const packets = hub.log.slice();
       if (msg.clear) hub.log.length = 0;

@@ -27,7 +27,7 @@ class Hub {
     this.sessions = new Set();
     this.nextSessionId = 1;
     this.stats = { connections: 0, logins: 0, requests: 0, cancels: 0, answers: 0, exceptions: 0, dropped: 0,
-      refused: 0, steps: 0 };
+      refused: 0, steps: 0, flooded: 0, floods: 0 };
     this.log = [];
     this.tickMs = tickMs;
     this.timer = null;
@@ -113,6 +113,37 @@ class Hub {
       if (s.link.sendRaw(bytes, { kind: 'raw', id: options.id !== undefined ? options.id : lastId })) sent += 1;
     }
     return sent;
+  }
+
+  // A flood of `count` units on every session (of `transport` when given),
+  // written as fast as the peer takes them: `unknown-id` answers (payload
+  // `bytes`, at least 20) for an id never asked, `unknown-type` packets of
+  // type 9, or `ping` frames (websocket and SPDY) while the session stops
+  // reading. The number of sessions it started on.
+  flood(options) {
+    const mode = options.mode;
+    const count = options.count === undefined ? 1000 : options.count;
+    const bytes = options.bytes === undefined ? 4096 : options.bytes;
+    if (!Number.isInteger(count) || count < 1 || count > 100000000) throw new Error('count must be 1 to 100000000');
+    if (!Number.isInteger(bytes) || bytes < 20 || bytes > wire.MAX_PACKET - wire.HEAD_SIZE) {
+      throw new Error('bytes must be 20 to the packet cap');
+    }
+    if (!['unknown-id', 'unknown-type', 'ping'].includes(mode)) throw new Error(`unknown flood mode ${mode}`);
+    let started = 0;
+    for (const s of this.sessionsOf(options.transport)) {
+      const version = s.transport === 'spdy' ? 0 : 1;
+      let unit = null;
+      if (mode === 'unknown-id') {
+        unit = wire.packet(wire.TYPE.RESPONSE, wire.answer({ id: 0x7FFFFFF0, count: 1, kind: 0, flags: 0,
+          table: Buffer.alloc(bytes - 20) }), { version });
+      } else if (mode === 'unknown-type') {
+        unit = wire.packet(9, Buffer.alloc(bytes), { version });
+      }
+      const done = () => { this.stats.floods += 1; };
+      const wrote = (n) => { this.stats.flooded += n; };
+      if (s.link.flood && s.link.flood(mode, unit, count, wrote, done)) started += 1;
+    }
+    return started;
   }
 
   // The first answer the server would give to a request text, described.

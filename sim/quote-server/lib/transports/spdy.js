@@ -8,6 +8,7 @@
 const tls = require('tls');
 const transport = require('spdy-transport');
 const wire = require('../wire');
+const { pump, bursts } = require('../flood');
 
 const VERSIONS = { 'spdy/2': 2, 'spdy/3': 3, 'spdy/3.1': 3.1 };
 const MAX_WINDOW = 0x7FFFFFFF;
@@ -65,6 +66,38 @@ function startSpdy(hub, host, port, credentials) {
           return true;
         }
         return false;
+      },
+      // Pings straight onto the socket, as whole SPDY/2 PING frames of even
+      // (server) ids; answers are pushed streams, a few at a time.
+      flood: (mode, unit, count, wrote, done) => {
+        if (mode === 'ping') {
+          // The answers to the pings are never read.
+          socket.pause();
+          const frame = Buffer.alloc(12);
+          frame.writeUInt16BE(0x8002, 0);
+          frame.writeUInt16BE(6, 2);
+          frame.writeUInt32BE(4, 4);
+          frame.writeUInt32BE(2, 8);
+          pump(socket, bursts(frame, count), wrote, done);
+          return true;
+        }
+        const stream = [...streams.values()].pop();
+        if (!stream) return false;
+        let left = count;
+        const more = () => {
+          for (let n = 0; n < 16 && left > 0; ++n, --left) {
+            push(stream, unit);
+            wrote(unit.length);
+          }
+          if (left <= 0) {
+            done();
+          } else if (!socket.destroyed) {
+            if (socket.writableNeedDrain) socket.once('drain', more);
+            else setImmediate(more);
+          }
+        };
+        more();
+        return true;
       },
       close: () => socket.destroy(),
     };

@@ -3,6 +3,7 @@
 
 const net = require('net');
 const wire = require('../wire');
+const { pump, bursts } = require('../flood');
 
 function startTcp(hub, host, port) {
   const server = net.createServer((socket) => {
@@ -11,6 +12,11 @@ function startTcp(hub, host, port) {
     const link = {
       sendPacket: (type, payload) => socket.writable && socket.write(wire.packet(type, payload)),
       sendRaw: (bytes) => socket.writable && socket.write(bytes),
+      flood: (mode, unit, count, wrote, done) => {
+        if (!unit) return false;  // TCP has no pings
+        pump(socket, bursts(unit, count), wrote, done);
+        return true;
+      },
       close: () => socket.destroy(),
     };
     const session = hub.open('tcp', link, `${socket.remoteAddress}:${socket.remotePort}`);

@@ -6,6 +6,7 @@
 const zlib = require('zlib');
 const { WebSocketServer } = require('ws');
 const wire = require('../wire');
+const { pump, bursts } = require('../flood');
 
 const PATH = '/feedhub_plugin';
 
@@ -27,6 +28,24 @@ function attach(hub, httpServer, name) {
       sendRaw: (bytes) => {
         if (ws.readyState !== ws.OPEN) return false;
         ws.send(bytes, { binary: true });
+        return true;
+      },
+      // Whole frames straight onto the socket, between the library's own.
+      flood: (mode, unit, count, wrote, done) => {
+        if (ws.readyState !== ws.OPEN) return false;
+        const socket = ws._socket;
+        let frame;
+        if (mode === 'ping') {
+          // The pongs are never read.
+          socket.pause();
+          frame = Buffer.concat([Buffer.from([0x89, 125]), Buffer.alloc(125, 0x70)]);
+        } else {
+          const h = unit.length < 65536 ? Buffer.from([0x82, 126, unit.length >> 8, unit.length & 0xff])
+            : Buffer.concat([Buffer.from([0x82, 127]), Buffer.alloc(4), Buffer.from([(unit.length >>> 24) & 0xff,
+              (unit.length >>> 16) & 0xff, (unit.length >>> 8) & 0xff, unit.length & 0xff])]);
+          frame = Buffer.concat([h, unit]);
+        }
+        pump(socket, bursts(frame, count), wrote, done);
         return true;
       },
       close: () => ws.terminate(),

@@ -1,0 +1,4 @@
+# The formula engine in the calculation centre: a new bar to the posted MACD
+# against the bare pass and the plain loops; a first run against a cached one.
+qor_benchmark(formula_engine SOURCES formula_engine_bench.cpp
+  LINK qor_script exprfront_obj qor_core PkgConfig::LUAJIT)

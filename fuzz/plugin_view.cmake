@@ -1,0 +1,3 @@
+# The chart catalogue's texts from configuration and the quote server: lists,
+# export texts, colours and parameter texts.
+qor_fuzz_target(chart_texts SOURCES chart_texts_fuzz.cpp LINK qor_plugin_view_obj)

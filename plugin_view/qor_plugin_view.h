@@ -1,0 +1,39 @@
+// libqor_plugin_view.so: the charts, the information panels and the plug-in
+// views a page lays out. Here so far: what every chart holds its numbers in
+// (series, indicator titles, the indicator catalogue read from
+// configuration, the option and run-description records, the data source
+// with its trading-session arithmetic) and the chart helpers they share.
+//
+// Names: qor_chart. Everything runs on the UI thread unless a header says
+// otherwise; nothing here takes a lock. Failures give defaults, never
+// errors, as each header states. Text is GBK. Headers named *_internal.h
+// are the library's own.
+#pragma once
+
+// Chart helpers.
+#include "plugin_view/chart/find_data_by_time.h"   // FindDataByTime: a record at a time
+#include "plugin_view/chart/no_case.h"             // NoCaseLess, NoCaseMap: names without case
+#include "plugin_view/chart/period_name.h"         // GetPeriodName: the k_period texts
+#include "plugin_view/chart/read_named_element.h"  // ReadNamedElementText: a record's value
+#include "plugin_view/chart/table_reader.h"        // TableReader: answer cells by column name
+
+// Series, titles and their look.
+#include "plugin_view/chart_data/indice_title.h"  // IndiceTitle: an indicator and its values
+#include "plugin_view/chart_data/series.h"        // QorFloatData, QorIndiceData, GetMinValue
+#include "plugin_view/chart_data/series_style.h"  // GetIndiceColor, BlendColor, ParseMainPictType
+
+// The indicator catalogue.
+#include "plugin_view/chart_data/indice_library.h"  // QorIndiceLibrary: the catalogue
+#include "plugin_view/chart_data/indice_records.h"  // IndiceDesc, IndiceOutput ...: its records
+#include "plugin_view/chart_data/indice_text.h"     // export, colour and parameter texts
+
+// The chart's environment.
+#include "plugin_view/chart_data/chart_options.h"        // ChartOptions: options, view settings
+#include "plugin_view/chart_data/environment_records.h"  // AddEnvironmentParam ...: indicator runs
+
+// The data source.
+#include "plugin_view/chart_data/chart_records.h"    // ObjectInfo, MarketInfo ..., period codes
+#include "plugin_view/chart_data/data_source.h"      // QorDataSource: all one chart shows
+#include "plugin_view/chart_data/period_title.h"     // GetPeriodTitle: "日线", "60分钟线"
+#include "plugin_view/chart_data/template_files.h"   // GetUserDataFolder, InsertSortedUnique
+#include "plugin_view/chart_data/trading_session.h"  // GetSessionMinutes, GetTradeDate ...

@@ -1,0 +1,156 @@
+#include "script/formula_engine/formula_runner_internal.h"
+
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <luajit.h>
+#include <lualib.h>
+}
+
+namespace qor_formula_v2 {
+
+namespace {
+
+// VM instructions between two looks at the cancel flag.
+constexpr int kHookInstructions = 1000;
+
+thread_local const qor_calculate::CancelFlag* t_cancel = nullptr;
+
+void CancelHook(lua_State* state, lua_Debug*) {
+  if (t_cancel && t_cancel->IsCancelled()) luaL_error(state, "Cancel execute");
+}
+
+// require() of the sandbox: only the libraries the state opened.
+int SandboxRequire(lua_State* state) {
+  const char* name = luaL_checkstring(state, 1);
+  lua_getfield(state, LUA_REGISTRYINDEX, "_LOADED");
+  lua_getfield(state, -1, name);
+  if (lua_isnil(state, -1)) return luaL_error(state, "module '%s' not found", name);
+  return 1;
+}
+
+const char kDeclareOnce[] =
+    "local ffi = require('ffi')\n"
+    "local cdef, declared = ffi.cdef, {}\n"
+    "ffi.cdef = function(text) if not declared[text] then declared[text] = true; cdef(text) end end\n";
+
+lua_State* NewSandbox() {
+  lua_State* state = luaL_newstate();
+  if (!state) return nullptr;
+  const luaL_Reg libraries[] = {{"", luaopen_base},
+                                {LUA_TABLIBNAME, luaopen_table},
+                                {LUA_STRLIBNAME, luaopen_string},
+                                {LUA_MATHLIBNAME, luaopen_math},
+                                {LUA_BITLIBNAME, luaopen_bit},
+                                {LUA_JITLIBNAME, luaopen_jit},
+                                {LUA_FFILIBNAME, luaopen_ffi}};
+  for (const luaL_Reg& library : libraries) {
+    lua_pushcfunction(state, library.func);
+    lua_pushstring(state, library.name);
+    lua_call(state, 1, 0);
+  }
+  lua_pushcfunction(state, &SandboxRequire);
+  lua_setglobal(state, "require");
+  luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+  if (luaL_loadstring(state, kDeclareOnce) != 0 || lua_pcall(state, 0, 0, 0) != 0) lua_settop(state, 0);
+  return state;
+}
+
+}  // namespace
+
+FormulaRunner& FormulaRunner::ForThisThread() {
+  thread_local std::unique_ptr<FormulaRunner> runner(new FormulaRunner);
+  return *runner;
+}
+
+FormulaRunner::FormulaRunner() : state_(NewSandbox()) {
+  if (!state_) return;
+  // The run globals' metatable: misses go to the state's globals.
+  lua_newtable(state_);
+  lua_pushvalue(state_, LUA_GLOBALSINDEX);
+  lua_setfield(state_, -2, "__index");
+  globals_meta_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+}
+
+FormulaRunner::~FormulaRunner() {
+  if (state_) lua_close(state_);
+}
+
+FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const CompiledFormula& code,
+                                          const qor_calculate::CancelFlag& cancel, std::string& error) {
+  if (!state_) {
+    error = "LuaJIT: out of memory";
+    return kError;
+  }
+  if (cancel.IsCancelled()) return kCancelled;
+  lua_State* const s = state_;
+  lua_settop(s, 0);
+  if (luaL_loadbuffer(s, code.bytecode.data(), code.bytecode.size(), "=formula") != 0) {
+    const char* message = lua_tostring(s, -1);
+    error = message ? message : "LuaJIT: the chunk does not load";
+    lua_settop(s, 0);
+    return kError;
+  }
+  // The run's globals, in the state's global table (generated code reads
+  // parameters as _G[name]); the parameters first, so that a parameter of
+  // either name cannot hide the two others. What they replace is kept in a
+  // table at stack slot 2 and put back after the run.
+  lua_newtable(s);
+  const auto& params = env->GetParams();
+  std::vector<const char*> names;
+  for (const auto& param : params) names.push_back(param.first.c_str());
+  names.push_back("__QOR_FENV");
+  names.push_back("MAX_CYCLE");
+  for (const char* name : names) {
+    lua_getglobal(s, name);
+    lua_setfield(s, 2, name);
+  }
+  for (const auto& param : params) {
+    lua_pushnumber(s, qor_formula::GetMemValue(param.second, 0));
+    lua_setglobal(s, param.first.c_str());
+  }
+  lua_pushlightuserdata(s, env);
+  lua_setglobal(s, "__QOR_FENV");
+  lua_pushinteger(s, env->GetCycleSize());
+  lua_setglobal(s, "MAX_CYCLE");
+  lua_pushvalue(s, 1);  // the chunk, to be called
+  // What the script assigns goes into a table of this run, read through to
+  // the globals, and is collectable once the run is over.
+  lua_newtable(s);
+  lua_rawgeti(s, LUA_REGISTRYINDEX, globals_meta_);
+  lua_setmetatable(s, -2);
+  lua_setfenv(s, -2);
+
+  t_cancel = &cancel;
+  lua_sethook(s, &CancelHook, LUA_MASKCOUNT, kHookInstructions);
+  const int status = lua_pcall(s, 0, 0, 0);
+  lua_sethook(s, nullptr, 0, 0);
+  t_cancel = nullptr;
+  // Another environment's run sees none of this one's globals, and a
+  // parameter named as a library leaves the library in place.
+  Outcome outcome = kDone;
+  if (status != 0) {
+    if (cancel.IsCancelled()) {
+      outcome = kCancelled;
+    } else {
+      const char* message = lua_tostring(s, -1);
+      error = message ? message : "LuaJIT: an error without a message";
+      outcome = kError;
+    }
+  }
+  for (const char* name : names) {
+    lua_getfield(s, 2, name);
+    lua_setglobal(s, name);
+  }
+  lua_settop(s, 0);
+  return outcome;
+}
+
+void FormulaRunner::Collect() {
+  if (state_) lua_gc(state_, LUA_GCCOLLECT, 0);
+}
+
+}  // namespace qor_formula_v2

@@ -1,0 +1,64 @@
+// The run's records, UTF-8 JSON in the output folder: results.json (whether
+// the run was clean, its reports, the plug-in, each embed's entry calls,
+// each scripted call's result, each download) and callbacks.json (every
+// script the plug-in had evaluated, in order, with its embed and element id).
+#include <memory>
+#include <sstream>
+
+#include "platform/file/file.h"
+#include "platform/text/code_page.h"
+#include "sim/browser/session_internal.h"
+
+namespace sim_browser {
+namespace detail {
+
+namespace {
+
+std::string Text(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "  ";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value) + "\n";
+}
+
+bool WriteFile(const std::string& utf8, const std::string& bytes) {
+  win::File f;
+  win::DWORD done = 0;
+  return f.Open(qor_platform::Utf8ToGbk(utf8), win::GENERIC_WRITE, 0, win::CREATE_ALWAYS) &&
+         f.Write(bytes.data(), static_cast<win::DWORD>(bytes.size()), &done) && done == bytes.size();
+}
+
+}  // namespace
+
+Json::Value Session::Results() const {
+  Json::Value results(Json::objectValue);
+  std::vector<std::string> reports = Reports();
+  results["ok"] = reports.empty();
+  results["reports"] = Json::Value(Json::arrayValue);
+  for (const std::string& r : reports) results["reports"].append(r);
+  results["plugin"] = plugin_log_;
+  results["embeds"] = embed_log_;
+  results["calls"] = calls_;
+  results["downloads"] = Json::Value(Json::arrayValue);
+  for (const Json::Value& d : downloads_) results["downloads"].append(d);
+  return results;
+}
+
+bool Session::WriteRecords() {
+  Json::Value callbacks(Json::arrayValue);
+  for (const Callback& c : callbacks_) {
+    Json::Value entry(Json::objectValue);
+    entry["embed"] = c.embed;
+    entry["element"] = c.element;
+    entry["script"] = c.script;
+    callbacks.append(entry);
+  }
+  bool ok = WriteFile(out_dir_ + "/callbacks.json", Text(callbacks));
+  // Last, so that a failure to write the callbacks is among its reports.
+  if (!ok) Report("cannot write " + out_dir_ + "/callbacks.json");
+  if (!WriteFile(out_dir_ + "/results.json", Text(Results()))) return false;
+  return ok;
+}
+
+}  // namespace detail
+}  // namespace sim_browser
