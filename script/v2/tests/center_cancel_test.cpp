@@ -83,23 +83,30 @@ TEST_F(CentreCancelTest, ACancelledRunWaitingForTheBusyUiThreadEndsAndItsCallNev
 
 TEST_F(CentreCancelTest, UnInitEndsRunsWaitingForTheUiThreadAndReturns) {
   // From another thread while the UI thread is busy, then from the UI
-  // thread itself, which the runs are waiting for.
+  // thread itself, which the runs are waiting for: their calls are queued
+  // behind the closure that stops the centre.
   for (bool on_ui : {false, true}) {
     SCOPED_TRACE(on_ui ? "on the UI thread" : "while the UI thread is busy");
     object_.Clear();
-    SchedulerUiThread()->Block();
     std::vector<std::unique_ptr<RecordingClient>> clients;
     std::vector<unsigned> ids;
-    StartWaiting(&clients, &ids, 3);
     if (on_ui) {
-      win::Event stopped(true, false);
-      SchedulerUiThread()->Post([&stopped] {
+      auto entered = std::make_shared<win::Event>(true, false);
+      auto ready = std::make_shared<win::Event>(true, false);
+      auto stopped = std::make_shared<win::Event>(true, false);
+      SchedulerUiThread()->Post([entered, ready, stopped] {
+        entered->Set();
+        ready->Wait(win::INFINITE);
         Center()->UnInit();
-        stopped.Set();
+        stopped->Set();
       });
-      SchedulerUiThread()->Unblock();
-      ASSERT_EQ(stopped.Wait(20000), win::WAIT_OBJECT_0) << "UnInit on the UI thread deadlocked";
+      ASSERT_EQ(entered->Wait(20000), win::WAIT_OBJECT_0);
+      StartWaiting(&clients, &ids, 3);
+      ready->Set();
+      ASSERT_EQ(stopped->Wait(20000), win::WAIT_OBJECT_0) << "UnInit on the UI thread deadlocked";
     } else {
+      SchedulerUiThread()->Block();
+      StartWaiting(&clients, &ids, 3);
       Center()->UnInit();
       SchedulerUiThread()->Unblock();
     }
@@ -108,14 +115,12 @@ TEST_F(CentreCancelTest, UnInitEndsRunsWaitingForTheUiThreadAndReturns) {
     for (auto& c : clients) {
       EXPECT_EQ(c->Releases(), 1);
       EXPECT_EQ(c->RunEnds(), 1);
+      ASSERT_GE(c->Notices().size(), 2u);
       EXPECT_EQ(c->Notices().back(), "Release");
-      // On the UI thread UnInit dispatches messages: a call that reached it
-      // first ran, and its run still ended as cancelled.
       EXPECT_EQ(c->Notices()[c->Notices().size() - 2], "RunEnd:0");
+      EXPECT_FALSE(Has(*c, "Print:after"));
     }
-    if (!on_ui) {
-      EXPECT_FALSE(CalledLate());
-    }
+    EXPECT_FALSE(CalledLate()) << "a call cancelled while it waited never ran";
     ASSERT_TRUE(Center()->Init(nullptr));
   }
 }
