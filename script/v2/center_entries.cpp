@@ -100,6 +100,7 @@ class FunctionTask final : public ScriptTask {
   bool RunWith(Engine& engine, const RunContext& context) override {
     if (started_) *started_ = true;
     if (from_ && !CopyArguments(from_, &args_)) {
+      Failed();
       context.client->Output(context.task_id, "运行错误：参数无法复制", -1, -1);
       return false;
     }

@@ -5,6 +5,8 @@
 // decide which calls a script may make.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,48 @@ TEST_F(CentreV2Test, AScriptMayCallOnlyWhatItsObjectsMarksAdmit) {
   OnUi([&] { ok = Center()->RunScriptFunctionSync_v2("f", &args, nullptr, name.c_str(), &object_, nullptr); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(log.Count("脚本调用的命令(TakeTable)"), 2);
+}
+
+TEST_F(CentreV2Test, EachRunEndStartsTheNextQueuedRunThroughTheObject) {
+  // As a unit's client does: RunEnd, on the pool thread, sends
+  // "NotifyCommand" to the script object and waits for the UI thread, where
+  // the handler drops the finished argument set and starts the next one.
+  const std::string name = WriteScript("function Calc(n) Print(this.FirstLoad() + ':' + n); end\n");
+  std::deque<std::vector<Value>> queue = {{Value(0)}, {Value(1)}, {Value(2)}};  // the UI thread's
+  std::vector<unsigned> ids;                                                    // the UI thread's
+  win::Event drained(true, false);
+  RecordingClient client;
+  auto start = [&] {
+    ids.push_back(Center()->RunScriptFunctionAsync_v2("Calc", &queue.front(), name.c_str(), &object_, &client));
+  };
+  std::atomic<int> notified{0};
+  client.OnRunEnd([&](unsigned, bool) {
+    cmd_system::CmdInvokeProxy proxy(nullptr);
+    if (proxy.SendCommand(&object_, "NotifyCommand", nullptr, nullptr, cmd_system::CmdInvokeProxy::kInfinite))
+      ++notified;
+  });
+  object_.OnNotify([&] {
+    queue.pop_front();
+    if (queue.empty()) {
+      drained.Set();
+    } else {
+      start();
+    }
+  });
+  OnUi(start);
+  ASSERT_EQ(drained.Wait(20000), win::WAIT_OBJECT_0);
+  ASSERT_TRUE(Eventually([&] { return client.Releases() == 3; }));
+  EXPECT_EQ(notified, 3);
+  EXPECT_EQ(Prints(client), (Notices{"1:0", "0:1", "0:2"})) << "in the order queued";
+  EXPECT_EQ(client.RunEnds(), 3);
+  for (const std::string& n : client.Notices()) EXPECT_NE(n, "RunEnd:0");
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_NE(ids[0], 0u);
+  EXPECT_LT(ids[0], ids[1]);
+  EXPECT_LT(ids[1], ids[2]);
+  EXPECT_EQ(object_.Calls(),
+            (Notices{"FirstLoad", "NotifyCommand", "FirstLoad", "NotifyCommand", "FirstLoad", "NotifyCommand"}));
+  for (win::DWORD t : object_.Threads()) EXPECT_EQ(t, SchedulerUiThread()->id());
 }
 
 }  // namespace

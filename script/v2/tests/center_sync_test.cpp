@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,58 @@ TEST_F(CentreV2Test, OnTheUiThreadTheObjectIsCalledAtOnceAndTheCallersTablesStay
   EXPECT_EQ(object_.Threads(), std::vector<win::DWORD>{SchedulerUiThread()->id()});
   args.clear();
   table_destory(table);
+}
+
+TEST_F(CentreV2Test, WhileItPaintsTheUiThreadWaitsForNoPoolThread) {
+  // Every pool thread held before it takes a task, and more tasks queued
+  // behind them: a run on the UI thread still runs, and calls its object.
+  const std::string name = WriteScript("function Item(x) return this.FirstLoad() + x; end\n");
+  static win::Event gate(true, false);
+  gate.Reset();
+  qor_calculate::CenterTestAccess::SetDispatchGate(&gate);
+  std::vector<std::unique_ptr<RecordingClient>> queued(80);
+  for (auto& client : queued) {
+    client = std::make_unique<RecordingClient>();
+    ASSERT_NE(Center()->RunScriptFunctionAsync_v2("Item", nullptr, name.c_str(), nullptr, client.get()), 0u);
+  }
+  bool ok = false;
+  Value result;
+  std::vector<Value> args{Value(1)};
+  win::Event painted(true, false);
+  SchedulerUiThread()->Post([&] {
+    ok = Center()->RunScriptFunctionSync_v2("Item", &args, &result, name.c_str(), &object_, nullptr);
+    painted.Set();
+  });
+  const win::DWORD waited = painted.Wait(10000);
+  qor_calculate::CenterTestAccess::SetDispatchGate(nullptr);
+  gate.Set();
+  ASSERT_EQ(waited, win::WAIT_OBJECT_0) << "the UI thread waited for the pool";
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(result.Int(), 2);
+  for (auto& client : queued) ASSERT_TRUE(client->WaitReleased(20000));
+
+  // Arguments that cannot be copied (matrices nested past what a copy
+  // follows) give false and a null result: nothing is thrown at the painter.
+  Value deep;
+  deep.ToMatrix(1, 1)->SetAt(0, 0, Value(1));
+  for (int i = 0; i < 101; ++i) {
+    Value up;
+    up.ToMatrix(1, 1)->SetAt(0, 0, deep);
+    deep = std::move(up);
+  }
+  std::vector<Value> uncopyable{deep};
+  RecordingClient client;
+  result = Value("stale");
+  OnUi([&] {
+    ok = Center()->RunScriptFunctionSync_v2("Item", &uncopyable, &result, name.c_str(), &object_, &client);
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(result.IsNull());
+  EXPECT_EQ(client.Notices().back(), "Release");
+  RecordingClient refused;
+  EXPECT_EQ(Center()->RunScriptFunctionAsync_v2("Item", &uncopyable, name.c_str(), &object_, &refused), 0u)
+      << "the asynchronous run refuses it at once";
+  EXPECT_TRUE(refused.Notices().empty()) << "a refused task's client stays its caller's";
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // A script object as a calculation unit gives its script: built on
 // QorBaseObject with the invoke table that script calls ("FirstLoad",
-// "LoadBuffer", "SaveBuffer", "GetPushData", "Send"), each marked for
-// in-process and script callers, and "TakeTable", marked in-process only as
+// "LoadBuffer", "SaveBuffer", "GetPushData", "Send") and the client's
+// "NotifyCommand" (it calls a hook of the test), each marked for in-process
+// and script callers, and "TakeTable", marked in-process only as
 // a method that takes a handle-table id. Every call is recorded with its
 // thread and its arguments' text. Its reference count does not delete it: a
 // test owns it.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -83,6 +85,12 @@ class ScriptObject : public obj_system::QorBaseObject {
     }
     *result = 1;
   }
+  void NotifyCommand(int, qor_value::Value*, qor_value::Value*) {
+    Note("NotifyCommand");
+    if (on_notify_) on_notify_();
+  }
+  // Set before any run may call "NotifyCommand"; called on the UI thread.
+  void OnNotify(std::function<void()> f) { on_notify_ = std::move(f); }
   void TakeTable(int, qor_value::Value*, qor_value::Value* result) {
     Note("TakeTable");
     *result = 1;
@@ -120,6 +128,7 @@ class ScriptObject : public obj_system::QorBaseObject {
   std::vector<qor_value::Value> sent_;
   std::vector<std::string> calls_;
   std::vector<win::DWORD> threads_;
+  std::function<void()> on_notify_;
 };
 
 // clang-format off
@@ -134,7 +143,8 @@ inline const obj_system::Func_Info g_script_object_invoke[] = {
     {1, qor_value::kInt, 3, "SaveBuffer", kMatrixString, "val1@val2", "保存数据 ", obj_system::kFuncInProcessOrScript, obj_system::kHandler<&ScriptObject::SaveBuffer>},
     {1, qor_value::kMatrix, 4, "GetPushData", kStringParam, "val1", "获取推送数据 ", obj_system::kFuncInProcessOrScript, obj_system::kHandler<&ScriptObject::GetPushData>},
     {1, qor_value::kInt, 5, "Send", kMatrixParam, "val1", "发送数据 ", obj_system::kFuncInProcessOrScript, obj_system::kHandler<&ScriptObject::Send>},
-    {1, qor_value::kInt, 6, "TakeTable", kIntParam, "val1", "取表", obj_system::kFuncInProcessOnly, obj_system::kHandler<&ScriptObject::TakeTable>},
+    {1, qor_value::kNull, 6, "NotifyCommand", "", "", "通知命令", obj_system::kFuncInProcessOrScript, obj_system::kHandler<&ScriptObject::NotifyCommand>},
+    {1, qor_value::kInt, 7, "TakeTable", kIntParam, "val1", "取表", obj_system::kFuncInProcessOnly, obj_system::kHandler<&ScriptObject::TakeTable>},
     {1, qor_value::kNull, 0, "null", nullptr, nullptr, "结束", 0, {nullptr}},
 };
 // clang-format on
