@@ -28,6 +28,7 @@
 // Logging.
 #include "base/log/appender.h"  // callback, console, debug, file and window sinks
 #include "base/log/qor_log.h"   // the logger, categories and levels
+#include "base/log/wide_format.h"  // printf-style formatting of UTF-16 text
 
 // Time and numbers.
 #include "base/time/calendar.h"     // calendar boundaries and conversions

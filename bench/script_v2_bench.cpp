@@ -9,11 +9,8 @@
 // Floor: the same loop and recursion in C++. Items are loop steps or calls;
 // seconds_per_step and seconds_per_call are ours.
 //
-// Both Lua libraries define the same C names, so each is opened with dlopen
-// into a namespace of its own (RTLD_LOCAL | RTLD_DEEPBIND) and called
-// through the few entry points it needs.
+// Both Lua libraries are opened through lua_peer.h.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "lua_peer.h"
 #include "script/v2/compile_driver_internal.h"
 #include "script/v2/compile_internal.h"
 #include "script/v2/program_internal.h"
@@ -28,6 +26,8 @@
 #include "script/v2/sources_internal.h"
 
 namespace {
+
+using bench_lua::Lua;
 
 constexpr int64_t kSteps = 10000000;
 constexpr int kFib = 27;
@@ -85,73 +85,9 @@ Ours& OursInstance() {
   return *ours;
 }
 
-// A Lua state of one of the two libraries, through dlsym.
-class Lua {
- public:
-  explicit Lua(bool luajit) : luajit_(luajit) {
-    lib_ =
-        dlopen(luajit ? "libluajit-5.1.so.2" : "liblua5.4.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-    if (!lib_) return;
-    auto newstate = reinterpret_cast<void* (*)()>(dlsym(lib_, "luaL_newstate"));
-    auto openlibs = reinterpret_cast<void (*)(void*)>(dlsym(lib_, "luaL_openlibs"));
-    auto loadstring = reinterpret_cast<int (*)(void*, const char*)>(dlsym(lib_, "luaL_loadstring"));
-    pushinteger_ = reinterpret_cast<void (*)(void*, int64_t)>(dlsym(lib_, "lua_pushinteger"));
-    settop_ = reinterpret_cast<void (*)(void*, int)>(dlsym(lib_, "lua_settop"));
-    if (luajit) {
-      pcall51_ = reinterpret_cast<int (*)(void*, int, int, int)>(dlsym(lib_, "lua_pcall"));
-      getfield_ = reinterpret_cast<void (*)(void*, int, const char*)>(dlsym(lib_, "lua_getfield"));
-      tointeger51_ = reinterpret_cast<int64_t (*)(void*, int)>(dlsym(lib_, "lua_tointeger"));
-    } else {
-      pcallk_ =
-          reinterpret_cast<int (*)(void*, int, int, int, intptr_t, void*)>(dlsym(lib_, "lua_pcallk"));
-      getglobal_ = reinterpret_cast<int (*)(void*, const char*)>(dlsym(lib_, "lua_getglobal"));
-      tointegerx_ = reinterpret_cast<int64_t (*)(void*, int, int*)>(dlsym(lib_, "lua_tointegerx"));
-    }
-    L_ = newstate();
-    openlibs(L_);
-    if (luajit) {
-      // The interpreter alone: LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF.
-      auto setmode = reinterpret_cast<int (*)(void*, int, int)>(dlsym(lib_, "luaJIT_setmode"));
-      setmode(L_, 0, 0);
-    }
-    if (loadstring(L_, kLua) != 0 || PCall(0, 0) != 0) L_ = nullptr;
-  }
-  bool ok() const { return L_ != nullptr; }
-
-  int64_t Call(const char* function, int64_t n) {
-    if (luajit_) {
-      getfield_(L_, -10002, function);  // LUA_GLOBALSINDEX
-    } else {
-      getglobal_(L_, function);
-    }
-    pushinteger_(L_, n);
-    if (PCall(1, 1) != 0) std::abort();
-    const int64_t r = luajit_ ? tointeger51_(L_, -1) : tointegerx_(L_, -1, nullptr);
-    settop_(L_, 0);
-    return r;
-  }
-
- private:
-  int PCall(int args, int results) {
-    return luajit_ ? pcall51_(L_, args, results, 0) : pcallk_(L_, args, results, 0, 0, nullptr);
-  }
-
-  bool luajit_;
-  void* lib_ = nullptr;
-  void* L_ = nullptr;
-  void (*pushinteger_)(void*, int64_t) = nullptr;
-  void (*settop_)(void*, int) = nullptr;
-  int (*pcall51_)(void*, int, int, int) = nullptr;
-  void (*getfield_)(void*, int, const char*) = nullptr;
-  int64_t (*tointeger51_)(void*, int) = nullptr;
-  int (*pcallk_)(void*, int, int, int, intptr_t, void*) = nullptr;
-  int (*getglobal_)(void*, const char*) = nullptr;
-  int64_t (*tointegerx_)(void*, int, int*) = nullptr;
-};
-
 Lua& LuaInstance(bool luajit) {
-  static Lua* lua54 = new Lua(false);
-  static Lua* jit = new Lua(true);
+  static Lua* lua54 = new Lua(false, kLua);
+  static Lua* jit = new Lua(true, kLua);
   return luajit ? *jit : *lua54;
 }
 

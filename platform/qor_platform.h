@@ -3,12 +3,13 @@
 // table.
 //
 // Stand-ins of Win32 keep Win32's names and manners in win:: (a BOOL or what
-// Win32 returns, and the last error on failure); MFC, GDI and COM names are
-// in mfc::, gdi:: and com::; what is our own invention (the handle table, the
-// GBK helpers, path conversion, whole-file reads, byte-order coding, the test
-// hooks and clock controls) is in qor_platform::; the SPDY framing that a
-// SPDY library would give is in spdy::. All text is GBK unless a
-// name says UTF-8 or UTF-16. Each header below states its own contract;
+// Win32 returns, and the last error on failure); MFC, GDI, COM and the
+// component model's names are in mfc::, gdi::, com:: and xpcom::; what is our
+// own invention (the handle table, the GBK helpers, path conversion,
+// whole-file reads, byte-order coding, the test hooks and clock controls, the
+// component registry and runtime) is in qor_platform::; the SPDY framing that
+// a SPDY library would give is in spdy::. All text is GBK unless a name says
+// UTF-8 or UTF-16. Each header below states its own contract;
 // headers named *_internal.h are the library's own.
 #pragma once
 
@@ -147,3 +148,15 @@
 #include "platform/npapi/runtime.h"  // identifiers, strings, variants, objects and classes
 #include "platform/npapi/tables.h"   // the plug-in's and the browser's tables, the exports
 #include "platform/npapi/types.h"    // results, instances, windows, streams, variables
+
+// The component model of the browser components.
+#include "platform/xpcom/contract_ids.h"   // the maker's domain and contract ids
+#include "platform/xpcom/main_thread.h"    // the runtime's life, NS_DispatchToMainThread, the pump
+#include "platform/xpcom/module.h"         // module records, factories, NSGetModule, the generic module
+#include "platform/xpcom/page_callback.h"  // the page's callback object
+#include "platform/xpcom/registry.h"       // loading modules, creation by contract id
+#include "platform/xpcom/runnable.h"       // nsIRunnable and nsRunnable
+#include "platform/xpcom/strings.h"        // UTF-16 and UTF-8 strings in and out
+#include "platform/xpcom/supports.h"       // nsISupports
+#include "platform/xpcom/types.h"          // nsID, nsresult and the codes
+#include "platform/xpcom/variant.h"        // nsIVariant and nsIWritableVariant

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "base/log/wide_format_internal.h"
+#include "base/log/wide_format.h"
 #include "base/runtime/lazy_singleton.h"
 #include "platform/text/dbcs.h"
 #include "platform/win/clock.h"

@@ -1,4 +1,4 @@
-#include "base/log/wide_format_internal.h"
+#include "base/log/wide_format.h"
 
 #include <cstdint>
 #include <cstdio>

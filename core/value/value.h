@@ -50,13 +50,26 @@ enum ValueType : int32_t {
 };
 
 // An indicator of the script engines, carried by indicator Values. Encoding
-// one for the command centre asks it for its table and its id.
+// one for the command centre asks it for its table and its id. The first
+// script language sets its parameters and picks its output line; no library
+// of the system implements it: indicators come from the host's factory.
 class QOR_CORE_API IIndicator {
  public:
   virtual ~IIndicator();
   // Makes the indicator's table into *out (the caller's); false when it cannot.
   virtual bool MakeTable(table_t** out) const = 0;
   virtual uint32_t GetId() const = 0;
+  // Frees the indicator: its owner's last reference is gone.
+  virtual void Release() = 0;
+  // Its number of parameters and of output lines.
+  virtual int ParamCount() const = 0;
+  virtual int LineCount() const = 0;
+  // The index of the output line of that GBK name, -1 when none.
+  virtual int FindLine(const char* name) const = 0;
+  // Sets parameter number index.
+  virtual void SetParam(float value, int index) = 0;
+  // The output line the indicator stands for.
+  virtual void SelectLine(int index) = 0;
 };
 
 // The operators of Value::Calculate.

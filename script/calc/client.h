@@ -63,8 +63,8 @@ class QOR_SCRIPT_API IIndicatorFactory {
  public:
   // Slot 0.
   virtual ~IIndicatorFactory();
-  // Slot 1: a new indicator, owned by the caller (deleted through
-  // IIndicator's virtual destructor), or null with a GBK reason in error. The
+  // Slot 1: a new indicator, owned by the caller (freed with
+  // IIndicator::Release), or null with a GBK reason in error. The
   // first script language passes an empty name.
   virtual qor_value::IIndicator* CreateIndicator(const char* name, const char* formulaText,
                                                  std::string& error) = 0;

@@ -18,17 +18,7 @@ bool Browser::ok() const { return session_->Reports().empty(); }
 std::vector<std::string> Browser::reports() const { return session_->Reports(); }
 Json::Value Browser::results() const { return session_->Results(); }
 
-Json::Value Browser::callbacks() const {
-  Json::Value out(Json::arrayValue);
-  for (const detail::Callback& c : session_->callbacks()) {
-    Json::Value entry(Json::objectValue);
-    entry["embed"] = c.embed;
-    entry["element"] = c.element;
-    entry["script"] = c.script;
-    out.append(entry);
-  }
-  return out;
-}
+Json::Value Browser::callbacks() const { return session_->CallbacksJson(); }
 
 bool Browser::Call(const std::string& embed, const std::string& method, const Json::Value& args,
                    Json::Value* result) {

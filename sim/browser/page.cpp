@@ -1,6 +1,7 @@
 #include "sim/browser/page.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -8,6 +9,8 @@
 #include "platform/file/file_ops.h"
 #include "platform/file/read_whole_file.h"
 #include "platform/text/code_page.h"
+#include "platform/xpcom/contract_ids.h"
+#include "sim/browser/call_table.h"
 #include "sim/browser/utf8_internal.h"
 
 namespace sim_browser {
@@ -155,22 +158,26 @@ bool PlainPngName(const std::string& name) {
 
 class StepReader {
  public:
-  StepReader(Reader& r, const PageDescription& page) : r_(r) {
+  StepReader(Reader& r, PageDescription& page) : r_(r), page_(page) {
     for (const Embed& e : page.embeds) alive_.insert(e.id);
   }
 
   bool Read(const Json::Value& v, size_t index, Step* s) {
     std::string where = "step " + std::to_string(index + 1);
     if (!v.isObject()) return r_.Fail(where + " is not an object");
-    static const char* const kKinds[] = {"call",  "mouse",  "key",      "pump",
-                                         "clock", "resize", "snapshot", "destroy"};
+    static const char* const kKinds[] = {"call",     "mouse",   "key",  "pump",   "clock",  "resize",
+                                         "snapshot", "destroy", "load", "create", "invoke", "release"};
     int found = -1;
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < 12; ++k)
       if (v.isMember(kKinds[k])) found = found == -1 ? k : -2;
     if (found < 0)
       return r_.Fail(where +
-                     " needs exactly one of call, mouse, key, pump, clock, resize, snapshot, destroy");
+                     " needs exactly one of call, mouse, key, pump, clock, resize, snapshot, destroy,"
+                     " load, create, invoke, release");
     s->kind = static_cast<Step::Kind>(found);
+    if (page_.plugin.empty() && (s->kind == Step::Kind::kMouse || s->kind == Step::Kind::kKey ||
+                                 s->kind == Step::Kind::kSnapshot))
+      return r_.Fail(where + " needs a plug-in, and the page has none");
     switch (s->kind) {
       case Step::Kind::kCall:
         if (!r_.Keys(v, where, {"call", "method", "args"}) || !Alive(v["call"], where, &s->embed) ||
@@ -220,12 +227,16 @@ class StepReader {
       case Step::Kind::kPump: {
         const Json::Value& p = v["pump"];
         if (!r_.Keys(v, where, {"pump"}) ||
-            !r_.Keys(p, where + " pump", {"ms", "scripts", "notified", "painted", "timeout_ms"}))
+            !r_.Keys(p, where + " pump",
+                     {"ms", "scripts", "notified", "painted", "callbacks", "timeout_ms"}))
           return false;
-        int conditions =
-            p.isMember("ms") + p.isMember("scripts") + p.isMember("notified") + p.isMember("painted");
+        int conditions = p.isMember("ms") + p.isMember("scripts") + p.isMember("notified") +
+                         p.isMember("painted") + p.isMember("callbacks");
         if (conditions != 1)
-          return r_.Fail(where + " pump needs one of ms, scripts, notified and painted");
+          return r_.Fail(where + " pump needs one of ms, scripts, notified, painted and callbacks");
+        if (p.isMember("callbacks") &&
+            !r_.IntAs(p["callbacks"], where + " callbacks", 1, 1000000, &s->callbacks))
+          return false;
         if (p.isMember("ms") && !r_.Int(p["ms"], where + " ms", 0, 3600000, &s->ms)) return false;
         if (p.isMember("scripts") && !r_.IntAs(p["scripts"], where + " scripts", 1, 1000000, &s->scripts))
           return false;
@@ -278,6 +289,19 @@ class StepReader {
         if (!r_.Keys(v, where, {"destroy"}) || !Alive(v["destroy"], where, &s->embed)) return false;
         alive_.erase(s->embed);
         return true;
+      case Step::Kind::kLoad:
+        page_.components = true;
+        return r_.Keys(v, where, {"load"}) && r_.Path(v["load"], where + " load", &s->library);
+      case Step::Kind::kCreate: return Create(v, where, s);
+      case Step::Kind::kInvoke: return Invoke(v, where, s);
+      case Step::Kind::kRelease: {
+        page_.components = true;
+        const InterfaceTable* table;
+        if (!r_.Keys(v, where, {"release"}) || !Live(v["release"], where, &s->object, &table))
+          return false;
+        objects_.erase(s->object);
+        return true;
+      }
     }
     return false;
   }
@@ -294,8 +318,106 @@ class StepReader {
            r_.IntAs(v[1], where + " y", -kMaxCoordinate, kMaxCoordinate, &s->y);
   }
 
+  bool Create(const Json::Value& v, const std::string& where, Step* s) {
+    page_.components = true;
+    if (!r_.Keys(v, where, {"create", "contract", "interface", "outer"}) ||
+        !r_.Text(v["create"], where + " create", &s->object) ||
+        !r_.Text(v["contract"], where + " contract", &s->contract) ||
+        !r_.Text(v["interface"], where + " interface", &s->interface_name) ||
+        !r_.Bool(v["outer"], where + " outer", &s->outer))
+      return false;
+    if (s->object.empty()) return r_.Fail(where + " names no object");
+    if (objects_.count(s->object))
+      return r_.Fail(where + " makes \"" + s->object + "\", which is alive already");
+    if (s->contract.empty()) return r_.Fail(where + " has an empty contract id");
+    if (s->contract[0] != '@') s->contract = std::string("@") + xpcom::kMakerDomain + "/" + s->contract;
+    const InterfaceTable* table = FindInterfaceTable(s->interface_name);
+    if (!table) {
+      std::string known;
+      for (const InterfaceTable& t : InterfaceTables()) known += (known.empty() ? "" : ", ") + t.name;
+      return r_.Fail(where + " asks for " + s->interface_name +
+                     ", which has no call table (known: " + known + ")");
+    }
+    std::string wrong = CheckTable(*table);
+    if (!wrong.empty()) return r_.Fail("the call table of " + table->name + " is wrong: " + wrong);
+    objects_[s->object] = table;
+    return true;
+  }
+
+  bool Invoke(const Json::Value& v, const std::string& where, Step* s) {
+    page_.components = true;
+    const InterfaceTable* table;
+    if (!r_.Keys(v, where, {"invoke", "method", "args", "json"}) ||
+        !Live(v["invoke"], where, &s->object, &table) ||
+        !r_.Text(v["method"], where + " method", &s->method))
+      return false;
+    const Operation* op = table->Find(s->method);
+    if (!op) return r_.Fail(where + ": " + table->name + " has no operation \"" + s->method + "\"");
+    if (!v["args"].isNull()) s->args = v["args"];
+    if (!s->args.isArray()) return r_.Fail(where + " args is not a list");
+    std::vector<ArgKind> ins;
+    int outs = 0;
+    for (ArgKind k : op->kinds) {
+      if (IsOut(k)) {
+        ++outs;
+      } else {
+        ins.push_back(k);
+      }
+    }
+    if (s->args.size() != ins.size())
+      return r_.Fail(where + ": " + table->name + "::" + s->method + " takes " +
+                     std::to_string(ins.size()) + " in arguments, not " + std::to_string(s->args.size()));
+    for (Json::ArrayIndex i = 0; i < ins.size(); ++i)
+      if (!InArgument(s->args[i], ins[i], where + " argument " + std::to_string(i + 1))) return false;
+    const Json::Value& json = v["json"];
+    if (!json.isNull() && !json.isArray()) return r_.Fail(where + " json is not a list of out indexes");
+    for (const Json::Value& j : json) {
+      int index;
+      if (!r_.IntAs(j, where + " json index", 0, outs - 1, &index)) return false;
+      s->json_outs.push_back(index);
+    }
+    return true;
+  }
+
+  // An in argument of the kind's form.
+  bool InArgument(const Json::Value& a, ArgKind kind, const std::string& where) {
+    std::string text;
+    switch (kind) {
+      case ArgKind::kInUtf16:
+      case ArgKind::kInUtf8: return r_.Text(a, where + " (" + KindName(kind) + ")", &text);
+      case ArgKind::kInText: return a.isNull() || r_.Text(a, where + " (in string)", &text);
+      case ArgKind::kInInt32:
+        if ((a.type() == Json::intValue || a.type() == Json::uintValue) && a.isInt()) return true;
+        return r_.Fail(where + " (in long) is not a whole number within 32 bits");
+      case ArgKind::kInBool:
+        if (a.isBool()) return true;
+        return r_.Fail(where + " (in boolean) is not true or false");
+      case ArgKind::kInCallback:
+        if (a.isNull()) return true;
+        if (!r_.Keys(a, where + " (in callback)", {"callback"}) ||
+            !r_.Text(a["callback"], where + " callback", &text))
+          return false;
+        if (text.empty()) return r_.Fail(where + " names no page function");
+        return true;
+      default: return r_.Fail(where + " is an out argument");
+    }
+  }
+
+  // A component object made by an earlier step and not released since.
+  bool Live(const Json::Value& v, const std::string& where, std::string* name,
+            const InterfaceTable** table) {
+    if (!r_.Text(v, where + " object", name)) return false;
+    auto it = objects_.find(*name);
+    if (it == objects_.end())
+      return r_.Fail(where + " names no component object alive then: \"" + *name + "\"");
+    *table = it->second;
+    return true;
+  }
+
   Reader& r_;
+  PageDescription& page_;
   std::set<std::string> alive_;
+  std::map<std::string, const InterfaceTable*> objects_;  // component objects alive at the step
 };
 
 }  // namespace
@@ -317,11 +439,14 @@ bool ParsePage(const std::string& json, const std::string& folder, PageDescripti
   }
   Reader r(folder);
   std::string type;
+  // A page of components only has neither plug-in nor embeds.
+  const bool has_plugin = root.isObject() && (root.isMember("plugin") || root.isMember("embeds"));
   if (r.Keys(root, "the description",
              {"address", "plugin", "type", "size", "environment", "embeds", "urls", "failures",
               "page_functions", "steps"}) &&
       r.Text(root["address"], "address", &page->address) &&
-      r.Path(root["plugin"], "plugin", &page->plugin) && r.Text(root["type"], "type", &type, false)) {
+      (!has_plugin || r.Path(root["plugin"], "plugin", &page->plugin)) &&
+      r.Text(root["type"], "type", &type, false)) {
     const Json::Value& env = root["environment"];
     if (!env.isNull() &&
         r.Keys(env, "environment", {"QOR_EXE_DIR", "QOR_MODULE_DIR", "QOR_SETTINGS_FILE"})) {
@@ -331,7 +456,8 @@ bool ParsePage(const std::string& json, const std::string& folder, PageDescripti
       }
     }
     const Json::Value& embeds = root["embeds"];
-    if (!embeds.isArray() || embeds.empty()) r.Fail("embeds is not a list of at least one embed");
+    if (has_plugin && (!embeds.isArray() || embeds.empty()))
+      r.Fail("embeds is not a list of at least one embed");
     std::set<std::string> ids;
     for (const Json::Value& v : embeds) {
       Embed e;
@@ -373,6 +499,8 @@ bool ParsePage(const std::string& json, const std::string& folder, PageDescripti
       Step s;
       if (step_reader.Read(steps[i], i, &s)) page->steps.push_back(std::move(s));
     }
+    if (r.ok() && !has_plugin && !page->components)
+      r.Fail("the description has neither a plug-in with embeds nor a component step");
   }
   if (!r.ok()) {
     *error = r.error();

@@ -54,12 +54,40 @@ struct UrlFailure {
 };
 
 struct Step {
-  enum class Kind { kCall, kMouse, kKey, kPump, kClock, kResize, kSnapshot, kDestroy };
+  enum class Kind {
+    kCall,
+    kMouse,
+    kKey,
+    kPump,
+    kClock,
+    kResize,
+    kSnapshot,
+    kDestroy,
+    // components
+    kLoad,
+    kCreate,
+    kInvoke,
+    kRelease
+  };
   Kind kind = Kind::kCall;
   std::string embed;  // call, resize, snapshot (empty: the whole page), destroy
-  // call
+  // call, invoke
   std::string method;
-  Json::Value args{Json::arrayValue};  // strings, numbers, booleans and nulls
+  // call: strings, numbers, booleans and nulls; invoke: one per in argument,
+  // as its kind takes it (call_table.h)
+  Json::Value args{Json::arrayValue};
+  // load: the component library
+  std::string library;
+  // create, invoke, release: the component object's name
+  std::string object;
+  // create: the whole contract id, the interface's call table, and whether
+  // an outer object is offered
+  std::string contract;
+  std::string interface_name;
+  bool outer = false;
+  // invoke: the out values (by their index among the outs) that page_check.js
+  // parses as JSON
+  std::vector<int> json_outs;
   // mouse: "move", "down", "up", "click", "dblclick" or "wheel"; key:
   // "down", "up", "press" or "char"
   std::string action;
@@ -74,6 +102,7 @@ struct Step {
   int64_t ms = -1;
   int scripts = 0;
   int notified = 0;
+  int callbacks = 0;  // page callbacks made by components
   std::string painted;
   int64_t timeout_ms = -1;
   // clock
@@ -90,7 +119,8 @@ struct Step {
 struct PageDescription {
   std::string folder;             // of the description: relative paths start there
   std::string address;            // the page's URL
-  std::string plugin;             // the plug-in library
+  std::string plugin;             // the plug-in library; empty on a page of components only
+  bool components = false;        // whether a step loads, creates, invokes or releases components
   int32_t width = 0, height = 0;  // of the page picture
   // Only QOR_EXE_DIR, QOR_MODULE_DIR and QOR_SETTINGS_FILE.
   std::vector<std::pair<std::string, std::string>> environment;

@@ -1,7 +1,9 @@
 // The run's records, UTF-8 JSON in the output folder: results.json (whether
 // the run was clean, its reports, the plug-in, each embed's entry calls,
-// each scripted call's result, each download) and callbacks.json (every
-// script the plug-in had evaluated, in order, with its embed and element id).
+// each scripted call's result, each download, each component step) and
+// callbacks.json (every script the plug-in had evaluated, with its embed and
+// element id, and every call of a page callback object by a component, with
+// the variant's text, in order).
 #include <memory>
 #include <sstream>
 
@@ -41,19 +43,31 @@ Json::Value Session::Results() const {
   results["calls"] = calls_;
   results["downloads"] = Json::Value(Json::arrayValue);
   for (const Json::Value& d : downloads_) results["downloads"].append(d);
+  results["components"] = components_log_;
   return results;
 }
 
-bool Session::WriteRecords() {
+Json::Value Session::CallbacksJson() const {
   Json::Value callbacks(Json::arrayValue);
   for (const Callback& c : callbacks_) {
     Json::Value entry(Json::objectValue);
-    entry["embed"] = c.embed;
-    entry["element"] = c.element;
-    entry["script"] = c.script;
+    if (c.from_component) {
+      entry["callback"] = c.function;
+      entry["object"] = c.object;
+      entry["args"] = c.args;
+      entry["delivered"] = c.delivered;
+    } else {
+      entry["embed"] = c.embed;
+      entry["element"] = c.element;
+      entry["script"] = c.script;
+    }
     callbacks.append(entry);
   }
-  bool ok = WriteFile(out_dir_ + "/callbacks.json", Text(callbacks));
+  return callbacks;
+}
+
+bool Session::WriteRecords() {
+  bool ok = WriteFile(out_dir_ + "/callbacks.json", Text(CallbacksJson()));
   // Last, so that a failure to write the callbacks is among its reports.
   if (!ok) Report("cannot write " + out_dir_ + "/callbacks.json");
   if (!WriteFile(out_dir_ + "/results.json", Text(Results()))) return false;

@@ -14,8 +14,6 @@ using namespace npapi;
 
 namespace {
 
-constexpr size_t kCallbackLimit = 1 << 20;
-
 std::string ByteAt(const std::string& text, size_t at) {
   char where[64];
   snprintf(where, sizeof where, "byte %zu of %zu is 0x%02X", at, text.size(),
@@ -47,11 +45,16 @@ bool Session::Evaluate(NPP npp, NPObject* object, const NPString* script, NPVari
            ByteAt(text, bad) + ")");
     return false;
   }
-  if (callbacks_.size() >= kCallbackLimit) {
-    Report("NPN_Evaluate: more than " + std::to_string(kCallbackLimit) + " scripts");
+  if (callbacks_.size() >= kMaxCallbacks) {
+    Report("NPN_Evaluate: more than " + std::to_string(kMaxCallbacks) + " callbacks");
     return false;
   }
-  callbacks_.push_back(Callback{e->embed->id, e->embed->element_id, std::move(text)});
+  Callback c;
+  c.embed = e->embed->id;
+  c.element = e->embed->element_id;
+  c.script = std::move(text);
+  callbacks_.push_back(std::move(c));
+  ++scripts_;
   return true;
 }
 

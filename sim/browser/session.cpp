@@ -70,7 +70,7 @@ Session* Session::Current() { return g_current.load(std::memory_order_acquire); 
 
 void Session::Report(const std::string& text) {
   std::lock_guard<std::mutex> lock(reports_mutex_);
-  if (reports_.size() < 1000) reports_.push_back(text);
+  if (reports_.size() < kMaxReports) reports_.push_back(text);
 }
 
 std::vector<std::string> Session::Reports() const {
@@ -122,6 +122,7 @@ bool Session::Start() {
     Report("cannot make the output folder " + out_dir_);
     return false;
   }
+  if (!StartComponents()) return false;
   RegisterClasses();
   frame_ = win::CreateWindowEx(0, kFrameClass, "sim-browser", win::WS_POPUP | win::WS_VISIBLE, 0, 0,
                                page_.width, page_.height, nullptr, 0, nullptr, nullptr);
@@ -129,6 +130,7 @@ bool Session::Start() {
     Report("cannot make the browser's window");
     return false;
   }
+  if (page_.plugin.empty()) return true;  // a page of components only
   if (!LoadPlugin()) return false;
   bool all = true;
   for (EmbedState& e : embeds_) all = CreateEmbed(e) && all;
@@ -286,6 +288,7 @@ void Session::Finish() {
   if (!started_ || finished_) return;
   finished_ = true;
   if (Current() == this) {
+    FinishComponents();
     for (EmbedState& e : embeds_) DestroyEmbed(e);
     if (initialized_) plugin_log_["NP_Shutdown"] = shutdown_();
     ReleasePageObjects();
@@ -307,7 +310,19 @@ void Session::Finish() {
 }
 
 bool Session::RunStep(const Step& s) {
-  if (!started_ || finished_ || !initialized_) return false;
+  if (!started_ || finished_) return false;
+  switch (s.kind) {
+    case Step::Kind::kLoad:
+    case Step::Kind::kCreate:
+    case Step::Kind::kInvoke:
+    case Step::Kind::kRelease: return components_running_ && ComponentStep(s);
+    case Step::Kind::kPump:
+    case Step::Kind::kClock:
+      if (!initialized_ && !components_running_) return false;
+      break;
+    default:
+      if (!initialized_) return false;
+  }
   EmbedState* e = s.embed.empty() ? nullptr : EmbedNamed(s.embed);
   if (!s.embed.empty() && (!e || !e->alive)) {
     Report("step " + std::to_string(step_) + ": embed \"" + s.embed + "\" is not alive");
@@ -339,8 +354,8 @@ bool Session::RunStep(const Step& s) {
     case Step::Kind::kResize: return Resize(*e, s.rect);
     case Step::Kind::kSnapshot: return Snapshot(s.embed, s.file);
     case Step::Kind::kDestroy: DestroyEmbed(*e); return true;
+    default: return false;
   }
-  return false;
 }
 
 bool Session::RunSteps() {

@@ -3,13 +3,16 @@
 // session at a time has a plug-in loaded in the process.
 //
 // Threads: everything runs on the thread that made the session, the
-// browser's main thread, which is the plug-in thread and the runtime's UI
-// thread. A browser function called from another thread touches nothing but
-// the report list (guarded by its own mutex) and fails.
+// browser's main thread, which is the plug-in thread, the runtime's UI
+// thread and the component runtime's main thread. A browser function (or a
+// page callback object) called from another thread touches nothing but the
+// report list (guarded by its own mutex) and fails.
 //
 // Ownership: the session owns the loaded library, the page windows, the
 // browser's objects (the page's window and location objects), the memory it
-// hands out and the references it holds on the plug-in's objects. Whatever
+// hands out and the references it holds on the plug-in's objects; for
+// components, one reference to each object the page made and to each page
+// callback object it handed out (the component runtime owns the libraries). Whatever
 // the plug-in still holds at shutdown is reported and then reclaimed, before
 // the library is unloaded, so that a misbehaving plug-in fails the run and
 // never crashes it.
@@ -32,10 +35,19 @@
 #include "platform/npapi/tables.h"
 #include "platform/win/types.h"
 #include "platform/win/window_types.h"
+#include "platform/xpcom/types.h"
+#include "platform/xpcom/variant.h"
+#include "sim/browser/call_table.h"
 #include "sim/browser/page.h"
 
 namespace sim_browser {
 namespace detail {
+
+// Callbacks of the page recorded at most: scripts and components' calls.
+constexpr size_t kMaxCallbacks = 1 << 20;
+// Reports kept at most; a plug-in or component that misbehaves in a loop
+// (from any thread) cannot grow the list beyond them.
+constexpr size_t kMaxReports = 1000;
 
 // One embedding: the description's embed and what the browser keeps of it.
 struct EmbedState {
@@ -50,12 +62,27 @@ struct EmbedState {
   std::vector<char*> argn, argv;
 };
 
-// One script the plug-in had evaluated, in order.
+// One callback of the page, in order: a script the plug-in had evaluated,
+// or a component's call of a page callback object.
 struct Callback {
   std::string embed;
   std::string element;
   std::string script;
+  // A component's call:
+  bool from_component = false;
+  std::string function;   // the page function the callback object stands for
+  std::string object;     // the component object it was handed to
+  Json::Value args;       // [0, message type, the variant's UTF-8 text or null, user value]
+  Json::Value delivered;  // the value of the flag it pointed to; null without one
 };
+
+// A component object the page made, with the call table of its interface.
+struct ComponentObject {
+  const InterfaceTable* table = nullptr;
+  void* object = nullptr;  // the interface pointer; one reference
+};
+
+class PageCallbackObject;
 
 // What the browser knows of a live object.
 struct ObjectRecord {
@@ -149,7 +176,21 @@ class Session {
             Json::Value* result);
   // The embed's scriptable object, asked for once (NPP_GetValue 15); null, reported, when it has none.
   npapi::NPObject* Scriptable(EmbedState& e);
-  const std::vector<Callback>& callbacks() const { return callbacks_; }
+  // callbacks.json: [{"embed", "element", "script"} or {"callback", "object", "args", "delivered"}].
+  Json::Value CallbacksJson() const;
+
+  // --- components (component_steps.cpp) ---------------------------------------
+  // Starts the component runtime for a page with component steps; false
+  // (reported) when it runs already.
+  bool StartComponents();
+  bool ComponentStep(const Step& step);
+  // Lets go of the page's objects (reporting and reclaiming references
+  // left), stops the runtime, and reclaims the page's callback objects.
+  void FinishComponents();
+  // A component's call of a page callback object, on the main thread.
+  void RecordPageCallback(const std::string& function, const std::string& object, int32_t zero,
+                          int32_t message_type, xpcom::nsIVariant* data, int32_t user_value,
+                          const bool* delivered);
 
   // --- downloads (downloads.cpp) ---------------------------------------------
   npapi::NPError RequestUrl(npapi::NPP npp, const char* url, const char* target, void* notify);
@@ -164,7 +205,7 @@ class Session {
   bool Snapshot(const std::string& embed, const std::string& file);
 
   // --- records (records.cpp) -------------------------------------------------
-  // results.json: {"ok", "reports", "plugin", "embeds", "calls", "downloads"}.
+  // results.json: {"ok", "reports", "plugin", "embeds", "calls", "downloads", "components"}.
   Json::Value Results() const;
   bool WriteRecords();
   const std::string& out_dir() const { return out_dir_; }
@@ -182,6 +223,13 @@ class Session {
   void DeliverOne(const Download& d);
   Json::Value& EmbedLog(const EmbedState& e) { return embed_log_[e.embed->id]; }
   void Deallocate(npapi::NPObject* object);
+  bool LoadComponent(const Step& s);
+  bool CreateComponent(const Step& s);
+  bool InvokeComponent(const Step& s);
+  bool ReleaseComponent(const Step& s);
+  // The value of an out argument for the record; false (reported) when it is
+  // not what its kind promises.
+  bool OutValue(ArgKind kind, ArgValue& value, const std::string& where, Json::Value* out);
 
   PageDescription page_;
   std::string out_dir_;
@@ -214,8 +262,16 @@ class Session {
   std::unordered_map<npapi::NPObject*, ObjectRecord> objects_;
   npapi::NPObject* window_object_ = nullptr;
 
+  // Components.
+  bool components_running_ = false;
+  std::map<std::string, ComponentObject> component_objects_;
+  std::vector<PageCallbackObject*> page_callback_objects_;  // one reference each
+  Json::Value components_log_{Json::arrayValue};
+  int page_callbacks_ = 0;  // of components, recorded in callbacks_
+
   // Script, downloads, records.
   std::vector<Callback> callbacks_;
+  int scripts_ = 0;  // evaluated, recorded in callbacks_
   std::vector<Download> pending_;
   int download_serial_ = 0;
   int notified_ = 0;

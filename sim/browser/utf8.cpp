@@ -36,4 +36,17 @@ size_t FirstInvalidUtf8(const char* text, size_t length) {
 
 bool IsValidUtf8(const char* bytes, size_t length) { return FirstInvalidUtf8(bytes, length) == length; }
 
+bool IsValidUtf16(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace sim_browser

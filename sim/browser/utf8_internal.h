@@ -1,9 +1,10 @@
-// The page boundary speaks UTF-8: every text a plug-in hands the simulator
-// is checked with this.
+// The page boundary speaks UTF-8: every text a plug-in or component hands
+// the simulator is checked with this (UTF-16 ones before they become UTF-8).
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace sim_browser {
 
@@ -14,5 +15,8 @@ inline bool IsValidUtf8(const std::string& text) { return IsValidUtf8(text.data(
 
 // Where the first byte that breaks UTF-8 lies, for a report.
 size_t FirstInvalidUtf8(const char* bytes, size_t length);
+
+// True for UTF-16 whose surrogates all come in pairs.
+bool IsValidUtf16(std::u16string_view text);
 
 }  // namespace sim_browser

@@ -230,6 +230,12 @@ class CountingIndicator : public qor_value::IIndicator {
     return true;
   }
   uint32_t GetId() const override { return id_; }
+  void Release() override {}  // owned by MakeIndicator's list
+  int ParamCount() const override { return 0; }
+  int LineCount() const override { return 0; }
+  int FindLine(const char*) const override { return -1; }
+  void SetParam(float, int) override {}
+  void SelectLine(int) override {}
 
  private:
   uint32_t id_;

@@ -81,6 +81,63 @@ TEST(PageDescription, RefusesWhatARunCouldNotCarryOut) {
   }
 }
 
+// A page of components only: the library, then the steps.
+std::string Components(const std::string& steps) {
+  return R"({"address": "http://a/", "steps": [{"load": "lib.so"},
+             {"create": "tc", "contract": "sim-test-component;1", "interface": "ISimTestComponent"})" +
+         steps + "]}";
+}
+
+TEST(PageDescription, ReadsComponentSteps) {
+  sim_browser::PageDescription page;
+  std::string error;
+  ASSERT_TRUE(sim_browser::ParsePage(Components(R"(,
+      {"invoke": "tc", "method": "MakeVariant", "args": ["x"], "json": [0]},
+      {"create": "v", "contract": "@other.example/thing;2", "interface": "nsISupports", "outer": true},
+      {"pump": {"callbacks": 2}}, {"release": "tc"},
+      {"create": "tc", "contract": "sim-test-component;1", "interface": "nsISupports"})"),
+                                     "/base", &page, &error))
+      << error;
+  EXPECT_TRUE(page.plugin.empty());
+  EXPECT_TRUE(page.components);
+  ASSERT_EQ(page.steps.size(), 7u);
+  EXPECT_EQ(page.steps[0].library, "/base/lib.so");
+  EXPECT_EQ(page.steps[1].contract, "@qor.example/sim-test-component;1") << "under the maker's domain";
+  EXPECT_EQ(page.steps[2].json_outs, std::vector<int>{0});
+  EXPECT_EQ(page.steps[3].contract, "@other.example/thing;2");
+  EXPECT_TRUE(page.steps[3].outer);
+  EXPECT_EQ(page.steps[4].callbacks, 2);
+  EXPECT_EQ(page.steps[6].object, "tc") << "a name made again once released";
+}
+
+TEST(PageDescription, RefusesComponentStepsARunCouldNotCarryOut) {
+  // clang-format off
+  struct { std::string text; const char* error; } cases[] = {
+      {R"({"address": "http://a/", "steps": [{"pump": {"ms": 1}}]})",            "neither a plug-in with embeds nor a component step"},
+      {Components(R"(, {"mouse": "move", "at": [1, 1]})"),                       "step 3 needs a plug-in"},
+      {Components(R"(, {"invoke": "other", "method": "Echo", "args": ["a"]})"),   "names no component object alive then: \"other\""},
+      {Components(R"(, {"release": "tc"}, {"invoke": "tc", "method": "Greeting"})"), "step 4 names no component object alive then"},
+      {Components(R"(, {"invoke": "tc", "method": "Nope"})"),                    "ISimTestComponent has no operation \"Nope\""},
+      {Components(R"(, {"invoke": "tc", "method": "Echo"})"),                    "Echo takes 1 in arguments, not 0"},
+      {Components(R"(, {"invoke": "tc", "method": "Echo", "args": [1]})"),       "argument 1 (in AString) is not a string"},
+      {Components(R"(, {"invoke": "tc", "method": "Mix", "args": [1.5, true, null]})"), "(in long) is not a whole number within 32 bits"},
+      {Components(R"(, {"invoke": "tc", "method": "Mix", "args": [1, 1, null]})"), "(in boolean) is not true or false"},
+      {Components(R"(, {"invoke": "tc", "method": "StartWorker", "args": [1, {"callback": ""}, 0]})"), "names no page function"},
+      {Components(R"(, {"invoke": "tc", "method": "StartWorker", "args": [1, "f", 0]})"), "(in callback) is not an object"},
+      {Components(R"(, {"invoke": "tc", "method": "Greeting", "json": [1]})"),   "json index is not a whole number from 0 to 0"},
+      {Components(R"(, {"create": "tc", "contract": "c;1", "interface": "nsISupports"})"), "makes \"tc\", which is alive already"},
+      {Components(R"(, {"create": "x", "contract": "c;1", "interface": "IWhatever"})"), "IWhatever, which has no call table (known: nsISupports, nsIRunnable, ISimTestComponent)"},
+      {Components(R"(, {"create": "x", "contract": "", "interface": "nsISupports"})"), "empty contract id"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    sim_browser::PageDescription page;
+    std::string error;
+    EXPECT_FALSE(sim_browser::ParsePage(c.text, "/base", &page, &error)) << c.text;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.text << "\n  gave: " << error;
+  }
+}
+
 TEST(PageDescription, Utf8IsCheckedWhole) {
   // clang-format off
   struct { std::string bytes; size_t first_bad; } cases[] = {
