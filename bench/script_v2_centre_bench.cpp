@@ -225,7 +225,8 @@ void AsyncRunOurs(benchmark::State& state) {
   Centre& centre = TheCentre();
   if (!centre.ok) return state.SkipWithError("the centre did not start");
   qor_calculate::CalculateCenter* c = qor_calculate::CalculateCenter::GetInstance();
-  WaitedClient client;
+  // Lives on: the centre releases it after the RunEnd waited for.
+  static WaitedClient& client = *new WaitedClient;
   // Compiled before the timing starts.
   if (!c->RunScriptFunctionAsync_v2("Nothing", nullptr, "item.qs", nullptr, &client) || !client.Wait())
     return state.SkipWithError("the run failed");
@@ -245,7 +246,8 @@ uint32_t BareItem(void* argument) {
 void AsyncRunBare(benchmark::State& state) {
   qor_core::ThreadPool* pool = qor_core::ThreadPool::GetInstance();
   pool->Init();
-  WaitedClient client;
+  // Lives on: the item may still be leaving Signal when the wait returns.
+  static WaitedClient& client = *new WaitedClient;
   for (auto _ : state) {
     if (!pool->RunThread(&BareItem, &client)) return state.SkipWithError("RunThread failed");
     client.Wait();
