@@ -5,7 +5,6 @@
 // the same sizes under the same collector, with the bare C loops (plain, and
 // filling the block as AllocMem does) as floors.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -39,16 +38,7 @@ std::vector<MemBlock*> Blocks() {
 
 std::string Name(int o) { return "LINE" + std::to_string(o); }
 
-// One allocator policy for ours and the baseline, whichever runs first in a
-// fresh process: large blocks come from the heap and stay mapped, so neither
-// pays page faults that the other's history spared it.
-void SameAllocatorPolicy() {
-  mallopt(M_MMAP_THRESHOLD, 1 << 26);
-  mallopt(M_TRIM_THRESHOLD, 1 << 28);
-}
-
 void OutputsQor(benchmark::State& state) {
-  SameAllocatorPolicy();
   std::vector<MemBlock*> blocks = Blocks();
   qor_formula::Environment* env = qor_formula::Environment::NewInstace();
   env->SetObjects({"600000"});
@@ -68,7 +58,6 @@ void OutputsQor(benchmark::State& state) {
 
 // The same copies and tables, written with the table API directly.
 void OutputsTableApi(benchmark::State& state) {
-  SameAllocatorPolicy();
   std::vector<MemBlock*> blocks = Blocks();
   char schema[160];
   std::snprintf(schema, sizeof schema,

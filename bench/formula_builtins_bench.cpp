@@ -1,15 +1,12 @@
 // The built-ins as generated code calls them: MA, EMA, HHV and LLV over
 // 100,000 bars through LuaJIT's FFI (a result block per call, freed by the
-// collector), against plain C loops of the same computation; and the MACD and
-// KDJ formulas translated and run over 1,000,000 bars from the test reader,
-// against TA-Lib's TA_MACD and TA_STOCH and, for MACD, the floor: one C pass
-// over the three EMAs with precomputed smoothing factors. And a formula
+// collector), against plain C loops of the same computation. And a formula
 // written per bar (IF inside a FOR, with an MA and a COUNT of computed values
 // the loop does not change) against its whole-series twin over 100,000 bars:
 // the loop-invariant calls are computed once before the bar loop, so the
-// per-bar form stays a small constant factor from the twin.
+// per-bar form stays a small constant factor from the twin. (The indicator
+// formulas against their floors and TA-Lib: formula_indicators_bench.cpp.)
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cfloat>
 #include <cstdlib>
@@ -18,14 +15,12 @@
 
 #include "bench/formula_ffi_call.h"
 #include "bench/loaded_formula.h"
-#include "bench/talib_indicators.h"
 #include "formula/tests/formula_test_driver.h"
 #include "formula/tests/test_series.h"
 
 namespace {
 
 constexpr int kWindowBars = 100000;
-constexpr int kFormulaBars = 1000000;
 constexpr int kPerBarBars = 100000;
 constexpr int kWindow = 20;
 constexpr double kNone = DBL_MAX;
@@ -48,10 +43,7 @@ const Bars& WindowBars() {
   return bars;
 }
 
-void SameAllocatorPolicy();
-
 void RunFfi(benchmark::State& state, const char* name) {
-  SameAllocatorPolicy();
   // The series of the plain loops, filled in by the script.
   qor_bench::FfiCall call(name, 1, kWindowBars, kWindow,
                           "for i = 0, MAX_CYCLE - 1 do X.data[i] = 10 + ((i * 37) % 101) / 10.0 + (i % "
@@ -63,7 +55,6 @@ void RunFfi(benchmark::State& state, const char* name) {
 // The plain loops: a fresh result per call, the same windows.
 template <typename Fill>
 void RunLoop(benchmark::State& state, Fill fill) {
-  SameAllocatorPolicy();
   const std::vector<double>& x = WindowBars().close;
   const int n = static_cast<int>(x.size());
   for (auto _ : state) {
@@ -102,12 +93,13 @@ void ExtremeLoop(const double* x, int n, double* r) {
   }
 }
 
-// A translated formula run as the runner runs it: the calculation pass over
-// the first `count` bars of the test reader, then Lua's collector.
+// A translated formula run as the engine's runner runs it (the JIT compiler
+// off, the cancel hook): the calculation pass over the first `count` bars of
+// the test reader, then Lua's collector.
 class FormulaRun {
  public:
   FormulaRun(const std::string& formula, int count) {
-    static const Bars bars(kFormulaBars);
+    static const Bars bars(kPerBarBars);
     TestSeriesSet("600000", "open", bars.open.data(), count);
     TestSeriesSet("600000", "high", bars.high.data(), count);
     TestSeriesSet("600000", "low", bars.low.data(), count);
@@ -118,7 +110,7 @@ class FormulaRun {
     std::vector<int32_t> times(count);
     for (int i = 0; i < count; ++i) times[i] = 1000000000 + i * 60;
     if (!driver_.Register(&t, times).empty()) std::abort();
-    if (!loaded_.Load(driver_, t.script, count)) std::abort();
+    if (!loaded_.Load(driver_, t.script, count, qor_bench::LoadedFormula::kAsRunner)) std::abort();
   }
   void Run() {
     if (!loaded_.Run()) std::abort();
@@ -129,26 +121,6 @@ class FormulaRun {
   qor_bench::LoadedFormula loaded_;
 };
 
-const char kMacd[] = "DIF:EMA(TCLOSE,12)-EMA(TCLOSE,26);\nDEA:EMA(DIF,9);\nMACD:(DIF-DEA)*2;\n";
-const char kKdj[] =
-    "RSV:=(TCLOSE-LLV(TLOW,9))/(HHV(THIGH,9)-LLV(TLOW,9))*100;\nK:SMA(RSV,3,1);\nD:SMA(K,3,1);\n"
-    "J:3*K-2*D;\n";
-
-// One allocator policy for every case, whichever runs first: large blocks
-// come from the heap and stay mapped, so that no case pays the page faults
-// of fresh mappings that another's history spared it.
-void SameAllocatorPolicy() {
-  mallopt(M_MMAP_THRESHOLD, 1 << 26);
-  mallopt(M_TRIM_THRESHOLD, 1 << 28);
-}
-
-void FormulaQor(benchmark::State& state, const char* formula) {
-  SameAllocatorPolicy();
-  FormulaRun run(formula, kFormulaBars);
-  for (auto _ : state) run.Run();
-  state.SetItemsProcessed(state.iterations() * kFormulaBars);
-}
-
 const char kPerBar[] =
     "VARIABLE: I=0;\nX:=0;\n"
     "FOR I=1 TO 1 DO IF TCLOSE>TOPEN THEN X:=MA(TCLOSE-TOPEN,5)+COUNT(TCLOSE>TOPEN,10);\n"
@@ -156,78 +128,10 @@ const char kPerBar[] =
 const char kWholeSeries[] = "A: IF(TCLOSE>TOPEN, MA(TCLOSE-TOPEN,5)+COUNT(TCLOSE>TOPEN,10), 0);";
 
 void PerBarFormula(benchmark::State& state, const char* formula) {
-  SameAllocatorPolicy();
   FormulaRun run(formula, kPerBarBars);
   for (auto _ : state) run.Run();
   state.SetItemsProcessed(state.iterations() * kPerBarBars);
 }
-
-const Bars& FormulaBars() {
-  static const Bars bars(kFormulaBars);
-  return bars;
-}
-
-void MacdFloor(benchmark::State& state) {
-  SameAllocatorPolicy();
-  const std::vector<double>& c = FormulaBars().close;
-  const int n = kFormulaBars;
-  std::vector<double> dif(n), dea(n), macd(n);
-  const double a12 = 2.0 / 13, a26 = 2.0 / 27, a9 = 2.0 / 10;
-  for (auto _ : state) {
-    double e12 = c[0], e26 = c[0], d = 0;
-    for (int i = 0; i < n; ++i) {
-      e12 += a12 * (c[i] - e12);
-      e26 += a26 * (c[i] - e26);
-      const double f = e12 - e26;
-      d = i == 0 ? f : d + a9 * (f - d);
-      dif[i] = f;
-      dea[i] = d;
-      macd[i] = (f - d) * 2;
-    }
-    benchmark::DoNotOptimize(macd[n - 1]);
-  }
-  state.SetLabel("floor");
-  state.SetItemsProcessed(state.iterations() * kFormulaBars);
-}
-
-// The floor again with EMA's division as the built-in computes it, for
-// results equal to the last bit: where the time between floor and ours goes.
-void MacdFloorDivision(benchmark::State& state) {
-  SameAllocatorPolicy();
-  const std::vector<double>& c = FormulaBars().close;
-  const int n = kFormulaBars;
-  std::vector<double> dif(n), dea(n), macd(n);
-  for (auto _ : state) {
-    double e12 = c[0], e26 = c[0], d = 0;
-    for (int i = 0; i < n; ++i) {
-      if (i > 0) {
-        e12 = (2 * c[i] + 11 * e12) / 13;
-        e26 = (2 * c[i] + 25 * e26) / 27;
-      }
-      const double f = e12 - e26;
-      d = i == 0 ? f : (2 * f + 8 * d) / 10;
-      dif[i] = f;
-      dea[i] = d;
-      macd[i] = (f - d) * 2;
-    }
-    benchmark::DoNotOptimize(macd[n - 1]);
-  }
-  state.SetLabel("floor");
-  state.SetItemsProcessed(state.iterations() * kFormulaBars);
-}
-
-#ifdef QOR_BENCH_TALIB
-void MacdTalib(benchmark::State& state) {
-  SameAllocatorPolicy();
-  qor_bench::TalibMacd(state, FormulaBars().close);
-}
-
-void KdjTalib(benchmark::State& state) {
-  SameAllocatorPolicy();
-  const Bars& b = FormulaBars();
-  qor_bench::TalibKdj(state, b.high, b.low, b.close);
-}
-#endif
 
 }  // namespace
 
@@ -239,17 +143,9 @@ BENCHMARK_CAPTURE(RunFfi, hhv, "HHV")->Name("hhv/qor")->Unit(benchmark::kMicrose
 BENCHMARK_CAPTURE(RunLoop, hhv, &ExtremeLoop<true>)->Name("hhv/c_loop")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RunFfi, llv, "LLV")->Name("llv/qor")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RunLoop, llv, &ExtremeLoop<false>)->Name("llv/c_loop")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FormulaQor, macd, kMacd)->Name("macd/qor")->Unit(benchmark::kMillisecond);
-BENCHMARK(MacdFloor)->Name("macd/floor")->Unit(benchmark::kMillisecond);
-BENCHMARK(MacdFloorDivision)->Name("macd/floor_division")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FormulaQor, kdj, kKdj)->Name("kdj/qor")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PerBarFormula, per_bar, kPerBar)
     ->Name("per_bar_formula/qor")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PerBarFormula, whole_series, kWholeSeries)
     ->Name("per_bar_formula/whole_series_twin")
     ->Unit(benchmark::kMillisecond);
-#ifdef QOR_BENCH_TALIB
-BENCHMARK(MacdTalib)->Name("macd/talib")->Unit(benchmark::kMillisecond);
-BENCHMARK(KdjTalib)->Name("kdj/talib")->Unit(benchmark::kMillisecond);
-#endif

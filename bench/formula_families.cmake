@@ -1,15 +1,7 @@
 # The statistics and regression built-ins called through the FFI as generated
-# code calls them, against plain C loops of the same sums, and the BOLL
-# formula over bars handed in as a chart hands them, against TA-Lib's
-# TA_BBANDS (built by formula.cmake; left out without it).
-set(formula_families_link qor_formula exprfront_obj PkgConfig::LUAJIT)
-if(TARGET bench_talib)
-  list(APPEND formula_families_link bench_talib)
-endif()
-qor_benchmark(formula_families SOURCES formula_families_bench.cpp LINK ${formula_families_link})
-if(TARGET bench_talib)
-  target_compile_definitions(bench_formula_families PRIVATE QOR_BENCH_TALIB=1)
-endif()
+# code calls them, against plain C loops of the same sums.
+qor_benchmark(formula_families SOURCES formula_families_bench.cpp LINK qor_formula exprfront_obj
+              PkgConfig::LUAJIT)
 
 # SAR and ZIG over 10,000 and 100,000 cached bars, called as generated code
 # calls them, against TA-Lib's TA_SAR, a linear zigzag pass and the bare copy

@@ -6,7 +6,6 @@
 // bars the built-ins read. Growth beyond linear shows in the ratios of the
 // two sizes.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cfloat>
 #include <cstdlib>
@@ -54,17 +53,6 @@ Bars MakeBars(int n) {
 
 void Reset(MemBlock* result) { FillMem(result, DBL_MAX); }
 
-// One allocator policy for every case, whichever runs first: large blocks
-// come from the heap and stay mapped.
-void SameAllocatorPolicy() {
-  static const bool set = [] {
-    mallopt(M_MMAP_THRESHOLD, 1 << 26);
-    mallopt(M_TRIM_THRESHOLD, 1 << 28);
-    return true;
-  }();
-  (void)set;
-}
-
 // An environment on an object whose n bars, a minute apart, are cached.
 struct Cached {
   qor_formula::Environment* env = nullptr;
@@ -72,7 +60,6 @@ struct Cached {
 };
 
 Cached& CachedBars(int n) {
-  SameAllocatorPolicy();
   static std::map<int, Cached> all;
   Cached& c = all[n];
   if (c.env) return c;

@@ -30,12 +30,28 @@ table_t* MakeBars(int rows) {
   return t;
 }
 
-enum class Kind { kKline, kBars, kNested };
+// Bars of float prices and double amounts, as a chart's computed tables hold
+// them.
+table_t* MakeFloats(int rows) {
+  table_t* t = table_create("time:i;open:f;high:f;low:f;close:f;volume:d;amount:d", rows, "floats");
+  std::mt19937 rng(1);
+  for (int r = 0; r < rows; ++r) {
+    table_set_int(t, r, 0, 1700000000 + 60 * r);
+    const float base = 10.0f + static_cast<float>(rng() % 2000) / 100.0f;
+    for (int c = 1; c <= 4; ++c) table_set_float(t, r, c, base + static_cast<float>(rng() % 50) / 100.0f);
+    table_set_double(t, r, 5, static_cast<double>(rng() % 1000000));
+    table_set_double(t, r, 6, static_cast<double>(rng()) * 1.5);
+  }
+  return t;
+}
+
+enum class Kind { kKline, kBars, kFloats, kNested };
 
 table_t* Build(Kind kind, int rows) {
   switch (kind) {
     case Kind::kKline: return MakeKline(rows);
     case Kind::kBars: return MakeBars(rows);
+    case Kind::kFloats: return MakeFloats(rows);
     case Kind::kNested: break;
   }
   return MakeNested(rows, 50);
@@ -359,6 +375,11 @@ void Rows3(benchmark::internal::Benchmark* b) { b->Arg(100)->Arg(5000)->Arg(1000
 
 QOR_TABLE_BUFFER_CASES(bars, Kind::kBars);
 QOR_TABLE_BUFFER_CASES(kline, Kind::kKline);
+
+// Float and double columns: ours, the transpose and the copy.
+BENCHMARK_CAPTURE(FromBuffQor, floats, Kind::kFloats)->Name("frombuff_floats/qor")->Arg(5000);
+BENCHMARK_CAPTURE(FromBuffTranspose, floats, Kind::kFloats)->Name("frombuff_floats/transpose")->Arg(5000);
+BENCHMARK_CAPTURE(Memcpy, floats, Kind::kFloats)->Name("frombuff_floats/memcpy")->Arg(5000);
 
 // Nested tables: no plain transpose to stand beside them.
 BENCHMARK_CAPTURE(ToBuffQor, nested, Kind::kNested)->Name("tobuff_nested/qor")->Arg(100);

@@ -105,9 +105,26 @@ bool TextBuilder::BuildDeferredDrawing(SemValue& result, const APIInfo& record,
   return true;
 }
 
+bool TextBuilder::SectionSafe(const APIInfo& record) {
+  if (apiQuery->DefersInSections(record)) return true;
+  if (record.name == "AllocMem" || record.name == "AllocMemWithInit" || record.name == "FreeMem")
+    return true;
+  // Nothing of a section's blocks reaches a built-in without block arguments
+  // and result block.
+  if (record.flags & (kCallResult | kCallDrawKey)) return false;
+  for (const APIParam& param : record.params)
+    if (param.type == kParamBlock || param.type == kParamConstBlock) return false;
+  return true;
+}
+
 bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
                             const std::vector<const SemValue*>& arguments,
                             const Location& location) {
+  if (!SectionSafe(record)) {
+    statementUnsafe = true;
+  } else if (apiQuery->DefersInSections(record)) {
+    statementDefers = true;
+  }
   const bool perBar = PerBar();
   if (perBar && (record.flags & kCallDrawKey))
     return BuildDeferredDrawing(result, record, arguments, location);
@@ -220,6 +237,7 @@ bool TextBuilder::BuildCall(SemValue& result, const APIInfo& record,
     std::pair<std::string, bool> block = DeclareBlock(name);
     if (!block.second) return false;
     prologue += block.first + "\n";
+    if (!perBar && apiQuery->DefersInSections(record)) seriesBlocks.push_back(name);
     size_t placeholder = text.find("$$");
     if (placeholder == std::string::npos) return false;
     text.replace(placeholder, 2, name);

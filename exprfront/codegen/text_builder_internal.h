@@ -163,6 +163,12 @@ class TextBuilder {
     marks.swap(pendingMarks);
     return marks;
   }
+  // The mark of a series section (SeriesBegin .. SeriesEnd) in front of a
+  // statement of the program's top level whose text is `text`: whether the
+  // runtime may defer its calls (a Lua comment, resolved when the script is
+  // written). Starts the next statement's record of calls.
+  std::string SectionMark(const std::string& text);
+
   // The calls written out for the statement being built; emptied.
   std::string TakeHoisted() {
     std::string calls;
@@ -220,6 +226,16 @@ class TextBuilder {
   // take it.
   std::string CalcStartText();
 
+  // Whether a call may stand in a series section.
+  bool SectionSafe(const APIInfo& record);
+  // Replaces the section marks of the main text by the calls they stand for.
+  void ResolveSections();
+
+  std::vector<std::string> seriesBlocks;  // result blocks of calls a section may record
+  std::vector<std::string> markTargets;   // by section mark: the variable its statement assigns
+  bool statementUnsafe = false;           // the statement calls what no section may hold
+  bool statementDefers = false;           // it calls what the runtime defers
+  bool usesSections = false;
   std::string deferredDrawings;  // drawing calls made after the loop over all bars
   bool wholeSeries = false;      // writing a recipe's whole-series text
   bool usesResultHelper = false;

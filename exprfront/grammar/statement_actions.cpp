@@ -223,6 +223,7 @@ void SemanticActions::Hoist(int statement) {
   SemValue* value = ValueAt(statement);
   if (!value || builder->ifNesting + builder->loopNesting > 0) return;
   value->text.insert(0, builder->TakeHoisted());
+  value->text.insert(0, builder->SectionMark(value->text));
 }
 
 void SemanticActions::AppendSection(int handle) {

@@ -8,6 +8,7 @@
 #include "formula/builtins/operator_functions.h"
 #include "formula/runtime/data_group.h"
 #include "formula/runtime/environment.h"
+#include "formula/runtime/series_section_internal.h"
 
 namespace qor_formula {
 
@@ -62,6 +63,15 @@ using qor_formula::Environment;
 Environment* Env(void* env) { return static_cast<Environment*>(env); }
 
 MemBlock* Reader(void* env, const char* field) {
+  // Inside a series section the block is filled from the cache when read.
+  if (env && Env(env)->GetSeriesSection().open()) {
+    const qor_formula::_FieldRange range = Env(env)->GetDataGroup()->GetData(*Env(env), 4001, field, 0);
+    if (range.data && range.count == Env(env)->GetCycleSize()) {
+      if (MemBlock* block =
+              Env(env)->GetSeriesSection().ReaderBlock(range.data, range.start, range.count))
+        return block;
+    }
+  }
   return qor_formula::ForGeneratedCode(Env(env), qor_formula::ReadBarField(Env(env), field));
 }
 

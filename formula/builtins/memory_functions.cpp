@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "formula/runtime/mem_block.h"
+#include "formula/runtime/series_section_internal.h"
 
 using qor_formula::kInvalidValue;
 
@@ -19,6 +20,7 @@ MemBlock* FillMem(MemBlock* block, double value) {
   if (block && block->type == qor_formula::kBlockDouble) {
     const int size = qor_formula::MemBlockSize(block);
     for (int i = 0; i < size; ++i) block->data[i] = value;
+    qor_formula::SeriesSection::Written(block);
   }
   return block;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "formula/builtins/builtin_values_internal.h"
+#include "formula/builtins/series_calls_internal.h"
 #include "formula/runtime/environment.h"
 
 using qor_formula::Environment;
@@ -59,6 +60,16 @@ MemBlock* ApplyBinary(void* env, int current, MemBlock* result, const MemBlock* 
   }
   for (int i = span.from; i < span.to; ++i) result->data[i] = op(ValueAt(left, i), ValueAt(right, i));
   return result;
+}
+
+// A whole-series call of an operator the series graph computes goes there.
+template <typename Op>
+MemBlock* SeriesOperator(void* env, int current, MemBlock* result, const MemBlock* left,
+                         const MemBlock* right, qor_formula::series::Op kind, Op op) {
+  if (current == -1 && qor_formula::SeriesCall(static_cast<Environment*>(env), result, kind, left, right,
+                                               nullptr, nullptr))
+    return result;
+  return ApplyBinary(env, current, result, left, right, op);
 }
 
 double Mod(double left, double right) {
@@ -114,51 +125,56 @@ MemBlock* ThreeWay(void* env, int current, MemBlock* result, const MemBlock* a, 
 extern "C" {
 
 MemBlock* GT(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right,
-                     [](double l, double r) { return l > r ? 1.0 : 0.0; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kGt,
+                        [](double l, double r) { return l > r ? 1.0 : 0.0; });
 }
 MemBlock* LT(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right,
-                     [](double l, double r) { return l < r ? 1.0 : 0.0; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kLt,
+                        [](double l, double r) { return l < r ? 1.0 : 0.0; });
 }
 MemBlock* GTEQ(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right,
-                     [](double l, double r) { return l >= r ? 1.0 : 0.0; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kGe,
+                        [](double l, double r) { return l >= r ? 1.0 : 0.0; });
 }
 MemBlock* LTEQ(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right,
-                     [](double l, double r) { return l <= r ? 1.0 : 0.0; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kLe,
+                        [](double l, double r) { return l <= r ? 1.0 : 0.0; });
 }
 MemBlock* EQ(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right,
-                     [](double l, double r) { return l == r ? 1.0 : 0.0; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kEq,
+                        [](double l, double r) { return l == r ? 1.0 : 0.0; });
 }
 MemBlock* NEQ(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right,
-                     [](double l, double r) { return l == r ? 0.0 : 1.0; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kNe,
+                        [](double l, double r) { return l == r ? 0.0 : 1.0; });
 }
 MemBlock* AND(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right, [](double l, double r) {
-    return qor_formula::IsTrueExact(l) && qor_formula::IsTrueExact(r) ? 1.0 : 0.0;
-  });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kAnd,
+                        [](double l, double r) {
+                          return qor_formula::IsTrueExact(l) && qor_formula::IsTrueExact(r) ? 1.0 : 0.0;
+                        });
 }
 MemBlock* OR(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right, [](double l, double r) {
-    return qor_formula::IsTrueExact(l) || qor_formula::IsTrueExact(r) ? 1.0 : 0.0;
-  });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kOr,
+                        [](double l, double r) {
+                          return qor_formula::IsTrueExact(l) || qor_formula::IsTrueExact(r) ? 1.0 : 0.0;
+                        });
 }
 MemBlock* PLUS(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right, [](double l, double r) { return l + r; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kAdd,
+                        [](double l, double r) { return l + r; });
 }
 MemBlock* MINUS(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right, [](double l, double r) { return l - r; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kSub,
+                        [](double l, double r) { return l - r; });
 }
 MemBlock* MUL(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right, [](double l, double r) { return l * r; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kMul,
+                        [](double l, double r) { return l * r; });
 }
 MemBlock* DIV(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
-  return ApplyBinary(env, current, result, left, right,
-                     [](double l, double r) { return std::fabs(r) < 6e-08 ? 0.0 : l / r; });
+  return SeriesOperator(env, current, result, left, right, qor_formula::series::Op::kDiv,
+                        [](double l, double r) { return std::fabs(r) < 6e-08 ? 0.0 : l / r; });
 }
 MemBlock* MOD(void* env, int current, MemBlock* result, const MemBlock* left, const MemBlock* right) {
   return ApplyBinary(env, current, result, left, right, &Mod);

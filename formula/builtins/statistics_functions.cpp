@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "formula/builtins/moving_statistic_internal.h"
+#include "formula/builtins/series_calls_internal.h"
+#include "formula/builtins/series_steps_internal.h"
 #include "formula/runtime/environment.h"
 
 using qor_formula::IsInvalidRead;
@@ -42,18 +44,25 @@ bool EachValue(const MemBlock* x, int lo, int hi, F f) {
 
 // Modes 0 to 3: from the sums of x and x squared, the absolute value taken
 // before dividing.
+// (The sums as the series graph keeps them: exact before one rounding, and
+// in order, as stated, when a value is not finite.)
 template <bool kClean>
 double SumsValue(const MemBlock* x, int lo, int hi, Mode mode) {
-  double sum = 0, sum_sq = 0;
+  qor_formula::series::WindowSum sum, sum_sq;
+  double plain = 0, plain_sq = 0;
   if (!EachValue<kClean>(x, lo, hi, [&](int, double v) {
-        sum += v;
-        sum_sq += v * v;
+        sum.Add(v);
+        sum_sq.Add(qor_formula::series::IsSummable(v) ? v * v : v);
+        plain += v;
+        plain_sq += v * v;
       }))
     return kInvalidValue;
-  const double n = hi - lo + 1;
-  const double divisor = (mode == kStd || mode == kVar) ? n * (n - 1) : n * n;
-  const double value = std::fabs(n * sum_sq - sum * sum) / divisor;
-  return (mode == kStd || mode == kStdp) ? std::sqrt(value) : value;
+  const bool exact = !sum.others && !sum_sq.others;
+  static constexpr qor_formula::series::Spread kSpreads[] = {
+      qor_formula::series::Spread::kStd, qor_formula::series::Spread::kStdp,
+      qor_formula::series::Spread::kVar, qor_formula::series::Spread::kVarp};
+  return qor_formula::series::SpreadOf(exact ? sum.Value() : plain, exact ? sum_sq.Value() : plain_sq,
+                                       hi - lo + 1, kSpreads[mode]);
 }
 
 // Modes 4 to 8: from the deviations about the window's mean, a second pass
@@ -108,6 +117,12 @@ MemBlock* Statistic(void* env, int current, MemBlock* result, const MemBlock* x,
     return result;
   }
   if (!qor_formula::IsNumeric(result) || !qor_formula::IsNumeric(x) || !qor_formula::IsNumeric(period))
+    return result;
+  static constexpr qor_formula::series::Op kGraphOps[] = {
+      qor_formula::series::Op::kStd, qor_formula::series::Op::kStdp, qor_formula::series::Op::kVar,
+      qor_formula::series::Op::kVarp};
+  if (current == -1 && mode <= kVarp &&
+      qor_formula::SeriesCall(e, result, kGraphOps[mode], x, nullptr, period, nullptr))
     return result;
   const int size = qor_formula::MemBlockSize(x);
   if (current < -1 || current >= size || size > qor_formula::MemBlockSize(result)) return result;

@@ -11,8 +11,13 @@
 #include "formula/builtins/bar_functions_internal.h"
 #include "formula/builtins/builtin_values_internal.h"
 #include "formula/builtins/field_reads_internal.h"
+#include "formula/builtins/series_calls_internal.h"
+#include "formula/builtins/stop_and_reverse_internal.h"
 #include "formula/builtins/swing_functions_internal.h"
+#include "formula/runtime/data_group.h"
+#include "formula/runtime/environment.h"
 #include "formula/runtime/mem_block.h"
+#include "formula/runtime/series_section_internal.h"
 
 namespace qor_formula {
 
@@ -183,9 +188,60 @@ bool SeriesSpan(std::initializer_list<const MemBlock*> blocks, int& first, int& 
   return blocks.size() > 0;
 }
 
+namespace {
+
+bool IsScalarNumber(const MemBlock* block) { return IsNumeric(block) && block->count == -1; }
+
+// The first valid position of count values (count when none is).
+int FirstValidOf(const double* x, int count) {
+  int i = 0;
+  while (i < count && x[i] == kInvalidValue) ++i;
+  return i;
+}
+
+// SAR over the whole series with one parameter set, on the cached bars
+// themselves: false, with nothing written, when the call is not of that kind.
+bool WholeSeriesRun(Environment* env, MemBlock* result, const MemBlock* N, const MemBlock* S,
+                    const MemBlock* M, SarMode mode) {
+  if (!env || result->type != kBlockDouble || result->count < 1 || !IsScalarNumber(N) ||
+      !IsScalarNumber(S) || !IsScalarNumber(M))
+    return false;
+  const int n = TruncInt(ValueAt(N, 0));
+  const float s = static_cast<float>(ValueAt(S, 0));
+  const float m = static_cast<float>(ValueAt(M, 0));
+  if (!(n >= 2 && s >= 1 && m <= 100)) return false;
+  const _FieldRange high = env->GetDataGroup()->GetData(*env, 4001, "high", 0);
+  const _FieldRange low = env->GetDataGroup()->GetData(*env, 4001, "low", 0);
+  for (const _FieldRange* range : {&high, &low}) {
+    if (!range->data || !range->data->values || range->data->values->type != kBlockDouble ||
+        range->data->values->count == -1 || range->count < 1)
+      return false;
+  }
+  const double* h = high.data->values->data + high.start;
+  const double* l = low.data->values->data + low.start;
+  const int fv = std::max(FirstValidOf(h, high.count), FirstValidOf(l, low.count));
+  const int end = std::min({high.count, low.count, result->count});
+  if (int64_t{fv} + n >= end) return false;
+  // The values go into every slot from fv + n to end; a result of a section
+  // gets the invalid value only around them.
+  if (mode == SarMode::kValues && SeriesSection::Claim(result)) {
+    std::fill(result->data, result->data + fv + n, kInvalidValue);
+    std::fill(result->data + end, result->data + result->count, kInvalidValue);
+  } else {
+    SeriesSection::Fill(result);
+  }
+  StopAndReverseRun(h, l, fv, end, n, s, m, mode, result);
+  return true;
+}
+
+}  // namespace
+
 MemBlock* StopAndReverse(Environment* env, int current, MemBlock* result, const MemBlock* N,
                          const MemBlock* S, const MemBlock* M, SarMode mode) {
   if (current < -1 || !result || !N || !S || !M) return result;
+  SettleArguments(env, {N, S, M});
+  if (current == -1 && WholeSeriesRun(env, result, N, S, M, mode)) return result;
+  SeriesSection::Fill(result);
   OwnedBlock high(ReadBarField(env, "high")), low(ReadBarField(env, "low"));
   int fv = 0, cnt = 0;
   if (!SeriesSpan({low.get(), high.get()}, fv, cnt)) return result;

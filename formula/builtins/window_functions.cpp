@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "formula/builtins/builtin_values_internal.h"
+#include "formula/builtins/series_calls_internal.h"
+#include "formula/builtins/series_steps_internal.h"
 #include "formula/runtime/environment.h"
 
 using qor_formula::Environment;
@@ -15,10 +17,17 @@ using qor_formula::FirstValidIndex;
 using qor_formula::kInvalidValue;
 using qor_formula::TruncInt;
 using qor_formula::ValueAt;
+using SeriesOp = qor_formula::series::Op;
 
 namespace {
 
 Environment* Env(void* env) { return static_cast<Environment*>(env); }
+
+// A whole-series call the series graph computes.
+bool InGraph(void* env, int current, MemBlock* result, SeriesOp op, const MemBlock* block,
+             const MemBlock* cycle, const MemBlock* weight = nullptr) {
+  return current == -1 && qor_formula::SeriesCall(Env(env), result, op, block, nullptr, cycle, weight);
+}
 
 bool Registering(void* env) { return env && Env(env)->IsFirstRun(); }
 
@@ -108,38 +117,93 @@ int WindowStart(int a, int i, int32_t n) {
   return n == 0 ? a : i - n + 1;
 }
 
+// The window's sum as the series graph takes it: exact before one rounding
+// (in order, as stated, when a value in it is not finite).
 double Sum(const MemBlock* block, int from, int to) {
-  double sum = 0;
   if (block->type == qor_formula::kBlockDouble && block->count != -1) {
-    for (int j = from; j <= to; ++j) sum += block->data[j];
-  } else {
-    for (int j = from; j <= to; ++j) sum += ValueAt(block, j);
+    int32_t others = 0;
+    const double sum = qor_formula::series::WindowSumOf(block->data, from, to, false, others);
+    return others ? qor_formula::series::PlainSum(block->data, from, to) : sum;
   }
-  return sum;
+  qor_formula::series::WindowSum sum;
+  for (int j = from; j <= to; ++j) sum.Add(ValueAt(block, j));
+  if (!sum.others) return sum.Value();
+  double plain = 0;
+  for (int j = from; j <= to; ++j) plain += ValueAt(block, j);
+  return plain;
 }
+
+// A window reaching back to the first valid bar a (N of 0), carried forward
+// as the loop's bar grows: each bar is added once, so a whole series costs
+// one pass. Bars are added in order, so the values are those of the window
+// taken afresh.
+struct FromFirst {
+  int reached = -1;  // the last bar added
+  template <typename Add>
+  void Reach(const MemBlock* block, int a, int i, Add add) {
+    for (int j = std::max(reached + 1, a); j <= i; ++j) add(ValueAt(block, j));
+    reached = std::max(reached, i);
+  }
+};
+
+// Sum's value for the windows from a: the compensated sum, or the plain sum
+// in order when a value in it is not finite.
+struct SumFromFirst {
+  FromFirst first;
+  qor_formula::series::WindowSum sum;
+  double plain = 0;
+  double Reach(const MemBlock* block, int a, int i) {
+    first.Reach(block, a, i, [this](double v) {
+      sum.Add(v);
+      plain += v;
+    });
+    return sum.others ? plain : sum.Value();
+  }
+};
 
 // HHV and LLV: the window cut at a, never refused.
 template <typename Replaces>
-void Extreme(const MemBlock* block, int a, int i, int32_t n, double seed, Replaces replaces, double& r) {
-  if (n < 0) return;
-  const int lo = n == 0 ? a : std::max(i - n + 1, a);
-  if (lo > i) {
-    r = kInvalidValue;
-    return;
-  }
-  double v = seed;
-  if (block->type == qor_formula::kBlockDouble && block->count != -1) {
-    const double* data = block->data;
-    for (int j = lo; j <= i; ++j)
-      if (replaces(data[j], v)) v = data[j];
-  } else {
-    for (int j = lo; j <= i; ++j) {
-      const double x = ValueAt(block, j);
-      if (replaces(x, v)) v = x;
+struct Extreme {
+  double seed;
+  Replaces replaces;
+  FromFirst first;
+  double running;
+
+  Extreme(double s, Replaces r) : seed(s), replaces(r), running(s) {}
+
+  void operator()(const MemBlock* block, int a, int i, int32_t n, double& r) {
+    if (n < 0) return;
+    const int lo = n == 0 ? a : std::max(i - n + 1, a);
+    if (lo > i) {
+      r = kInvalidValue;
+      return;
     }
+    if (n == 0) {
+      first.Reach(block, a, i, [this](double x) {
+        if (replaces(x, running)) running = x;
+      });
+      r = running;
+      return;
+    }
+    r = Over(block, lo, i);
   }
-  r = v;
-}
+
+  // The extreme of bars [lo, i].
+  double Over(const MemBlock* block, int lo, int i) const {
+    double v = seed;
+    if (block->type == qor_formula::kBlockDouble && block->count != -1) {
+      const double* data = block->data;
+      for (int j = lo; j <= i; ++j)
+        if (replaces(data[j], v)) v = data[j];
+    } else {
+      for (int j = lo; j <= i; ++j) {
+        const double x = ValueAt(block, j);
+        if (replaces(x, v)) v = x;
+      }
+    }
+    return v;
+  }
+};
 
 // The recursive averages: y starts as seed(x at D) and each later position
 // takes next(i, y). D receives y itself, or 0 when zero_at_d. A call at one
@@ -182,11 +246,14 @@ MemBlock* MA(void* env, int current, MemBlock* result, const MemBlock* block, co
     }
     return result;
   }
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    const int lo = WindowStart(a, i, n);
-    if (lo < 0 || lo > i) return;
-    r = Sum(block, lo, i) / (i + 1 - lo);
-  });
+  if (InGraph(env, current, result, SeriesOp::kMa, block, cycle)) return result;
+  SumFromFirst first;
+  return WindowLoop(env, current, result, block, cycle,
+                    [block, &first](int a, int i, int32_t n, double& r) {
+                      const int lo = WindowStart(a, i, n);
+                      if (lo < 0 || lo > i) return;
+                      r = (n == 0 ? first.Reach(block, a, i) : Sum(block, lo, i)) / (i + 1 - lo);
+                    });
 }
 
 MemBlock* SUM(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
@@ -194,10 +261,13 @@ MemBlock* SUM(void* env, int current, MemBlock* result, const MemBlock* block, c
     RaiseLookback(env, WindowNeed(cycle));
     return result;
   }
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    const int lo = WindowStart(a, i, n);
-    if (lo >= 0) r = Sum(block, lo, i);
-  });
+  if (InGraph(env, current, result, SeriesOp::kSum, block, cycle)) return result;
+  SumFromFirst first;
+  return WindowLoop(env, current, result, block, cycle,
+                    [block, &first](int a, int i, int32_t n, double& r) {
+                      const int lo = WindowStart(a, i, n);
+                      if (lo >= 0 && lo <= i) r = n == 0 ? first.Reach(block, a, i) : Sum(block, lo, i);
+                    });
 }
 
 MemBlock* COUNT(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
@@ -205,13 +275,24 @@ MemBlock* COUNT(void* env, int current, MemBlock* result, const MemBlock* block,
     RaiseLookback(env, WindowNeed(cycle));
     return result;
   }
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    const int lo = WindowStart(a, i, n);
-    if (lo < 0) return;
-    int hits = 0;
-    for (int j = lo; j <= i; ++j) hits += qor_formula::IsTrueTolerant(ValueAt(block, j)) ? 1 : 0;
-    r = hits;
-  });
+  FromFirst first;
+  int from_first = 0;
+  return WindowLoop(env, current, result, block, cycle,
+                    [block, &first, &from_first](int a, int i, int32_t n, double& r) {
+                      const int lo = WindowStart(a, i, n);
+                      if (lo < 0 || lo > i) return;
+                      if (n == 0) {
+                        first.Reach(block, a, i, [&from_first](double v) {
+                          from_first += qor_formula::IsTrueTolerant(v) ? 1 : 0;
+                        });
+                        r = from_first;
+                        return;
+                      }
+                      int hits = 0;
+                      for (int j = lo; j <= i; ++j)
+                        hits += qor_formula::IsTrueTolerant(ValueAt(block, j)) ? 1 : 0;
+                      r = hits;
+                    });
 }
 
 MemBlock* REF(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
@@ -229,11 +310,12 @@ MemBlock* HHV(void* env, int current, MemBlock* result, const MemBlock* block, c
     RaiseLookback(env, WindowNeed(cycle));
     return result;
   }
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    Extreme(
-        block, a, i, n, -std::numeric_limits<double>::infinity(),
-        [](double x, double v) { return !(x < v); }, r);
-  });
+  if (InGraph(env, current, result, SeriesOp::kHhv, block, cycle)) return result;
+  auto replaces = [](double x, double v) { return !(x < v); };
+  Extreme<decltype(replaces)> extreme(-std::numeric_limits<double>::infinity(), replaces);
+  return WindowLoop(
+      env, current, result, block, cycle,
+      [block, &extreme](int a, int i, int32_t n, double& r) { extreme(block, a, i, n, r); });
 }
 
 MemBlock* LLV(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
@@ -241,10 +323,12 @@ MemBlock* LLV(void* env, int current, MemBlock* result, const MemBlock* block, c
     RaiseLookback(env, WindowNeed(cycle));
     return result;
   }
-  return WindowLoop(env, current, result, block, cycle, [block](int a, int i, int32_t n, double& r) {
-    Extreme(
-        block, a, i, n, kInvalidValue, [](double x, double v) { return !(x > v); }, r);
-  });
+  if (InGraph(env, current, result, SeriesOp::kLlv, block, cycle)) return result;
+  auto replaces = [](double x, double v) { return !(x > v); };
+  Extreme<decltype(replaces)> extreme(kInvalidValue, replaces);
+  return WindowLoop(
+      env, current, result, block, cycle,
+      [block, &extreme](int a, int i, int32_t n, double& r) { extreme(block, a, i, n, r); });
 }
 
 MemBlock* EMA(void* env, int current, MemBlock* result, const MemBlock* block, const MemBlock* cycle) {
@@ -253,12 +337,12 @@ MemBlock* EMA(void* env, int current, MemBlock* result, const MemBlock* block, c
     return result;
   }
   if (!env || !ArgumentsFit(result, {block, cycle})) return result;
+  if (InGraph(env, current, result, SeriesOp::kEma, block, cycle)) return result;
   return Recursion(
       env, current, result, block, cycle, false, [](double x) { return x; },
       [block, cycle](int i, double y) {
-        const int32_t n = TruncInt(ValueAt(cycle, i));
-        if (n < 1) return y;
-        return (2 * ValueAt(block, i) + (n - 1) * y) / (n + 1);
+        return qor_formula::series::Recursion::Ema(TruncInt(ValueAt(cycle, i)))
+            .Step(y, ValueAt(block, i));
       });
 }
 
@@ -269,12 +353,12 @@ MemBlock* SMA(void* env, int current, MemBlock* result, const MemBlock* block, c
     return result;
   }
   if (!env || !ArgumentsFit(result, {block, cycle, weight})) return result;
+  if (InGraph(env, current, result, SeriesOp::kSma, block, cycle, weight)) return result;
   return Recursion(
       env, current, result, block, cycle, true, [](double x) { return SinglePrecision(x); },
       [block, cycle, weight](int i, double y) {
-        const double n = ValueAt(cycle, i), m = ValueAt(weight, i);
-        if (!(0 < m && m <= n)) return y;
-        return (m * ValueAt(block, i) + (n - m) * y) / n;
+        return qor_formula::series::Recursion::Sma(ValueAt(cycle, i), ValueAt(weight, i))
+            .Step(y, ValueAt(block, i));
       });
 }
 

@@ -159,7 +159,11 @@ void DataCenter::SetData(int group, const char* object, DataPeriod period, void*
   std::vector<std::string> names;
   std::vector<ObjectFields> objects;
   std::vector<std::string> codes;
-  if (!ParseResponseTable(names, objects, static_cast<table_t*>(table), codes)) return;
+  // A flat table's rows of one object are stored at once, not bar by bar
+  // (each store rebuilds the fields). Intraday rows may share a minute,
+  // which a store of several bars compacts otherwise: they go one by one.
+  if (!ParseResponseTable(names, objects, static_cast<table_t*>(table), codes, period != kPeriodIntraday))
+    return;
   // Woken are those whose reads find what is stored: suffixed names for an
   // index, unsuffixed names (an empty split) without one.
   std::string suffix_text;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formula/runtime/environment.h"
+#include "formula/runtime/series_section_internal.h"
 
 using qor_formula::Environment;
 
@@ -17,8 +18,21 @@ Environment* Env(void* env) { return static_cast<Environment*>(env); }
 
 void Output(void* env, const MemBlock* data, const char* name) {
   if (!name) return;
+  qor_formula::SeriesSection& section = Env(env)->GetSeriesSection();
+  if (section.open()) {
+    section.DeferOutput(data, name);
+    return;
+  }
   Env(env)->SetOutput(name, data);
 }
+
+void SeriesBegin(void* env, int keep) { Env(env)->GetSeriesSection().Begin(*Env(env), keep != 0); }
+
+void SeriesEnd(void* env, int keep) { Env(env)->GetSeriesSection().End(*Env(env), keep != 0, false); }
+
+void SeriesFinish(void* env, int keep) { Env(env)->GetSeriesSection().End(*Env(env), keep != 0, true); }
+
+MemBlock* AllocSeriesMem(void* env, int count) { return Env(env)->GetSeriesSection().Alloc(count); }
 
 bool IsRegistered(void* env) { return !Env(env)->IsFirstRun(); }
 

@@ -5,7 +5,10 @@
 // Output stores a named output in calculation passes. IsRegistered answers
 // whether the registration pass is over. The Regist* entry points describe a
 // script during the registration pass and do nothing in calculation passes or
-// for a null description. They run on the thread that runs the formula.
+// for a null description. SeriesBegin and SeriesEnd bracket the runs of
+// whole-series statements the translator emits (series_section_internal.h
+// gives what may stand between them); in the registration pass they do
+// nothing. They run on the thread that runs the formula.
 #pragma once
 
 #include "exprfront/runtime_records.h"
@@ -21,6 +24,15 @@ QOR_FORMULA_API void RegistOutputInfo(void* env, const OutputInfo* info);
 QOR_FORMULA_API void RegistDrawInfo(void* env, int drawkey, const void* head);
 // count names (const char *) follow count; none when count <= 0.
 QOR_FORMULA_API void RegistApis(void* env, int count, ...);
+// Opens a series section, or ends a statement inside the open one. keep: 0
+// when nothing after the section reads the value of the statement before.
+QOR_FORMULA_API void SeriesBegin(void* env, int keep);
+// Computes what the open section recorded, stores its outputs and closes it.
+QOR_FORMULA_API void SeriesEnd(void* env, int keep);
+// SeriesEnd at the end of the script: the outputs keep the blocks.
+QOR_FORMULA_API void SeriesFinish(void* env, int keep);
+// AllocMem for the result block of a call the section may record.
+QOR_FORMULA_API MemBlock* AllocSeriesMem(void* env, int count);
 }
 
 namespace qor_formula {

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "formula/runtime/block_pool_internal.h"
 #include "formula/runtime/data_center.h"
 #include "formula/runtime/data_group.h"
+#include "formula/runtime/series_section_internal.h"
 #include "platform/win/interlocked.h"
 
 namespace qor_formula {
@@ -16,9 +18,12 @@ Environment::Settings::~Settings() {
 
 Environment* Environment::NewInstace() { return new Environment(); }
 
-Environment::Environment() : settings(new Settings()), data_group_(new DataGroup()) {}
+Environment::Environment()
+    : settings(new Settings()), data_group_(new DataGroup()), series_section_(new SeriesSection()) {}
 
 Environment::~Environment() {
+  // What a stopped pass left recorded lets go of its blocks first.
+  delete series_section_;
   // The group's registrations go first: responses find the environment
   // through them.
   delete data_group_;
@@ -29,6 +34,8 @@ Environment::~Environment() {
   for (auto& entry : draws_) delete entry.second;
   for (auto& entry : ordinary_objects_) table_destory(entry.second.table);
   delete settings;
+  // Its blocks' sizes may not come again on this thread.
+  ReleasePooledBlocks();
 }
 
 void Environment::AddRef() { win::InterlockedIncrement(&ref_count_); }
@@ -67,6 +74,8 @@ void Environment::SetObjects(const std::vector<std::string>& objects) {
 }
 
 bool Environment::NextObject() {
+  // A pass over the next object: what a stopped one left recorded goes.
+  series_section_->NewPass();
   const int32_t next = current_index_ + 1;
   if (next < 0 || static_cast<size_t>(next) >= settings->objects.size()) return false;
   current_index_ = next;
@@ -75,6 +84,7 @@ bool Environment::NextObject() {
 }
 
 void Environment::ResetCurrentObject() {
+  series_section_->NewPass();
   current_object_.clear();
   current_index_ = -1;
 }

@@ -36,6 +36,7 @@ class IQorObject;
 
 namespace qor_formula {
 class DataGroup;
+class SeriesSection;
 }
 
 // 1: the script is LuaJIT source run as it is, describing itself through the
@@ -129,6 +130,8 @@ class QOR_FORMULA_API Environment {
   const std::string& GetObj() const { return current_object_; }
   bool NextObject();
   void ResetCurrentObject();
+  // The series section of generated code (series_section_internal.h).
+  SeriesSection& GetSeriesSection() { return *series_section_; }
   bool IsMarket() const { return current_object_ == settings->market; }
   // Under the data center's request lock, as every user of the map; an
   // existing entry keeps its value.
@@ -191,6 +194,10 @@ class QOR_FORMULA_API Environment {
   // Stores a copy of data, without the look-back bars, into the current
   // object's first output of that name; nothing in the registration pass.
   void SetOutput(const std::string& name, const VariantMemBlock* data);
+  // SetOutput keeping a reference to data instead of a copy when no
+  // look-back bar is to be dropped: for a block nothing writes any more (the
+  // outputs of the last series section of a pass).
+  void TakeOutput(const std::string& name, VariantMemBlock* data);
   std::map<std::string, std::vector<OutputInfo>*>& GetAllOutputs() { return outputs_; }
   std::map<std::string, std::map<int, _DrawInfo>*>& GetAllDraws() { return draws_; }
   const std::set<const exprfront::APIInfo*>& GetAllDependencyApis() const { return dependency_apis_; }
@@ -236,6 +243,7 @@ class QOR_FORMULA_API Environment {
   void DropUntaken(uint32_t id);
 
   DataGroup* const data_group_;  // owned
+  SeriesSection* const series_section_;  // owned
   std::map<std::string, OrdinaryObject> ordinary_objects_;
   int32_t ref_count_ = 1;
   ReportErrorCallback report_error_callback_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/command/cmd_invoke_proxy.h"
 #include "core/value/value.h"
+#include "formula/runtime/block_pool_internal.h"
 #include "formula/runtime/environment.h"
 #include "formula/runtime/formula_manager.h"
 #include "formula/runtime/module_log.h"
@@ -75,6 +76,24 @@ void Environment::SetOutput(const std::string& name, const VariantMemBlock* data
   it->block = size > lookback && lookback > 0 ? CopyMemBlock(data, size - lookback, lookback)
                                               : CopyMemBlock(data, size, 0);
   if (it->block) it->offset = FirstValidIndex(it->block);
+}
+
+void Environment::TakeOutput(const std::string& name, VariantMemBlock* data) {
+  const int lookback = dp_offset;
+  if (!data || (data->type != kBlockDouble && data->type != kBlockInt64) ||
+      (MemBlockSize(data) > lookback && lookback > 0)) {
+    SetOutput(name, data);
+    return;
+  }
+  std::vector<OutputInfo>* list = CurrentOutputs();
+  if (!list || IsFirstRun()) return;
+  auto it = std::find_if(list->begin(), list->end(),
+                         [&](const OutputInfo& info) { return NameMatches(info.name, name); });
+  if (it == list->end()) return;
+  DeleteMemBlock(it->block);
+  RetainBlock(data);
+  it->block = data;
+  it->offset = FirstValidIndex(data);
 }
 
 void Environment::PreSaveOutputinfo(const OutputInfo& info) {

@@ -24,4 +24,14 @@ const exprfront::APIInfo* FormulaAPIQuery::FindAPI(const std::string& name) {
   return FormulaManager::GetInstance()->GetInfo(name);
 }
 
+bool FormulaAPIQuery::DefersInSections(const exprfront::APIInfo& api) {
+  static const char* const kNames[] = {"PLUS", "MINUS", "MUL", "DIV",  "GT",  "LT",   "GTEQ", "LTEQ",
+                                       "EQ",   "NEQ",   "AND", "OR",   "EMA", "SMA",  "MA",   "SUM",
+                                       "HHV",  "LLV",   "STD", "STDP", "VAR", "VARP", "SAR",  "SARTURN"};
+  if (api.library != "qor_formula") return false;
+  for (const char* name : kNames)
+    if (api.name == name) return true;
+  return false;
+}
+
 }  // namespace qor_formula

@@ -50,6 +50,9 @@ class QOR_FORMULA_API FormulaManager {
 class QOR_FORMULA_API FormulaAPIQuery : public exprfront::IAPIQuery {
  public:
   const exprfront::APIInfo* FindAPI(const std::string& name) override;
+  // The operators, EMA, SMA, MA, SUM, HHV, LLV, STD, STDP, VAR and VARP of
+  // this library, which the series graph computes.
+  bool DefersInSections(const exprfront::APIInfo& api) override;
 };
 
 }  // namespace qor_formula

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formula/runtime/block_pool_internal.h"
+
 namespace qor_formula {
 
 namespace {
@@ -19,8 +21,6 @@ void SetInt64At(MemBlock* block, int slot, int64_t v) { std::memcpy(&block->data
 
 void SetBuffer(MemBlock* block, char* buffer) { std::memcpy(&block->data[0], &buffer, sizeof buffer); }
 
-MemBlock* Allocate(size_t slots) { return static_cast<MemBlock*>(std::malloc(8 + 8 * slots)); }
-
 // Doubles that truncate to an int64 without overflow; others saturate.
 int64_t Truncated(double value) {
   if (!(value == value)) return 0;
@@ -33,7 +33,7 @@ int64_t Truncated(double value) {
 
 MemBlock* NewMemBlock(int count, double value) {
   const int slots = count >= 1 ? count : 1;
-  MemBlock* block = Allocate(static_cast<size_t>(slots));
+  MemBlock* block = TakeBlock(slots);
   if (!block) return nullptr;
   block->type = kBlockDouble;
   block->count = count >= 1 ? count : (count == -1 ? -1 : 1);
@@ -42,23 +42,23 @@ MemBlock* NewMemBlock(int count, double value) {
 }
 
 MemBlock* NewTextBlock(const char* text) {
-  MemBlock* block = Allocate(1);
+  MemBlock* block = TakeBlock(1);
   if (!block) return nullptr;
   block->type = kBlockText;
   block->count = 0;
   SetBuffer(block, nullptr);
   SetMemText(block, text);
   if (!TextBuffer(block)) {
-    std::free(block);
+    ReturnBlock(block);
     return nullptr;
   }
   return block;
 }
 
 void DeleteMemBlock(MemBlock* block) {
-  if (!block) return;
+  if (!block || !ReleaseBlockReference(block)) return;
   if (block->type == kBlockText) std::free(TextBuffer(block));
-  std::free(block);
+  ReturnBlock(block);
 }
 
 double GetMemValue(const MemBlock* block, int pos) {
@@ -133,7 +133,7 @@ MemBlock* CopyMemBlock(const MemBlock* source, int n, int start) {
   if (static_cast<int64_t>(start) + n > MemBlockSize(source)) return nullptr;
   const int32_t count = source->count == -1 ? -1 : n;
   if (source->type == kBlockDouble || source->type == kBlockInt64) {
-    MemBlock* copy = Allocate(static_cast<size_t>(n));
+    MemBlock* copy = TakeBlock(n);
     if (!copy) return nullptr;
     copy->type = source->type;
     copy->count = count;
@@ -143,10 +143,10 @@ MemBlock* CopyMemBlock(const MemBlock* source, int n, int start) {
   if (source->type == kBlockText) {
     const char* from = TextBuffer(source);
     if (!from) return nullptr;
-    MemBlock* copy = Allocate(1);
+    MemBlock* copy = TakeBlock(1);
     char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(n)));
     if (!copy || !buffer) {
-      std::free(copy);
+      if (copy) ReturnBlock(copy);
       std::free(buffer);
       return nullptr;
     }

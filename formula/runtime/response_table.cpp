@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "formula/runtime/mem_block.h"
@@ -144,7 +145,7 @@ bool ConvertColumn(FieldBufferPtr& buffer, table_t* source, int column, int row,
     if (n <= 0) return false;
   } else {
     if (row >= rows || valid_times <= 0) return false;
-    n = 1;
+    n = valid_times < rows - row ? valid_times : rows - row;
   }
   int32_t start = -1, end = -1;
   if (!times.empty()) {
@@ -206,8 +207,40 @@ bool ConvertColumn(FieldBufferPtr& buffer, table_t* source, int column, int row,
   }
 }
 
+namespace {
+
+// Rows [first, first + count) of a flat table: one object's bars when they
+// are several.
+struct Run {
+  int first = 0;
+  int count = 0;
+};
+
+// Each row its own run, or (join) each stretch of rows of one code whose
+// times increase one run; a row without a time is a run of its own.
+std::vector<Run> RowRuns(table_t* table, int c_time, const std::vector<std::string>& codes, bool join) {
+  const int n = table_rows(table);
+  std::vector<Run> runs;
+  std::deque<int32_t> time;
+  int32_t last = 0;
+  for (int i = 0; i < n; ++i) {
+    const bool timed = ReadTimeColumn(table, c_time, time, i, codes[static_cast<size_t>(i)]) == 1;
+    if (join && timed && !runs.empty() && runs.back().count > 0 &&
+        codes[static_cast<size_t>(runs.back().first)] == codes[static_cast<size_t>(i)] &&
+        time[0] > last) {
+      ++runs.back().count;
+    } else {
+      runs.push_back(Run{i, timed ? 1 : 0});
+    }
+    if (timed) last = time[0];
+  }
+  return runs;
+}
+
+}  // namespace
+
 bool ParseResponseTable(std::vector<std::string>& names, std::vector<ObjectFields>& objects,
-                        table_t* table, std::vector<std::string>& codes) {
+                        table_t* table, std::vector<std::string>& codes, bool join_rows) {
   if (!table || table_rows(table) <= 0 || table_cols(table) <= 0) return false;
   const int n = table_rows(table);
   const int d = table_col_index(table, "data");
@@ -235,34 +268,53 @@ bool ParseResponseTable(std::vector<std::string>& names, std::vector<ObjectField
   } else if (!ArraysFit(table)) {
     return false;
   }
-  objects.assign(static_cast<size_t>(n), ObjectFields());
   const int c_time = table_col_index(sources[0], "time");
   if (c_time == -1) return false;
-  std::vector<int> counts(static_cast<size_t>(n), 0);
-  for (int i = 0; i < n; ++i) {
-    const int r = d == -1 ? i : -1;
-    counts[static_cast<size_t>(i)] =
-        ReadTimeColumn(sources[static_cast<size_t>(i)], c_time, objects[static_cast<size_t>(i)].times, r,
-                       codes[static_cast<size_t>(i)]);
+  // A flat table's objects are its runs of rows; a nested one's its rows.
+  std::vector<Run> runs;
+  if (d == -1) {
+    runs = RowRuns(table, c_time, codes, join_rows);
+  } else {
+    for (int i = 0; i < n; ++i) runs.push_back(Run{i, 0});
   }
+  const size_t count = runs.size();
+  objects.assign(count, ObjectFields());
+  std::vector<std::string> run_codes(count);
+  std::vector<int> counts(count, 0);
+  for (size_t k = 0; k < count; ++k) {
+    const Run& run = runs[k];
+    run_codes[k] = codes[static_cast<size_t>(run.first)];
+    if (d != -1) {
+      counts[k] = ReadTimeColumn(sources[static_cast<size_t>(run.first)], c_time, objects[k].times, -1,
+                                 run_codes[k]);
+      continue;
+    }
+    counts[k] = run.count;
+    std::deque<int32_t> time;
+    for (int r = 0; r < run.count; ++r) {
+      ReadTimeColumn(table, c_time, time, run.first + r, run_codes[k]);
+      objects[k].times.push_back(time[0]);
+    }
+  }
+  codes = std::move(run_codes);
   if (d != -1) o = -1;
   const int m = table_cols(sources[0]);
   if (m <= 0) return false;
   names.clear();
-  for (int i = 0; i < n; ++i) {
-    const int r = d == -1 ? i : -1;
-    ObjectFields& object = objects[static_cast<size_t>(i)];
+  for (size_t k = 0; k < count; ++k) {
+    table_t* source = sources[static_cast<size_t>(runs[k].first)];
+    const int r = d == -1 ? runs[k].first : -1;
+    ObjectFields& object = objects[k];
     for (int c = 0; c < m; ++c) {
       if (c == o) continue;
-      if (i == 0) {
+      if (k == 0) {
         const char* name = table_col_name(sources[0], c);
         names.push_back(name ? name : "");
       }
       object.buffers.emplace_back();
       // A nested source with fewer columns than the first leaves the rest empty.
-      if (c < table_cols(sources[static_cast<size_t>(i)]))
-        ConvertColumn(object.buffers.back(), sources[static_cast<size_t>(i)], c, r,
-                      counts[static_cast<size_t>(i)], object.times);
+      if (c < table_cols(source))
+        ConvertColumn(object.buffers.back(), source, c, r, counts[k], object.times);
     }
   }
   return true;

@@ -26,13 +26,19 @@ constexpr int64_t kMaxArrayCells = int64_t{1} << 26;
 
 // False when nothing could be taken from the table (no table, no rows or
 // columns, a nested row without its table, no "time" column in the first
-// source, an oversize array column).
+// source, an oversize array column). codes holds each object's code.
+// join_rows makes each stretch of a flat table's rows that go to one code
+// with increasing times one object of those bars: storing it leaves the
+// cache as storing its rows in turn does, without rebuilding the fields at
+// every row.
 bool ParseResponseTable(std::vector<std::string>& names, std::vector<ObjectFields>& objects,
-                        table_t* table, std::vector<std::string>& codes);
+                        table_t* table, std::vector<std::string>& codes, bool join_rows = false);
 // The number of valid times; a time that does not increase ends the series
 // at the last good row, with a log line.
 int ReadTimeColumn(table_t* source, int column, std::deque<int32_t>& times, int row,
                    const std::string& code);
+// The column's buffer over every row (row -1) up to valid_times of them, or
+// over valid_times rows from row on.
 bool ConvertColumn(FieldBufferPtr& buffer, table_t* source, int column, int row, int valid_times,
                    const std::deque<int32_t>& times);
 void MakeSingleField(int32_t start, int32_t end, int32_t n, FieldBufferPtr& buffer);

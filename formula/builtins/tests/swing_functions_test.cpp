@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "cached_data_fixture.h"
+#include "formula/builtins/stop_and_reverse_internal.h"
 #include "formula/builtins/swing_functions.h"
 #include "oracle_lines.h"
 
@@ -127,6 +129,56 @@ TEST_F(SwingFunctions, APerBarCallWritesItsOwnSlotWithTheWholeSeriesValue) {
     }
   }
 }
+
+// Over many bars SAR runs in lanes side by side, in single precision where
+// the prices are floats; with its parameters given as series it runs as one
+// recursion: the same values, bit for bit, for prices in 64ths (floats) and
+// in cents (not floats), with a missing stretch.
+class SarLanes : public SwingFunctions, public ::testing::WithParamInterface<double> {};
+
+TEST_P(SarLanes, EqualTheOneRecursion) {
+  constexpr int kMany = 300000;
+  std::vector<double> high(kMany), low(kMany);
+  std::vector<int32_t> times(kMany);
+  uint32_t seed = 7;
+  double c = 50;
+  for (int i = 0; i < kMany; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    c += static_cast<double>(static_cast<int>((seed >> 8) % 201) - 100) / GetParam();
+    if (c < 5) c = 5 + (seed % 7);
+    high[i] = c + 0.5 + (i % 4) / 8.0;
+    low[i] = c - 0.5 - (i % 3) / 8.0;
+    if (i >= 150000 && i < 150040) high[i] = low[i] = std::nan("");
+    times[i] = kFirstDay + 60 * i;
+  }
+  StoreBars(times, {{"high", high}, {"low", low}});
+  Block n = Scalar(10), s = Scalar(2), m = Scalar(20);
+  Block n_series = PerBar(kMany, [](int) { return 10; }), s_series = PerBar(kMany, [](int) { return 2; });
+  for (bool turns : {false, true}) {
+    auto sar = turns ? &SARTURN : &SAR;
+    Block lanes = Fresh(kMany), one = Fresh(kMany);
+    sar(env(), -1, lanes.get(), n.get(), s.get(), m.get());
+    sar(env(), -1, one.get(), n_series.get(), s_series.get(), m.get());
+    EXPECT_EQ(std::memcmp(lanes->data, one->data, sizeof(double) * kMany), 0)
+        << (turns ? "SARTURN" : "SAR");
+  }
+  // On the prices themselves (in cents, not floats): lanes warmed up, and
+  // lanes that start cold at their first bar, arrive elsewhere and are run
+  // again after the lane before, against one recursion through all bars.
+  for (auto mode : {qor_formula::SarMode::kValues, qor_formula::SarMode::kTurns}) {
+    Block one = Fresh(kMany);
+    qor_formula::StopAndReverseRun(high.data(), low.data(), 0, kMany, 10, 2, 20, mode, one.get(), -1);
+    for (int warm : {512, 0}) {
+      Block lanes = Fresh(kMany);
+      qor_formula::StopAndReverseRun(high.data(), low.data(), 0, kMany, 10, 2, 20, mode, lanes.get(),
+                                     warm);
+      EXPECT_EQ(std::memcmp(lanes->data, one->data, sizeof(double) * kMany), 0)
+          << "turns " << (mode == qor_formula::SarMode::kTurns) << " warm " << warm;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SwingFunctions, SarLanes, ::testing::Values(64.0, 100.0));
 
 TEST_F(SwingFunctions, SarStartsAboveRisingBarsAndReversesTheBarAfterItsHighIsCrossed) {
   // Rising from the first pair; the high first crosses the falling SAR at bar 4.

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "builtin_test_blocks.h"
@@ -95,6 +96,42 @@ TEST(Windows, SmaAndBarscount) {
   Block gappy = Series({kNone, kNone, 7, kNone, 9});
   BARSCOUNT(env.get(), 3, counted.get(), gappy.get());
   EXPECT_EQ(Values(counted.get()), (std::vector<double>{kNone, kNone, 1, 2, 3}));
+}
+
+// The built-ins' own paths (a series N, a scalar to average) carry a window
+// from the first valid bar forward instead of taking it afresh at each bar;
+// each value is the one the call at that bar alone gives, to the bit, with
+// invalid and huge values in the series (the plain sum's case) and N
+// switching between 0 and a window.
+TEST(Windows, WindowsFromTheFirstBarCarriedForwardAreTheWindowsTakenAfresh) {
+  constexpr int kBars = 300;
+  std::vector<double> x(kBars), cycle(kBars);
+  for (int i = 0; i < kBars; ++i) {
+    x[i] = i < 3 ? kNone : 1e6 + (i * 7919 % 101) / 7.0 - (i % 2 ? 1e-3 : 0);
+    cycle[i] = (i / 40) % 3 == 1 ? 5 : 0;
+  }
+  x[150] = kNone;
+  x[200] = 1e301;
+  Block series = Series(x), scalar = Scalar(2.5), n = Series(cycle);
+  Env env = CalcEnv();
+  const struct {
+    const char* name;
+    Windowed fn;
+  } calls[] = {{"MA", &MA}, {"SUM", &SUM}, {"COUNT", &COUNT}, {"HHV", &HHV}, {"LLV", &LLV}};
+  for (const auto& [name, fn] : calls) {
+    for (const MemBlock* block : {series.get(), scalar.get()}) {
+      const std::vector<double> unwritten(kBars, kNone);
+      Block whole = Series(unwritten);
+      fn(env.get(), -1, whole.get(), block, n.get());
+      for (int i = 0; i < kBars; ++i) {
+        Block one = Series(unwritten);
+        fn(env.get(), i, one.get(), block, n.get());
+        ASSERT_EQ(std::memcmp(&one->data[i], &whole->data[i], sizeof(double)), 0)
+            << name << (block == scalar.get() ? " of a scalar" : "") << " at " << i << ": "
+            << whole->data[i] << " against " << one->data[i] << " alone";
+      }
+    }
+  }
 }
 
 TEST(Windows, CallsThatDoNotFitLeaveTheResult) {

@@ -349,6 +349,81 @@ TEST(ResponseTable, ATimeThatDoesNotIncreaseEndsTheSeriesAndFloatTimesAreTruncat
   EXPECT_FALSE(ParseResponseTable(names, objects, nullptr, codes));
 }
 
+// What a cache entry holds: its times, and each field's numbers in order.
+std::string Contents(FieldCache& cache, const std::string& code) {
+  auto& entry = cache.groups[4001][code][kPeriod1Min];
+  std::string out = "times";
+  for (int32_t t : entry.times) out += " " + std::to_string(t - kMinute0930);
+  for (auto& [name, buffer] : entry.fields) {
+    out += "\n" + name + ":";
+    if (!buffer) continue;
+    if (buffer->single) {
+      for (int i = 0; i < MemBlockSize(buffer->single->values); ++i)
+        out += " " + std::to_string(buffer->single->values->data[i]);
+    } else if (buffer->array) {
+      for (double v : buffer->array->cells) out += " " + std::to_string(v);
+    }
+  }
+  return out;
+}
+
+// A flat table's rows of one object stored at once leave the cache as the
+// rows stored one by one: into an empty entry or around bars already there,
+// with a time out of order, rows of two codes and an array column.
+TEST(ResponseTable, RowsOfOneObjectJoinedLeaveTheCacheAsRowsStoredInTurn) {
+  struct Case {
+    const char* what;
+    std::vector<int> minutes;        // the rows' times
+    std::vector<const char*> codes;  // per row, cycled
+    std::vector<int> cached;         // bars stored before
+  };
+  const Case cases[] = {
+      {"an empty entry", {1, 2, 3, 4, 5, 6}, {"600000"}, {}},
+      {"around cached bars", {1, 3, 5, 8, 9, 12}, {"600000"}, {2, 3, 4, 9, 10}},
+      {"a time out of order", {1, 2, 7, 5, 6, 6, 8}, {"600000"}, {5}},
+      {"two codes", {1, 2, 3, 4, 5, 6}, {"600000", "600000", "000001"}, {3}},
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(c.minutes.size());
+    Table rows(table_create("obj:16c;time:i;close:f;book:3f", n, "flat"));
+    for (int i = 0; i < n; ++i) {
+      SetText(rows.get(), i, 0, c.codes[i % c.codes.size()]);
+      table_set_int(rows.get(), i, 1, At(c.minutes[i]));
+      table_set_float(rows.get(), i, 2, 10.5f + i);
+      float* cell = static_cast<float*>(table_get_buff(rows.get(), i, 3));
+      for (int e = 0; e < 3; ++e) cell[e] = static_cast<float>(100 * i + e);
+    }
+    FieldCache in_turn, joined;
+    for (FieldCache* cache : {&in_turn, &joined}) {
+      if (c.cached.empty()) continue;
+      std::vector<int32_t> times;
+      std::vector<double> closes;
+      for (int m : c.cached) times.push_back(At(m)), closes.push_back(m);
+      for (const char* code : {"600000", "000001"}) {
+        ObjectFields fields = Fields(times, closes);
+        int32_t pos = -1;
+        Cache::SetData(pos, *cache, 4001, kPeriod1Min, code, {"time", "close"}, fields, -1);
+      }
+    }
+    std::vector<std::string> names, codes;
+    std::vector<ObjectFields> objects;
+    ASSERT_TRUE(ParseResponseTable(names, objects, rows.get(), codes));
+    for (size_t i = 0; i < objects.size(); ++i) {
+      int32_t pos = -1;
+      Cache::SetData(pos, in_turn, 4001, kPeriod1Min, codes[i], names, objects[i], -1);
+    }
+    ASSERT_TRUE(ParseResponseTable(names, objects, rows.get(), codes, true));
+    EXPECT_LT(objects.size(), static_cast<size_t>(n)) << c.what;
+    ASSERT_EQ(objects.size(), codes.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+      int32_t pos = -1;
+      Cache::SetData(pos, joined, 4001, kPeriod1Min, codes[i], names, objects[i], -1);
+    }
+    for (const char* code : {"600000", "000001"})
+      EXPECT_EQ(Contents(joined, code), Contents(in_turn, code)) << c.what << ", " << code;
+  }
+}
+
 TEST(ResponseTable, AFloatColumnOfFiveElementsIsAnArrayFieldReadByIndex) {
   Table t(table_create("time:i;book:5f;data:i", 2, ""));
   for (int i = 0; i < 2; ++i) {

@@ -12,6 +12,8 @@ const { openAnswer, firstOf } = require('./answers');
 const { describeTable } = require('./describe');
 
 const LOG_LIMIT = 1000;
+// Answers kept for the control port's "sent"; the oldest go first.
+const SENT_LIMIT = 1000;
 
 // Deterministic bytes for the "random" malformed packets.
 function noise(n, seed) {
@@ -29,6 +31,7 @@ class Hub {
     this.stats = { connections: 0, logins: 0, requests: 0, cancels: 0, answers: 0, exceptions: 0, dropped: 0,
       refused: 0, steps: 0, flooded: 0, floods: 0 };
     this.log = [];
+    this.sent = [];
     this.tickMs = tickMs;
     this.timer = null;
     this.setTickMs(tickMs);
@@ -55,6 +58,43 @@ class Hub {
     this.log.push({ session: session.id, transport: session.transport, type, length: whole.length,
       bytes: whole.toString('base64') });
     if (this.log.length > LOG_LIMIT) this.log.shift();
+  }
+
+  // One answer as sent: the table object is kept and described when read.
+  recordSent(session, id, { text, count, flags, table, exception }) {
+    this.sent.push({ session: session.id, transport: session.transport, id, text, count, flags, table, exception });
+    if (this.sent.length > SENT_LIMIT) this.sent.shift();
+  }
+
+  // The answers sent (the last SENT_LIMIT), grouped by request in the order
+  // of each request's first answer: {session, transport, id, text, tables:
+  // [{count, flags, table | exception}]}; only those of `id` when given.
+  sentByRequest(id) {
+    const out = [];
+    const byKey = new Map();
+    for (const a of this.sent) {
+      if (id !== undefined && a.id !== id) continue;
+      const key = `${a.session}/${a.id}/${a.text}`;
+      let r = byKey.get(key);
+      if (!r) {
+        r = { session: a.session, transport: a.transport, id: a.id, text: a.text, tables: [] };
+        byKey.set(key, r);
+        out.push(r);
+      }
+      const t = { count: a.count, flags: a.flags };
+      if (a.exception) t.exception = a.exception;
+      else t.table = describeTable(a.table);
+      r.tables.push(t);
+    }
+    return out;
+  }
+
+  // The clear answer on every session (of `transport` when given) that has
+  // the open request `id` (each session's latest when not given).
+  sendClear(options = {}) {
+    let sent = 0;
+    for (const s of this.sessionsOf(options.transport)) if (s.clearAnswer(options.id)) sent += 1;
+    return sent;
   }
 
   step(n = 1) {

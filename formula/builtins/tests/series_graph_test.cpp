@@ -1,0 +1,192 @@
+// The series graph over long series: lanes side by side give the one-lane
+// results bit for bit, also where a lane's start cannot be had from its
+// warm-up (a NaN before it) and where windows meet values their sums cannot
+// keep; a window over a node of the graph; equal calls made once; and each
+// node equal to its built-in's own call.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "formula/builtins/memory_functions.h"
+#include "formula/builtins/series_graph_internal.h"
+#include "formula/builtins/statistics_functions.h"
+#include "formula/builtins/window_functions.h"
+#include "formula/runtime/environment.h"
+
+namespace qor_formula::series {
+namespace {
+
+struct Deleter {
+  void operator()(MemBlock* block) const { FreeMem(block); }
+};
+using Block = std::unique_ptr<MemBlock, Deleter>;
+
+constexpr int kLong = 300000;  // long enough for sixteen lanes
+
+Block SeriesOf(int n, const std::function<double(int)>& at) {
+  Block block(AllocMem(n));
+  for (int i = 0; i < n; ++i) block->data[i] = at(i);
+  return block;
+}
+
+double Price(int i) { return 10 + ((i * 37) % 101) / 10.0 + (i % 1000) / 20.0; }
+
+bool SameBits(const MemBlock* a, const MemBlock* b) {
+  return a->count == b->count && std::memcmp(a->data, b->data, sizeof(double) * a->count) == 0;
+}
+
+// MACD, KDJ and BOLL shaped nodes over x, high and low; each node kept.
+std::vector<Block> Indicators(const MemBlock* x, const MemBlock* high, const MemBlock* low, int lanes) {
+  const int n = x->count;
+  Graph graph(n, 0, lanes);
+  auto add = [&](Op op, Arg a, Arg b, double p = 0, double q = 0) {
+    Spec spec;
+    spec.op = op;
+    spec.a = a;
+    spec.b = b;
+    spec.n = p;
+    spec.m = q;
+    return graph.Add(spec);
+  };
+  const Arg none;
+  const int e12 = add(Op::kEma, Arg::Block(x), none, 12);
+  const int e26 = add(Op::kEma, Arg::Block(x), none, 26);
+  const int dif = add(Op::kSub, Arg::Node(e12), Arg::Node(e26));
+  const int dea = add(Op::kEma, Arg::Node(dif), none, 9);
+  const int ll = add(Op::kLlv, Arg::Block(low), none, 9);
+  const int range = add(Op::kSub, Arg::Node(add(Op::kHhv, Arg::Block(high), none, 9)), Arg::Node(ll));
+  const int rsv = add(Op::kDiv, Arg::Node(add(Op::kSub, Arg::Block(x), Arg::Node(ll))), Arg::Node(range));
+  const int k = add(Op::kSma, Arg::Node(rsv), none, 3, 1);
+  const int d = add(Op::kSma, Arg::Node(k), none, 3, 1);
+  const int mid = add(Op::kMa, Arg::Block(x), none, 20);
+  const int sd = add(Op::kStd, Arg::Block(x), none, 20);
+  const int upper =
+      add(Op::kAdd, Arg::Node(mid), Arg::Node(add(Op::kMul, Arg::Scalar(2), Arg::Node(sd))));
+  std::vector<Block> kept;
+  for (int node : {dif, dea, k, d, mid, upper, sd}) {
+    kept.emplace_back(AllocMem(n));
+    graph.Keep(node, kept.back().get(), true);
+  }
+  graph.Run();
+  return kept;
+}
+
+TEST(SeriesGraph, LanesGiveTheOneLaneResultsBitForBit) {
+  struct Case {
+    const char* what;
+    std::function<double(int)> close;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"prices", &Price},
+      // A recursion carries the NaN onward; a lane starting after it cannot
+      // know that from its warm-up and is run again.
+      {"a NaN in the middle", [=](int i) { return i == 150001 ? nan : Price(i); }},
+      // Windows over values their sums cannot keep take them as stated.
+      {"invalid values and a huge one",
+       [](int i) { return i % 50000 == 7 ? 1.7976931348623157e308
+                          : i == 90000   ? 1e302
+                                         : Price(i); }},
+  };
+  for (const Case& c : cases) {
+    Block x = SeriesOf(kLong, c.close);
+    Block high = SeriesOf(kLong, [&](int i) { return c.close(i) + 1 + (i % 5) / 10.0; });
+    Block low = SeriesOf(kLong, [&](int i) { return c.close(i) - 1 - (i % 3) / 10.0; });
+    const std::vector<Block> lanes = Indicators(x.get(), high.get(), low.get(), 16);
+    const std::vector<Block> one = Indicators(x.get(), high.get(), low.get(), 1);
+    for (size_t i = 0; i < one.size(); ++i)
+      EXPECT_TRUE(SameBits(lanes[i].get(), one[i].get())) << c.what << " " << i;
+  }
+}
+
+// Each node against its built-in called bar by bar (its own code: a replay
+// of the recursion, one window), into fresh blocks, from the first valid bar
+// (before it a single-bar SUM(X, 0) writes 0 where the whole series writes
+// nothing).
+TEST(SeriesGraph, NodesComputeWhatTheirBuiltinsComputeBarByBar) {
+  Environment* env = Environment::NewInstace();
+  env->first_run = false;
+  const int n = 3000;
+  Block x = SeriesOf(n, [](int i) { return i < 25 ? 1.7976931348623157e308 : Price(i); });
+  Block nine(AllocMemWithInit(-1, 9)), zero(AllocMemWithInit(-1, 0)), one(AllocMemWithInit(-1, 1));
+  struct Case {
+    Op op;
+    double n, m;
+    std::function<void(int, MemBlock*)> bar;
+  };
+  const Case cases[] = {
+      {Op::kEma, 9, 0, [&](int i, MemBlock* r) { EMA(env, i, r, x.get(), nine.get()); }},
+      {Op::kSma, 9, 1, [&](int i, MemBlock* r) { SMA(env, i, r, x.get(), nine.get(), one.get()); }},
+      {Op::kSum, 0, 0, [&](int i, MemBlock* r) { SUM(env, i, r, x.get(), zero.get()); }},
+      {Op::kMa, 9, 0, [&](int i, MemBlock* r) { MA(env, i, r, x.get(), nine.get()); }},
+      {Op::kVar, 9, 0, [&](int i, MemBlock* r) { VAR(env, i, r, x.get(), nine.get()); }},
+      {Op::kStd, 9, 0, [&](int i, MemBlock* r) { STD(env, i, r, x.get(), nine.get()); }},
+      {Op::kHhv, 9, 0, [&](int i, MemBlock* r) { HHV(env, i, r, x.get(), nine.get()); }},
+  };
+  for (const Case& c : cases) {
+    Block by_bar(AllocMem(n));
+    for (int i = 0; i < n; ++i) c.bar(i, by_bar.get());
+    Graph graph(n, 0);
+    Spec spec;
+    spec.op = c.op;
+    spec.a = Arg::Block(x.get());
+    spec.n = c.n;
+    spec.m = c.m;
+    Block whole(AllocMem(n));
+    graph.Keep(graph.Add(spec), whole.get(), false);
+    graph.Run();
+    int first = -1;
+    for (int i = 25; i < n && first < 0; ++i)
+      if (std::memcmp(&whole->data[i], &by_bar->data[i], sizeof(double)) != 0) first = i;
+    EXPECT_EQ(first, -1) << static_cast<int>(c.op) << ": whole series "
+                         << (first >= 0 ? whole->data[first] : 0) << ", bar by bar "
+                         << (first >= 0 ? by_bar->data[first] : 0);
+  }
+  Graph graph(n, 0);
+  Spec spec;
+  spec.op = Op::kVar;
+  spec.a = Arg::Block(x.get());
+  spec.n = 9;
+  EXPECT_EQ(graph.Add(spec), graph.Add(spec)) << "an equal call is the same node";
+  env->Release();
+}
+
+// MA over an EMA of the graph reads the EMA from memory in a second pass.
+TEST(SeriesGraph, AWindowOverANodeRunsAfterIt) {
+  Environment* env = Environment::NewInstace();
+  env->first_run = false;
+  const int n = 70000;
+  Block x = SeriesOf(n, &Price);
+  Block ema(AllocMem(n)), ma(AllocMem(n));
+  Block five(AllocMemWithInit(-1, 5)), ten(AllocMemWithInit(-1, 10));
+  EMA(env, -1, ema.get(), x.get(), five.get());
+  MA(env, -1, ma.get(), ema.get(), ten.get());
+
+  Graph graph(n, 0);
+  Spec spec;
+  spec.op = Op::kEma;
+  spec.a = Arg::Block(x.get());
+  spec.n = 5;
+  spec.op = Op::kMa;
+  spec.a = Arg::Node([&] {
+    Spec e;
+    e.op = Op::kEma;
+    e.a = Arg::Block(x.get());
+    e.n = 5;
+    return graph.Add(e);
+  }());
+  spec.n = 10;
+  Block ma2(AllocMem(n));
+  graph.Keep(graph.Add(spec), ma2.get(), true);
+  graph.Run();
+  EXPECT_TRUE(SameBits(ma.get(), ma2.get()));
+  env->Release();
+}
+
+}  // namespace
+}  // namespace qor_formula::series

@@ -1,0 +1,154 @@
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "formula/runtime/block_pool_internal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QOR_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QOR_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QOR_POISON(p, n) ((void)(p), (void)(n))
+#define QOR_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace qor_formula {
+
+namespace {
+
+constexpr size_t kAlign = 64;
+
+size_t BytesFor(int32_t slots) {
+  const size_t bytes = sizeof(BlockHead) + 8 + 8 * static_cast<size_t>(slots);
+  return (bytes + kAlign - 1) / kAlign * kAlign;
+}
+
+MemBlock* BlockOf(BlockHead* head) {
+  return reinterpret_cast<MemBlock*>(reinterpret_cast<char*>(head) + sizeof(BlockHead));
+}
+
+// The body a pooled block keeps untouchable: everything after its head.
+void Poison(BlockHead* head) { QOR_POISON(BlockOf(head), BytesFor(head->slots) - sizeof(BlockHead)); }
+void Unpoison(BlockHead* head) { QOR_UNPOISON(BlockOf(head), BytesFor(head->slots) - sizeof(BlockHead)); }
+
+class Pool {
+ public:
+  ~Pool() { Clear(); }
+
+  BlockHead* Take(int32_t slots) {
+    for (Size& size : sizes_) {
+      if (size.slots != slots || size.free.empty()) continue;
+      BlockHead* head = size.free.back();
+      size.free.pop_back();
+      bytes_ -= BytesFor(slots);
+      Unpoison(head);
+      return head;
+    }
+    return nullptr;
+  }
+
+  // False when the pool is full for the size.
+  bool Keep(BlockHead* head) {
+    const size_t bytes = BytesFor(head->slots);
+    if (bytes_ + bytes > kPoolBytes) return false;
+    Size* size = nullptr;
+    for (Size& known : sizes_)
+      if (known.slots == head->slots) size = &known;
+    if (!size) {
+      sizes_.push_back(Size{head->slots, {}});
+      size = &sizes_.back();
+    }
+    if (static_cast<int>(size->free.size()) >= kPoolBlocksPerSize) return false;
+    size->free.push_back(head);
+    bytes_ += bytes;
+    Poison(head);
+    return true;
+  }
+
+  void Clear() {
+    for (Size& size : sizes_) {
+      for (BlockHead* head : size.free) {
+        Unpoison(head);
+        std::free(head);
+      }
+    }
+    sizes_.clear();
+    bytes_ = 0;
+  }
+
+  size_t bytes() const { return bytes_; }
+
+ private:
+  struct Size {
+    int32_t slots;
+    std::vector<BlockHead*> free;
+  };
+  std::vector<Size> sizes_;
+  size_t bytes_ = 0;
+};
+
+// The thread's pool lives until the thread ends; a block released after that
+// (by a static destroyed later) goes straight back to the heap.
+thread_local Pool* t_pool = nullptr;
+thread_local bool t_pool_gone = false;
+
+struct PoolOwner {
+  ~PoolOwner() {
+    delete t_pool;
+    t_pool = nullptr;
+    t_pool_gone = true;
+  }
+};
+thread_local PoolOwner t_pool_owner;
+
+Pool* ThreadPool() {
+  if (!t_pool && !t_pool_gone) {
+    t_pool = new (std::nothrow) Pool();
+    (void)&t_pool_owner;  // made with the pool, destroyed with the thread
+  }
+  return t_pool;
+}
+
+}  // namespace
+
+MemBlock* TakeBlock(int slots) {
+  if (slots < 1) slots = 1;
+  Pool* pool = ThreadPool();
+  BlockHead* head = pool ? pool->Take(slots) : nullptr;
+  if (!head) {
+    head = static_cast<BlockHead*>(std::aligned_alloc(kAlign, BytesFor(slots)));
+    if (!head) return nullptr;
+    head->magic = kBlockMagic;
+    new (&head->refs) std::atomic<int32_t>(0);
+    head->slots = slots;
+  }
+  head->refs.store(1, std::memory_order_relaxed);
+  head->flags = 0;
+  head->pass = 0;
+  head->section = nullptr;
+  head->node = -1;
+  return BlockOf(head);
+}
+
+void ReturnBlock(MemBlock* block) {
+  BlockHead* head = HeadOf(block);
+  Pool* pool = ThreadPool();
+  if (pool && pool->Keep(head)) return;
+  std::free(head);
+}
+
+void RetainBlock(const MemBlock* block) { HeadOf(block)->refs.fetch_add(1, std::memory_order_relaxed); }
+
+bool ReleaseBlockReference(MemBlock* block) {
+  return HeadOf(block)->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+void ReleasePooledBlocks() {
+  if (t_pool) t_pool->Clear();
+}
+
+size_t PooledBytes() { return t_pool ? t_pool->bytes() : 0; }
+
+}  // namespace qor_formula
