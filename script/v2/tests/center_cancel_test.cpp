@@ -171,8 +171,11 @@ TEST_F(CentreCancelTest, EightRunsAtATimeWithCancelsAndSourcesChanging) {
   });
   constexpr int kRounds = 6;
   constexpr int kRuns = 8;
-  int succeeded = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  // One round of runs, every third cancelled when asked; the runs that
+  // succeeded. Whether a run finds the source depends on the changer, so
+  // only the notices are checked while it works.
+  auto round = [&](bool cancels) {
+    int succeeded = 0;
     std::vector<std::unique_ptr<RecordingClient>> clients;
     std::vector<unsigned> ids;
     Value m;
@@ -181,21 +184,30 @@ TEST_F(CentreCancelTest, EightRunsAtATimeWithCancelsAndSourcesChanging) {
       clients.push_back(std::make_unique<RecordingClient>());
       std::vector<Value> args{Value(i), m};
       ids.push_back(Center()->RunScriptFunctionAsync_v2("f", &args, name.c_str(), &object_, clients.back().get()));
-      ASSERT_NE(ids.back(), 0u);
+      EXPECT_NE(ids.back(), 0u);
     }
-    for (int i = 0; i < kRuns; i += 3) Center()->Cancel(ids[static_cast<size_t>(i)]);
-    for (auto& c : clients) ASSERT_TRUE(c->WaitReleased(20000));
+    if (cancels) {
+      for (int i = 0; i < kRuns; i += 3) Center()->Cancel(ids[static_cast<size_t>(i)]);
+    }
     for (auto& c : clients) {
+      if (!c->WaitReleased(20000)) {
+        ADD_FAILURE() << "a run was never released";
+        continue;
+      }
       EXPECT_EQ(c->RunEnds(), 1);
       EXPECT_EQ(c->Releases(), 1);
       EXPECT_EQ(c->Notices().back(), "Release");
       for (const std::string& n : c->Notices()) succeeded += n == "RunEnd:1";
     }
     EXPECT_EQ(m.Matrix().GetAt(0, 0).Int(), 0) << "the caller's matrix as it was";
-  }
+    return succeeded;
+  };
+  for (int r = 0; r < kRounds; ++r) round(true);
   done = true;
   changer.join();
-  EXPECT_GT(succeeded, 0) << "some runs got through";
+  // With the source left in place, every run gets through.
+  Center()->AddSource(&source);
+  EXPECT_EQ(round(false), kRuns);
   Center()->RemoveSource(&source);
   OnUi([&] { object_.Clear(); });
 }
