@@ -61,7 +61,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "core/value/value.h"
 #include "qor_script_export.h"
 #include "script/calc/client.h"
 #include "script/calc/environment_info.h"
@@ -72,6 +74,10 @@ class IQorObject;
 
 namespace qor_formula {
 class Environment;
+}
+
+namespace qor_script_v2 {
+class IExtenalSource;
 }
 
 namespace qor_calculate {
@@ -148,6 +154,42 @@ class QOR_SCRIPT_API CalculateCenter {
   // (nothing is posted) and must outlive the run.
   unsigned RunFormulaAsync_v2(qor_formula::Environment* env, qor_script::IClient* client,
                               IQorObject* receiver);
+
+  // The second script language (script/v2/language.md), defined in
+  // script/v2/center_entries.cpp. Texts are GBK, a null text is empty; a
+  // null client stands for the default one, a null object gives a run
+  // without `this`. Each run is a task: RunBegin, RunEnd and Release as
+  // above, CompileBegin/CompileEnd around each compile that happens, one
+  // Output per error. None of them throws.
+  //
+  // Host sources, asked after the local script folder in the order added;
+  // a second add of one source is refused, and removal waits for a call into
+  // it under way (never called again afterwards).
+  bool AddSource(qor_script_v2::IExtenalSource* source);
+  bool RemoveSource(qor_script_v2::IExtenalSource* source);
+  // Compiles text as a module named module (cached under "B:" and the
+  // text), links it (again on every run, so changed and removed sources are
+  // seen) and runs its top-level statements on this thread for the object.
+  bool RunScriptSync_v2(const char* text, const char* module, IQorObject* object,
+                        qor_script::IClient* client);
+  // Runs function of the module named source (a file by absolute path or
+  // under the local script folder, else a name the host sources resolve;
+  // empty: the module found by the function's name) on this thread, with
+  // deep copies of args (may be null: none), so the caller's matrices and
+  // tables never change. True with the function's value in *result (null
+  // when it returns none); false with a null result. Never waits for the
+  // pool: the UI thread calls it while it paints. `this` calls run at once
+  // on the UI thread and wait for it from any other.
+  bool RunScriptFunctionSync_v2(const char* function, const std::vector<qor_value::Value>* args,
+                                qor_value::Value* result, const char* source, IQorObject* object,
+                                qor_script::IClient* client);
+  // The same queued on the pool: the arguments are copied before it returns
+  // the task id (0, as RunAsync: refused, or arguments that cannot be
+  // copied). The task's `this` calls wait for the UI thread; its cancel
+  // ends a waiting call at once, and that call never runs.
+  unsigned RunScriptFunctionAsync_v2(const char* function, const std::vector<qor_value::Value>* args,
+                                     const char* source, IQorObject* object,
+                                     qor_script::IClient* client);
 
  private:
   friend struct CenterTestAccess;
