@@ -46,5 +46,104 @@ TEST_F(RunTest, ForLoopPrints) {
   EXPECT_TRUE(ok);
 }
 
+struct Case {
+  const char* script;
+  bool ok;
+  Notices between;  // the notices after "compile", up to the last
+};
+
+std::vector<std::string> Between(const Notices& all) {
+  if (all.size() < 2) return all;
+  return Notices(all.begin() + 1, all.end() - 1);
+}
+
+// Names, calls and arguments: a compile error is one report per problem and
+// no run; a text that compiles runs.
+TEST_F(RunTest, SemanticsAndRuns) {
+  const Case cases[] = {
+      {"foo::Print(1);", false,
+       {"output:行1, 错误2101: 无法找到foo::Print的定义,可能是函数、指标或快捷指令", "not compiled"}},
+      {"Strcmp(1, 2, 3);", false, {"output:行1, 错误2105: Strcmp传入参数过多", "not compiled"}},
+      {"Strcat(a = 1);", false, {"output:行1, 错误210D: 变参函数Strcat不支持此参数风格", "not compiled"}},
+      {"x := Print(1);", false, {"output:行1, 错误2102: Print缺少返回值,不能作为表达式", "not compiled"}},
+      {"x := Print.Foo(1);", false, {"output:行1, 错误2102: Print缺少返回值,不能作为表达式", "not compiled"}},
+      {"x := Strcmp.Foo('a', 'a');", false, {"output:行1, 错误2103: Strcmp的指定返回值Foo不存在", "not compiled"}},
+      {"y := x[1];", false, {"output:行1, 错误2303: 非变量类型x无法进行矩阵运算", "not compiled"}},
+      {"System(1);", false,
+       {"output:行1, 错误2101: 无法找到System的定义,可能是函数、指标或快捷指令", "not compiled"}},
+      {"foo::Print(1);\nStrcmp(1,2,3);", false,
+       {"output:行1, 错误2101: 无法找到foo::Print的定义,可能是函数、指标或快捷指令",
+        "output:行2, 错误2105: Strcmp传入参数过多", "not compiled"}},
+      {"Print(x);", true, {"compiled", "begin", "print:x"}},
+      {"x := 1; Print(x);", true, {"compiled", "begin", "print:1"}},
+      {"PRINT(1); print(2); System::Print(3); system::PRINT(4);", true,
+       {"compiled", "begin", "print:1", "print:2", "print:3", "print:4"}},
+      {"x := Strcmp('abc', 'abd'); Print(x); Print(Strcmp('b', 'B')); Print(Strcmp(12, '12'));", true,
+       {"compiled", "begin", "print:-1", "print:1", "print:0"}},
+      {"x := Strcmp(Right = 'b'); Print(x);", true, {"compiled", "begin", "print:-1"}},
+      {"x := Strcmp.Result('a', 'a'); Print(x);", true, {"compiled", "begin", "print:0"}},
+      {"Print(Strcat('a', 1, 2.5)); Print(Strcat()); Print(Strcat(x, 'b', y));", true,
+       {"compiled", "begin", "print:a12.5", "print:", "print:xby"}},
+      {"Print(1);\nPrint(2);\nx := LineNum(3);", false,
+       {"compiled", "begin", "print:1", "print:2", "output:行3, 错误3101: 运行时错误, 无法转换为Matrix类型"}},
+      {"x := CompareMatrix(1, 2);", false,
+       {"compiled", "begin",
+        "output:行1, 错误3102: 函数system::comparematrix运行时错误, 比较参数中至少需要一个为Matrix类型"}},
+      {"x := MakeIndiFromText('f');", false,
+       {"compiled", "begin", "output:行1, 错误3102: 函数system::makeindifromtext运行时错误, 公式动态编译失败:"}},
+      {"indi ma [f]", false, {"output:行1, 错误1201: 编译公式失败:\r\n没有指标工厂", "not compiled"}},
+  };
+  for (const Case& c : cases) {
+    bool ok = !c.ok;
+    const Notices all = Run(c.script, &ok);
+    EXPECT_EQ(ok, c.ok) << c.script;
+    EXPECT_EQ(Between(all), c.between) << c.script;
+    EXPECT_EQ(all.back(), c.ok ? "end:1" : "end:0") << c.script;
+  }
+}
+
+// The shapes the instruction builder folds and patches, checked by running.
+TEST_F(RunTest, BuilderShapes) {
+  const Case cases[] = {
+      {"if 1 > 2 then Print('t'); Print('after');", true, {"compiled", "begin", "print:after"}},
+      {"if 1 < 2 then Print('t'); else Print('e'); Print('after');", true,
+       {"compiled", "begin", "print:t", "print:after"}},
+      {"if 0 then Print('t'); else Print('e'); Print('after');", true,
+       {"compiled", "begin", "print:e", "print:after"}},
+      {"x := 9; for i = 3 to 1 do x := i; Print(x); Print(i);", true,
+       {"compiled", "begin", "print:9", "print:3"}},
+      {"for i = 1 to 10 step = 3 do Print(i); Print(i);", true,
+       {"compiled", "begin", "print:1", "print:4", "print:7", "print:10", "print:13"}},
+      {"x := 5; x := x; y := x; Print(y);", true, {"compiled", "begin", "print:5"}},
+      {"x := 1 + 2 * 3; Print(x); y := (x - 1) / 2; Print(y); Print(x > y and y > 0); Print(x - y * 2);", true,
+       {"compiled", "begin", "print:7", "print:3", "print:1", "print:1"}},
+      {"s := 0; for i = 1 to 4 do begin if i <> 2 then s := s + i; end Print(s);", true,
+       {"compiled", "begin", "print:8"}},
+      {"a := 1; b := 2; Strcmp(a, b); Print(Strcmp(b, a));", true, {"compiled", "begin", "print:1"}},
+  };
+  for (const Case& c : cases) {
+    bool ok = !c.ok;
+    const Notices all = Run(c.script, &ok);
+    EXPECT_EQ(ok, c.ok) << c.script;
+    EXPECT_EQ(Between(all), c.between) << c.script;
+  }
+}
+
+// Arguments are the script's first variables; the Code is compiled for
+// their names, so other names compile anew and another count fails.
+TEST_F(RunTest, Arguments) {
+  EXPECT_EQ(Between(Run("x := a + 1; Print(x); Print(b);", nullptr, {"a", "b"}, {"1", "B"})),
+            (Notices{"compiled", "begin", "print:2", "print:B"}));
+  EXPECT_EQ(Between(Run("x := a + 1; Print(x); Print(b);", nullptr, {"b", "a"}, {"1", "B"})),
+            (Notices{"compiled", "begin", "print:B1", "print:1"}));
+  EXPECT_EQ(Between(Run("x := a + 1; Print(x); Print(b);", nullptr, {"b", "a"}, {"1", "2"})),
+            (Notices{"output:No change", "compiled", "begin", "print:3", "print:1"}));
+  bool ok = true;
+  EXPECT_EQ(Between(Run("x := a + 1; Print(x); Print(b);", &ok, {"b", "a"}, {"1"})),
+            (Notices{"output:No change", "compiled", "output:行0, 错误3101: 运行时错误, 传入参数个数与脚本的参数不符",
+                     "begin"}));
+  EXPECT_FALSE(ok);
+}
+
 }  // namespace
 }  // namespace qor_script_v1_test
