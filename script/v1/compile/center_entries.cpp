@@ -60,9 +60,10 @@ class RunClient final : public qor_script::IClient {
 // A script text or file compiled through the cache and run for its host.
 class ScriptTask final : public qor_calculate::Task {
  public:
-  ScriptTask(std::string script, bool by_path, const std::vector<std::string>& names,
+  // A null script is kept null: a null path is refused by the compile.
+  ScriptTask(const char* script, bool by_path, const std::vector<std::string>& names,
              const std::vector<std::string>& values, IQorObject* host)
-      : script_(std::move(script)), by_path_(by_path), names_(Names(names)), values_(values), host_(host) {}
+      : script_(script ? script : ""), null_(!script), by_path_(by_path), names_(Names(names)), values_(values), host_(host) {}
 
   Result Run() override {
     try {
@@ -78,7 +79,7 @@ class ScriptTask final : public qor_calculate::Task {
     qor_calculate::IRCodeCache* cache = qor_calculate::CalculateCenter::GetInstance()->GetCodeCache();
     Compiler compiler(names_, cache, factory(), client(), id());
     qor_calculate::IRCode* entry =
-        by_path_ ? compiler.CompileFile(script_.c_str()) : compiler.CompileBuffer(script_.c_str());
+        by_path_ ? compiler.CompileFile(null_ ? nullptr : script_.c_str()) : compiler.CompileBuffer(script_.c_str());
     if (!entry) return false;
     bool ran = false;
     if (entry->kind() == qor_calculate::kCodeScriptV1 && !IsCancelled()) {
@@ -94,6 +95,7 @@ class ScriptTask final : public qor_calculate::Task {
   }
 
   const std::string script_;
+  const bool null_;
   const bool by_path_;
   const std::vector<std::u16string> names_;
   const std::vector<std::string> values_;
@@ -109,7 +111,7 @@ namespace {
 std::unique_ptr<Task> MakeTask(const char* script, bool by_path, const std::vector<std::string>& names,
                                const std::vector<std::string>& values, IQorObject* host) {
   try {
-    return std::make_unique<qor_script_v1::ScriptTask>(script ? script : "", by_path, names, values, host);
+    return std::make_unique<qor_script_v1::ScriptTask>(script, by_path, names, values, host);
   } catch (...) {  // no memory: refused
     return nullptr;
   }

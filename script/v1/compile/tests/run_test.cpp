@@ -2,9 +2,16 @@
 // calculation centre's entries, with a recording client.
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
+#include <atomic>
+#include <functional>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/testing/scratch_folder.h"
 #include "script/calc/calculate_center.h"
 #include "script/v1/tests/v1_support.h"
 
@@ -20,8 +27,23 @@ CalculateCenter* Center() { return CalculateCenter::GetInstance(); }
 class Client : public RecordingClient {
  public:
   void Release() override { ++releases; }
-  int releases = 0;
+  std::atomic<int> releases{0};
 };
+
+bool Eventually(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Sets a file's last-write time to seconds since 1970.
+void SetWriteTime(const std::string& path, long seconds) {
+  const timeval times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
 
 class RunTest : public ::testing::Test {
  protected:
@@ -143,6 +165,80 @@ TEST_F(RunTest, Arguments) {
             (Notices{"output:No change", "compiled", "output:行0, 错误3101: 运行时错误, 传入参数个数与脚本的参数不符",
                      "begin"}));
   EXPECT_FALSE(ok);
+}
+
+TEST_F(RunTest, TextCache) {
+  const std::string text = "Print('cached " + std::to_string(reinterpret_cast<uintptr_t>(this)) + "');";
+  EXPECT_EQ(Between(Run(text))[0], "compiled");
+  EXPECT_EQ(Between(Run(text))[0], "output:No change") << "the same entry, no parse";
+  // A semantic error is not cached: the second compile reports it again.
+  const Notices bad{"output:行1, 错误2105: Strcmp传入参数过多", "not compiled"};
+  EXPECT_EQ(Between(Run("Strcmp(1, 2, 3);")), bad);
+  EXPECT_EQ(Between(Run("Strcmp(1, 2, 3);")), bad);
+}
+
+TEST_F(RunTest, FileCache) {
+  qor_test::ScratchFolder folder("qor_v1_files");
+  const std::string path = folder.Path("a.txt");
+  folder.Write("a.txt", "Print('one');");
+  SetWriteTime(path, 1000000);
+  const auto run = [&](const char* file) {
+    Client client;
+    Center()->RunScriptSyncbyPath_v1(file, {}, {}, nullptr, &client);
+    return Between(client.Notices());
+  };
+  EXPECT_EQ(run(path.c_str()), (Notices{"compiled", "begin", "print:one"}));
+  EXPECT_EQ(run(path.c_str()), (Notices{"output:No change", "compiled", "begin", "print:one"}));
+  folder.Write("a.txt", "Print('two');");
+  SetWriteTime(path, 2000000);
+  EXPECT_EQ(run(path.c_str()), (Notices{"compiled", "begin", "print:two"})) << "touched: compiled anew";
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_EQ(run(path.c_str()), (Notices{"not compiled"})) << "deleted: stale, and no message";
+  EXPECT_EQ(run(nullptr), (Notices{"output:Argument invalid", "not compiled"}));
+}
+
+// Indicators in the host's role: defined by the script through the factory,
+// named without regard to case, and given their parameters.
+TEST_F(RunTest, Indicators) {
+  TestFactory factory;
+  ASSERT_TRUE(Center()->Init(&factory));
+  bool ok = false;
+  EXPECT_EQ(Between(Run("indi MyMa [f]\nindi myma [g]\nx := MYMA.MA2(1, 2); Print('ok');", &ok)),
+            (Notices{"output:行2, 错误2107: 指标myma重定义", "compiled", "begin", "print:ok"}));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(factory.made(), 2) << "the second formula is compiled too";
+  EXPECT_EQ(Between(Run("indi m [bad]")), (Notices{"output:行1, 错误1201: 编译公式失败:\r\n语法错误", "not compiled"}));
+  EXPECT_EQ(Between(Run("indi m [f]\nm := 1;")), (Notices{"output:行2, 错误210A: 指标变量m不能参与计算", "not compiled"}));
+  EXPECT_EQ(Between(Run("indi m [f]\nx := m(1, 2, 3);")), (Notices{"output:行2, 错误2105: m传入参数过多", "not compiled"}));
+  EXPECT_EQ(Between(Run("x := MakeIndiFromText('f'); Print('made');")), (Notices{"compiled", "begin", "print:made"}));
+  ASSERT_TRUE(Center()->Init(nullptr));
+}
+
+TEST_F(RunTest, AsyncRunAndCancel) {
+  Client client;
+  const unsigned id = Center()->RunScriptAsync_v1("for i = 1 to 3 do Print(i);", {}, {}, nullptr, &client);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(Eventually([&] { return client.releases == 1; }));
+  EXPECT_EQ(client.Notices(), (Notices{"compile", "compiled", "begin", "print:1", "print:2", "print:3", "end:1"}));
+
+  Client endless;
+  const unsigned loop = Center()->RunScriptAsync_v1("for i = 1 to 2 step = 0 do x := x;", {}, {}, nullptr, &endless);
+  ASSERT_NE(loop, 0u);
+  ASSERT_TRUE(Eventually([&] { return endless.Notices().size() >= 3; }));
+  EXPECT_TRUE(Center()->Cancel(loop));
+  ASSERT_TRUE(Eventually([&] { return endless.releases == 1; }));
+  const Notices notices = endless.Notices();
+  EXPECT_EQ(notices.back(), "end:0");
+  EXPECT_EQ(notices[notices.size() - 2], "output:行1, 错误3101: 运行时错误, 运行被取消");
+}
+
+TEST_F(RunTest, GrammarCheckRunsNothing) {
+  RecordingClient client;
+  EXPECT_TRUE(Center()->GrammarCheck("Print(1);", {}, &client));
+  EXPECT_FALSE(Center()->GrammarCheck("foo::Print(1);", {}, &client));
+  EXPECT_EQ(client.Notices(),
+            (Notices{"compile", "compiled", "compile",
+                     "output:行1, 错误2101: 无法找到foo::Print的定义,可能是函数、指标或快捷指令", "not compiled"}));
 }
 
 }  // namespace
