@@ -19,11 +19,9 @@ win::CriticalSection& CallbackLock() {
   return lock;
 }
 
-CallbackCmd::CallbackCmd(int32_t kind_in, int32_t id_in)
-    : id(id_in), kind(kind_in), response(new DSResponse) {}
+CallbackCmd::CallbackCmd(int32_t kind_in, int32_t id_in) : id(id_in), kind(kind_in), response(&record_) {}
 
 CallbackCmd::~CallbackCmd() {
-  delete response;
   if (backlog_bytes) CallbackBacklog::Instance().Done(backlog_bytes);
 }
 

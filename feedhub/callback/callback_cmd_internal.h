@@ -39,7 +39,7 @@ class CallbackCmd : public CmdBase {
 
   int32_t id;
   int32_t kind;
-  DSResponse* response;
+  DSResponse* response;  // the command's own record, made and freed with it
   DSResponseCallback callback = nullptr;
   void* user = nullptr;
   int32_t send = 0;  // 1 while the command still has to be sent to the window
@@ -51,6 +51,8 @@ class CallbackCmd : public CmdBase {
 
  private:
   int Deliver();
+
+  DSResponse record_;
 };
 
 // The one callback lock. The exports that cancel or destroy enter and leave
