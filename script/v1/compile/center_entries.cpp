@@ -63,7 +63,12 @@ class ScriptTask final : public qor_calculate::Task {
   // A null script is kept null: a null path is refused by the compile.
   ScriptTask(const char* script, bool by_path, const std::vector<std::string>& names,
              const std::vector<std::string>& values, IQorObject* host)
-      : script_(script ? script : ""), null_(!script), by_path_(by_path), names_(Names(names)), values_(values), host_(host) {}
+      : script_(script ? script : ""),
+        null_(!script),
+        by_path_(by_path),
+        names_(Names(names)),
+        values_(values),
+        host_(host) {}
 
   Result Run() override {
     try {
@@ -78,8 +83,8 @@ class ScriptTask final : public qor_calculate::Task {
   bool Execute() {
     qor_calculate::IRCodeCache* cache = qor_calculate::CalculateCenter::GetInstance()->GetCodeCache();
     Compiler compiler(names_, cache, factory(), client(), id());
-    qor_calculate::IRCode* entry =
-        by_path_ ? compiler.CompileFile(null_ ? nullptr : script_.c_str()) : compiler.CompileBuffer(script_.c_str());
+    qor_calculate::IRCode* entry = by_path_ ? compiler.CompileFile(null_ ? nullptr : script_.c_str())
+                                            : compiler.CompileBuffer(script_.c_str());
     if (!entry) return false;
     bool ran = false;
     if (entry->kind() == qor_calculate::kCodeScriptV1 && !IsCancelled()) {
@@ -139,8 +144,8 @@ bool CalculateCenter::RunScriptSyncbyPath_v1(const char* path, const std::vector
 }
 
 unsigned CalculateCenter::RunScriptAsyncbyPath_v1(const char* path, const std::vector<std::string>& names,
-                                                  const std::vector<std::string>& values, IQorObject* host,
-                                                  qor_script::IClient* client) {
+                                                  const std::vector<std::string>& values,
+                                                  IQorObject* host, qor_script::IClient* client) {
   std::unique_ptr<Task> task = MakeTask(path, true, names, values, host);
   return task ? RunAsync(std::move(task), client) : 0;
 }

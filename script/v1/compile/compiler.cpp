@@ -35,7 +35,8 @@ qor_calculate::IRCode* Compiler::Cached(const std::string& key) {
   return found;
 }
 
-qor_calculate::IRCode* Compiler::Store(const std::string& key, Code* code, const char* path, uint64_t last_write) {
+qor_calculate::IRCode* Compiler::Store(const std::string& key, Code* code, const char* path,
+                                       uint64_t last_write) {
   qor_calculate::IRCode* entry = nullptr;
   try {
     entry = new qor_calculate::IRCode(qor_calculate::kCodeScriptV1, code, path, last_write);

@@ -31,7 +31,11 @@ class Compiler {
  public:
   Compiler(const std::vector<std::u16string>& argument_names, qor_calculate::IRCodeCache* cache,
            qor_script::IIndicatorFactory* factory, qor_script::IClient* client, unsigned task_id)
-      : argument_names_(argument_names), cache_(cache), factory_(factory), client_(client), task_id_(task_id) {}
+      : argument_names_(argument_names),
+        cache_(cache),
+        factory_(factory),
+        client_(client),
+        task_id_(task_id) {}
 
   qor_calculate::IRCode* CompileBuffer(const char* text);
   qor_calculate::IRCode* CompileFile(const char* path);

@@ -19,8 +19,7 @@ std::shared_ptr<IR> MakeArith(int32_t code, Args&&... args) {
       return std::make_shared<Instruction<Operand, Operator::Mul>>(std::forward<Args>(args)...);
     case Arithmetic::kDiv:
       return std::make_shared<Instruction<Operand, Operator::Div>>(std::forward<Args>(args)...);
-    default:
-      return std::make_shared<Instruction<Operand, Operator::Add>>(std::forward<Args>(args)...);
+    default: return std::make_shared<Instruction<Operand, Operator::Add>>(std::forward<Args>(args)...);
   }
 }
 
@@ -41,8 +40,7 @@ std::shared_ptr<IR> MakeLogic(int32_t code, Args&&... args) {
       return std::make_shared<Instruction<Operand, Operator::And>>(std::forward<Args>(args)...);
     case Logic::kOr:
       return std::make_shared<Instruction<Operand, Operator::Or>>(std::forward<Args>(args)...);
-    default:
-      return std::make_shared<Instruction<Operand, Operator::Equl>>(std::forward<Args>(args)...);
+    default: return std::make_shared<Instruction<Operand, Operator::Equl>>(std::forward<Args>(args)...);
   }
 }
 
@@ -82,7 +80,9 @@ unsigned IRBuilder::Slot(int index) const {
   return static_cast<unsigned>(static_cast<int>(symbols_.ArgumentCount()) + depth_ - index - 1);
 }
 
-unsigned IRBuilder::SlotOf(const Value& name) const { return Slot(symbols_.FindVariable(name.StrView())); }
+unsigned IRBuilder::SlotOf(const Value& name) const {
+  return Slot(symbols_.FindVariable(name.StrView()));
+}
 
 void IRBuilder::Prologue() {
   for (size_t i = 0; i < symbols_.LocalCount(); ++i) EmitPush(Value());
@@ -94,17 +94,10 @@ void IRBuilder::Epilogue() {
 
 void IRBuilder::VisitExp(Exp& node) {
   switch (node.kind) {
-    case Exp::kConstant:
-      EmitPush(node.value);
-      break;
-    case Exp::kVariable:
-      EmitPushSlot(SlotOf(node.value));
-      break;
-    case Exp::kNull:
-      EmitPush(Value());
-      break;
-    default:
-      break;
+    case Exp::kConstant: EmitPush(node.value); break;
+    case Exp::kVariable: EmitPushSlot(SlotOf(node.value)); break;
+    case Exp::kNull: EmitPush(Value()); break;
+    default: break;
   }
 }
 
@@ -131,8 +124,7 @@ void IRBuilder::Store(int index, Exp& value) {
       TakeBack();
       Emit<Move<Value>>(Slot(index), Value());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -163,8 +155,7 @@ void IRBuilder::Operation(BinaryExp& node, bool logic) {
                    : MakeArith<ArithIR, unsigned>(node.code, line, 0u, source);
       break;
     }
-    default:
-      return;
+    default: return;
   }
   list_->push_back(made);
 }
@@ -199,7 +190,8 @@ void IRBuilder::VisitBracketExp(BracketExp& node) {
   FunctionCall& call = node.call;
   const uint32_t handle = Rebind(call, SymbolTable::kBuiltins | SymbolTable::kIndicators);
   const unsigned arguments = static_cast<unsigned>(call.arguments->positional.size());
-  const std::u16string output = node.value.IsNull() ? std::u16string() : std::u16string(node.value.StrView());
+  const std::u16string output =
+      node.value.IsNull() ? std::u16string() : std::u16string(node.value.StrView());
   if (const API* api = symbols_.GetAPI(handle)) {
     const unsigned outputs = static_cast<unsigned>(api->OutputNum());
     if (node.visit_number == 0) {
@@ -251,16 +243,13 @@ void IRBuilder::VisitSubmatrix(Submatrix& node) {
       Emit<SetSubMatrix<unsigned>>(SlotOf(node.value), 1u, 0u);
       EmitPop();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void IRBuilder::VisitSelection(Selection& node) {
   switch (node.visit_number) {
-    case 0:
-      node.scratch[0] = static_cast<int32_t>(Emit<JumpZero>(0u, 0u));
-      break;
+    case 0: node.scratch[0] = static_cast<int32_t>(Emit<JumpZero>(0u, 0u)); break;
     case 1:
       node.scratch[1] = static_cast<int32_t>(Emit<Jump>(0u));
       SetTarget(static_cast<unsigned>(node.scratch[0]), static_cast<unsigned>(node.scratch[1]));
@@ -275,9 +264,7 @@ void IRBuilder::VisitSelection(Selection& node) {
 void IRBuilder::VisitFor(ForStatement& node) {
   const int variable = symbols_.FindVariable(node.variable);
   switch (node.visit_number) {
-    case 0:
-      Store(variable, *node.start);
-      break;
+    case 0: Store(variable, *node.start); break;
     case 1:
       EmitPushSlot(Slot(variable));
       node.loop_head = static_cast<int32_t>(Last());

@@ -109,7 +109,8 @@ void Sematic::VisitFor(ForStatement& node) {
 
 void Sematic::VisitSubmatrix(Submatrix& node) {
   if (node.visit_number != 0) return;
-  if (symbols_.FindVariable(node.value.StrView()) == -1) Report(0x2303, std::u16string(node.value.StrView()));
+  if (symbols_.FindVariable(node.value.StrView()) == -1)
+    Report(0x2303, std::u16string(node.value.StrView()));
 }
 
 void Sematic::VisitIndicator(CustomIndicator& node) {

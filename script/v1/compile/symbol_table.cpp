@@ -44,7 +44,8 @@ bool SymbolTable::BindBuiltin(std::u16string_view name, const std::u16string* do
   if (entry == domains_.end()) {
     std::unique_ptr<Domain> made = DomainFactory::Create(domain_name);
     if (!made) return false;
-    entry = domains_.emplace(domain_name, DomainEntry{std::shared_ptr<Domain>(std::move(made)), {}}).first;
+    entry =
+        domains_.emplace(domain_name, DomainEntry{std::shared_ptr<Domain>(std::move(made)), {}}).first;
   }
   auto known = entry->second.builtins.find(lower);
   if (known == entry->second.builtins.end()) {
@@ -77,14 +78,16 @@ bool SymbolTable::BindIndicator(std::u16string_view name, uint32_t* handle) {
   return true;
 }
 
-int SymbolTable::Bind(std::u16string_view name, uint32_t kinds, uint32_t* handle, const std::u16string* domain) {
+int SymbolTable::Bind(std::u16string_view name, uint32_t kinds, uint32_t* handle,
+                      const std::u16string* domain) {
   int matches = 0;
   if ((kinds & kBuiltins) && BindBuiltin(name, domain, handle)) ++matches;
   if ((kinds & kIndicators) && !domain && BindIndicator(name, handle)) ++matches;
   return matches;
 }
 
-void SymbolTable::AddIndicator(const std::shared_ptr<qor_value::IIndicator>& indicator, std::u16string_view name) {
+void SymbolTable::AddIndicator(const std::shared_ptr<qor_value::IIndicator>& indicator,
+                               std::u16string_view name) {
   if (!indicator) return;
   indicators_[LowerName(name)] = code_->MutableObjects().RegistIndicator(indicator);
 }

@@ -51,7 +51,9 @@ class SymbolTable {
   size_t ArgumentCount() const { return argument_count_; }
   size_t LocalCount() const { return locals_.size(); }
   const API* GetAPI(uint32_t handle) const { return code_->Objects().GetAPI(handle); }
-  qor_value::IIndicator* GetIndicator(uint32_t handle) const { return code_->Objects().GetIndicator(handle); }
+  qor_value::IIndicator* GetIndicator(uint32_t handle) const {
+    return code_->Objects().GetIndicator(handle);
+  }
 
  private:
   struct DomainEntry {

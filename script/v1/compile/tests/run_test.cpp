@@ -5,8 +5,8 @@
 #include <sys/time.h>
 
 #include <atomic>
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,36 +83,51 @@ std::vector<std::string> Between(const Notices& all) {
 // no run; a text that compiles runs.
 TEST_F(RunTest, SemanticsAndRuns) {
   const Case cases[] = {
-      {"foo::Print(1);", false,
+      {"foo::Print(1);",
+       false,
        {"output:行1, 错误2101: 无法找到foo::Print的定义,可能是函数、指标或快捷指令", "not compiled"}},
       {"Strcmp(1, 2, 3);", false, {"output:行1, 错误2105: Strcmp传入参数过多", "not compiled"}},
       {"Strcat(a = 1);", false, {"output:行1, 错误210D: 变参函数Strcat不支持此参数风格", "not compiled"}},
       {"x := Print(1);", false, {"output:行1, 错误2102: Print缺少返回值,不能作为表达式", "not compiled"}},
-      {"x := Print.Foo(1);", false, {"output:行1, 错误2102: Print缺少返回值,不能作为表达式", "not compiled"}},
-      {"x := Strcmp.Foo('a', 'a');", false, {"output:行1, 错误2103: Strcmp的指定返回值Foo不存在", "not compiled"}},
+      {"x := Print.Foo(1);",
+       false,
+       {"output:行1, 错误2102: Print缺少返回值,不能作为表达式", "not compiled"}},
+      {"x := Strcmp.Foo('a', 'a');",
+       false,
+       {"output:行1, 错误2103: Strcmp的指定返回值Foo不存在", "not compiled"}},
       {"y := x[1];", false, {"output:行1, 错误2303: 非变量类型x无法进行矩阵运算", "not compiled"}},
-      {"System(1);", false,
+      {"System(1);",
+       false,
        {"output:行1, 错误2101: 无法找到System的定义,可能是函数、指标或快捷指令", "not compiled"}},
-      {"foo::Print(1);\nStrcmp(1,2,3);", false,
+      {"foo::Print(1);\nStrcmp(1,2,3);",
+       false,
        {"output:行1, 错误2101: 无法找到foo::Print的定义,可能是函数、指标或快捷指令",
         "output:行2, 错误2105: Strcmp传入参数过多", "not compiled"}},
       {"Print(x);", true, {"compiled", "begin", "print:x"}},
       {"x := 1; Print(x);", true, {"compiled", "begin", "print:1"}},
-      {"PRINT(1); print(2); System::Print(3); system::PRINT(4);", true,
+      {"PRINT(1); print(2); System::Print(3); system::PRINT(4);",
+       true,
        {"compiled", "begin", "print:1", "print:2", "print:3", "print:4"}},
-      {"x := Strcmp('abc', 'abd'); Print(x); Print(Strcmp('b', 'B')); Print(Strcmp(12, '12'));", true,
+      {"x := Strcmp('abc', 'abd'); Print(x); Print(Strcmp('b', 'B')); Print(Strcmp(12, '12'));",
+       true,
        {"compiled", "begin", "print:-1", "print:1", "print:0"}},
       {"x := Strcmp(Right = 'b'); Print(x);", true, {"compiled", "begin", "print:-1"}},
       {"x := Strcmp.Result('a', 'a'); Print(x);", true, {"compiled", "begin", "print:0"}},
-      {"Print(Strcat('a', 1, 2.5)); Print(Strcat()); Print(Strcat(x, 'b', y));", true,
+      {"Print(Strcat('a', 1, 2.5)); Print(Strcat()); Print(Strcat(x, 'b', y));",
+       true,
        {"compiled", "begin", "print:a12.5", "print:", "print:xby"}},
-      {"Print(1);\nPrint(2);\nx := LineNum(3);", false,
-       {"compiled", "begin", "print:1", "print:2", "output:行3, 错误3101: 运行时错误, 无法转换为Matrix类型"}},
-      {"x := CompareMatrix(1, 2);", false,
+      {"Print(1);\nPrint(2);\nx := LineNum(3);",
+       false,
+       {"compiled", "begin", "print:1", "print:2",
+        "output:行3, 错误3101: 运行时错误, 无法转换为Matrix类型"}},
+      {"x := CompareMatrix(1, 2);",
+       false,
        {"compiled", "begin",
         "output:行1, 错误3102: 函数system::comparematrix运行时错误, 比较参数中至少需要一个为Matrix类型"}},
-      {"x := MakeIndiFromText('f');", false,
-       {"compiled", "begin", "output:行1, 错误3102: 函数system::makeindifromtext运行时错误, 公式动态编译失败:"}},
+      {"x := MakeIndiFromText('f');",
+       false,
+       {"compiled", "begin",
+        "output:行1, 错误3102: 函数system::makeindifromtext运行时错误, 公式动态编译失败:"}},
       {"indi ma [f]", false, {"output:行1, 错误1201: 编译公式失败:\r\n没有指标工厂", "not compiled"}},
   };
   for (const Case& c : cases) {
@@ -128,18 +143,24 @@ TEST_F(RunTest, SemanticsAndRuns) {
 TEST_F(RunTest, BuilderShapes) {
   const Case cases[] = {
       {"if 1 > 2 then Print('t'); Print('after');", true, {"compiled", "begin", "print:after"}},
-      {"if 1 < 2 then Print('t'); else Print('e'); Print('after');", true,
+      {"if 1 < 2 then Print('t'); else Print('e'); Print('after');",
+       true,
        {"compiled", "begin", "print:t", "print:after"}},
-      {"if 0 then Print('t'); else Print('e'); Print('after');", true,
+      {"if 0 then Print('t'); else Print('e'); Print('after');",
+       true,
        {"compiled", "begin", "print:e", "print:after"}},
-      {"x := 9; for i = 3 to 1 do x := i; Print(x); Print(i);", true,
+      {"x := 9; for i = 3 to 1 do x := i; Print(x); Print(i);",
+       true,
        {"compiled", "begin", "print:9", "print:3"}},
-      {"for i = 1 to 10 step = 3 do Print(i); Print(i);", true,
+      {"for i = 1 to 10 step = 3 do Print(i); Print(i);",
+       true,
        {"compiled", "begin", "print:1", "print:4", "print:7", "print:10", "print:13"}},
       {"x := 5; x := x; y := x; Print(y);", true, {"compiled", "begin", "print:5"}},
-      {"x := 1 + 2 * 3; Print(x); y := (x - 1) / 2; Print(y); Print(x > y and y > 0); Print(x - y * 2);", true,
+      {"x := 1 + 2 * 3; Print(x); y := (x - 1) / 2; Print(y); Print(x > y and y > 0); Print(x - y * 2);",
+       true,
        {"compiled", "begin", "print:7", "print:3", "print:1", "print:1"}},
-      {"s := 0; for i = 1 to 4 do begin if i <> 2 then s := s + i; end Print(s);", true,
+      {"s := 0; for i = 1 to 4 do begin if i <> 2 then s := s + i; end Print(s);",
+       true,
        {"compiled", "begin", "print:8"}},
       {"a := 1; b := 2; Strcmp(a, b); Print(Strcmp(b, a));", true, {"compiled", "begin", "print:1"}},
   };
@@ -162,8 +183,8 @@ TEST_F(RunTest, Arguments) {
             (Notices{"output:No change", "compiled", "begin", "print:3", "print:1"}));
   bool ok = true;
   EXPECT_EQ(Between(Run("x := a + 1; Print(x); Print(b);", &ok, {"b", "a"}, {"1"})),
-            (Notices{"output:No change", "compiled", "output:行0, 错误3101: 运行时错误, 传入参数个数与脚本的参数不符",
-                     "begin"}));
+            (Notices{"output:No change", "compiled",
+                     "output:行0, 错误3101: 运行时错误, 传入参数个数与脚本的参数不符", "begin"}));
   EXPECT_FALSE(ok);
 }
 
@@ -207,22 +228,29 @@ TEST_F(RunTest, Indicators) {
             (Notices{"output:行2, 错误2107: 指标myma重定义", "compiled", "begin", "print:ok"}));
   EXPECT_TRUE(ok);
   EXPECT_EQ(factory.made(), 2) << "the second formula is compiled too";
-  EXPECT_EQ(Between(Run("indi m [bad]")), (Notices{"output:行1, 错误1201: 编译公式失败:\r\n语法错误", "not compiled"}));
-  EXPECT_EQ(Between(Run("indi m [f]\nm := 1;")), (Notices{"output:行2, 错误210A: 指标变量m不能参与计算", "not compiled"}));
-  EXPECT_EQ(Between(Run("indi m [f]\nx := m(1, 2, 3);")), (Notices{"output:行2, 错误2105: m传入参数过多", "not compiled"}));
-  EXPECT_EQ(Between(Run("x := MakeIndiFromText('f'); Print('made');")), (Notices{"compiled", "begin", "print:made"}));
+  EXPECT_EQ(Between(Run("indi m [bad]")),
+            (Notices{"output:行1, 错误1201: 编译公式失败:\r\n语法错误", "not compiled"}));
+  EXPECT_EQ(Between(Run("indi m [f]\nm := 1;")),
+            (Notices{"output:行2, 错误210A: 指标变量m不能参与计算", "not compiled"}));
+  EXPECT_EQ(Between(Run("indi m [f]\nx := m(1, 2, 3);")),
+            (Notices{"output:行2, 错误2105: m传入参数过多", "not compiled"}));
+  EXPECT_EQ(Between(Run("x := MakeIndiFromText('f'); Print('made');")),
+            (Notices{"compiled", "begin", "print:made"}));
   ASSERT_TRUE(Center()->Init(nullptr));
 }
 
 TEST_F(RunTest, AsyncRunAndCancel) {
   Client client;
-  const unsigned id = Center()->RunScriptAsync_v1("for i = 1 to 3 do Print(i);", {}, {}, nullptr, &client);
+  const unsigned id =
+      Center()->RunScriptAsync_v1("for i = 1 to 3 do Print(i);", {}, {}, nullptr, &client);
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(Eventually([&] { return client.releases == 1; }));
-  EXPECT_EQ(client.Notices(), (Notices{"compile", "compiled", "begin", "print:1", "print:2", "print:3", "end:1"}));
+  EXPECT_EQ(client.Notices(),
+            (Notices{"compile", "compiled", "begin", "print:1", "print:2", "print:3", "end:1"}));
 
   Client endless;
-  const unsigned loop = Center()->RunScriptAsync_v1("for i = 1 to 2 step = 0 do x := x;", {}, {}, nullptr, &endless);
+  const unsigned loop =
+      Center()->RunScriptAsync_v1("for i = 1 to 2 step = 0 do x := x;", {}, {}, nullptr, &endless);
   ASSERT_NE(loop, 0u);
   ASSERT_TRUE(Eventually([&] { return endless.Notices().size() >= 3; }));
   EXPECT_TRUE(Center()->Cancel(loop));
@@ -238,7 +266,8 @@ TEST_F(RunTest, GrammarCheckRunsNothing) {
   EXPECT_FALSE(Center()->GrammarCheck("foo::Print(1);", {}, &client));
   EXPECT_EQ(client.Notices(),
             (Notices{"compile", "compiled", "compile",
-                     "output:行1, 错误2101: 无法找到foo::Print的定义,可能是函数、指标或快捷指令", "not compiled"}));
+                     "output:行1, 错误2101: 无法找到foo::Print的定义,可能是函数、指标或快捷指令",
+                     "not compiled"}));
 }
 
 }  // namespace
