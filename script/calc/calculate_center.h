@@ -61,6 +61,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/value/value.h"
@@ -133,6 +134,33 @@ class QOR_SCRIPT_API CalculateCenter {
   // already); false for 0, unknown and finished ids, and for a task whose
   // last notices are being sent.
   bool Cancel(unsigned id);
+
+  // The first script language (script/v1/compile/center_entries.cpp). The
+  // script is a text (cached under "B:") or a file path (under "F:");
+  // names are the script's argument names and values the run's arguments,
+  // GBK, one value per name (another count fails the run with a report).
+  // host is the object the run's commands go to (may be null); a null
+  // client stands for the default one. Each run is a task: CompileBegin,
+  // the messages and CompileEnd, then RunBegin, the prints and messages,
+  // RunEnd and Release as above. The synchronous forms return whether the
+  // script compiled and ran to its end; the asynchronous ones the task id
+  // (0: refused, as RunAsync). None of them throws.
+  bool RunScriptSync_v1(const char* text, const std::vector<std::string>& names,
+                        const std::vector<std::string>& values, IQorObject* host,
+                        qor_script::IClient* client);
+  unsigned RunScriptAsync_v1(const char* text, const std::vector<std::string>& names,
+                             const std::vector<std::string>& values, IQorObject* host,
+                             qor_script::IClient* client);
+  bool RunScriptSyncbyPath_v1(const char* path, const std::vector<std::string>& names,
+                              const std::vector<std::string>& values, IQorObject* host,
+                              qor_script::IClient* client);
+  unsigned RunScriptAsyncbyPath_v1(const char* path, const std::vector<std::string>& names,
+                                   const std::vector<std::string>& values, IQorObject* host,
+                                   qor_script::IClient* client);
+  // Compiles text with task id 0 (through the cache, names as above) and
+  // runs nothing; its client (null: none) gets the compile notices only.
+  // Whether it compiled.
+  bool GrammarCheck(const char* text, const std::vector<std::string>& names, qor_script::IClient* client);
 
   // The formula engine (script/formula_engine/).
   //
