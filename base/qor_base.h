@@ -43,6 +43,7 @@
 #include "base/text/algorithm_helper.h"  // searches over arrays and texts
 #include "base/text/byte_buffer.h"       // shared fixed-size blocks
 #include "base/text/pinyin.h"            // pinyin initials and character sets
+#include "base/text/request_value.h"     // IsSafeRequestValue: values spliced into requests
 #include "base/text/text.h"              // conversion, splitting, character tests
 #include "base/text/url_parameter.h"     // query strings
 

@@ -1,3 +1,6 @@
 # The chart data source on the redraw path: a trend's derived values against
 # one plain pass, and look-ups without case against a byte-wise std::map.
 qor_benchmark(plugin_view SOURCES plugin_view_bench.cpp LINK qor_plugin_view_obj)
+# The chart data manager's bar and minute-history parsers against a plain
+# read of the same columns.
+qor_benchmark(plugin_view_dataman SOURCES plugin_view_dataman_bench.cpp LINK qor_plugin_view_obj)

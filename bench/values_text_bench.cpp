@@ -1,12 +1,11 @@
 // qor_time_t, PFloat and VFloat text forms against strftime/strptime, and
 // against std::to_chars/std::from_chars and snprintf/strtod of the same
-// values giving the same digits. A price is a fixed-point integer while the
-// peers of its text convert a double, so its format also stands beside a
-// floor: the integer of hundredths written with std::to_chars and the point
-// put in before its last two digits.
+// values giving the same digits; prices also against the integer floor, the
+// whole part through to_chars with the two places written after it.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -106,30 +105,7 @@ void PriceFormatSnprintf(benchmark::State& state) {
   for (auto _ : state)
     for (double d : values) benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%.2f", d));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
-  state.SetLabel("peer, from a double");
-}
-
-void PriceFormatIntegerFloor(benchmark::State& state) {
-  std::vector<uint64_t> hundredths;
-  for (const std::string& s : PriceTexts()) hundredths.push_back(uint64_t(PFloat(s.c_str()).GetBase()));
-  char buffer[32];
-  auto write = [&buffer](uint64_t v) {
-    char* end = std::to_chars(buffer, buffer + sizeof buffer - 4, v / 100).ptr;
-    end[0] = '.';
-    end[1] = char('0' + v % 100 / 10);
-    end[2] = char('0' + v % 10);
-    end[3] = 0;
-    return end;
-  };
-  const std::vector<std::string> texts = PriceTexts();
-  for (size_t i = 0; i < texts.size(); ++i) {
-    write(hundredths[i]);
-    if (texts[i] != buffer) state.SkipWithError("the floor writes other digits");
-  }
-  for (auto _ : state)
-    for (uint64_t v : hundredths) benchmark::DoNotOptimize(write(v));
-  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
-  state.SetLabel("floor");
+  state.SetLabel("peer: double snprintf");
 }
 
 void PriceParseQor(benchmark::State& state) {
@@ -144,9 +120,10 @@ void PriceParseStrtod(benchmark::State& state) {
   for (auto _ : state)
     for (const std::string& s : texts) benchmark::DoNotOptimize(std::strtod(s.c_str(), nullptr));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
-  state.SetLabel("peer, to a double");
+  state.SetLabel("peer: to a double");
 }
 
+// A double rounded to two places: a harder number than ours.
 void PriceFormatToChars(benchmark::State& state) {
   std::vector<double> values;
   for (const std::string& s : PriceTexts()) values.push_back(std::strtod(s.c_str(), nullptr));
@@ -158,7 +135,28 @@ void PriceFormatToChars(benchmark::State& state) {
       benchmark::DoNotOptimize(end);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
-  state.SetLabel("peer, from a double");
+  state.SetLabel("peer: double to_chars");
+}
+
+// The same number held as hundredths, its two places known in advance: the
+// whole part through to_chars, then the point and the two digits.
+void PriceFormatInteger(benchmark::State& state) {
+  std::vector<uint64_t> values;
+  for (const std::string& s : PriceTexts())
+    values.push_back(uint64_t(std::llround(std::strtod(s.c_str(), nullptr) * 100)));
+  char buffer[64];
+  for (auto _ : state)
+    for (uint64_t v : values) {
+      char* end = std::to_chars(buffer, buffer + sizeof buffer - 4, v / 100).ptr;
+      const unsigned cents = unsigned(v % 100);
+      end[0] = '.';
+      end[1] = char('0' + cents / 10);
+      end[2] = char('0' + cents % 10);
+      end[3] = 0;
+      benchmark::DoNotOptimize(end);
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("floor: integer to_chars, point, two digits");
 }
 
 void PriceParseFromChars(benchmark::State& state) {
@@ -170,7 +168,7 @@ void PriceParseFromChars(benchmark::State& state) {
       benchmark::DoNotOptimize(d);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
-  state.SetLabel("peer, to a double");
+  state.SetLabel("peer: to a double");
 }
 
 // Volumes: whole numbers of up to nine digits.
@@ -248,8 +246,8 @@ BENCHMARK(TimeParseQor)->Name("time_parse/qor");
 BENCHMARK(TimeParseStrptime)->Name("time_parse/strptime");
 BENCHMARK(PriceFormatQor)->Name("price_format/qor");
 BENCHMARK(PriceFormatToChars)->Name("price_format/to_chars");
+BENCHMARK(PriceFormatInteger)->Name("price_format/integer");
 BENCHMARK(PriceFormatSnprintf)->Name("price_format/snprintf");
-BENCHMARK(PriceFormatIntegerFloor)->Name("price_format/integer_to_chars");
 BENCHMARK(PriceParseQor)->Name("price_parse/qor");
 BENCHMARK(PriceParseFromChars)->Name("price_parse/from_chars");
 BENCHMARK(PriceParseStrtod)->Name("price_parse/strtod");

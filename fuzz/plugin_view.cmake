@@ -1,3 +1,5 @@
 # The chart catalogue's texts from configuration and the quote server: lists,
 # export texts, colours and parameter texts.
 qor_fuzz_target(chart_texts SOURCES chart_texts_fuzz.cpp LINK qor_plugin_view_obj)
+# Answer tables dispatched to the chart data manager as every kind.
+qor_fuzz_target(chart_answers SOURCES chart_answers_fuzz.cpp LINK qor_plugin_view_obj)

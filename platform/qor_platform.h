@@ -114,7 +114,7 @@
 #include "platform/mfc/controls.h"            // CButton, CStatic, CListBox, CComboBox
 #include "platform/mfc/dc.h"                  // CDC: output and attribute handles
 #include "platform/mfc/dialog.h"              // CDialogEx, dialog templates, the modal loop
-#include "platform/mfc/exception.h"           // CException, COleException
+#include "platform/mfc/exception.h"           // CException, COleException, CInvalidArgException
 #include "platform/mfc/file.h"                // CFile
 #include "platform/mfc/file_find.h"           // CFileFind
 #include "platform/mfc/font_dialog.h"         // CFontDialog over its hook
@@ -126,6 +126,7 @@
 #include "platform/mfc/module_state.h"        // the instance and resource modules
 #include "platform/mfc/object.h"              // CObject, run-time classes, CCmdTarget
 #include "platform/mfc/resource_exception.h"  // CResourceException
+#include "platform/mfc/stdio_file.h"          // CStdioFile: buffered lines, text and binary mode
 #include "platform/mfc/string.h"              // CString (GBK bytes)
 #include "platform/mfc/win_thread.h"          // CWinThread, the thread's main window
 #include "platform/mfc/wnd.h"                 // CWnd: window objects and their handlers

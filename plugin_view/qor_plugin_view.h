@@ -2,7 +2,9 @@
 // views a page lays out. Here so far: what every chart holds its numbers in
 // (series, indicator titles, the indicator catalogue read from
 // configuration, the option and run-description records, the data source
-// with its trading-session arithmetic) and the chart helpers they share.
+// with its trading-session arithmetic), the chart helpers they share, and
+// the chart data manager that requests a chart's data and parses the
+// answers into its data source.
 //
 // Names: qor_chart. Everything runs on the UI thread unless a header says
 // otherwise; nothing here takes a lock. Failures give defaults, never
@@ -37,3 +39,7 @@
 #include "plugin_view/chart_data/period_title.h"     // GetPeriodTitle: "日线", "60分钟线"
 #include "plugin_view/chart_data/template_files.h"   // GetUserDataFolder, InsertSortedUnique
 #include "plugin_view/chart_data/trading_session.h"  // GetSessionMinutes, GetTradeDate ...
+
+// The chart data manager.
+#include "plugin_view/chart_data/chart_log.h"  // ChartLog: the "pluginCharting" log
+#include "plugin_view/chart_data/dataman.h"    // QorDataman: requests and answers of a chart

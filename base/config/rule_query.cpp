@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log/qor_log.h"
+#include "base/text/request_value.h"
+
 namespace qor_base {
 namespace rules {
 
@@ -15,8 +18,6 @@ constexpr int kTypeFixedText = 1;  // c
 constexpr int kTypeShort = 2, kTypeInt = 3, kTypeInt64 = 4, kTypeFloat = 5, kTypeDouble = 6;
 constexpr int kTypeText = 7;  // s
 constexpr int kTypeUint = 11, kTypeUint64 = 12, kTypeTime = 14;
-
-bool Unsafe(const std::string& text) { return text.find_first_of("&;") != std::string::npos; }
 
 }  // namespace
 
@@ -78,7 +79,12 @@ std::string RuleQuery::Request(const Target& target) const {
     size_t cut = fields.find(';');
     const std::string_view field = fields.substr(0, cut);
     for (const Condition& c : conditions_) {
-      if (c.name != field || Unsafe(c.value)) continue;
+      if (c.name != field) continue;
+      if (!IsSafeRequestValue(c.value)) {
+        QorLog::GetInstance()->OutputA(LogFormat(QorLog::kWarning),
+                                       "配置规则：条件%s的值含请求保留字符，不放进请求", c.name.c_str());
+        continue;
+      }
       request += c.name;
       request += CodeText(c.code);
       request += c.value;

@@ -3,15 +3,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/text/request_value.h"
 #include "core/runtime/module_log.h"
 
 namespace qor_core {
-namespace {
-
-// Request strings have no escape: these would end or change the value.
-bool CarriesReserved(const char* value) { return std::strpbrk(value, "&;=<>") != nullptr; }
-
-}  // namespace
 
 CFormatContext* CFormatContext::GetInstance() {
   static CFormatContext instance;
@@ -26,7 +21,7 @@ CFormatContext::~CFormatContext() {
 
 bool CFormatContext::GetReqString(std::string& out, int kind, const char* code) {
   if (kind < 0 || kind > 3 || !code) return false;
-  if (CarriesReserved(code)) {
+  if (!qor_base::IsSafeRequestValue(code)) {
     QOR_CORE_LOG(kWarning, "基础数据请求的代码含有保留字符，已拒绝：%s", code);
     return false;
   }

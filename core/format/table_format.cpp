@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/config/cfg_rules.h"
+#include "base/text/request_value.h"
 #include "core/format/cell_read_internal.h"
 #include "core/format/column_format_internal.h"
 #include "core/format/data_format_internal.h"
@@ -24,11 +25,6 @@ const char* const kMeanings[] = {
     "c_volratio", "c_allvalue", "c_floatvalue", "c_propri", "c_prirev", "c_pnratio", "c_wantratio",
     "c_wantdiff", "c_histbuysell", "c_defaultvolume"};
 // clang-format on
-
-// Request strings have no escape: a value holding these would change the request.
-bool CarriesReserved(const std::string& value) {
-  return value.find_first_of("&;=<>") != std::string::npos;
-}
 
 }  // namespace
 
@@ -223,7 +219,7 @@ table_t* CTableFormat::GetBaseTable(int kind, const char* prefix, const char* ke
   slot.stamp = fixed ? -2 : row_;
   SetSlot(slot, nullptr, false);
   if (prefix) {
-    if (CarriesReserved(value)) {
+    if (!qor_base::IsSafeRequestValue(value)) {
       QOR_CORE_LOG(kWarning, "格式化的基础数据请求含有保留字符，已拒绝：%s", value.c_str());
       return nullptr;
     }

@@ -100,7 +100,9 @@ bool File::OpenNative(const std::string& native, DWORD access, DWORD share, DWOR
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (no_follow ? O_NOFOLLOW : 0);
   if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
   if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) flags |= O_CREAT;
-  mode_t mode = attributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
+  mode_t mode = attributes & qor_platform::kFileOwnerOnly
+                    ? (attributes & FILE_ATTRIBUTE_READONLY ? 0400 : 0600)
+                    : (attributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666);
   int fd = ::open(native.c_str(), flags | (writes ? O_RDWR : O_RDONLY), mode);
   bool lockable = true;
   if (fd < 0 && writes && errno == EACCES && !(access & GENERIC_READ)) {

@@ -44,6 +44,9 @@ class QOR_PLATFORM_API File {
   // With FILE_FLAG_OPEN_REPARSE_POINT in `attributes` a link is not followed;
   // Linux cannot open the link itself, so a name that is a link, or becomes
   // one, is refused (access denied) and nothing is made through it.
+  // With qor_platform::kFileOwnerOnly in `attributes` a file that this open
+  // creates is readable and writable by its owner alone from the start (as a
+  // file in a Windows user's own folder is), whatever the umask.
   bool Open(std::string_view name, DWORD access, DWORD share, DWORD disposition,
             DWORD attributes = FILE_ATTRIBUTE_NORMAL);
   // Open for a Linux path (UTF-8, "/"), for callers that hold one already.
@@ -83,6 +86,9 @@ class QOR_PLATFORM_API File {
 }  // namespace win
 
 namespace qor_platform {
+
+// Our own bit among File::Open's attributes: see there.
+constexpr win::DWORD kFileOwnerOnly = 0x00010000;
 
 constexpr win::FILETIME kFileTimeOf1970 = 116444736000000000ull;
 inline win::FILETIME FileTimeFromUnix(int64_t seconds, int64_t nanoseconds = 0) {

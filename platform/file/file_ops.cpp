@@ -238,7 +238,7 @@ uint32_t GetTempFileName(std::string_view folder, std::string_view prefix, uint3
     uint32_t n = (start + k) & 0xFFFF;
     if (n == 0) continue;
     File f;
-    if (f.Open(form(n), GENERIC_WRITE, 0, CREATE_NEW)) {
+    if (f.Open(form(n), GENERIC_WRITE, 0, CREATE_NEW, qor_platform::kFileOwnerOnly)) {
       *name = form(n);
       return n;
     }
@@ -257,6 +257,14 @@ bool GetFilePermissions(std::string_view name, uint32_t* permissions) {
   struct stat st;
   if (!win::StatOf(name, &native, &st)) return false;
   *permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  return true;
+}
+
+bool GetLastWriteTime(std::string_view name, win::FILETIME* write) {
+  std::string native;
+  struct stat st;
+  if (!win::StatOf(name, &native, &st)) return false;
+  *write = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   return true;
 }
 

@@ -54,8 +54,10 @@ QOR_PLATFORM_API BOOL SetCurrentDirectory(std::string_view name);
 // The folder for temporary files (TMPDIR, else /tmp), ending with "/".
 QOR_PLATFORM_API std::string GetTempPath();
 // GetTempFileName: "<folder>/<up to 3 characters of prefix><hex number>.TMP".
-// With `unique` 0 a number not in use is found and the file is created empty;
-// otherwise the name is only formed. Returns the number, 0 on failure.
+// With `unique` 0 a number not in use is found and the file is created empty,
+// exclusively and readable and writable by its owner alone (the temporary
+// folder may be shared by every user); otherwise the name is only formed.
+// Returns the number, 0 on failure.
 QOR_PLATFORM_API uint32_t GetTempFileName(std::string_view folder, std::string_view prefix,
                                           uint32_t unique, std::string* name);
 
@@ -67,5 +69,10 @@ namespace qor_platform {
 // others, and the set-id and sticky bits) of the file or folder the name leads
 // to, as archives record them. False with the last error set when it leads nowhere.
 QOR_PLATFORM_API bool GetFilePermissions(std::string_view name, uint32_t* permissions);
+// The last-write time of the file or folder the name leads to, as
+// win::GetFileAttributesEx gives it, with one query of the system (for a
+// caller that checks a file's time often). False with the last error set
+// when it leads nowhere.
+QOR_PLATFORM_API bool GetLastWriteTime(std::string_view name, win::FILETIME* write);
 
 }  // namespace qor_platform

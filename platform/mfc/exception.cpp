@@ -67,6 +67,18 @@ win::BOOL COleException::GetErrorMessage(char* message, win::UINT max, win::UINT
   return static_cast<const COleException*>(this)->GetErrorMessage(message, max, help_context);
 }
 
+win::BOOL CInvalidArgException::GetErrorMessage(char* message, win::UINT max,
+                                                win::UINT* help_context) const {
+  if (help_context) *help_context = 0;
+  return Copy("参数无效。", message, max);
+}
+
+win::BOOL CInvalidArgException::GetErrorMessage(char* message, win::UINT max, win::UINT* help_context) {
+  return static_cast<const CInvalidArgException*>(this)->GetErrorMessage(message, max, help_context);
+}
+
+void AfxThrowInvalidArgException() { throw new CInvalidArgException; }
+
 void AfxThrowOleException(com::SCODE sc) { throw new COleException(sc); }
 
 }  // namespace mfc

@@ -45,6 +45,18 @@ class QOR_PLATFORM_API COleException : public CException {
   com::SCODE m_sc;
 };
 
+// An argument that a framework call cannot take (a null name, among others).
+class QOR_PLATFORM_API CInvalidArgException : public CException {
+ public:
+  CInvalidArgException() = default;
+  win::BOOL GetErrorMessage(char* message, win::UINT max,
+                            win::UINT* help_context = nullptr) const override;
+  win::BOOL GetErrorMessage(char* message, win::UINT max, win::UINT* help_context = nullptr) override;
+};
+
+// Throws `new CInvalidArgException`.
+[[noreturn]] QOR_PLATFORM_API void AfxThrowInvalidArgException();
+
 // Throws `new COleException(sc)`.
 [[noreturn]] QOR_PLATFORM_API void AfxThrowOleException(com::SCODE sc);
 

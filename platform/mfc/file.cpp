@@ -1,7 +1,10 @@
 #include "platform/mfc/file.h"
 
+#include <cstring>
+
 #include "platform/file/file_error.h"
 #include "platform/file/file_ops.h"
+#include "platform/text/dbcs.h"
 
 namespace mfc {
 
@@ -22,6 +25,37 @@ int CFileException::CauseFromError(uint32_t error) {
     case win::ERROR_HANDLE_EOF: return endOfFile;
     default: return genericException;
   }
+}
+
+bool CFileException::GetErrorMessage(char* message, unsigned max) const {
+  if (!message || max == 0) return false;
+  const char* what = "访问文件时出错";
+  switch (m_cause) {
+    case fileNotFound: what = "找不到文件"; break;
+    case badPath: what = "文件名无效"; break;
+    case tooManyOpenFiles: what = "打开的文件过多"; break;
+    case accessDenied: what = "拒绝访问文件"; break;
+    case invalidFile: what = "文件句柄无效"; break;
+    case removeCurrentDir: what = "无法删除文件夹"; break;
+    case directoryFull: what = "文件夹已满"; break;
+    case badSeek: what = "文件定位出错"; break;
+    case hardIO: what = "读写文件时出现硬件错误"; break;
+    case sharingViolation: what = "文件正由另一进程使用"; break;
+    case lockViolation: what = "文件已被锁定"; break;
+    case diskFull: what = "磁盘已满"; break;
+    case endOfFile: what = "已到文件末尾"; break;
+    default: break;
+  }
+  std::string text = std::string(what) + " " + m_strFileName;
+  size_t n = text.size();
+  if (n >= max) {
+    n = 0;
+    while (n < text.size() && n + qor_platform::GbkCharSize(text, n) < max)
+      n += qor_platform::GbkCharSize(text, n);
+  }
+  std::memcpy(message, text.data(), n);
+  message[n] = 0;
+  return true;
 }
 
 namespace {

@@ -18,6 +18,10 @@ class QOR_PLATFORM_API CFileException {
       : m_cause(cause), m_lOsError(os_error), m_strFileName(std::move(file)) {}
   // The cause for a last-error code of the file layer.
   static int CauseFromError(uint32_t error);
+  // A sentence naming the cause and the file (GBK), cut to `max` bytes with
+  // its final zero on a whole character; false (and an empty text) when
+  // `message` is null or `max` is 0.
+  bool GetErrorMessage(char* message, unsigned max) const;
 
   int m_cause;
   int m_lOsError;
@@ -62,6 +66,8 @@ class QOR_PLATFORM_API CFile {
 
   bool IsOpen() const { return file_.IsOpen(); }
   const std::string& GetFilePath() const { return path_; }
+  // Names the file without opening it (a null name names none).
+  virtual void SetFilePath(const char* name) { path_ = name ? name : ""; }
 
   static void Remove(const char* name);                   // throws CFileException
   static void Rename(const char* from, const char* to);   // throws CFileException

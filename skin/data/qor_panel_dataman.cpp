@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/log/qor_log.h"
+#include "base/text/request_value.h"
 #include "core/client/feed_hub.h"
 #include "core/object/qor_object.h"
 #include "platform/text/dbcs.h"
@@ -37,16 +38,6 @@ int ExpectedAnswers(const std::string& request) {
     start = end + 1;
   }
   return 1;
-}
-
-// A code that cannot change the request it goes into.
-bool SafeCode(const std::string& code) {
-  for (const char c : code) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F || c == '&' || c == '=' || c == ';' || c == '<' || c == '>' || c == '?')
-      return false;
-  }
-  return true;
 }
 
 // The template with every placeholder replaced in one pass, so that no
@@ -110,7 +101,7 @@ void QorPanelDataman::Request(mfc::CString name, mfc::CString obj, mfc::CString 
   const std::string& code = obj.str();
   const size_t dot = qor_platform::GbkFindLast(code, '.');
   const std::string shortobj = dot == std::string::npos ? code : code.substr(0, dot);
-  const bool safe = SafeCode(code);
+  const bool safe = qor_base::IsSafeRequestValue(code);
   for (auto& [task_name, task] : tasks_) {
     if (!wanted.empty() && task_name != wanted) continue;
     qor_core::FeedHubHlp* client = qor_core::FeedHubHlp::GetInstance();

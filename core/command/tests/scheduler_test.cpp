@@ -107,11 +107,10 @@ class SchedulerTest : public ::testing::Test {
   void TearDown() override {
     if (running_) {
       Drain();
-      // The end markers of the case's proxies run after its last command: the
-      // next case starts with nothing queued or posted ahead of it.
+      // The end markers of the proxies' transactions (Drain's own last) are
+      // queued as the proxies go; the next case counts places from empty.
       EXPECT_TRUE(Eventually([] {
-        return SchedulerTestAccess::Queued(Scheduler()) == 0 &&
-               SchedulerTestAccess::Posted(Scheduler()) == 0;
+        return SchedulerTestAccess::Queued(Scheduler()) == 0 && SchedulerTestAccess::Posted(Scheduler()) == 0;
       }));
     }
     obj_system::ObjectManager::GetInstance()->DelNode(&target_);

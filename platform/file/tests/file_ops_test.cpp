@@ -2,6 +2,7 @@
 #include "platform/file/file_ops.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,22 @@ TEST(FileOps, PermissionBits) {
   EXPECT_EQ(bits, 0700u);
 }
 
+TEST(FileOps, TheLastWriteTimeAloneIsTheOneOfTheFullQuery) {
+  qor_test::ScratchFolder dir("qor_file");
+  std::ofstream(dir / "\xE6\x8A\xA5.qs") << "x";  // "报.qs"
+  const struct timespec times[2] = {{1700000000, 123456789}, {1700000001, 987654321}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "\xE6\x8A\xA5.qs").c_str(), times, 0), 0);
+  const std::string gbk = dir.path() + "\\\xB1\xA8.qs";
+  win::FileInfo info;
+  ASSERT_TRUE(win::GetFileAttributesEx(gbk, &info));
+  win::FILETIME write = 0;
+  ASSERT_TRUE(qor_platform::GetLastWriteTime(gbk, &write));
+  EXPECT_EQ(write, info.write);
+  EXPECT_EQ(write, qor_platform::FileTimeFromUnix(1700000001, 987654321));
+  EXPECT_FALSE(qor_platform::GetLastWriteTime(dir / "missing", &write));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+}
+
 TEST(FileOps, MovingReplacesOnlyWhenAsked) {
   qor_test::ScratchFolder dir("qor_file");
   std::string a = dir / "a", b = dir / "b";
@@ -166,6 +183,14 @@ TEST(FileOps, TemporaryNames) {
   EXPECT_NE(first, second);
   EXPECT_TRUE(Exists(qor_platform::NativePath(first)));
   EXPECT_TRUE(Exists(second));
+  // Owner-only from its creation, whatever the umask lets through.
+  mode_t old_mask = umask(0);
+  std::string third;
+  ASSERT_NE(win::GetTempFileName(dir.path(), "log", 0, &third), 0u);
+  umask(old_mask);
+  uint32_t permissions = 0;
+  ASSERT_TRUE(qor_platform::GetFilePermissions(third, &permissions));
+  EXPECT_EQ(permissions, 0600u);
   EXPECT_EQ(win::GetTempFileName(dir / "missing", "x", 0, &name), 0u);
 }
 

@@ -71,6 +71,8 @@ TEST_F(Input, DoubleClicksOnlyForClassesThatAskForThem) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1], c.expected) << c.delay_ms << " ms, (" << c.second.x << "," << c.second.y << ")";
   }
+  InjectMouse(with, WM_LBUTTONUP, POINT{10, 10}, 0);  // the thread's key state as it found it
+  Pump();
   ResetClock(ClockKind::kTick);
   DestroyWindow(with);
   DestroyWindow(without);
@@ -140,6 +142,8 @@ TEST_F(Input, MovesCoalesceAndKeyStatesFollowTakenInput) {
   EXPECT_EQ(flags[1], 1 | (LPARAM{1} << 30)) << "auto-repeat: it was down";
   EXPECT_EQ(flags[2], 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
   EXPECT_GE(GetKeyState('Q'), 0);
+  InjectMouse(hwnd, WM_LBUTTONUP, POINT{9, 9}, 0);  // the thread's key state as it found it
+  Pump();
   DestroyWindow(hwnd);
 }
 

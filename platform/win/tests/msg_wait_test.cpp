@@ -6,14 +6,8 @@ namespace {
 
 using namespace wintest;
 
-// The thread's queue outlives each case: every case starts having looked at
-// it, so arrivals an earlier case left (a paint, a send) count as seen.
-class MsgWait : public ::testing::Test {
- protected:
-  void SetUp() override { Pump(); }
-};
-
-TEST_F(MsgWait, ReturnsForAnEventOrForNewMessages) {
+TEST(MsgWait, ReturnsForAnEventOrForNewMessages) {
+  Pump();  // what earlier tests left on this thread is no new message
   Event e(false, false);
   Event* events[] = {&e};
   EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
@@ -36,11 +30,11 @@ TEST_F(MsgWait, ReturnsForAnEventOrForNewMessages) {
   EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
   poster.Join(INFINITE);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 0, QS_KEY), WAIT_TIMEOUT) << "not a key";
-  Pump();  // the thread's queue is left empty for the next case
+  Pump();
   DestroyWindow(hwnd);
 }
 
-TEST_F(MsgWait, MessagesAlreadySeenDoNotWakeItUnlessAskedFor) {
+TEST(MsgWait, MessagesAlreadySeenDoNotWakeItUnlessAskedFor) {
   HWND hwnd = MakeWindow();
   PostMessage(hwnd, kPing, 0, 0);
   MSG m;
@@ -55,7 +49,7 @@ TEST_F(MsgWait, MessagesAlreadySeenDoNotWakeItUnlessAskedFor) {
   DestroyWindow(hwnd);
 }
 
-TEST_F(MsgWait, PumpingWaitHandlesMessagesUntilTheEvent) {
+TEST(MsgWait, PumpingWaitHandlesMessagesUntilTheEvent) {
   HWND hwnd = MakeWindow();
   PostMessage(hwnd, kPing, 1, 0);  // queued before the wait: handled too
   Event done(true, false);
@@ -80,7 +74,7 @@ TEST_F(MsgWait, PumpingWaitHandlesMessagesUntilTheEvent) {
   DestroyWindow(hwnd);
 }
 
-TEST_F(MsgWait, PumpingWaitKeepsAQuitForTheLoopOutside) {
+TEST(MsgWait, PumpingWaitKeepsAQuitForTheLoopOutside) {
   PostQuitMessage(4);
   Event never(true, false);
   Event* events[] = {&never};

@@ -28,6 +28,16 @@ function handle(hub, msg) {
       if (msg.clear) hub.log.length = 0;
       return { packets };
     }
+    case 'sent': {
+      if (msg.id !== undefined && !Number.isInteger(msg.id)) throw new Error('id must be a whole number');
+      const requests = hub.sentByRequest(msg.id);
+      if (msg.clear) hub.sent.length = 0;
+      return { requests };
+    }
+    case 'clear': {
+      if (msg.id !== undefined && !Number.isInteger(msg.id)) throw new Error('id must be a whole number');
+      return { sent: hub.sendClear(msg) };
+    }
     case 'peek': return hub.peek(String(msg.request || ''));
     default: throw new Error(`unknown command ${msg.cmd}`);
   }

@@ -10,8 +10,11 @@ const { Session } = require('./session');
 const { parseRequest } = require('./request');
 const { openAnswer, firstOf } = require('./answers');
 const { describeTable } = require('./describe');
+const { Table } = require('./table');
 
 const LOG_LIMIT = 1000;
+// Answers kept for the control port's "sent"; the oldest go first.
+const SENT_LIMIT = 1000;
 
 // Deterministic bytes for the "random" malformed packets.
 function noise(n, seed) {
@@ -29,6 +32,7 @@ class Hub {
     this.stats = { connections: 0, logins: 0, requests: 0, cancels: 0, answers: 0, exceptions: 0, dropped: 0,
       refused: 0, steps: 0, flooded: 0, floods: 0 };
     this.log = [];
+    this.sent = [];
     this.tickMs = tickMs;
     this.timer = null;
     this.setTickMs(tickMs);
@@ -55,6 +59,43 @@ class Hub {
     this.log.push({ session: session.id, transport: session.transport, type, length: whole.length,
       bytes: whole.toString('base64') });
     if (this.log.length > LOG_LIMIT) this.log.shift();
+  }
+
+  // One answer as sent: the table object is kept and described when read.
+  recordSent(session, id, { text, count, flags, table, exception }) {
+    this.sent.push({ session: session.id, transport: session.transport, id, text, count, flags, table, exception });
+    if (this.sent.length > SENT_LIMIT) this.sent.shift();
+  }
+
+  // The answers sent (the last SENT_LIMIT), grouped by request in the order
+  // of each request's first answer: {session, transport, id, text, tables:
+  // [{count, flags, table | exception}]}; only those of `id` when given.
+  sentByRequest(id) {
+    const out = [];
+    const byKey = new Map();
+    for (const a of this.sent) {
+      if (id !== undefined && a.id !== id) continue;
+      const key = `${a.session}/${a.id}/${a.text}`;
+      let r = byKey.get(key);
+      if (!r) {
+        r = { session: a.session, transport: a.transport, id: a.id, text: a.text, tables: [] };
+        byKey.set(key, r);
+        out.push(r);
+      }
+      const t = { count: a.count, flags: a.flags };
+      if (a.exception) t.exception = a.exception;
+      else t.table = describeTable(a.table);
+      r.tables.push(t);
+    }
+    return out;
+  }
+
+  // The clear answer on every session (of `transport` when given) that has
+  // the open request `id` (each session's latest when not given).
+  sendClear(options = {}) {
+    let sent = 0;
+    for (const s of this.sessionsOf(options.transport)) if (s.clearAnswer(options.id)) sent += 1;
+    return sent;
   }
 
   step(n = 1) {
@@ -117,9 +158,11 @@ class Hub {
 
   // A flood of `count` units on every session (of `transport` when given),
   // written as fast as the peer takes them: `unknown-id` answers (payload
-  // `bytes`, at least 20) for an id never asked, `unknown-type` packets of
-  // type 9, or `ping` frames (websocket and SPDY) while the session stops
-  // reading. The number of sessions it started on.
+  // `bytes`, at least 20) for an id never asked, `answers` of that payload
+  // for the session's newest open request (sessions without one are passed
+  // over), `unknown-type` packets of type 9, or `ping` frames (websocket and
+  // SPDY) while the session stops reading. The number of sessions it started
+  // on.
   flood(options) {
     const mode = options.mode;
     const count = options.count === undefined ? 1000 : options.count;
@@ -128,7 +171,7 @@ class Hub {
     if (!Number.isInteger(bytes) || bytes < 20 || bytes > wire.MAX_PACKET - wire.HEAD_SIZE) {
       throw new Error('bytes must be 20 to the packet cap');
     }
-    if (!['unknown-id', 'unknown-type', 'ping'].includes(mode)) throw new Error(`unknown flood mode ${mode}`);
+    if (!['unknown-id', 'unknown-type', 'ping', 'answers'].includes(mode)) throw new Error(`unknown flood mode ${mode}`);
     let started = 0;
     for (const s of this.sessionsOf(options.transport)) {
       const version = s.transport === 'spdy' ? 0 : 1;
@@ -138,6 +181,17 @@ class Hub {
           table: Buffer.alloc(bytes - 20) }), { version });
       } else if (mode === 'unknown-type') {
         unit = wire.packet(9, Buffer.alloc(bytes), { version });
+      } else if (mode === 'answers') {
+        // Updates for the session's newest open request, each a table of
+        // one text cell that brings the payload to `bytes`.
+        const id = [...s.open.keys()].pop();
+        if (id === undefined) continue;
+        const table = new Table('pad:s', 'flood');
+        table.addRow([Buffer.alloc(0)]);
+        const pad = Math.max(0, bytes - 20 - table.encode().length);
+        table.rows[0][0] = Buffer.alloc(pad, 0x61);
+        unit = wire.packet(wire.TYPE.RESPONSE, wire.answer({ id, count: 1, kind: 0, flags: 0,
+          table: table.encode() }), { version });
       }
       const done = () => { this.stats.floods += 1; };
       const wrote = (n) => { this.stats.flooded += n; };

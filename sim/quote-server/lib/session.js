@@ -8,10 +8,12 @@
 
 const iconv = require('iconv-lite');
 const wire = require('./wire');
+const { Table } = require('./table');
 const { parseRequest } = require('./request');
 const { openAnswer, firstOf, nextOf, exceptionTable } = require('./answers');
 
 const FLAG_LAST = 2;
+const FLAG_CLEAR = 4;  // earlier data of the request is void
 const LOGIN_RESULT = { accept: 1, zero: 0, refuse: 2 };
 
 class Session {
@@ -118,9 +120,24 @@ class Session {
     const isLast = last || entry.left === 0;
     if (isLast && this.open.get(entry.id) === entry) this.open.delete(entry.id);
     const sw = this.hub.switches;
-    const payload = wire.answer({ id: entry.id, count: entry.count, kind: sw.kind, flags: isLast ? FLAG_LAST : 0,
+    const flags = isLast ? FLAG_LAST : 0;
+    const payload = wire.answer({ id: entry.id, count: entry.count, kind: sw.kind, flags, table: table.encode() });
+    this.send(wire.TYPE.RESPONSE, payload, entry.id, isLast, { text: entry.req.text, count: entry.count, flags, table });
+  }
+
+  // An answer without rows and with the clear flag on the open request `id`
+  // (the latest one when not given); false when there is none.
+  clearAnswer(id) {
+    const wanted = id === undefined ? [...this.open.keys()].pop() : id;
+    const entry = this.open.get(wanted);
+    if (!entry || entry.pending) return false;
+    entry.count += 1;
+    const table = new Table('obj:32c;data:t');
+    const payload = wire.answer({ id: entry.id, count: entry.count, kind: this.hub.switches.kind, flags: FLAG_CLEAR,
       table: table.encode() });
-    this.send(wire.TYPE.RESPONSE, payload, entry.id, isLast);
+    this.send(wire.TYPE.RESPONSE, payload, entry.id, false,
+      { text: entry.req.text, count: entry.count, flags: FLAG_CLEAR, table });
+    return true;
   }
 
   answerException(id, req, info) {
@@ -128,10 +145,12 @@ class Session {
     const payload = wire.answer({ id, count: 1, kind: this.hub.switches.exceptionKind, flags: FLAG_LAST,
       table: table.encode() });
     this.hub.stats.exceptions += 1;
-    this.send(wire.TYPE.EXCEPTION, payload, id, true);
+    this.send(wire.TYPE.EXCEPTION, payload, id, true,
+      { text: req ? req.text : '', count: 1, flags: FLAG_LAST, table, exception: info });
   }
 
-  send(type, payload, id, last) {
+  // `sent` describes the answer for the hub's record of what was sent.
+  send(type, payload, id, last, sent) {
     const sw = this.hub.switches;
     if (sw.takeDrop()) {
       this.hub.stats.dropped += 1;
@@ -140,6 +159,7 @@ class Session {
     this.later(sw.delayMs, () => {
       this.hub.stats.answers += 1;
       this.link.sendPacket(type, payload, { kind: 'answer', id, last });
+      if (sent) this.hub.recordSent(this, id, sent);
     });
   }
 
@@ -173,4 +193,4 @@ class Session {
   }
 }
 
-module.exports = { Session, FLAG_LAST };
+module.exports = { Session, FLAG_LAST, FLAG_CLEAR };

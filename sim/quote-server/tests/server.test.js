@@ -202,3 +202,44 @@ test('oversize and short heads from a client close its connection', async (t) =>
   const st = await control(server.control, { cmd: 'status' });
   assert.strictEqual(st.stats.refused, 2);
 });
+
+test('the record of answers sent, the clear answer and indicator drawings', async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const c = new TcpClient();
+  await c.connect(server.tcp);
+  c.login();
+  await c.until((ps) => ps.some((p) => p.type === 3));
+  const IND = 'service=indicator&type=ind&title=MA&parameter=5,10&where=obj=SH600000&k_period=1d&response_times=1';
+  c.request(7, DYNA_SUB);
+  c.request(8, IND);
+  await c.until((ps) => ps.some((p) => p.id === 7) && ps.some((p) => p.id === 8));
+  await control(server.control, { cmd: 'tick' });
+  await c.until((ps) => ps.filter((p) => p.id === 7).length === 2);
+
+  // Per request, in the order of first answers, each table as data.
+  const { requests } = await control(server.control, { cmd: 'sent' });
+  assert.deepStrictEqual(requests.map((r) => [r.id, r.text]), [[7, DYNA_SUB], [8, IND]]);
+  assert.deepStrictEqual(requests[0].tables.map((a) => [a.count, a.flags]), [[1, 0], [2, 0]]);
+  assert.strictEqual(requests[0].tables[0].table.rows.length, 2);
+  const ind = requests[1].tables[0].table.rows[0];
+  assert.deepStrictEqual(ind.result.rows.map((r) => r.line.rows[0].name), ['MA1', 'MA2', 'MA3', 'MA4'], 'given numbers replace the first defaults');
+  const [drawing] = ind.draw.rows;
+  assert.strictEqual(drawing.textdata.rows[0].text, 'MA(5,10,20,30)');
+  assert.strictEqual(drawing.drawdata.rows[0].pos, 199, 'the newest of the 200 bars');
+  const only = await control(server.control, { cmd: 'sent', id: 8, clear: true });
+  assert.deepStrictEqual(only.requests.map((r) => r.id), [8]);
+  assert.strictEqual((await control(server.control, { cmd: 'sent' })).requests.length, 0, 'cleared');
+
+  // The clear answer: flag 4, a table without rows, on the open request only.
+  assert.strictEqual((await control(server.control, { cmd: 'clear', id: 8 })).sent, 0, 'request 8 has ended');
+  assert.strictEqual((await control(server.control, { cmd: 'clear' })).sent, 1);
+  const cleared = await c.until((ps) => ps.filter((p) => p.id === 7).length === 3)
+    .then((ps) => ps.filter((p) => p.id === 7)[2]);
+  assert.deepStrictEqual([cleared.count, cleared.flags], [3, 4]);
+  assert.ok(cleared.table.equals(new (require('../lib/table').Table)('obj:32c;data:t').encode()));
+  const after = await control(server.control, { cmd: 'sent' });
+  assert.deepStrictEqual(after.requests[0].tables.map((a) => [a.count, a.flags, a.table.rows.length]), [[3, 4, 0]]);
+  assert.strictEqual((await control(server.control, { cmd: 'clear', id: 'x' })).ok, false);
+  c.close();
+});

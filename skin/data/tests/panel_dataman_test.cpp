@@ -111,10 +111,11 @@ TEST_F(PanelDatamanTest, NamesIgnoreCaseAndTheShortCodeDropsTheMarket) {
   // A code without a dot is its own short code.
   Dataman().Request("DYNA", "600000", "");
   EXPECT_TRUE(Holds(NextReceived(), "x=600000&y=&"));
-  // What a code or condition holds is never read as a placeholder.
-  Dataman().Request("DYNA", "{where}", "{obj}");
+  // What a condition holds is never read as a placeholder (a code with
+  // braces is refused before it gets here).
+  Dataman().Request("DYNA", "600000", "{obj}");
   const std::string literal = NextReceived();
-  EXPECT_TRUE(Holds(literal, "x={where}&y={obj}&")) << literal;
+  EXPECT_TRUE(Holds(literal, "x=600000&y={obj}&")) << literal;
 }
 
 TEST_F(PanelDatamanTest, AnswersAreCountedPerTaskInFlight) {
@@ -149,7 +150,7 @@ TEST_F(PanelDatamanTest, CodesThatWouldChangeTheRequestAreNotSent) {
   Dataman().AddTask("d", "/quote/dyna?where=obj={obj}&response_times=1");
   Received();
   for (const char* code :
-       {"SH600000&type=kline", "SH600000;x", "a=b", "SH600000?", "<x>", "SH60\n0000", "SH\x7F"}) {
+       {"SH600000&type=kline", "SH600000;x", "a=b", "SH600000?", "<x>", "SH60\n0000", "SH\x7F", "{where}"}) {
     Dataman().Request("d", code, "");
     EXPECT_EQ(Dataman().GetReceivedTimes("d", false), -1) << code;
   }

@@ -152,6 +152,19 @@ function indicatorParams(name, text) {
   return def.map((p, i) => (Number.isFinite(given[i]) && given[i] > 0 ? Math.round(given[i]) : p));
 }
 
+// One drawing instruction: the indicator's title as a text at the newest
+// bar, with one point there (position counted from the first bar, the close).
+function indicatorDrawing(name, params, bars) {
+  const draw = new Table('type:i;width:h;attrib:h;instdata:h;lastcalc:h;color:i;textdata:t;drawdata:t');
+  if (!bars.length) return draw;
+  const texts = new Table('text:32c');
+  texts.addRow([`${name}(${params.join(',')})`]);
+  const points = new Table('pos:i;value:f;data:i');
+  points.addRow([bars.length - 1, bars[bars.length - 1].close, bars[bars.length - 1].time]);
+  draw.addRow([1, 1, 0, 0, 1, 0xffffff, texts, points]);
+  return draw;
+}
+
 function indicatorAnswer(req, clock, security = M.security) {
   const name = (req.params.title || '').toUpperCase();
   if (!INDICATORS[name]) return { exception: '指标不存在' };
@@ -168,8 +181,7 @@ function indicatorAnswer(req, clock, security = M.security) {
       inner.addRow([line.name, line.offset, line.values]);
       result.addRow([inner]);
     }
-    const draw = new Table('type:i;width:h;attrib:h;instdata:h;lastcalc:h;color:i;textdata:t;drawdata:t');
-    t.addRow([code, result, draw]);
+    t.addRow([code, result, indicatorDrawing(name, params, bars)]);
   }
   return { table: t };
 }
