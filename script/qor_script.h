@@ -46,7 +46,6 @@
 #include "script/v1/code/code.h"               // Code, one compiled script
 #include "script/v1/code/ir.h"                 // IR, the base of the instructions
 #include "script/v1/code/object_pool.h"        // ObjectPool and its handles
-#include "script/v1/compile/compiler.h"        // Compiler, one compile through the code cache
 #include "script/v1/errors/errors.h"           // the numbered messages and Errors::Report
 #include "script/v1/errors/runtime_errors.h"   // EnvRuntimeError and APIRuntimeError
 #include "script/v1/instructions/control.h"    // Pop, Jump, JumpZero, CallAPI, BuildIndi
