@@ -222,6 +222,14 @@ class Merge : public testing::Test {
 
 TEST_F(Merge, NothingBeforeAScan) { EXPECT_FALSE(importer_.MergeSources(R"({"D:\\ProgA\\": "A"})")); }
 
+TEST_F(Merge, NestingPastTheReadersLimitAnswersFalse) {
+  importer_.ScanSources();
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "{\"a\":";
+  EXPECT_FALSE(importer_.MergeSources(deep));
+  EXPECT_FALSE(importer_.MergeSources("{\"D:\\\\ProgA\\\\\": " + deep.substr(5) + "}"));
+}
+
 TEST_F(Merge, MergesTheSelectedFindsIntoOneSet) {
   ASSERT_EQ(importer_.ScanSources(), "{\"D:\\\\ProgA\\\\\":\"A\",\"D:\\\\ProgB\\\\\":\"B\"}\n");
   struct Case {
