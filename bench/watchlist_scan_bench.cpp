@@ -106,7 +106,7 @@ struct SourceSpec {
 };
 // Line text (ftype 3) for all; the wildcard level in the third.
 const SourceSpec kSources[] = {
-    {"A", "\\ProgA\\", "lists\\a.txt"}, {"B", "", "\\lists\\b.txt"},     {"W", "\\Progs\\App*\\", "c.txt"},
+    {"A", "\\ProgA\\", "lists\\a.txt"}, {"B", "", "\\lists\\b.txt"},    {"W", "\\Progs\\App*\\", "c.txt"},
     {"M", "\\Missing\\", "x.txt"},      {"O", "\\Other\\", "y\\z.txt"}, {"P", "", "\\deep\\*.txt"},
 };
 
@@ -122,8 +122,8 @@ struct Tree {
     dir.Write("e/d20/Progs/App2/c.txt", "1600001\n");
     std::string xml = "<sources>";
     for (const SourceSpec& s : kSources)
-      xml += std::string("<s Name=\"") + s.name + "\" fdir=\"" + s.fdir + "\" ftype=\"3\"><f path=\"" + s.path +
-             "\"/></s>";
+      xml += std::string("<s Name=\"") + s.name + "\" fdir=\"" + s.fdir + "\" ftype=\"3\"><f path=\"" +
+             s.path + "\"/></s>";
     dir.Write("imptstk.xml", xml + "</sources>");
     dir.Write("imptstk.ini", "[drives]\nC:=\nD:=\nE:=e\n");
   }
@@ -248,7 +248,8 @@ struct PosixCalls {
     int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) return text;
     char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
     close(fd);
     return text;
   }

@@ -18,7 +18,8 @@ watchlistport::Importer& ScannedImporter() {
   static watchlistport::Importer* importer = [] {
     const std::string root = FuzzScratchFolder();
     setenv("TMPDIR", root.c_str(), 1);
-    for (const char* folder : {"/e", "/e/ProgA", "/e/Soft", "/e/Soft/ProgB"}) mkdir((root + folder).c_str(), 0700);
+    for (const char* folder : {"/e", "/e/ProgA", "/e/Soft", "/e/Soft/ProgB"})
+      mkdir((root + folder).c_str(), 0700);
     auto write = [&](const std::string& name, const std::string& text) {
       WriteFuzzFile(root + "/" + name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     };

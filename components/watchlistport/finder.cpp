@@ -34,7 +34,8 @@ bool FindFirstEntry(const std::string& path, const DriveTable& drives) {
   std::string name;
   if (!drives.Map(path, &name)) return false;
   size_t sep = LastSeparator(name);
-  std::string_view last = sep == std::string::npos ? std::string_view(name) : std::string_view(name).substr(sep + 1);
+  std::string_view last =
+      sep == std::string::npos ? std::string_view(name) : std::string_view(name).substr(sep + 1);
   if (!HasWildcard(last)) return win::GetFileAttributes(name) != win::INVALID_FILE_ATTRIBUTES;
   std::vector<qor_platform::DirEntry> entries;
   const std::string folder = sep == std::string::npos ? std::string(".") : name.substr(0, sep + 1);
@@ -57,17 +58,19 @@ bool CFileFinder::Find(const std::string& base, const DriveTable& drives) {
   return FindWild(pattern, rest, tail, drives);
 }
 
-bool CFileFinder::FindWild(const std::string& pattern_folder, const std::string& rest, const std::string& tail,
-                           const DriveTable& drives) {
+bool CFileFinder::FindWild(const std::string& pattern_folder, const std::string& rest,
+                           const std::string& tail, const DriveTable& drives) {
   size_t sep = LastSeparator(pattern_folder);
   const std::string root = sep == std::string::npos ? std::string() : pattern_folder.substr(0, sep + 1);
   const std::string pattern = pattern_folder.substr(root.size());
   std::string listed;
   std::vector<qor_platform::DirEntry> entries;
-  if (!drives.Map(root.empty() ? "." : root, &listed) || !qor_platform::ListDirectory(listed, pattern, &entries))
+  if (!drives.Map(root.empty() ? "." : root, &listed) ||
+      !qor_platform::ListDirectory(listed, pattern, &entries))
     return false;
   for (const qor_platform::DirEntry& e : entries) {
-    if (!e.directory || e.name == "." || e.name == ".." || (e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT))
+    if (!e.directory || e.name == "." || e.name == ".." ||
+        (e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
     const std::string d = root + e.name;
     if (HasWildcardAfterFirst(rest)) {

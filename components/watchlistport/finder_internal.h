@@ -54,8 +54,8 @@ class CFileFinder : public CDirFinder {
   // Resolves `pattern_folder` (its last element a pattern) and the levels of
   // `rest` (a folder text from a separator on, "" when none is left), then
   // looks up `tail` (the file, from its separator on) under each folder found.
-  virtual bool FindWild(const std::string& pattern_folder, const std::string& rest, const std::string& tail,
-                        const DriveTable& drives);
+  virtual bool FindWild(const std::string& pattern_folder, const std::string& rest,
+                        const std::string& tail, const DriveTable& drives);
 };
 
 // Whether a finder of this path searches with wildcards: its folder part

@@ -32,13 +32,15 @@ std::vector<std::string> Importer::Roots() const {
 std::vector<std::string> Importer::Subfolders(const std::string& folder) const {
   std::vector<std::string> out;
   const size_t last = LastSeparator(folder);
-  const std::string root = last != std::string::npos && last + 1 == folder.size() ? folder : folder + "\\";
+  const std::string root =
+      last != std::string::npos && last + 1 == folder.size() ? folder : folder + "\\";
   std::string name;
   std::vector<qor_platform::DirEntry> entries;
   if (!drives_.Map(root, &name) || !qor_platform::ListDirectory(name, "*.*", &entries)) return out;
   for (const qor_platform::DirEntry& e : entries) {
     // A link may lead back up the tree: the walk would never end.
-    if (!e.directory || e.name == "." || e.name == ".." || (e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT))
+    if (!e.directory || e.name == "." || e.name == ".." ||
+        (e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT))
       continue;
     out.push_back(root + e.name);
   }
@@ -109,7 +111,8 @@ bool Importer::HasAnySource() {
 
 std::string Importer::ScanResult() const {
   Json::Value result;
-  for (size_t i = 0; i < matched_sources_.size(); ++i) result[matched_folders_[i]] = matched_sources_[i]->name();
+  for (size_t i = 0; i < matched_sources_.size(); ++i)
+    result[matched_folders_[i]] = matched_sources_[i]->name();
   return CompactJson(result);
 }
 

@@ -43,7 +43,8 @@ SourceList ParseImporterConfig(std::string_view text) {
   if (!root) return sources;
   for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
     const std::string fdir = Text(e, "fdir");
-    auto source = std::make_unique<CSelfSelStocksMatcher>(Text(e, "Name"), fdir, MakeFileParser(Decimal(e, "ftype")));
+    auto source = std::make_unique<CSelfSelStocksMatcher>(Text(e, "Name"), fdir,
+                                                          MakeFileParser(Decimal(e, "ftype")));
     for (const TiXmlElement* f = e->FirstChildElement(); f; f = f->NextSiblingElement()) {
       const std::string path = Text(f, "path");
       if (path.empty()) continue;

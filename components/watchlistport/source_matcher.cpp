@@ -28,7 +28,8 @@ bool CSelfSelStocksMatcher::Match(const std::string& base, const DriveTable& dri
   return false;
 }
 
-std::string CSelfSelStocksMatcher::ProgramFolderOf(const std::string& found, const CFinder& finder) const {
+std::string CSelfSelStocksMatcher::ProgramFolderOf(const std::string& found,
+                                                   const CFinder& finder) const {
   const std::string path = finder.GetPath();
   if (fdir_.empty()) {
     size_t at = qor_platform::GbkFind(found, std::string_view(path));

@@ -52,7 +52,8 @@ struct IWatchlistPort : xpcom::nsISupports {
   virtual xpcom::nsresult ScanRoot(const xpcom::nsAString& root, xpcom::nsAString& result, bool* ok) = 0;
   virtual xpcom::nsresult MergeSelection(const xpcom::nsAString& selection, xpcom::nsAString& result,
                                          bool* ok) = 0;
-  virtual xpcom::nsresult ReadBlockFile(const xpcom::nsAString& path, xpcom::nsAString& result, bool* ok) = 0;
+  virtual xpcom::nsresult ReadBlockFile(const xpcom::nsAString& path, xpcom::nsAString& result,
+                                        bool* ok) = 0;
   virtual xpcom::nsresult WriteBlockFiles(const xpcom::nsAString& folder, const xpcom::nsAString& groups,
                                           bool* ok) = 0;
 

@@ -16,9 +16,9 @@ namespace watchlistport {
 
 namespace {
 
+using xpcom::NS_OK;
 using xpcom::nsAString;
 using xpcom::nsresult;
-using xpcom::NS_OK;
 
 // An in string as the component reads it: the units up to the first zero,
 // in GBK ("?" for a character GBK lacks).
@@ -157,16 +157,19 @@ nsresult ConstructWatchlistPort(xpcom::nsISupports* outer, xpcom::REFNSIID iid, 
   return rv;
 }
 
-const xpcom::ModuleClassEntry kClasses[] = {{&IWatchlistPort::kIid, false, nullptr, ConstructWatchlistPort},
-                                            {nullptr, false, nullptr, nullptr}};
-const xpcom::ModuleContractEntry kContracts[] = {{kContractId, &IWatchlistPort::kIid}, {nullptr, nullptr}};
+const xpcom::ModuleClassEntry kClasses[] = {
+    {&IWatchlistPort::kIid, false, nullptr, ConstructWatchlistPort}, {nullptr, false, nullptr, nullptr}};
+const xpcom::ModuleContractEntry kContracts[] = {{kContractId, &IWatchlistPort::kIid},
+                                                 {nullptr, nullptr}};
 const xpcom::ModuleCategoryEntry kCategories[] = {{nullptr, nullptr, nullptr}};
-const xpcom::ModuleRecord kRecord = {kModuleVersion, kClasses, kContracts, kCategories, nullptr, nullptr, nullptr};
+const xpcom::ModuleRecord kRecord = {kModuleVersion, kClasses, kContracts, kCategories,
+                                     nullptr,        nullptr,  nullptr};
 
 }  // namespace
 
 }  // namespace watchlistport
 
-QOR_COMPONENT_EXPORT xpcom::nsresult NSGetModule(xpcom::nsISupports*, const char*, xpcom::nsIModule** result) {
+QOR_COMPONENT_EXPORT xpcom::nsresult NSGetModule(xpcom::nsISupports*, const char*,
+                                                 xpcom::nsIModule** result) {
   return qor_platform::NewGenericModule(&watchlistport::kRecord, result);
 }

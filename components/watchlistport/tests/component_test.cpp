@@ -21,12 +21,13 @@ const std::string kPageCheck = std::string(QOR_SOURCE_DIR) + "/sim/browser/page_
 class ComponentTest : public BrowserTest {
  protected:
   std::string Page(const std::string& steps) const {
-    return browser_test::Fill(u8R"json({
+    return browser_test::Fill(
+        u8R"json({
       "address": "http://www.example.com/pages/import.html",
       "steps": [
         {"load": "@LIBRARY@"},
         @STEPS@]})json",
-                              {{"LIBRARY", WATCHLISTPORT_LIBRARY}, {"STEPS", steps}, {"DIR", dir_}});
+        {{"LIBRARY", WATCHLISTPORT_LIBRARY}, {"STEPS", steps}, {"DIR", dir_}});
   }
 
   // Source B sits two levels below E:, source A at D:, each holding codes in
@@ -39,7 +40,8 @@ class ComponentTest : public BrowserTest {
     Write("e/Soft/ProgB/lists/a.txt", "1600000\r\n0000001\r\n");
     Write("d/ProgA/a.txt", "1600001\r\n");
     Write("e/out/.keep", "");
-    Write("other/imptstk.xml", "<sources><s Name=\"other\" fdir=\"\" ftype=\"3\"><f path=\"\\x.txt\"/></s></sources>");
+    Write("other/imptstk.xml",
+          "<sources><s Name=\"other\" fdir=\"\" ftype=\"3\"><f path=\"\\x.txt\"/></s></sources>");
     Write("other/imptstk.ini", "[drives]\nE:=../e\n");
     Write("empty/imptstk.ini", "[drives]\nE:=../e\n");
   }
@@ -55,16 +57,18 @@ class ComponentTest : public BrowserTest {
   void CheckWithNode(const std::string& page, const std::string& out) {
     Write("page.json", page);
     std::string checked;
-    EXPECT_EQ(Command(std::string(QOR_NODE) + " " + kPageCheck + " " + Path("page.json") + " " + Path(out),
-                      &checked),
-              0)
+    EXPECT_EQ(
+        Command(std::string(QOR_NODE) + " " + kPageCheck + " " + Path("page.json") + " " + Path(out),
+                &checked),
+        0)
         << checked;
   }
 };
 
 TEST_F(ComponentTest, APageScansMergesAndKeepsBlockFiles) {
   BuildTree();
-  const std::string page = Page(u8R"json(
+  const std::string page = Page(
+      u8R"json(
         {"create": "wp", "contract": "watchlistport;1", "interface": "IWatchlistPort"},
         {"invoke": "wp", "method": "SetConfigPath", "args": ["@DIR@"]},
         {"invoke": "wp", "method": "MergeSelection", "args": ["{}"]},
@@ -127,12 +131,14 @@ TEST_F(ComponentTest, APageScansMergesAndKeepsBlockFiles) {
 // Without SetConfigPath the library reads the sample configuration beside
 // itself in the runtime tree; "C:" is the compatibility prefix's drive_c.
 TEST_F(ComponentTest, TheLibraryReadsTheConfigurationBesideItself) {
-  Write("wine/drive_c/qor/blocks/" + std::string(u8"自选股.BLK"), watchlistport_test::BlockBytes({"SH600000"}));
+  Write("wine/drive_c/qor/blocks/" + std::string(u8"自选股.BLK"),
+        watchlistport_test::BlockBytes({"SH600000"}));
   Write("wine/drive_c/TradeSoft2024/T0002/blocknew/zxg.blk", "0000001\r\n");
   const char* old = getenv("WINEPREFIX");
   const std::string kept = old ? old : "";
   setenv("WINEPREFIX", Path("wine").c_str(), 1);
-  const std::string page = Page(u8R"json(
+  const std::string page = Page(
+      u8R"json(
         {"create": "wp", "contract": "watchlistport;1", "interface": "IWatchlistPort"},
         {"invoke": "wp", "method": "ScanDefaultRoots", "json": [0]},
         {"invoke": "wp", "method": "MergeSelection", "args": ["{\"C:\\\\qor\\\\\": 0, \"C:\\\\TradeSoft2024\\\\\": 0}"], "json": [0]},
@@ -144,7 +150,8 @@ TEST_F(ComponentTest, TheLibraryReadsTheConfigurationBesideItself) {
     unsetenv("WINEPREFIX");
   ASSERT_TRUE(run.started);
   EXPECT_TRUE(run.results["ok"].asBool()) << run.results["reports"];
-  const std::string result = u8R"({"C:\\TradeSoft2024\\":"交易软件（行文本）","C:\\qor\\":"本系统（板块文件）"})";
+  const std::string result =
+      u8R"({"C:\\TradeSoft2024\\":"交易软件（行文本）","C:\\qor\\":"本系统（板块文件）"})";
   EXPECT_EQ(Out(run, 3), ParseJson("[" + Json::valueToQuotedString((result + "\n").c_str()) + ", true]"));
   EXPECT_EQ(Out(run, 4), ParseJson(R"(["[\"SZ000001\",\"SH600000\"]", true])")) << "names in byte order";
   CheckWithNode(page, "out");

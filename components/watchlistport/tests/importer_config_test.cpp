@@ -54,10 +54,12 @@ TEST(ImporterConfig, WildcardsCountInFolderLevelsAfterTheFirstCharacter) {
     const char* path;
     bool wildcard;
   } cases[] = {
-      {"\\ProgA\\lists\\a.txt", false}, {"\\Progs\\App*\\lists\\a.txt", true},
-      {"\\lists\\*.txt", false},        // the last element is a directory search's own pattern
-      {"\\A?\\a.txt", true},           {"*\\a.txt", false},  // the first character does not count
-      {"\\*.txt", true},               // a path whose only separator is its first is all folder part
+      {"\\ProgA\\lists\\a.txt", false},
+      {"\\Progs\\App*\\lists\\a.txt", true},
+      {"\\lists\\*.txt", false},  // the last element is a directory search's own pattern
+      {"\\A?\\a.txt", true},
+      {"*\\a.txt", false},  // the first character does not count
+      {"\\*.txt", true},    // a path whose only separator is its first is all folder part
   };
   for (const Case& c : cases) EXPECT_EQ(NeedsWildcard(c.path), c.wildcard) << c.path;
 }

@@ -35,7 +35,8 @@ class ImporterTree {
 
   // "imptstk.xml" with these source elements (GBK text) under one root.
   void Sources(const std::string& elements) const {
-    dir.Write("imptstk.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<sources>" + elements + "</sources>\n");
+    dir.Write("imptstk.xml",
+              "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<sources>" + elements + "</sources>\n");
   }
   // A folder (made with the folders on its way) or a link.
   void Folder(const std::string& name) const { dir.Write(name + "/.keep", ""); }

@@ -19,9 +19,10 @@ using watchlistport_test::ImporterTree;
 
 constexpr char kCodes[] = "1600000\r\n0000001\r\n";
 
-std::string Source(const std::string& name, const std::string& fdir, const std::string& path, int ftype = 3) {
-  return "<s Name=\"" + name + "\" fdir=\"" + fdir + "\" ftype=\"" + std::to_string(ftype) + "\"><f path=\"" +
-         path + "\"/></s>";
+std::string Source(const std::string& name, const std::string& fdir, const std::string& path,
+                   int ftype = 3) {
+  return "<s Name=\"" + name + "\" fdir=\"" + fdir + "\" ftype=\"" + std::to_string(ftype) +
+         "\"><f path=\"" + path + "\"/></s>";
 }
 
 struct Scanned {
@@ -167,7 +168,8 @@ TEST(Scan, ThePreCheckLooksAboveTheRootNotAtIt) {
   EXPECT_TRUE(importer.HasAnySource()) << "E:\\Soft, the root's parent";
   importer.SetScanRoot("E:\\Soft");
   EXPECT_FALSE(importer.HasAnySource()) << "E: and below, but not E:\\Soft itself";
-  EXPECT_EQ(importer.ScanSources(), "{\"E:\\\\Soft\\\\ProgA\\\\\":\"A\"}\n") << "the scan looks at the root";
+  EXPECT_EQ(importer.ScanSources(), "{\"E:\\\\Soft\\\\ProgA\\\\\":\"A\"}\n")
+      << "the scan looks at the root";
 }
 
 TEST(Scan, DrivesComeFromTheTableOrTheCompatibilityPrefix) {
@@ -182,10 +184,10 @@ TEST(Scan, DrivesComeFromTheTableOrTheCompatibilityPrefix) {
     const char* ini;
     const char* result;
   } cases[] = {
-      {"", "{\"C:\\\\ProgA\\\\\":\"A\"}"},                          // C: of the prefix
-      {"[drives]\nC:=\n", "null"},                                     // unmapped
-      {"[drives]\nc:=@ABS@\n", "{\"C:\\\\ProgA\\\\\":\"A\"}"},        // absolute, either case
-      {"[drives]\nC:=nowhere\nCD:=abs\nX=abs\n", "null"},             // relative; keys that are no drive
+      {"", "{\"C:\\\\ProgA\\\\\":\"A\"}"},                      // C: of the prefix
+      {"[drives]\nC:=\n", "null"},                              // unmapped
+      {"[drives]\nc:=@ABS@\n", "{\"C:\\\\ProgA\\\\\":\"A\"}"},  // absolute, either case
+      {"[drives]\nC:=nowhere\nCD:=abs\nX=abs\n", "null"},       // relative; keys that are no drive
   };
   for (const Case& c : cases) {
     std::string ini = c.ini;
@@ -240,10 +242,10 @@ TEST_F(Merge, MergesTheSelectedFindsIntoOneSet) {
       {R"({"d:\\proga\\": 0})", true, R"(["SH600000"])"},  // folders compare without case
       {R"({"D:\\ProgA\\": "A", "D:\\ProgB\\": "B"})", true, R"(["SH600000","SZ000001"])"},
       {R"({"D:\\ProgA\\": 1, "D:\\ProgB\\": 2, "D:\\ProgC\\": 3})", false, ""},  // more names than finds
-      {R"({"D:\\ProgC\\": 1})", false, ""},                                       // nothing merged
-      {R"(["D:\\ProgA\\"])", false, ""},                                          // not an object
+      {R"({"D:\\ProgC\\": 1})", false, ""},                                      // nothing merged
+      {R"(["D:\\ProgA\\"])", false, ""},                                         // not an object
       {R"("D:\\ProgA\\")", false, ""},
-      {R"({"D:\\ProgA\\": )", false, ""},                                         // does not parse
+      {R"({"D:\\ProgA\\": )", false, ""},  // does not parse
   };
   for (const Case& c : cases) {
     EXPECT_EQ(importer_.MergeSources(c.selection), c.merged) << c.selection;
