@@ -38,29 +38,31 @@ F Next(const char* name) {
 
 }  // namespace
 
-// The C library's name look-ups, counted and passed on.
+// The C library's name look-ups, counted and passed on; visible, so that
+// the libraries' calls bind here first.
+#define COUNTED __attribute__((visibility("default")))
 extern "C" {
-int stat(const char* path, struct stat* st) {
+COUNTED int stat(const char* path, struct stat* st) {
   static auto real = Next<int (*)(const char*, struct stat*)>("stat");
   ++g_fs_calls;
   return real(path, st);
 }
-int lstat(const char* path, struct stat* st) {
+COUNTED int lstat(const char* path, struct stat* st) {
   static auto real = Next<int (*)(const char*, struct stat*)>("lstat");
   ++g_fs_calls;
   return real(path, st);
 }
-int fstatat(int dir, const char* path, struct stat* st, int flags) {
+COUNTED int fstatat(int dir, const char* path, struct stat* st, int flags) {
   static auto real = Next<int (*)(int, const char*, struct stat*, int)>("fstatat");
   ++g_fs_calls;
   return real(dir, path, st, flags);
 }
-int statx(int dir, const char* path, int flags, unsigned mask, struct statx* sx) {
+COUNTED int statx(int dir, const char* path, int flags, unsigned mask, struct statx* sx) {
   static auto real = Next<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
   ++g_fs_calls;
   return real(dir, path, flags, mask, sx);
 }
-int open(const char* path, int flags, ...) {
+COUNTED int open(const char* path, int flags, ...) {
   static auto real = Next<int (*)(const char*, int, ...)>("open");
   va_list args;
   va_start(args, flags);
@@ -69,7 +71,7 @@ int open(const char* path, int flags, ...) {
   ++g_fs_calls;
   return real(path, flags, mode);
 }
-int openat(int dir, const char* path, int flags, ...) {
+COUNTED int openat(int dir, const char* path, int flags, ...) {
   static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
   va_list args;
   va_start(args, flags);
@@ -78,17 +80,17 @@ int openat(int dir, const char* path, int flags, ...) {
   ++g_fs_calls;
   return real(dir, path, flags, mode);
 }
-DIR* opendir(const char* path) {
+COUNTED DIR* opendir(const char* path) {
   static auto real = Next<DIR* (*)(const char*)>("opendir");
   ++g_fs_calls;
   return real(path);
 }
-struct dirent* readdir(DIR* dir) {
+COUNTED struct dirent* readdir(DIR* dir) {
   static auto real = Next<struct dirent* (*)(DIR*)>("readdir");
   ++g_fs_calls;
   return real(dir);
 }
-struct dirent64* readdir64(DIR* dir) {
+COUNTED struct dirent64* readdir64(DIR* dir) {
   static auto real = Next<struct dirent64* (*)(DIR*)>("readdir64");
   ++g_fs_calls;
   return real(dir);

@@ -26,6 +26,13 @@ bool SplitPattern(const std::string& folder, size_t from, std::string* pattern, 
   return true;
 }
 
+// Most bases lack the folder a path names: one look-up tells so, where a
+// failed listing would take a second for its reason.
+bool Listed(const std::string& folder, std::string_view pattern,
+            std::vector<qor_platform::DirEntry>* entries) {
+  return qor_platform::PathExists(folder) && qor_platform::ListDirectory(folder, pattern, entries);
+}
+
 }  // namespace
 
 bool NeedsWildcard(const std::string& path) { return HasWildcardAfterFirst(CutLastElement(path)); }
@@ -36,10 +43,10 @@ bool FindFirstEntry(const std::string& path, const DriveTable& drives) {
   size_t sep = LastSeparator(name);
   std::string_view last =
       sep == std::string::npos ? std::string_view(name) : std::string_view(name).substr(sep + 1);
-  if (!HasWildcard(last)) return win::GetFileAttributes(name) != win::INVALID_FILE_ATTRIBUTES;
+  if (!HasWildcard(last)) return qor_platform::PathExists(name);
   std::vector<qor_platform::DirEntry> entries;
   const std::string folder = sep == std::string::npos ? std::string(".") : name.substr(0, sep + 1);
-  return qor_platform::ListDirectory(folder, last, &entries) && !entries.empty();
+  return Listed(folder, last, &entries) && !entries.empty();
 }
 
 bool CFileFinder::Find(const std::string& base, const DriveTable& drives) {
@@ -65,9 +72,7 @@ bool CFileFinder::FindWild(const std::string& pattern_folder, const std::string&
   const std::string pattern = pattern_folder.substr(root.size());
   std::string listed;
   std::vector<qor_platform::DirEntry> entries;
-  if (!drives.Map(root.empty() ? "." : root, &listed) ||
-      !qor_platform::ListDirectory(listed, pattern, &entries))
-    return false;
+  if (!drives.Map(root.empty() ? "." : root, &listed) || !Listed(listed, pattern, &entries)) return false;
   for (const qor_platform::DirEntry& e : entries) {
     if (!e.directory || e.name == "." || e.name == ".." ||
         (e.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT))

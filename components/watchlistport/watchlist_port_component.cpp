@@ -131,9 +131,7 @@ class WatchlistPort final : public IWatchlistPort {
   nsresult WriteBlockFiles(const nsAString& folder, const nsAString& groups, bool* ok) override {
     QOR_DCHECK_CALLED_ON_VALID_THREAD(thread_);
     std::string name;
-    // A drive without a folder must not become the current folder.
-    Set(ok, importer_.MapPath(In(folder), &name) && !name.empty() &&
-                watchlistport::WriteBlockFiles(name, In(groups)));
+    Set(ok, importer_.MapPath(In(folder), &name) && watchlistport::WriteBlockFiles(name, In(groups)));
     return NS_OK;
   }
 

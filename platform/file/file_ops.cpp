@@ -260,4 +260,10 @@ bool GetFilePermissions(std::string_view name, uint32_t* permissions) {
   return true;
 }
 
+bool PathExists(std::string_view name) {
+  const std::string native = NativePath(name);
+  struct stat st;
+  return !native.empty() && ::stat(native.c_str(), &st) == 0;
+}
+
 }  // namespace qor_platform

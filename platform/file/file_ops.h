@@ -70,4 +70,10 @@ namespace qor_platform {
 // to, as archives record them. False with the last error set when it leads nowhere.
 QOR_PLATFORM_API bool GetFilePermissions(std::string_view name, uint32_t* permissions);
 
+// Whether the name leads to a file or folder, in one look-up (a link is
+// followed): for searches that try many names and need no attributes. The
+// last error is left as it was, since telling a missing file from a missing
+// folder would cost a second look-up.
+QOR_PLATFORM_API bool PathExists(std::string_view name);
+
 }  // namespace qor_platform
