@@ -4,9 +4,9 @@
 #include <chrono>
 #include <system_error>
 
-#include "platform/win/debug_output.h"
 #include "platform/win/last_error.h"
 #include "platform/win/thread_internal.h"
+#include "platform/win/debug_output.h"
 #include "platform/win/window_internal.h"
 
 namespace win {
