@@ -22,3 +22,9 @@ target_compile_definitions(bench_feedhub_root PRIVATE QOR_NODE="${QOR_NODE}" QOR
 find_package(ZLIB REQUIRED)
 qor_benchmark(feedhub_wire SOURCES feedhub_wire_bench.cpp LINK feedhub_obj qor_base qor_platform ZLIB::ZLIB)
 target_include_directories(bench_feedhub_wire PRIVATE ${CMAKE_SOURCE_DIR})
+# Answers per second through one root proxy from a C++ peer on loopback that
+# streams an answer captured from the simulator as fast as loopback takes it,
+# against the kernel's framing alone receiving the same stream.
+qor_benchmark(feedhub_stream SOURCES feedhub_stream_bench.cpp LINK feedhub qor_base qor_platform)
+target_include_directories(bench_feedhub_stream PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(bench_feedhub_stream PRIVATE QOR_NODE="${QOR_NODE}" QOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -4,3 +4,7 @@
 # std::lower_bound over the same keys.
 qor_benchmark(feedhub_model SOURCES feedhub_model_bench.cpp feedhub_table_bench.cpp
               LINK feedhub_obj qor_base qor_platform)
+# Queries of hostile response tables and requests at three sizes, with the
+# growth of their cost.
+qor_benchmark(feedhub_resptable_growth SOURCES feedhub_resptable_growth_bench.cpp
+              LINK feedhub_obj qor_base qor_platform)

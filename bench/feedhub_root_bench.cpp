@@ -14,7 +14,11 @@
 //   instance's TCP framing (DMSocketConnect) receiving the same packet stream
 //   on subscriptions made with the same packets, without feedhub;
 // - feedhub_cache_hit: the same request to the caching sub proxy, answered
-//   from its cache, against the round trip to the simulator for the same data.
+//   from its cache, against the round trip to the simulator for the same data;
+// - feedhub_cache_hit_window: as a host asks, asyncReqData on a caching sub
+//   proxy whose callbacks go to a window of a UI thread (message 1125),
+//   against the floor of that delivery, a message posted to the same window
+//   whose procedure signals the same event.
 // The simulator's own time is in every figure; the counter cpu_us is the
 // CPU time of this process per item, which is what feedhub adds.
 #include <arpa/inet.h>
@@ -36,13 +40,23 @@
 #include "base/net/dm_kernel.h"
 #include "base/net/dm_socket.h"
 #include "bench/libevent_client.h"
+#include "bench/quote_packets.h"
 #include "bench/round_trip.h"
 #include "feedhub/api/feedhub_api.h"
+#include "feedhub/callback/callback_message.h"
 #include "feedhub/net/tests/quote_server.h"
+#include "platform/win/event.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/thread.h"
+#include "platform/win/window.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using qor_bench::CpuPerItem;
+using qor_bench::Le32;
+using qor_bench::ProcessCpuMicros;
+using qor_bench::Received;
 
 // A quote, cheap for the simulator to answer; five day bars, which a
 // caching proxy keeps.
@@ -56,42 +70,6 @@ std::string Subscription(int i) {
   char text[96];
   std::snprintf(text, sizeof text, "/quote/dyna?where=obj=SH60%04d&response_times=-1", i);
   return text;
-}
-
-std::string FromBase64(const std::string& text) {
-  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    const size_t at = kAlphabet.find(c);
-    if (at == std::string::npos) break;
-    bits = (bits << 6) | static_cast<uint32_t>(at);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
-uint32_t Le32(const std::string& bytes, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
-
-// Every packet the simulator received since the last call.
-std::vector<std::string> Received(quote_sim::QuoteServer& server) {
-  const std::string answer = server.Control("{\"cmd\":\"received\",\"clear\":true}");
-  std::vector<std::string> packets;
-  for (size_t at = answer.find("\"bytes\":\""); at != std::string::npos;
-       at = answer.find("\"bytes\":\"", at + 1)) {
-    const size_t end = answer.find('"', at + 9);
-    packets.push_back(FromBase64(answer.substr(at + 9, end - at - 9)));
-  }
-  return packets;
 }
 
 long long Stat(quote_sim::QuoteServer& server, const char* name) {
@@ -108,19 +86,6 @@ int Sessions(quote_sim::QuoteServer& server) {
   return n;
 }
 
-// CPU time of the whole process (every thread of feedhub or of the
-// baseline; the simulator is another process), in microseconds.
-double ProcessCpuMicros() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-// Sets the counter cpu_us: process CPU time per item since `since`.
-void CpuPerItem(benchmark::State& state, double since, int64_t items) {
-  if (items > 0) state.counters["cpu_us"] = (ProcessCpuMicros() - since) / static_cast<double>(items);
-}
-
 // Counts answers; wakes the waiter when the count reaches the target.
 struct Counter {
   static void Take(DSResponse*, void* self) {
@@ -134,6 +99,51 @@ struct Counter {
   std::atomic<long long> count{0};
   std::atomic<long long> target{-1};
   qor_bench::Arrival arrival;
+};
+
+// A host's UI thread: a window whose procedure runs feedhub's callback
+// message and signals `plain` for the floor's message.
+constexpr win::UINT kCallbackMessage = 1125;
+constexpr win::UINT kPlainMessage = win::WM_USER + 7;
+win::Event* g_plain_done = nullptr;
+
+win::LRESULT UiProc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
+  if (m == kCallbackMessage) return proxyProcCallbackMessage(w, l);
+  if (m == kPlainMessage) {
+    g_plain_done->Set();
+    return 0;
+  }
+  return win::DefWindowProc(h, m, w, l);
+}
+
+class UiThread {
+ public:
+  UiThread() {
+    thread_.Start([this]() -> uint32_t {
+      win::WNDCLASS wc{};
+      wc.lpfnWndProc = &UiProc;
+      wc.lpszClassName = "feedhub_root_bench";
+      win::RegisterClass(&wc);
+      hwnd_ =
+          win::CreateWindowEx(0, "feedhub_root_bench", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
+      ready_.Set();
+      win::MSG msg;
+      while (win::GetMessage(&msg, nullptr, 0, 0) > 0) win::DispatchMessage(&msg);
+      win::DestroyWindow(hwnd_);
+      return 0;
+    });
+    ready_.Wait(win::INFINITE);
+  }
+  ~UiThread() {
+    win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
+    thread_.Join(win::INFINITE);
+  }
+  win::HWND hwnd() const { return hwnd_; }
+
+ private:
+  win::HWND hwnd_ = nullptr;
+  win::Event ready_{true, false};
+  win::Thread thread_;
 };
 
 // The simulator and feedhub, made once for the whole run.
@@ -152,6 +162,10 @@ struct World {
         "server_address=127.0.0.1&server_port=" + std::to_string(port) + "&sync_connect=1";
     if (proxyCreateRoot(config.c_str(), nullptr, nullptr) <= 0) return;
     sub = proxyCreateSub(0, "enable_cache=1");
+    const std::string windowed =
+        "enable_cache=1&callback_message=" + std::to_string(kCallbackMessage) +
+        "&callback_window=" + std::to_string(qor_platform::HandleIdOf(ui.hwnd()));
+    ui_sub = proxyCreateSub(0, windowed.c_str());
     // One request and the subscriptions, to take their packets.
     Counter once;
     once.Expect(1 + kSubscriptions);
@@ -184,8 +198,10 @@ struct World {
 
   std::vector<char> folder;
   quote_sim::QuoteServer server;
+  UiThread ui;
   int port = 0;
   int sub = -1;
+  int ui_sub = -1;
   bool ready = false;
   std::string login, request;
   std::vector<std::string> subscriptions;
@@ -328,6 +344,49 @@ void CacheHitRoundTrip(benchmark::State& state) {
   state.SetLabel("what the cache saves");
 }
 
+// --- cache hit delivered to a window -------------------------------------------------
+
+win::Event* g_answer_done = nullptr;
+void SignalAnswer(DSResponse*, void*) { g_answer_done->Set(); }
+
+void CacheHitWindowQor(benchmark::State& state) {
+  World& world = TheWorld();
+  if (!world.ready || world.ui_sub <= 0)
+    return state.SkipWithError("the simulator or the root did not start");
+  win::Event done(false, false);
+  g_answer_done = &done;
+  asyncReqData(world.ui_sub, kCachedRequest, nullptr, &SignalAnswer, nullptr);  // fills the cache
+  done.Wait(win::INFINITE);
+  const long long before = Stat(world.server, "requests");
+  std::vector<double> rtt;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    asyncReqData(world.ui_sub, kCachedRequest, nullptr, &SignalAnswer, nullptr);
+    done.Wait(win::INFINITE);
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
+  }
+  state.SetItemsProcessed(state.iterations());
+  qor_bench::Percentiles(state, rtt);
+  if (Stat(world.server, "requests") > before) state.SkipWithError("answers came from the simulator");
+}
+
+void CacheHitWindowPost(benchmark::State& state) {
+  World& world = TheWorld();
+  if (!world.ready) return state.SkipWithError("the simulator or the root did not start");
+  win::Event done(false, false);
+  g_plain_done = &done;
+  std::vector<double> rtt;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    win::PostMessage(world.ui.hwnd(), kPlainMessage, 0, 0);
+    done.Wait(win::INFINITE);
+    rtt.push_back(qor_bench::Micros(Clock::now() - t0));
+  }
+  state.SetItemsProcessed(state.iterations());
+  qor_bench::Percentiles(state, rtt);
+  state.SetLabel("floor: post and dispatch to the same window");
+}
+
 }  // namespace
 
 BENCHMARK(RoundTripQor)->Name("feedhub_round_trip/qor")->UseRealTime();
@@ -336,3 +395,5 @@ BENCHMARK(ResponsesQor)->Name("feedhub_responses/qor")->UseRealTime();
 BENCHMARK(ResponsesKernel)->Name("feedhub_responses/kernel")->UseRealTime();
 BENCHMARK(CacheHitQor)->Name("feedhub_cache_hit/qor")->UseRealTime();
 BENCHMARK(CacheHitRoundTrip)->Name("feedhub_cache_hit/simulator")->UseRealTime();
+BENCHMARK(CacheHitWindowQor)->Name("feedhub_cache_hit_window/qor")->UseRealTime();
+BENCHMARK(CacheHitWindowPost)->Name("feedhub_cache_hit_window/post_message")->UseRealTime();

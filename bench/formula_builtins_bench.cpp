@@ -4,7 +4,9 @@
 // written per bar (IF inside a FOR, with an MA and a COUNT of computed values
 // the loop does not change) against its whole-series twin over 100,000 bars:
 // the loop-invariant calls are computed once before the bar loop, so the
-// per-bar form stays a small constant factor from the twin. (The indicator
+// per-bar form stays a small constant factor from the twin. And MA(X, 0),
+// the mean from the first bar, over 40,000 bars against the running mean:
+// one pass, not a window per bar. (The indicator
 // formulas against their floors and TA-Lib: formula_indicators_bench.cpp.)
 #include <benchmark/benchmark.h>
 
@@ -133,6 +135,27 @@ void PerBarFormula(benchmark::State& state, const char* formula) {
   state.SetItemsProcessed(state.iterations() * kPerBarBars);
 }
 
+constexpr int kFromFirstBars = 40000;
+
+void MeanFromFirstFormula(benchmark::State& state) {
+  FormulaRun run("A:MA(TCLOSE,0);", kFromFirstBars);
+  for (auto _ : state) run.Run();
+  state.SetItemsProcessed(state.iterations() * kFromFirstBars);
+}
+
+void MeanFromFirstLoop(benchmark::State& state) {
+  const std::vector<double>& x = WindowBars().close;
+  for (auto _ : state) {
+    auto* r = static_cast<double*>(std::malloc(sizeof(double) * kFromFirstBars));
+    double sum = 0;
+    for (int i = 0; i < kFromFirstBars; ++i) r[i] = (sum += x[i]) / (i + 1);
+    benchmark::DoNotOptimize(r[kFromFirstBars - 1]);
+    std::free(r);
+  }
+  state.SetItemsProcessed(state.iterations() * kFromFirstBars);
+  state.SetLabel("floor");
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(RunFfi, ma, "MA")->Name("ma/qor")->Unit(benchmark::kMicrosecond);
@@ -149,3 +172,5 @@ BENCHMARK_CAPTURE(PerBarFormula, per_bar, kPerBar)
 BENCHMARK_CAPTURE(PerBarFormula, whole_series, kWholeSeries)
     ->Name("per_bar_formula/whole_series_twin")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(MeanFromFirstFormula)->Name("ma_from_first/qor")->Unit(benchmark::kMillisecond);
+BENCHMARK(MeanFromFirstLoop)->Name("ma_from_first/floor")->Unit(benchmark::kMillisecond);

@@ -2,12 +2,13 @@
 // same work in the same run. Neither looks the window up, checks its
 // generation, keeps a limit, keeps the retrieval order of sent, posted,
 // input, paint and timer messages, or lets a blocked sender handle sends.
-// The plain mutex and condition-variable queue takes one message per lock
-// and its receiver sleeps as soon as the queue is empty; the spin-drain queue
-// waits as ours does (a spin of up to 20 microseconds before sleeping, a wake
-// only for a receiver not already woken, a moment for a run of posts to
-// gather) and takes the whole queue in one step, so that its ratio shows the
-// queue, not the waiting policy.
+// The plain mutex and condition-variable queue (a peer) takes one message
+// per lock and its receiver sleeps as soon as the queue is empty. The
+// spin-sleep queue (the floor) waits as ours does and no more: a spin of up
+// to 20 microseconds before sleeping, a wake only for a thread that sleeps,
+// everything queued taken in one step, and an answer handed to a spinning
+// sender without a lock. Both it and ours signal the end of a posted batch
+// through the same Answer, so that the harness weighs alike on both.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,12 +18,12 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
 #include <time.h>
 
 #include "platform/win/event.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
-#include "platform/win/wait_internal.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -30,13 +31,67 @@ namespace {
 constexpr int kBatch = 1000;
 constexpr win::UINT kWork = win::WM_USER + 1;
 
+// Its own spin, as long as ours: up to 20 microseconds of pauses, the clock
+// read every 64 looks.
+template <typename Done>
+bool SpinUpTo20us(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      __builtin_ia32_pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return done();
+  }
+}
+
+// A lock that two busy threads meet on, held for a few instructions: it spins
+// a moment before it sleeps, as the lock of ours does.
+void SpinBeforeSleeping(std::mutex& mutex) {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(mutex.native_handle(), &attr);  // not yet used
+  pthread_mutexattr_destroy(&attr);
+}
+
+// A one-shot answer: the waiter spins on it, then sleeps; the answerer takes
+// the sleeper's lock and wakes it only when it went to sleep.
+class Answer {
+ public:
+  void Set(intptr_t value) {
+    value_ = value;
+    if (state_.exchange(kAnswered, std::memory_order_acq_rel) == kSleeping) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      cv_.notify_one();
+    }
+  }
+  intptr_t Wait() {
+    if (!SpinUpTo20us([&] { return state_.load(std::memory_order_acquire) == kAnswered; })) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      int expected = kWaiting;
+      if (state_.compare_exchange_strong(expected, kSleeping, std::memory_order_acq_rel))
+        cv_.wait(lock, [&] { return state_.load(std::memory_order_acquire) == kAnswered; });
+    }
+    state_.store(kWaiting, std::memory_order_relaxed);  // ready for the next
+    return value_;
+  }
+
+ private:
+  enum { kWaiting, kSleeping, kAnswered };
+  std::atomic<int> state_{kWaiting};
+  intptr_t value_ = 0;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+};
+
 // --- ours: a window on a thread that pumps GetMessage -----------------------
 
-win::Event* g_batch_done = nullptr;
+Answer* g_batch_done = nullptr;
 
 win::LRESULT BenchProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (message == kWork) {
-    if (wParam == 1) g_batch_done->Set();  // last of a posted batch
+    if (wParam == 1) g_batch_done->Set(0);  // last of a posted batch
     return lParam + 1;
   }
   return win::DefWindowProc(hwnd, message, wParam, lParam);
@@ -71,19 +126,17 @@ class WindowThread {
 };
 
 void PostQor(benchmark::State& state) {
-  win::Event done(false, false);
+  Answer done;
   g_batch_done = &done;
   WindowThread receiver;
   for (auto _ : state) {
     for (int i = kBatch; i >= 1; --i) win::PostMessage(receiver.hwnd(), kWork, static_cast<win::WPARAM>(i), 0);
-    done.Wait(win::INFINITE);
+    done.Wait();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
 void SendQor(benchmark::State& state) {
-  win::Event done(false, false);
-  g_batch_done = &done;
   WindowThread receiver;
   win::LRESULT sum = 0;
   for (auto _ : state) {
@@ -191,131 +244,112 @@ void SendPlain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-// --- baseline: the same waiting policy, the whole queue taken at once ------
+// --- floor: a spin-then-sleep queue, the waiting policy without the rules --
 
-class SpinDrainQueueThread {
+class SpinSleepQueueThread {
  public:
-  SpinDrainQueueThread() : worker_([this] { Run(); }) {}
-  ~SpinDrainQueueThread() {
-    Push(Request{MakeMsg(0, 0), nullptr}, true);
+  SpinSleepQueueThread() {
+    SpinBeforeSleeping(mutex_);
+    worker_ = std::thread([this] { Run(); });
+  }
+  ~SpinSleepQueueThread() {
+    Push(Item{MakeMsg(0, 0), nullptr}, true);
     worker_.join();
   }
-  void Post(uintptr_t wParam, intptr_t lParam) { Push(Request{MakeMsg(wParam, lParam), nullptr}, false); }
+  void Post(uintptr_t wParam, intptr_t lParam) { Push(Item{MakeMsg(wParam, lParam), nullptr}, false); }
   intptr_t Send(uintptr_t wParam, intptr_t lParam) {
-    Reply reply;
-    Push(Request{MakeMsg(wParam, lParam), &reply.value}, false, &reply);
-    win::detail::SpinBriefly([&] { return reply.answered.load(std::memory_order_acquire); });
-    std::unique_lock<std::mutex> lock(reply_mutex_);
-    reply_cv_.wait(lock, [&] { return reply.answered.load(std::memory_order_acquire); });
-    return reply.value;
+    Push(Item{MakeMsg(wParam, lParam), &answer_}, false);
+    return answer_.Wait();
   }
-  void WaitBatch() { batch_done_.Wait(win::INFINITE); }
+  void WaitBatch() { batch_done_.Wait(); }
 
  private:
-  struct Reply {
-    intptr_t value = 0;
-    std::atomic<bool> answered{false};
-  };
   struct Item {
-    Request request;
-    Reply* reply;
+    win::MSG msg;
+    Answer* answer;  // null for a posted message
   };
 
-  void Push(const Request& r, bool stop, Reply* reply = nullptr) {
+  void Push(const Item& item, bool stop) {
     bool wake;
     {
-      std::lock_guard<std::mutex> lock(waiter_.mutex);
-      posted_.push_back(Item{r, reply});
-      posted_count_.store(posted_.size(), std::memory_order_relaxed);
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(item);
+      count_.store(queue_.size(), std::memory_order_release);
       if (stop) stop_ = true;
-      wake = !waiter_.poked.load(std::memory_order_relaxed);
-      if (wake) waiter_.poked.store(true, std::memory_order_release);
+      wake = sleeping_;
+      sleeping_ = false;
     }
-    if (wake) waiter_.cv.notify_one();
-  }
-  // As ours: a run of posts arriving gets a microsecond to gather.
-  void Gather() {
-    size_t n = posted_count_.load(std::memory_order_relaxed);
-    if (n == 0 || n >= 32) return;
-    const auto until = win::detail::Clock::now() + std::chrono::microseconds(1);
-    for (;;) {
-      for (int i = 0; i < 16; ++i) win::detail::CpuRelax();
-      if (posted_count_.load(std::memory_order_relaxed) >= 32 || win::detail::Clock::now() >= until)
-        return;
-    }
+    if (wake) cv_.notify_one();
   }
   void Run() {
-    std::deque<Item> taken;
+    std::vector<Item> taken;
     for (;;) {
-      while (!taken.empty()) {
-        Item item = taken.front();
-        taken.pop_front();
-        intptr_t result = item.request.msg.lParam + 1;
-        if (item.reply) {
-          item.reply->value = result;
-          {
-            std::lock_guard<std::mutex> lock(reply_mutex_);
-            item.reply->answered.store(true, std::memory_order_release);
-          }
-          reply_cv_.notify_one();
-        } else if (item.request.msg.wParam == 1) {
-          batch_done_.Set();
-        }
-      }
-      Gather();
       bool stop;
       {
-        std::lock_guard<std::mutex> lock(waiter_.mutex);
-        waiter_.poked = false;
-        taken.swap(posted_);
-        posted_count_.store(0, std::memory_order_relaxed);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (queue_.empty()) {
+          lock.unlock();
+          SpinUpTo20us([&] { return count_.load(std::memory_order_acquire) > 0; });
+          lock.lock();
+          while (queue_.empty()) {
+            sleeping_ = true;
+            cv_.wait(lock);
+          }
+        }
+        taken.swap(queue_);
+        count_.store(0, std::memory_order_relaxed);
         stop = stop_;
       }
-      if (!taken.empty()) continue;
+      for (const Item& item : taken) {
+        intptr_t result = item.msg.lParam + 1;
+        if (item.answer) {
+          item.answer->Set(result);
+        } else if (item.msg.wParam == 1) {
+          batch_done_.Set(0);
+        }
+      }
+      taken.clear();
       if (stop) return;
-      if (win::detail::SpinBriefly([&] { return waiter_.poked.load(std::memory_order_acquire); }))
-        continue;
-      std::unique_lock<std::mutex> lock(waiter_.mutex);
-      waiter_.cv.wait(lock, [&] { return waiter_.poked.load(std::memory_order_relaxed); });
     }
   }
 
-  win::detail::Waiter waiter_{true};  // its mutex is the queue lock, as ours
-  std::deque<Item> posted_;
-  std::atomic<size_t> posted_count_{0};
+  std::mutex mutex_;  // the queue lock
+  std::condition_variable cv_;
+  std::vector<Item> queue_;
+  std::atomic<size_t> count_{0};  // queue_.size(), for the receiver's spin
+  bool sleeping_ = false;
   bool stop_ = false;
-  std::mutex reply_mutex_;
-  std::condition_variable reply_cv_;
-  win::Event batch_done_{false, false};
+  Answer answer_;  // one sending thread
+  Answer batch_done_;
   std::thread worker_;
 };
 
-void PostSpinDrain(benchmark::State& state) {
-  SpinDrainQueueThread receiver;
+void PostSpinSleep(benchmark::State& state) {
+  SpinSleepQueueThread receiver;
   for (auto _ : state) {
     for (int i = kBatch; i >= 1; --i) receiver.Post(static_cast<uintptr_t>(i), 0);
     receiver.WaitBatch();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("peer, same waiting policy");
+  state.SetLabel("floor: spin then sleep, wake a sleeper, drain per lock");
 }
 
-void SendSpinDrain(benchmark::State& state) {
-  SpinDrainQueueThread receiver;
+void SendSpinSleep(benchmark::State& state) {
+  SpinSleepQueueThread receiver;
   intptr_t sum = 0;
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) sum += receiver.Send(2, i);
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("peer, same waiting policy");
+  state.SetLabel("floor: spin then sleep, wake a sleeper, drain per lock");
 }
 
 }  // namespace
 
 BENCHMARK(PostQor)->Name("post/qor")->UseRealTime();
 BENCHMARK(PostPlain)->Name("post/mutex_cv")->UseRealTime();
-BENCHMARK(PostSpinDrain)->Name("post/spin_drain")->UseRealTime();
+BENCHMARK(PostSpinSleep)->Name("post/spin_sleep")->UseRealTime();
 BENCHMARK(SendQor)->Name("send/qor")->UseRealTime();
 BENCHMARK(SendPlain)->Name("send/mutex_cv")->UseRealTime();
-BENCHMARK(SendSpinDrain)->Name("send/spin_drain")->UseRealTime();
+BENCHMARK(SendSpinSleep)->Name("send/spin_sleep")->UseRealTime();

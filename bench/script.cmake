@@ -7,3 +7,8 @@ qor_benchmark(script_v2 SOURCES script_v2_bench.cpp LINK qor_script_obj ${CMAKE_
 # The first script language's runtime: the builder's shape of a summing for
 # loop, by hand, against Lua 5.4 and LuaJIT's interpreter.
 qor_benchmark(script_v1 SOURCES script_v1_bench.cpp LINK qor_script_obj ${CMAKE_DL_LIBS})
+# The first script language's parser: a 10,000-statement script, clean and
+# with errors, against LuaJIT's luaL_loadbuffer of the same script in Lua.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+qor_benchmark(script_v1_parse SOURCES script_v1_parse_bench.cpp LINK qor_script_obj PkgConfig::LUAJIT)

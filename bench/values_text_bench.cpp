@@ -1,9 +1,11 @@
 // qor_time_t, PFloat and VFloat text forms against strftime/strptime, and
 // against std::to_chars/std::from_chars and snprintf/strtod of the same
-// values giving the same digits.
+// values giving the same digits; prices also against the integer floor, the
+// whole part through to_chars with the two places written after it.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -117,6 +119,7 @@ void PriceParseStrtod(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
 }
 
+// A double rounded to two places: a harder number than ours.
 void PriceFormatToChars(benchmark::State& state) {
   std::vector<double> values;
   for (const std::string& s : PriceTexts()) values.push_back(std::strtod(s.c_str(), nullptr));
@@ -128,6 +131,28 @@ void PriceFormatToChars(benchmark::State& state) {
       benchmark::DoNotOptimize(end);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer: double to_chars");
+}
+
+// The same number held as hundredths, its two places known in advance: the
+// whole part through to_chars, then the point and the two digits.
+void PriceFormatInteger(benchmark::State& state) {
+  std::vector<uint64_t> values;
+  for (const std::string& s : PriceTexts())
+    values.push_back(uint64_t(std::llround(std::strtod(s.c_str(), nullptr) * 100)));
+  char buffer[64];
+  for (auto _ : state)
+    for (uint64_t v : values) {
+      char* end = std::to_chars(buffer, buffer + sizeof buffer - 4, v / 100).ptr;
+      const unsigned cents = unsigned(v % 100);
+      end[0] = '.';
+      end[1] = char('0' + cents / 10);
+      end[2] = char('0' + cents % 10);
+      end[3] = 0;
+      benchmark::DoNotOptimize(end);
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("floor: integer to_chars, point, two digits");
 }
 
 void PriceParseFromChars(benchmark::State& state) {
@@ -212,6 +237,7 @@ BENCHMARK(TimeParseQor)->Name("time_parse/qor");
 BENCHMARK(TimeParseStrptime)->Name("time_parse/strptime");
 BENCHMARK(PriceFormatQor)->Name("price_format/qor");
 BENCHMARK(PriceFormatToChars)->Name("price_format/to_chars");
+BENCHMARK(PriceFormatInteger)->Name("price_format/integer");
 BENCHMARK(PriceFormatSnprintf)->Name("price_format/snprintf");
 BENCHMARK(PriceParseQor)->Name("price_parse/qor");
 BENCHMARK(PriceParseFromChars)->Name("price_parse/from_chars");

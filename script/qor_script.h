@@ -9,7 +9,8 @@
 // indicator store; the second script language's host sources and
 // run-time errors (script/v2/language.md describes the language); and the
 // first script language's values, messages, compiled code, runtime,
-// built-in model and instructions.
+// built-in model, instructions and character sources (its lexer, grammar,
+// tables, parse tree and parser are the library's own).
 //
 // Names: qor_script (clients, factory, the module log), qor_calculate (the
 // centre, its cache, tasks and records), qor_formula_v2 (the formula engine
@@ -52,6 +53,7 @@
 #include "script/v1/instructions/operation.h"  // ArithIR and LogicIR
 #include "script/v1/runtime/runtime.h"         // Runtime, one run of a Code
 #include "script/v1/runtime/value_stack.h"     // ValueStack, the stack of a run
+#include "script/v1/syntax/source_code.h"      // SourceCode, BufferScript, FileScript
 #include "script/v1/value/matrix.h"            // MatrixRO, MatrixRW, SubMatrix
 #include "script/v1/value/text.h"              // Text, a Value's UTF-16 text
 #include "script/v1/value/text_convert.h"      // UtfToAnsi, AnsiToUtf, AnsiArrayToUtf

@@ -8,6 +8,7 @@
 #include "base/fs/file_helper.h"
 #include "base/fs/path.h"
 #include "base/xml/tinyxml_file_internal.h"
+#include "base/xml/tinyxml_parse_internal.h"
 #include "platform/text/dbcs.h"
 
 using qor_base::OptionalLock;
@@ -149,7 +150,7 @@ bool CXmlConfig::_LoadFile(const char* path) {
 
 bool CXmlConfig::_LoadFromFile(const char* text) {
   if (!text) return false;
-  document_->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+  qor_base::ParseTinyXml(*document_, text, TIXML_DEFAULT_ENCODING);
   return true;
 }
 

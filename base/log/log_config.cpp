@@ -8,6 +8,7 @@
 
 #include "base/fs/path.h"
 #include "base/log/qor_log.h"
+#include "base/xml/tinyxml_file_internal.h"
 #include "platform/file/native_path.h"
 #include "platform/text/dbcs.h"
 
@@ -126,7 +127,7 @@ bool QorLog::AttachXml(const char* file, const char* name, bool flag) {
 
 bool QorLog::Load(const char* list, const std::string& path) {
   TiXmlDocument doc;
-  if (!doc.LoadFile(qor_platform::NativePath(path).c_str())) return false;
+  if (!LoadTinyXmlFile(doc, path.c_str(), TIXML_DEFAULT_ENCODING)) return false;
   const TiXmlElement* root = doc.RootElement();
   if (!root) return false;
 

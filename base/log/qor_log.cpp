@@ -36,7 +36,7 @@ const std::u16string_view kWideMarkers[] = {u"    调试-", u"      ", u"  警�
 // minute, second, millisecond) of the last millisecond this thread logged in:
 // a line in the same millisecond takes it as it is, one in the same second
 // only writes the milliseconds anew.
-constexpr size_t kPrefixSize = 20;
+constexpr size_t kPrefixSize = kTimePrefixSize;
 struct PrefixCache {
   int64_t ms = -1;  // since 1601, on the wall clock
   char text[kPrefixSize];
@@ -48,8 +48,10 @@ void PutTwo(char* p, unsigned v) {
   p[1] = static_cast<char>('0' + v % 10);
 }
 
+}  // namespace
+
 // Writes the prefix into `prefix` (kPrefixSize bytes, no zero); returns its length.
-size_t FormatPrefix(char* prefix) {
+size_t FormatTimePrefix(char* prefix) {
   win::FILETIME now;
   win::GetSystemTimeAsFileTime(&now);
   const int64_t ms = static_cast<int64_t>(now / 10000);
@@ -83,6 +85,8 @@ size_t FormatPrefix(char* prefix) {
   std::memcpy(prefix, cache.text, kPrefixSize);
   return kPrefixSize;
 }
+
+namespace {
 
 // A line under construction: on the stack while it fits kFirstCapacity
 // units, else a heap buffer; not cleared first.
@@ -197,7 +201,7 @@ void QorLog::OutputA(const LogFormat& format, const char* fmt, ...) {
   uint32_t level = static_cast<uint32_t>(format.GetLevel());
   if (level > 3 || !fmt) return;
   char head[kPrefixSize + 16];
-  size_t head_size = FormatPrefix(head);
+  size_t head_size = FormatTimePrefix(head);
   const std::string_view marker = kNarrowMarkers[level];
   memcpy(head + head_size, marker.data(), marker.size());
   head_size += marker.size();
@@ -222,7 +226,7 @@ void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
   uint32_t level = static_cast<uint32_t>(format.GetLevel());
   if (level > 3 || !fmt) return;
   char prefix[kPrefixSize];
-  const size_t prefix_size = FormatPrefix(prefix);
+  const size_t prefix_size = FormatTimePrefix(prefix);
   const std::u16string_view marker = kWideMarkers[level];
   char16_t head[kPrefixSize + 16];
   std::copy(prefix, prefix + prefix_size, head);
@@ -243,6 +247,8 @@ void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
     (*it)->OutputW(static_cast<int>(level), line.data);
 }
+
+bool QorLog::HasCategories() const { return impl_->count.load(std::memory_order_acquire) != 0; }
 
 void QorLog::OutputBin(const LogFormat& format, const unsigned char* data, unsigned long len) {
   if (!data || len == 0) return;

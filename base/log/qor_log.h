@@ -52,6 +52,12 @@ class QOR_BASE_API Category {
   win::CriticalSection cs_{4000};
 };
 
+// The time at the head of every line, "MM.DD hh:mm:ss.mmm |" in local time
+// (kTimePrefixSize bytes, no zero), written into prefix; returns its length.
+// Each thread keeps the text of the last millisecond it wrote.
+constexpr size_t kTimePrefixSize = 20;
+QOR_BASE_API size_t FormatTimePrefix(char* prefix);
+
 class QOR_BASE_API QorLog {
  public:
   enum Level : int32_t { kDebug = 0, kMessage = 1, kWarning = 2, kError = 3 };
@@ -76,6 +82,9 @@ class QOR_BASE_API QorLog {
   void OutputA(const LogFormat& format, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
   void OutputW(const LogFormat& format, const char16_t* fmt, ...);
   void OutputBin(const LogFormat& format, const unsigned char* data, unsigned long len);
+  // Whether any category is attached: without one, a line goes nowhere, and
+  // a caller that builds its own lines may leave them unbuilt.
+  bool HasCategories() const;
 
   const char* GetParameter(const char* category, const char* name);
 

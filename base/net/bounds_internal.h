@@ -29,4 +29,9 @@ constexpr size_t kMostUnsentOutput = 16u << 20;
 constexpr size_t kMostIncompleteStreamData = 64u << 20;
 constexpr size_t kMostIncompletePeerStreams = 4096;
 
+// Streams a SPDY session reset for going beyond those bounds, whose late
+// frames it drops without a report: the newest this many are remembered,
+// and frames on an older one are reported as on any unknown stream.
+constexpr size_t kMostRememberedResets = 1024;
+
 }  // namespace qor_base

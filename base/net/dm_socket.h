@@ -68,6 +68,12 @@ QOR_BASE_API bool DMCloseSocket(void* kernel, unsigned int sock);
 // socket options and the local address; -1 for an id that names no
 // connection. It stays the instance's: never close it.
 QOR_BASE_API int DMSocketDescriptor(void* kernel, unsigned int sock);
+// Stops reading a connection (plain or websocket) while `hold`, so that the
+// kernel's TCP window holds its peer back; reading goes on when it is let go
+// (and no undelivered input holds it). A connection not yet connected starts
+// reading only once let go. Any thread; false for an id that names no
+// connection.
+QOR_BASE_API bool DMHoldReading(void* kernel, unsigned int sock, bool hold);
 
 // Sends one packet: the head with this type, then the data, appended whole
 // to the connection's output (nothing of it when it fails).

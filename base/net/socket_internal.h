@@ -69,6 +69,9 @@ struct SocketRecord {
   // connection's lock.
   std::atomic<size_t> undelivered{0};
   std::atomic<bool> reading_paused{false};
+  // Reading stopped by the connection's user (DMHoldReading) until it lets
+  // go; changed under the connection's lock.
+  std::atomic<bool> reading_held{false};
   // The output went beyond kMostUnsentOutput: the connection is reported
   // closed and takes no more output. Under the connection's lock.
   bool overflowed = false;
@@ -128,6 +131,11 @@ void QueuePacket(SocketRecord& record, std::unique_ptr<char[]> data, uint32_t le
 // output dropped, reading and writing stopped, status 2 queued), with one
 // line.
 bool CheckOutput(SocketRecord& record, size_t before);
+
+// DMHoldReading: stops or lets go of reading a connection for its user;
+// reading goes on only when neither this nor the undelivered input holds it.
+// false for an id that names no connection.
+bool HoldReading(CDMEvent& kernel, uint32_t sock, bool hold);
 
 // Reads a connection whose reading stopped again: enables reading, and has
 // the read callback run at once, since a TLS connection may hold decrypted

@@ -13,11 +13,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -312,9 +313,11 @@ struct easyspdy_session {
   easyspdy_session_options options{};
   int32_t last_stream_id = 0;
   std::map<int32_t, std::unique_ptr<easyspdy_stream>> incomplete;
-  // Streams this side reset for growing past kMostStreamData: what the peer
-  // still sends on them is dropped without a report.
-  std::set<int32_t> dropped;
+  // Streams this side reset for going beyond a bound: what the peer still
+  // sends on them is dropped without a report. Only the newest
+  // kMostRememberedResets are kept, oldest first in `dropped_order`.
+  std::unordered_set<int32_t> dropped;
+  std::deque<int32_t> dropped_order;
   // Headers and data gathered by the streams in `incomplete`, all together
   // (bounded by kMostIncompleteStreamData).
   size_t incomplete_bytes = 0;

@@ -103,11 +103,22 @@ size_t HeaderBytes(const spdy::Headers& headers) {
   return bytes;
 }
 
+// A peer opening streams only to have them reset must not grow the record
+// of them: the oldest is forgotten, and what still comes on it is reported
+// as on any stream the session does not know.
+void Remember(easyspdy_session* session, int32_t stream_id) {
+  if (!session->dropped.insert(stream_id).second) return;
+  session->dropped_order.push_back(stream_id);
+  if (session->dropped_order.size() <= kMostRememberedResets) return;
+  session->dropped.erase(session->dropped_order.front());
+  session->dropped_order.pop_front();
+}
+
 // A stream that would hold more than its session may: reset, reported once,
 // and what the peer still sends on it dropped without a report.
 void DropStream(easyspdy_session* session, int32_t stream_id) {
   TakeIncomplete(session, stream_id);
-  session->dropped.insert(stream_id);
+  Remember(session, stream_id);
   session->framer->SubmitRstStream(stream_id, spdy::kCancel);
   ReportError(session, stream_id, EASYSPDY_ERR_STREAM_TOO_LARGE);
 }
@@ -129,7 +140,7 @@ void Opened(easyspdy_session* session, const spdy::ControlFrame& frame) {
   const bool by_peer = frame.type == spdy::kSynStream;
   const size_t bytes = HeaderBytes(frame.headers);
   if (!Fits(session, bytes) || (by_peer && session->peer_streams >= kMostIncompletePeerStreams)) {
-    session->dropped.insert(id);
+    Remember(session, id);
     session->framer->SubmitRstStream(id, spdy::kCancel);
     ReportError(session, id, EASYSPDY_ERR_STREAM_TOO_LARGE);
     return;

@@ -159,6 +159,11 @@ int DMSocketDescriptor(void* handle, unsigned int sock) {
   return static_cast<int>(it->second->fd);
 }
 
+bool DMHoldReading(void* handle, unsigned int sock, bool hold) {
+  CDMEvent* kernel = Kernel(handle);
+  return kernel && HoldReading(*kernel, sock, hold);
+}
+
 bool DMSend(void* handle, unsigned int sock, int type, const char* data, unsigned int length) {
   CDMEvent* kernel = Kernel(handle);
   if (!kernel || (!data && length)) return false;

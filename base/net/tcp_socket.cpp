@@ -88,11 +88,11 @@ void LogTlsFailure(const SocketRecord& record, bufferevent* bev) {
 void OnEvent(bufferevent* bev, short what, void* ctx) {
   auto* record = static_cast<SocketRecord*>(ctx);
   // Reading starts once connected, so that status 0 comes before any data.
-  if (what & BEV_EVENT_CONNECTED) bufferevent_enable(bev, EV_READ);
+  if ((what & BEV_EVENT_CONNECTED) && !record->reading_held.load()) bufferevent_enable(bev, EV_READ);
   // libevent stops reading at a read time-out; it goes on, so that the
   // answer to what the user does about it (a ping) can be read.
   if ((what & BEV_EVENT_TIMEOUT) && (what & BEV_EVENT_READING) && !record->reading_paused.load() &&
-      !record->overflowed)
+      !record->reading_held.load() && !record->overflowed)
     bufferevent_enable(bev, EV_READ);
   if (record->tls && (what & BEV_EVENT_ERROR)) LogTlsFailure(*record, bev);
   QueueNet(record->kernel, NetCmd::kEvent, {static_cast<intptr_t>(record->id), what});
@@ -376,6 +376,23 @@ void QueuePacket(SocketRecord& record, std::unique_ptr<char[]> data, uint32_t le
     record.reading_paused.store(false);
 }
 
+bool HoldReading(CDMEvent& kernel, uint32_t sock, bool hold) {
+  AutoLock lock(kernel.lock);
+  auto it = kernel.sockets.find(sock);
+  if (it == kernel.sockets.end() || it->second->kind != SocketKind::kConnection || !it->second->bev)
+    return false;
+  SocketRecord* record = it->second;
+  bufferevent_lock(record->bev);
+  if (record->reading_held.exchange(hold) != hold) {
+    if (hold)
+      bufferevent_disable(record->bev, EV_READ);
+    else if (!record->reading_paused.load() && !record->overflowed)
+      ResumeReading(record->bev);
+  }
+  bufferevent_unlock(record->bev);
+  return true;
+}
+
 void ResumeReading(bufferevent* bev) {
   bufferevent_enable(bev, EV_READ);
   event_active(&bev->ev_read, EV_READ, 1);
@@ -409,7 +426,7 @@ SocketRecord* TakeDelivered(CDMEvent& kernel, uint32_t sock, uint32_t length) {
     bufferevent_lock(record->bev);
     if (record->reading_paused.load() && record->undelivered.load() <= kResumeInput) {
       record->reading_paused.store(false);
-      if (!record->overflowed) ResumeReading(record->bev);
+      if (!record->overflowed && !record->reading_held.load()) ResumeReading(record->bev);
     }
     bufferevent_unlock(record->bev);
   }

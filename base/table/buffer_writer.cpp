@@ -1,4 +1,5 @@
 // Writes tables and rows to the flat buffer: little-endian words, no gaps.
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -159,35 +160,64 @@ void CopyCells4(const uint8_t* in, size_t width, size_t rows, uint8_t* out) {
   for (; rows; --rows, in += width, out += 4) std::memcpy(out, in, 4);
 }
 
-// One fixed-width column of every row, n bytes a cell, into out. The row
-// array is read through locals: stores to out may alias it, and the compiler
-// would otherwise reload it, and divide for its size, on every cell.
+// n bytes a cell from `rows` rows width bytes apart, into out.
 template <size_t N>
-void CopyColumn(const TableData& t, uint32_t offset, size_t n, uint8_t* out) {
+void CopyCells(const uint8_t* in, size_t width, size_t rows, size_t n, uint8_t* out) {
+  if (N == 8) return CopyCells8(in, width, rows, out);
+  if (N == 4) return CopyCells4(in, width, rows, out);
   if (N) n = N;
-  const size_t rows = static_cast<size_t>(t.rows());
-  if (const uint8_t* in = t.RowBlock()) {
-    const size_t width = t.schema().width();
-    in += offset;
-    if (N == 8) return CopyCells8(in, width, rows, out);
-    if (N == 4) return CopyCells4(in, width, rows, out);
-    for (uint8_t* end = out + rows * n; out != end; in += width, out += n)
-      std::memcpy(out, in, N ? N : n);
-    return;
-  }
-  const TableRow* row = t.RowArray();
-  for (size_t r = 0; r < rows; ++r, out += n) std::memcpy(out, row[r].data + offset, N ? N : n);
+  for (uint8_t* end = out + rows * n; out != end; in += width, out += n) std::memcpy(out, in, N ? N : n);
 }
 
-void WriteFixedColumn(const TableData& t, const TableColumn& col, ByteWriter& w) {
-  uint8_t* out = w.Take(static_cast<size_t>(t.rows()) * col.size);
-  switch (col.size) {
+void CopyCellsOfSize(const uint8_t* in, size_t width, size_t rows, size_t n, uint8_t* out) {
+  switch (n) {
     case 0: break;
-    case 1: CopyColumn<1>(t, col.offset, 1, out); break;
-    case 2: CopyColumn<2>(t, col.offset, 2, out); break;
-    case 4: CopyColumn<4>(t, col.offset, 4, out); break;
-    case 8: CopyColumn<8>(t, col.offset, 8, out); break;
-    default: CopyColumn<0>(t, col.offset, col.size, out);
+    case 1: CopyCells<1>(in, width, rows, 1, out); break;
+    case 2: CopyCells<2>(in, width, rows, 2, out); break;
+    case 4: CopyCells<4>(in, width, rows, 4, out); break;
+    case 8: CopyCells<8>(in, width, rows, 8, out); break;
+    default: CopyCells<0>(in, width, rows, n, out);
+  }
+}
+
+// Rows of a run of fixed-width columns taken at a time: about 16 KiB of
+// them, which stay in the first-level cache while every column of the run
+// takes its cells, so that the rows come from memory once, not once a column.
+size_t RowsPerStep(size_t width) {
+  return std::max<size_t>(64, (size_t{16} << 10) / std::max<size_t>(width, 1));
+}
+
+// The fixed-width columns [first, last) of every row, each into its own
+// section, in column order. The row array is read through locals: stores to
+// the sections may alias it, and the compiler would otherwise reload it, and
+// divide for its size, on every cell.
+void WriteFixedColumns(const TableData& t, int first, int last, ByteWriter& w) {
+  const size_t rows = static_cast<size_t>(t.rows());
+  const uint8_t* block = t.RowBlock();
+  if (!block) {
+    const TableRow* row = t.RowArray();
+    for (int c = first; c < last; ++c) {
+      const TableColumn& col = t.column(c);
+      uint8_t* out = w.Take(rows * col.size);
+      for (size_t r = 0; r < rows; ++r, out += col.size)
+        std::memcpy(out, row[r].data + col.offset, col.size);
+    }
+    return;
+  }
+  const size_t width = t.schema().width();
+  uint8_t* sections[64];
+  for (int begin = first; begin < last; begin += 64) {
+    const int end = std::min(last, begin + 64);
+    for (int c = begin; c < end; ++c) sections[c - begin] = w.Take(rows * t.column(c).size);
+    const size_t step = RowsPerStep(width);
+    for (size_t r = 0; r < rows; r += step) {
+      const size_t n = std::min(step, rows - r);
+      for (int c = begin; c < end; ++c) {
+        const TableColumn& col = t.column(c);
+        CopyCellsOfSize(block + r * width + col.offset, width, n, col.size,
+                        sections[c - begin] + r * col.size);
+      }
+    }
   }
 }
 
@@ -220,13 +250,17 @@ void WriteBuffer(const TableData& t, uint8_t* out, std::string_view extra) {
   WriteNullMap(t, w);
   uint32_t rows_at = static_cast<uint32_t>(w.pos() - out);
   w.U32(static_cast<uint32_t>(t.rows()));
-  for (int c = 0; c < t.cols(); ++c) {
+  for (int c = 0; c < t.cols();) {
     const TableColumn& col = t.column(c);
     if (!IsPointerType(col.type)) {
-      WriteFixedColumn(t, col, w);
+      int last = c + 1;
+      while (last < t.cols() && !IsPointerType(t.column(last).type)) ++last;
+      WriteFixedColumns(t, c, last, w);
+      c = last;
       continue;
     }
     for (int r = 0; r < t.rows(); ++r) WritePointerCell(col.type, t.Row(r) + col.offset, w);
+    ++c;
   }
   uint32_t total = static_cast<uint32_t>(w.pos() - out);
   qor_platform::StoreLE32(out + 4, total);

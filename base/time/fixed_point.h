@@ -73,6 +73,40 @@ inline void WriteDigits(uint64_t v, char* end, unsigned count) {
   if (end != first) *first = static_cast<char>('0' + v % 10);
 }
 
+// Writes the last `count` digits of v (zeros in front where it has fewer),
+// ending at end, and returns what is left of v in front of them.
+inline uint64_t WriteLowDigits(uint64_t v, char* end, unsigned count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (count != 0) {
+    end[-1] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return v;
+}
+
+// Writes the digits of v, ending at end: count of them, v's DigitCount.
+// Most numbers fit 32 bits, whose steps are cheaper.
+inline void WriteWhole(uint64_t v, char* end, unsigned count) {
+  if (v > 0xFFFFFFFFu) {
+    WriteDigits(v, end, count);
+    return;
+  }
+  uint32_t u = static_cast<uint32_t>(v);
+  for (; u >= 100; u /= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (u % 100), 2);
+  }
+  if (u >= 10) {
+    std::memcpy(end - 2, kDigitPairs + 2 * u, 2);
+  } else {
+    end[-1] = static_cast<char>('0' + u);
+  }
+}
+
 }  // namespace fixed_point_text
 
 // The layouts are exported too: an instantiation is no more visible than its arguments.
@@ -138,12 +172,13 @@ class QOR_BASE_API FixedPoint {
     char* out = buffer;
     if (minus) *out++ = '-';
     if (precision == 0) {
-      WriteDigits(magnitude, out + count, count);
+      WriteWhole(magnitude, out + count, count);
     } else if (precision < count) {
-      const uint64_t scale = kPowers10[precision];
-      WriteDigits(magnitude / scale, out + count - precision, count - precision);
-      out[count - precision] = '.';
-      WriteDigits(magnitude % scale, out + count + 1, precision);
+      // From the right: the decimals, the point, the whole part.
+      char* point = out + count - precision;
+      const uint64_t whole = WriteLowDigits(magnitude, out + count + 1, precision);
+      *point = '.';
+      WriteWhole(whole, point, count - precision);
       ++out;
     } else {
       *out++ = '0';

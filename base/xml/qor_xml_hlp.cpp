@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/storage/file_log_internal.h"
 #include "base/storage/store_whole_file_internal.h"
+#include "base/xml/tinyxml_parse_internal.h"
 #include "platform/text/code_page.h"
 
 namespace qor_base {
@@ -37,7 +39,7 @@ bool CQorXMLHlp::LoadFile(TiXmlDocument& doc, const char* path, TiXmlEncoding en
   std::string text;
   if (!ReadWhole(path, text)) return false;
   doc.Clear();
-  doc.Parse(text.c_str(), nullptr, encoding);
+  ParseTinyXml(doc, std::move(text), encoding);
   return true;
 }
 

@@ -8,8 +8,9 @@
 namespace qor_base {
 
 // TiXmlDocument::LoadFile: the document is emptied, then the file parsed with
-// `encoding`, its line ends made "\n" as TinyXML does. A file that cannot be
-// opened leaves the document's content and sets its error; false then, and
+// `encoding` up to its first zero byte through ParseTinyXml, its line ends
+// made "\n" as TinyXML does. A file that cannot be opened leaves the
+// document's content and sets its error; false then, for an empty file, and
 // when the text does not parse. A null path cannot be opened.
 bool LoadTinyXmlFile(TiXmlDocument& doc, const char* path, TiXmlEncoding encoding);
 

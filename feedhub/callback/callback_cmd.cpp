@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "feedhub/callback/callback_backlog_internal.h"
 #include "feedhub/callback/callback_message.h"
 #include "feedhub/module/feedhub_log_internal.h"
 #include "feedhub/registry/id_registry_internal.h"
@@ -18,10 +19,11 @@ win::CriticalSection& CallbackLock() {
   return lock;
 }
 
-CallbackCmd::CallbackCmd(int32_t kind_in, int32_t id_in)
-    : id(id_in), kind(kind_in), response(new DSResponse) {}
+CallbackCmd::CallbackCmd(int32_t kind_in, int32_t id_in) : id(id_in), kind(kind_in), response(&record_) {}
 
-CallbackCmd::~CallbackCmd() { delete response; }
+CallbackCmd::~CallbackCmd() {
+  if (backlog_bytes) CallbackBacklog::Instance().Done(backlog_bytes);
+}
 
 int CallbackCmd::Execute() {
   if (send == 1) {

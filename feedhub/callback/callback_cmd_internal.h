@@ -16,6 +16,7 @@
 // inside it, never around the callback.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/net/cmd_base.h"
@@ -38,15 +39,20 @@ class CallbackCmd : public CmdBase {
 
   int32_t id;
   int32_t kind;
-  DSResponse* response;
+  DSResponse* response;  // the command's own record, made and freed with it
   DSResponseCallback callback = nullptr;
   void* user = nullptr;
   int32_t send = 0;  // 1 while the command still has to be sent to the window
   win::HWND window = nullptr;
   uint32_t message = 0;
+  // What PostCallback counted in the callback backlog
+  // (callback_backlog_internal.h), counted out when the command goes.
+  size_t backlog_bytes = 0;
 
  private:
   int Deliver();
+
+  DSResponse record_;
 };
 
 // The one callback lock. The exports that cancel or destroy enter and leave

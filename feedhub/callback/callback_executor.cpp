@@ -1,8 +1,10 @@
 #include "feedhub/callback/callback_executor_internal.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "base/table/table.h"
+#include "feedhub/callback/callback_backlog_internal.h"
 #include "feedhub/callback/callback_cmd_internal.h"
 #include "feedhub/datareq/data_request_internal.h"
 #include "feedhub/module/feedhub_log_internal.h"
@@ -68,6 +70,9 @@ void DestroyCallbackExecutor() {
 int PostCallback(CallbackCmd* cmd, DataRequestContainer* container) {
   if (!cmd) return 0;
   if (!cmd->response->data) cmd->response->data = table_create(nullptr, 0, nullptr);
+  // Counted before it is queued, so that its delivery never comes first.
+  cmd->backlog_bytes = kCallbackRecordBytes + static_cast<size_t>(std::max(table_size(cmd->response->data), 0));
+  CallbackBacklog::Instance().Queued(cmd->backlog_bytes);
   cmd->send = 0;
   QOR_FEEDHUB_LOG(kLogDebug, "%d %d POST回调命令", cmd->response->id, cmd->response->count);
   win::HWND window = nullptr;

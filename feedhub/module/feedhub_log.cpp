@@ -1,8 +1,9 @@
 #include "feedhub/module/feedhub_log_internal.h"
 
+#include <cstring>
+
 #include "base/log/qor_log.h"
 #include "base/runtime/lazy_singleton.h"
-#include "platform/win/clock.h"
 
 namespace feedhub {
 
@@ -59,16 +60,21 @@ void FeedHubLog::Write(uint32_t level, const char* format, ...) {
   va_end(args);
 }
 
+bool FeedHubLog::Writes(uint32_t level) const {
+  return Enabled(level) && FeedHubLogger().HasCategories();
+}
+
 void FeedHubLog::WriteV(uint32_t level, const char* format, va_list args) {
-  if (!Enabled(level) || !format) return;
+  if (!Writes(level) || !format) return;
   LevelForm form = FormOf(level);
-  win::SYSTEMTIME now;
-  win::GetLocalTime(&now);
+  char prefix[qor_base::kTimePrefixSize];
+  const size_t prefix_size = qor_base::FormatTimePrefix(prefix);
   std::lock_guard<std::mutex> hold(lock_);
   datamodule_util::GrowBuffer& line = *line_;
   try {
-    line.Printf(true, "%02d.%02d %02d:%02d:%02d.%03d |%s", now.wMonth, now.wDay, now.wHour, now.wMinute,
-                now.wSecond, now.wMilliseconds, form.marker);
+    line.set_length(0);
+    line.Append(static_cast<uint32_t>(prefix_size), prefix);
+    line.Append(static_cast<uint32_t>(std::strlen(form.marker)), form.marker);
     line.VPrintf(false, format, args);
     line.Append(2, "\r\n");
     FeedHubLogger().OutputBin(qor_base::LogFormat(form.level),

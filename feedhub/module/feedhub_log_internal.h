@@ -6,7 +6,8 @@
 //
 // Any thread may write: one lock, held only while a line is built and handed
 // on, makes each line one unit in the output. A level whose bit is not in the
-// mask writes nothing and takes no lock.
+// mask, or a logger with no configuration attached, writes nothing, builds
+// no line and takes no lock.
 #pragma once
 
 #include <atomic>
@@ -43,6 +44,9 @@ class FeedHubLog {
   static FeedHubLog* GetInstance();
 
   bool Enabled(uint32_t level) const { return (mask_.load(std::memory_order_relaxed) & level) != 0; }
+  // Enabled, and a configuration attached to the logger: a line would be
+  // written somewhere.
+  bool Writes(uint32_t level) const;
   uint32_t mask() const { return mask_.load(std::memory_order_relaxed); }
   void set_mask(uint32_t mask) { mask_.store(mask, std::memory_order_relaxed); }
 

@@ -19,6 +19,10 @@ bool CDMCommClient::Connect() {
   return true;
 }
 
+void CDMCommClient::HoldTransport(bool hold) {
+  if (socket_ != -1) qor_base::DMHoldReading(kernel_, static_cast<unsigned int>(socket_), hold);
+}
+
 bool CDMCommClient::Close() {
   if (socket_ != -1) {
     qor_base::DMCloseSocket(kernel_, static_cast<unsigned int>(socket_));

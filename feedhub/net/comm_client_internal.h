@@ -23,6 +23,9 @@ class CDMCommClient : public CDMClient {
     packet_user_ = user;
   }
 
+ protected:
+  void HoldTransport(bool hold) override;
+
  private:
   static void OnData(unsigned int sock, int type, const char* payload, unsigned int length, void* user);
   static void OnStatus(unsigned int sock, SOCKET_STATUS status, void* user);

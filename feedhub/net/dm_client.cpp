@@ -198,12 +198,19 @@ void CDMClient::TurnOnKeepAlive() {
     QOR_FEEDHUB_LOG(kLogWarning, "WSAIoctl SIO_KEEPALIVE_VALS failed: %d/n", errno);
 }
 
+void CDMClient::HoldReading(bool hold) {
+  if (held_ == hold) return;
+  held_ = hold;
+  if (state_ == kStateReady) HoldTransport(hold);
+}
+
 void CDMClient::OnSocketStatus(SOCKET_STATUS status, int32_t socket) {
   switch (status) {
     case SOCKET_CONNECTED:
       DestroyTimer(&wait_timer_);
       DestroyTimer(&delay_timer_);
       socket_ = socket;
+      if (held_) HoldTransport(true);
       ReadLocalEnd();
       if (!IsLoopbackHost()) TurnOnKeepAlive();
       Report(kStateConnected);

@@ -82,6 +82,11 @@ class CDMClient {
   // What the transport reports: connected, closed, or a read error.
   void OnSocketStatus(SOCKET_STATUS status, int32_t socket);
 
+  // Stops reading the link while `hold` (the kernel's TCP window then holds
+  // the server back), this one and each one made after it, until let go.
+  void HoldReading(bool hold);
+  bool reading_held() const { return held_; }
+
   int32_t state() const { return state_; }
   int32_t socket() const { return socket_; }
   int32_t wait_period() const { return wait_period_; }
@@ -98,6 +103,8 @@ class CDMClient {
   // The descriptor behind the current socket for socket options and the
   // local address; -1 when there is none.
   virtual int Descriptor() const;
+  // Stops or lets go of reading the current link, down to its transport.
+  virtual void HoldTransport(bool) {}
   bool IsLoopbackHost() const { return host_ == "127.0.0.1"; }
 
   void* kernel_;
@@ -138,6 +145,7 @@ class CDMClient {
   uint16_t port_ = 0;
   ConnectStatusCallback status_callback_ = nullptr;
   void* status_user_ = nullptr;
+  bool held_ = false;
 };
 
 }  // namespace feedhub

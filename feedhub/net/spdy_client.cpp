@@ -28,6 +28,9 @@ struct SpdyClientCmd::Liveness {
   // reading stopped for it (changed on the SPDY thread only).
   std::atomic<size_t> undelivered{0};
   std::atomic<bool> paused{false};
+  // Reading stopped by the connection's owner (HoldTransport); set on the
+  // kernel's command thread, applied on the SPDY thread.
+  std::atomic<bool> held{false};
 };
 
 // One connect: the generation it was made in.
@@ -243,7 +246,21 @@ void CDMSpdyClient::Resume(easyspdy_session* session, void* self_pointer, void*)
   SpdyClientCmd::Liveness& gauge = *self->liveness_;
   if (!gauge.paused.load() || gauge.undelivered.load() > kResumeStreamData) return;
   gauge.paused.store(false);
-  easyspdy_session_set_reading(session, 1);
+  if (!gauge.held.load()) easyspdy_session_set_reading(session, 1);
+}
+
+void CDMSpdyClient::HoldTransport(bool hold) {
+  liveness_->held.store(hold);
+  std::lock_guard<std::mutex> lock(lock_);
+  if (session_) easyspdy_session_post_event(session_, &CDMSpdyClient::ApplyHold, this, nullptr);
+}
+
+void CDMSpdyClient::ApplyHold(easyspdy_session* session, void* self_pointer, void*) {
+  SpdyClientCmd::Liveness& gauge = *static_cast<CDMSpdyClient*>(self_pointer)->liveness_;
+  if (gauge.held.load())
+    easyspdy_session_set_reading(session, 0);
+  else if (!gauge.paused.load())
+    easyspdy_session_set_reading(session, 1);
 }
 
 bool CDMSpdyClient::QueueMessage(DMSpdyStream* message) {

@@ -111,8 +111,12 @@ class CDMSpdyClient : public CDMClient {
   static void SendQueued(easyspdy_session* session, void* self, void* unused);
   // SPDY thread: reads the session again once little enough waits.
   static void Resume(easyspdy_session* session, void* self, void* unused);
+  // SPDY thread: stops or goes on reading the session as its owner holds it.
+  static void ApplyHold(easyspdy_session* session, void* self, void* unused);
   // Kernel command thread: a stream of `bytes` handed on (or dropped).
   void Delivered(size_t bytes);
+
+  void HoldTransport(bool hold) override;
 
   // The session's own socket is the descriptor.
   int Descriptor() const override;

@@ -25,6 +25,10 @@ bool CDMWSClient::Connect() {
   return true;
 }
 
+void CDMWSClient::HoldTransport(bool hold) {
+  if (socket_ != -1) qor_base::DMHoldReading(kernel_, static_cast<unsigned int>(socket_), hold);
+}
+
 bool CDMWSClient::Close() {
   if (socket_ != -1) {
     qor_base::DMCloseWebsocket(kernel_, static_cast<unsigned int>(socket_));

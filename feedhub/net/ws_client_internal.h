@@ -28,6 +28,9 @@ class CDMWSClient : public CDMClient {
     message_user_ = user;
   }
 
+ protected:
+  void HoldTransport(bool hold) override;
+
  private:
   static void OnData(unsigned int sock, int type, const char* payload, unsigned int length, void* user);
   static void OnStatus(unsigned int sock, SOCKET_STATUS status, void* user);

@@ -3,6 +3,7 @@
 
 #include "base/net/dm_kernel.h"
 #include "base/net/dm_timer.h"
+#include "feedhub/callback/callback_backlog_internal.h"
 #include "feedhub/callback/callback_cmd_internal.h"
 #include "feedhub/callback/callback_executor_internal.h"
 #include "feedhub/datareq/data_request_internal.h"
@@ -33,6 +34,7 @@ std::string LoginClientName() {
 RootProxy::RootProxy(void* kernel) : FeedHub(nullptr), kernel_(kernel) {}
 
 RootProxy::~RootProxy() {
+  StopWatchingBacklog();
   DestroyTimer(&check_timer_);
   DestroyTimer(&login_timer_);
   if (client_) client_->connection()->Stop();
@@ -84,6 +86,7 @@ bool RootProxy::Start() {
     return false;
   }
   client_->SetServer(server_address_, server_port_, need_ssl_);
+  backlog_token_ = CallbackBacklog::Instance().Watch(kernel_, &RootProxy::OnBacklog, this);
   QOR_FEEDHUB_LOG(kLogInfo, "根代理：服务器地址[%s:%d]", server_address_.c_str(), server_port_);
   if (!client_->connection()->Start()) {
     client_->connection()->Stop();
@@ -107,7 +110,23 @@ bool RootProxy::Start() {
   return true;
 }
 
+void RootProxy::OnBacklog(bool hold, void* self) {
+  auto* root = static_cast<RootProxy*>(self);
+  root->backlog_held_ = hold;
+  root->ApplyHold();
+}
+
+void RootProxy::ApplyHold() {
+  if (client_) client_->connection()->HoldReading(backlog_held_ && state_ == kLoggedIn);
+}
+
+void RootProxy::StopWatchingBacklog() {
+  if (backlog_token_) CallbackBacklog::Instance().Unwatch(backlog_token_);
+  backlog_token_ = 0;
+}
+
 void RootProxy::Close() {
+  StopWatchingBacklog();
   DestroyTimer(&check_timer_);
   DestroyTimer(&login_timer_);
   check_timer_active_ = false;
@@ -138,6 +157,7 @@ void RootProxy::OnConnectStatus(int status) {
     case kStateReconnecting:
       if (state_ == kDown) QOR_FEEDHUB_LOG(kLogInfo, "根代理：正在重启...");
       state_ = kReconnecting;
+      ApplyHold();
       NotifyRootState(-2);
       return;
     case kStateFailed:
@@ -149,11 +169,13 @@ void RootProxy::OnConnectStatus(int status) {
         QOR_FEEDHUB_LOG(kLogInfo, "根代理：重连服务器失败");
       }
       state_ = kDown;
+      ApplyHold();
       NotifyRootState(-2);
       return;
     case kStateReadError:
       QOR_FEEDHUB_LOG(kLogInfo, "根代理：发生错误，断开当前连接。");
       state_ = kDown;
+      ApplyHold();
       NotifyRootState(-2);
       return;
     case kStateReady:
@@ -200,6 +222,7 @@ bool RootProxy::OnLoginReply(const int32_t reply[2]) {
       return false;
     }
     DestroyTimer(&login_timer_);
+    ApplyHold();
     NotifyRootState(3);
   }
   DeferredEventQueue::GetInstance().Drain();

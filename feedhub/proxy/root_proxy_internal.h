@@ -4,7 +4,9 @@
 // (keeping them while it is not logged in, sending the unfinished ones again
 // after a reconnect), times out requests whose first answer does not come,
 // and feeds every answer from the server into the service chain. Callers
-// on its root callback list hear when it goes up (3) or down (-2).
+// on its root callback list hear when it goes up (3) or down (-2). While
+// the answers waiting for their callbacks are over their bound, it stops
+// reading its link.
 //
 // Kernel command thread only: API calls arrive by DMSyncCommand, timers,
 // statuses and packets by the kernel's delivery. No lock.
@@ -97,6 +99,12 @@ class RootProxy : public FeedHub, public ProxyClientOwner {
   void DestroyTimer(int32_t* timer);
   void Deliver(const AnswerPacket& packet, bool exception);
   bool Watched(const RootProxySession& session) const;
+  // The callback backlog's hold (callback_backlog_internal.h): the link is
+  // not read while it holds and the root is logged in; a login is always
+  // read.
+  static void OnBacklog(bool hold, void* self);
+  void ApplyHold();
+  void StopWatchingBacklog();
 
   void* kernel_;
   int32_t state_ = kNew;
@@ -115,6 +123,8 @@ class RootProxy : public FeedHub, public ProxyClientOwner {
   SessionMap sent_;
   SessionMap watched_;
   SessionMap kept_;
+  int32_t backlog_token_ = 0;
+  bool backlog_held_ = false;
 };
 
 // The file name of the running executable, for the login: the full path

@@ -131,6 +131,7 @@ bool CResponseTable::Setup(table_t* table) {
           : std::string();
   full_names_.clear();
   for (int c = 0; c < cols; ++c) full_names_.push_back(parent_name + "." + table_col_name(table, c));
+  names_.Build(full_names_);
 
   limited_nested_.clear();
   if (parent_) {

@@ -27,11 +27,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/table/table.h"
 #include "feedhub/request/conditions_internal.h"
 #include "feedhub/response/ds_response.h"
+#include "feedhub/resptable/column_lookup_internal.h"
 #include "feedhub/resptable/table_index_internal.h"
 
 namespace feedhub {
@@ -88,6 +90,9 @@ class CResponseTable {
     std::vector<int32_t> selected;  // kept columns in result order; empty: all
     std::string schema;             // empty: the kept schema
     int32_t plain_width = 0;        // a plain-data kept table's row width: rows copy as bytes
+    // The selected columns that hold anything to copy (cells of no bytes
+    // are left out): result column, kept column.
+    std::vector<std::pair<int32_t, int32_t>> copied;
   };
 
   CResponseTable() = default;
@@ -194,6 +199,7 @@ class CResponseTable {
   std::unique_ptr<NumberKeyIndex> number_index_;
   std::unique_ptr<SELECT_PARAM_INTERNAL> selection_;  // only while a query runs
   std::vector<std::string> full_names_;
+  ColumnLookup names_;  // over full_names_
   std::set<std::string> limited_names_;
   std::set<int32_t> limited_nested_;
   int32_t column_in_parent_ = -1;

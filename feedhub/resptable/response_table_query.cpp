@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/runtime/high_timer.h"
@@ -100,11 +101,14 @@ bool CResponseTable::DoQuery(QueryResult* result, const ConditionSet* request,
   if (text_condition) {
     auto* s = static_cast<const StringCondition*>(text_condition);
     std::vector<int> rows;
+    // A key asked again gives its row again, but the keys it stands for only
+    // once: each of them may stand for as many rows as the table holds.
+    std::unordered_set<int64_t> expanded;
     for (uint64_t asked : s->value_keys) {
       int64_t key = static_cast<int64_t>(asked);
       if (const int* row = text_index_->Find(key)) {
         rows.push_back(*row);
-      } else if (expansion_) {
+      } else if (expansion_ && expanded.insert(key).second) {
         if (const std::list<int64_t>* stands = expansion_->Find(key))
           for (int64_t k : *stands)
             if (const int* row = text_index_->Find(k)) rows.push_back(*row);
@@ -261,6 +265,14 @@ bool CResponseTable::SelectColumns(SELECT_PARAM_INTERNAL* s, const SelectWindow*
                         table_col_size(probe, r) == table_col_size(kept_, c);
   }
   if (probe) table_destory(probe);
+  // A peer's table may have rows of nothing but cells of no bytes.
+  s->copied.clear();
+  for (size_t i = 0; i < s->selected.size(); ++i) {
+    const int c = s->selected[i];
+    const int type = table_col_type(kept_, c);
+    if (type == kTypeString || type == kTypeTable || type == kTypeBinary || table_col_size(kept_, c) > 0)
+      s->copied.emplace_back(static_cast<int32_t>(i), c);
+  }
   return fits;
 }
 
@@ -272,11 +284,7 @@ int CResponseTable::FindColumn(int only, const char* name, unsigned length) cons
     return whole ? full == wanted
                  : datamodule_util::EndsWith(static_cast<unsigned>(wanted.size()), full, wanted.c_str());
   };
-  if (only == -1) {
-    for (size_t c = 0; c < full_names_.size(); ++c)
-      if (matches(full_names_[c])) return static_cast<int>(c);
-    return -1;
-  }
+  if (only == -1) return names_.First(wanted, whole);
   if (only < 0 || only >= static_cast<int>(full_names_.size())) return -1;
   return matches(full_names_[static_cast<size_t>(only)]) ? only : -1;
 }
@@ -289,8 +297,7 @@ table_t* CResponseTable::CreateResult(int rows) {
 }
 
 void CResponseTable::CopyRow(table_t* result, int result_row, int kept_row) {
-  const std::vector<int32_t>& selected = selection_->selected;
-  if (selected.empty()) {
+  if (selection_->selected.empty()) {
     void* to = selection_->plain_width > 0 ? table_get_buff(result, result_row, 0) : nullptr;
     if (to) {
       std::memcpy(to, table_get_buff(kept_, kept_row, 0), static_cast<size_t>(selection_->plain_width));
@@ -299,8 +306,7 @@ void CResponseTable::CopyRow(table_t* result, int result_row, int kept_row) {
     }
     return;
   }
-  for (size_t i = 0; i < selected.size(); ++i) {
-    const int c = selected[i], r = static_cast<int>(i);
+  for (const auto& [r, c] : selection_->copied) {
     switch (table_col_type(kept_, c)) {
       case kTypeString:
         if (const char* text = table_get_str(kept_, kept_row, c))

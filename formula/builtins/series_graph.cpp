@@ -6,6 +6,8 @@
 #include "formula/builtins/series_graph_internal.h"
 #include "formula/builtins/series_kernels_internal.h"
 #include "formula/builtins/series_steps_internal.h"
+#include "formula/runtime/block_pool_internal.h"
+#include "formula/runtime/mem_block.h"
 
 namespace qor_formula::series {
 
@@ -21,6 +23,8 @@ constexpr int64_t kLaneBars = 16384;
 // One lane writes its values past the caches from this many bars (a
 // megabyte a series).
 constexpr int64_t kStreamFrom = 131072;
+// Lane tiles computed at a time by the nodes run ahead of the lanes.
+constexpr int64_t kAheadTiles = 16;
 
 bool IsOperator(Op op) { return op <= Op::kOr; }
 bool IsRecursive(Op op) { return op == Op::kEma || op == Op::kSma; }
@@ -98,7 +102,8 @@ struct Graph::Impl {
     MemBlock* kept = nullptr;
     bool fill = false;
     bool memory_needed = false;  // a window of a later pass reads it
-    std::vector<double> own;     // its values when memory is needed and it is not kept
+    MemBlock* own = nullptr;     // its values when memory is needed and it is not kept
+    bool ahead = false;          // computed before the rest of its pass, into memory
     double* memory = nullptr;    // where its values are written, or null
     bool none = false;           // computes nothing at any bar
 
@@ -132,6 +137,23 @@ struct Graph::Impl {
   int most_lanes = 16;
   std::vector<Node> nodes;
   bool ran = false;
+
+  ~Impl() {
+    for (Node& node : nodes) DeleteMemBlock(node.own);
+  }
+
+  // Memory of the graph's length for a node that is not kept, from the
+  // thread's pool of blocks (a pass takes the sizes the pass before gave
+  // back). Null when memory runs out.
+  double* OwnMemory(Node& node) {
+    if (!node.own) {
+      node.own = TakeBlock(length);
+      if (!node.own) return nullptr;
+      node.own->type = kBlockDouble;
+      node.own->count = length;
+    }
+    return node.own->data;
+  }
 
   // The windows of a pass over one series: its bars before and in the
   // current tile (lanes interleaved, reaching back over the longest window).
@@ -179,7 +201,7 @@ struct Graph::Impl {
       } else {
         s.memory = arg.data;
       }
-    } else if (nodes[arg.node].level < pass) {
+    } else if (nodes[arg.node].level < pass || (nodes[arg.node].ahead && !running_ahead)) {
       s.memory = nodes[arg.node].memory;
     } else {
       s.node = arg.node;
@@ -410,6 +432,8 @@ struct Graph::Impl {
   int64_t tile_pos[kMaxLanes] = {};
   int tile_len = 0;
   bool streaming = false;  // RunOneLane's stream
+  std::vector<int> ahead_nodes;  // run in stretches ahead of the lanes (SplitAhead)
+  bool running_ahead = false;    // they read each other's tiles, not memory
 
   // One tile of every lane in fast mode: every node started, so every bar is
   // computed. A lane not yet seeded starts its recursions at this tile.
@@ -560,8 +584,9 @@ struct Graph::Impl {
       if (node.kept) {
         node.memory = node.kept->data;
       } else if (node.memory_needed) {
-        node.own.assign(static_cast<size_t>(length), kInv);
-        node.memory = node.own.data();
+        node.memory = OwnMemory(node);
+        if (!node.memory) throw std::bad_alloc();
+        std::fill(node.memory, node.memory + length, kInv);
       }
     }
   }
@@ -758,7 +783,66 @@ struct Graph::Impl {
       RunOneLane(pass_nodes, pass, p, length, length >= kStreamFrom);
       return;
     }
-    RunLanes(pass_nodes, pass, p, lanes, (warm + kTile - 1) / kTile * kTile);
+    const std::vector<int> rest_nodes = SplitAhead(pass_nodes, pass, p);
+    RunLanes(rest_nodes, pass, p, lanes, (warm + kTile - 1) / kTile * kTile);
+    ahead_nodes.clear();
+  }
+
+  // The nodes of a pass run in lanes that wait on none of its recursions
+  // (its windows among them) are computed apart, in one lane over the series
+  // themselves, and the lanes read the values of these that they need from
+  // memory: one series gathered into the lanes' tiles instead of every
+  // series and window history these nodes read. Where each of them computes
+  // a bar from the bars alone (an operator, an extreme over a window of N
+  // bars), they run in stretches just ahead of the lanes' tiles
+  // (ahead_nodes), so that what the lanes read is still in the caches; else
+  // over the whole series now. The rest of the pass is returned (all of it
+  // when memory for the values runs out).
+  std::vector<int> SplitAhead(const std::vector<int>& pass_nodes, int pass, int64_t p) {
+    std::vector<bool> after(nodes.size(), false);
+    std::vector<int> ahead, rest;
+    for (int index : pass_nodes) {
+      const Node& node = nodes[index];
+      for (const Arg* arg : {&node.spec.a, &node.spec.b}) {
+        if (arg->kind != Arg::kNode || nodes[arg->node].level != pass) continue;
+        if (after[arg->node] || IsRecursive(nodes[arg->node].spec.op)) after[index] = true;
+      }
+      (after[index] || IsRecursive(node.spec.op) ? rest : ahead).push_back(index);
+    }
+    if (ahead.empty()) return pass_nodes;
+    for (int index : rest) {
+      const Node& node = nodes[index];
+      for (const Arg* arg : {&node.spec.a, &node.spec.b}) {
+        if (arg->kind != Arg::kNode || after[arg->node] || IsRecursive(nodes[arg->node].spec.op)) continue;
+        Node& read = nodes[arg->node];
+        if (!read.memory && !(read.memory = OwnMemory(read))) return pass_nodes;
+      }
+    }
+    for (int index : ahead) nodes[index].ahead = true;
+    bool stateless = true;
+    for (int index : ahead) {
+      const Node& node = nodes[index];
+      const bool extreme = node.spec.op == Op::kHhv || node.spec.op == Op::kLlv;
+      stateless = stateless && (node.none || IsOperator(node.spec.op) || (extreme && node.period > 0));
+    }
+    if (stateless) {
+      ahead_nodes = ahead;
+      return rest;
+    }
+    running_ahead = true;
+    RunOneLane(ahead, pass, p, length);
+    running_ahead = false;
+    // The lanes gather no window histories: every window ran ahead.
+    PlanWindows(rest, pass);
+    return rest;
+  }
+
+  // The bars [from, to) of the nodes run in stretches ahead of the lanes.
+  void RunAheadStretch(int pass, int64_t from, int64_t to) {
+    if (ahead_nodes.empty() || from >= to) return;
+    running_ahead = true;
+    RunOneLane(ahead_nodes, pass, from, to);
+    running_ahead = false;
   }
 
   // Lanes side by side over [p, length): lane 0 continues the careful
@@ -788,10 +872,15 @@ struct Graph::Impl {
     for (int l = 1; l < lanes; ++l) ResetWindows(l);
     const int64_t warm_tiles = warm / bars;
     for (int64_t t = 0; t < q / bars; ++t) {
+      if (t % kAheadTiles == 0) {
+        for (int l = 0; l < lanes; ++l)
+          RunAheadStretch(pass, begin[l] + t * bars, begin[l] + std::min<int64_t>(t + kAheadTiles, q / bars) * bars);
+      }
       tile_len = bars;
       for (int l = 0; l < lanes; ++l) tile_pos[l] = begin[l] + t * bars;
       AssignTiles(pass_nodes, lanes, 0);
-      PrepareHistories(lanes);
+      // The nodes that read window histories ran ahead.
+      if (ahead_nodes.empty()) PrepareHistories(lanes);
       for (int index : pass_nodes) FastTile(nodes[index], pass, lanes);
       ClearInputs();
       bool write[kMaxLanes];
@@ -840,6 +929,7 @@ struct Graph::Impl {
       node.fast[0] = false;
     }
     ResetWindows(0);
+    RunAheadStretch(pass, end, length);
     RunOneLane(pass_nodes, pass, end, length);
   }
 };

@@ -226,6 +226,61 @@ QOR_AVX2 void ExtremesAvx2(const double* first, int lanes, int64_t n, double* ou
   }
 }
 
+// The most bars of a window the doubling below takes.
+constexpr int64_t kMostDoubling = 64;
+
+// One lane's extremes over windows of n bars by doubling: the extreme of
+// each 2w bars from those of w, then a window's extreme from two spans
+// that cover it. For values that are not NaN the step keeps, of values that
+// tie, the later one in any grouping, as the stated loop does; a NaN makes
+// the result depend on where it lies, so a span holding one is left to the
+// stated loop (false).
+template <bool kHigh>
+QOR_AVX2 bool ExtremesDoublingAvx2(const double* first, int64_t n, double* out, int count) {
+  const int span = static_cast<int>(count + n - 1);
+  __m256d nan = _mm256_setzero_pd();
+  int i = 0;
+  for (; i + 4 <= span; i += 4) {
+    const __m256d v = _mm256_loadu_pd(first + i);
+    nan = _mm256_or_pd(nan, _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
+  }
+  bool any = _mm256_movemask_pd(nan) != 0;
+  for (; i < span; ++i) any = any || std::isnan(first[i]);
+  if (any) return false;
+  alignas(32) double levels[2][kMostBars + kMostDoubling + 4];
+  const double* cur = first;
+  int64_t w = 1;
+  int size = span;
+  for (int level = 0; 2 * w <= n; ++level) {
+    double* next = levels[level % 2];
+    const int next_size = size - static_cast<int>(w);
+    int k = 0;
+    for (; k + 4 <= next_size; k += 4)
+      _mm256_store_pd(next + k, Pick<kHigh>(_mm256_loadu_pd(cur + k), _mm256_loadu_pd(cur + k + w)));
+    for (; k < next_size; ++k) {
+      const double v = cur[k], x = cur[k + w];
+      next[k] = kHigh ? (x < v ? v : x) : (x > v ? v : x);
+    }
+    cur = next;
+    size = next_size;
+    w *= 2;
+  }
+  const double seed = kHigh ? -std::numeric_limits<double>::infinity() : kInv;
+  const __m256d seeds = _mm256_set1_pd(seed);
+  const int64_t back = n - w;
+  int j = 0;
+  for (; j + 4 <= count; j += 4) {
+    const __m256d span_max = Pick<kHigh>(_mm256_loadu_pd(cur + j), _mm256_loadu_pd(cur + j + back));
+    _mm256_storeu_pd(out + j, Pick<kHigh>(seeds, span_max));
+  }
+  for (; j < count; ++j) {
+    double v = seed;
+    for (const double x : {cur[j], cur[j + back]}) v = kHigh ? (x < v ? v : x) : (x > v ? v : x);
+    out[j] = v;
+  }
+  return true;
+}
+
 // Four lanes of four values back into place: in[j * 4 + k] into
 // out[pos[k] + j], len a multiple of 4, through the caches.
 QOR_AVX2 void SpreadAvx2(const double* in, const int64_t* pos, double* out, int len) {
@@ -583,6 +638,10 @@ QOR_KERNEL void ExtremeTile(const double* h, int lanes, int64_t n, int64_t reach
   const double* first = h + (reach - n + 1) * lanes;
 #if defined(__x86_64__)
   if (kAvx2) {
+    // One lane's windows of a few bars read each bar a few times by doubling, not n times.
+    if (lanes == 1 && n >= 6 && n <= kMostDoubling && len <= kMostBars &&
+        (high ? ExtremesDoublingAvx2<true>(first, n, out, len) : ExtremesDoublingAvx2<false>(first, n, out, len)))
+      return;
     if (high) return ExtremesAvx2<true>(first, lanes, n, out, len * lanes);
     return ExtremesAvx2<false>(first, lanes, n, out, len * lanes);
   }

@@ -63,15 +63,19 @@ struct AdjustableClock {
   }
 };
 
-AdjustableClock& ClockOf(qor_platform::ClockKind kind) {
-  // Never destroyed: timers may read the tick clock during process exit.
-  // The tick count is coarse on Windows too (10 to 16 ms); the coarse clock is
-  // cheaper to read, and every posted message reads it.
+// Never destroyed: timers may read the tick clock during process exit.
+// The tick count is coarse on Windows too (10 to 16 ms); the coarse clock is
+// cheaper to read, and every posted message reads it, straight from here.
+AdjustableClock& TickClock() {
   static AdjustableClock* tick = new AdjustableClock(CLOCK_MONOTONIC_COARSE);
+  return *tick;
+}
+
+AdjustableClock& ClockOf(qor_platform::ClockKind kind) {
   static AdjustableClock* perf = new AdjustableClock(CLOCK_MONOTONIC);
   static AdjustableClock* wall = new AdjustableClock(CLOCK_REALTIME);
   switch (kind) {
-    case qor_platform::ClockKind::kTick: return *tick;
+    case qor_platform::ClockKind::kTick: return TickClock();
     case qor_platform::ClockKind::kPerformance: return *perf;
     case qor_platform::ClockKind::kWall: break;
   }
@@ -94,9 +98,7 @@ void FillSystemTime(const tm& t, int ms, SYSTEMTIME* out) {
 
 }  // namespace
 
-uint64_t GetTickCount64() {
-  return static_cast<uint64_t>(ClockOf(qor_platform::ClockKind::kTick).Now() / 1000000);
-}
+uint64_t GetTickCount64() { return static_cast<uint64_t>(TickClock().Now() / 1000000); }
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 

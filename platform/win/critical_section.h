@@ -1,23 +1,73 @@
 // A recursive lock with the manners of a Win32 critical section: the owning
-// thread may enter again, and a spin count is accepted and ignored (the mutex
-// already spins briefly before it sleeps).
+// thread may enter again, and a thread that finds it held spins a moment
+// before it sleeps (the spin count is accepted and ignored: the lock spins as
+// glibc's adaptive mutex does), as sleeping on a lock held for a few
+// instructions costs the holder a system call to wake the sleeper.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/win/types.h"
+
+namespace qor_platform {
+
+// Makes a std::mutex that has not been used yet spin a moment before it
+// sleeps.
+inline void SpinBeforeSleeping(std::mutex& mutex) {
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(mutex.native_handle(), &attr);
+  pthread_mutexattr_destroy(&attr);
+#else
+  (void)mutex;
+#endif
+}
+
+}  // namespace qor_platform
 
 namespace win {
 
 class CriticalSection {
  public:
-  explicit CriticalSection(DWORD spin_count = 0) { (void)spin_count; }
+  explicit CriticalSection(DWORD spin_count = 0) {
+    (void)spin_count;
+    qor_platform::SpinBeforeSleeping(mutex_);
+  }
   CriticalSection(const CriticalSection&) = delete;
   CriticalSection& operator=(const CriticalSection&) = delete;
 
-  void Enter() { mutex_.lock(); }
-  bool TryEnter() { return mutex_.try_lock(); }
-  void Leave() { mutex_.unlock(); }
+  void Enter() {
+    const uintptr_t me = Self();
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++depth_;
+      return;
+    }
+    mutex_.lock();
+    owner_.store(me, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  bool TryEnter() {
+    const uintptr_t me = Self();
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++depth_;
+      return true;
+    }
+    if (!mutex_.try_lock()) return false;
+    owner_.store(me, std::memory_order_relaxed);
+    depth_ = 1;
+    return true;
+  }
+  void Leave() {
+    if (--depth_ != 0) return;
+    owner_.store(0, std::memory_order_relaxed);
+    mutex_.unlock();
+  }
 
   // BasicLockable, so std::lock_guard and std::unique_lock work too.
   void lock() { Enter(); }
@@ -25,7 +75,12 @@ class CriticalSection {
   void unlock() { Leave(); }
 
  private:
-  std::recursive_mutex mutex_;
+  static uintptr_t Self() { return static_cast<uintptr_t>(pthread_self()); }
+
+  std::mutex mutex_;
+  // The owning thread, 0 when free: only the owner ever finds its own id.
+  std::atomic<uintptr_t> owner_{0};
+  int depth_ = 0;  // the owner's own
 };
 
 // Enters on construction, leaves on destruction.

@@ -11,13 +11,18 @@ namespace {
 // One lock over the state of every event, so that waiting on several and
 // taking automatic events at once is a single atomic step.
 std::mutex& KernelLock() {
-  static std::mutex* lock = new std::mutex;  // outlives every static event
+  static std::mutex* lock = [] {
+    auto* made = new std::mutex;  // outlives every static event
+    // Every set and every wait meets here, for a few instructions at a time.
+    qor_platform::SpinBeforeSleeping(*made);
+    return made;
+  }();
   return *lock;
 }
 }  // namespace
 
 struct EventAccess {
-  static bool& signalled(Event* e) { return e->signalled_; }
+  static std::atomic<bool>& signalled(Event* e) { return e->signalled_; }
   static std::vector<detail::Waiter*>& waiters(Event* e) { return e->waiters_; }
 };
 
@@ -27,13 +32,13 @@ Event::~Event() = default;
 
 void Event::Set() {
   std::lock_guard<std::mutex> lock(KernelLock());
-  signalled_ = true;
+  signalled_.store(true, std::memory_order_release);
   for (detail::Waiter* w : waiters_) w->Poke();
 }
 
 void Event::Reset() {
   std::lock_guard<std::mutex> lock(KernelLock());
-  signalled_ = false;
+  signalled_.store(false, std::memory_order_relaxed);
 }
 
 DWORD Event::Wait(DWORD ms) {
@@ -56,23 +61,35 @@ namespace detail {
 
 namespace {
 
+bool Signalled(Event* e) { return EventAccess::signalled(e).load(std::memory_order_acquire); }
+
 // Under the kernel lock: the index of the event that satisfies the wait, with
 // automatic events taken, or -1.
 int TrySatisfy(DWORD count, Event* const* events, bool wait_all) {
   if (wait_all) {
     for (DWORD i = 0; i < count; ++i)
-      if (!EventAccess::signalled(events[i])) return -1;
+      if (!Signalled(events[i])) return -1;
     for (DWORD i = 0; i < count; ++i)
-      if (!events[i]->manual_reset()) EventAccess::signalled(events[i]) = false;
+      if (!events[i]->manual_reset())
+        EventAccess::signalled(events[i]).store(false, std::memory_order_relaxed);
     return 0;
   }
   for (DWORD i = 0; i < count; ++i) {
-    if (EventAccess::signalled(events[i])) {
-      if (!events[i]->manual_reset()) EventAccess::signalled(events[i]) = false;
+    if (Signalled(events[i])) {
+      if (!events[i]->manual_reset())
+        EventAccess::signalled(events[i]).store(false, std::memory_order_relaxed);
       return static_cast<int>(i);
     }
   }
   return -1;
+}
+
+// Without the lock: whether the wait may now be satisfied.
+bool MaySatisfy(DWORD count, Event* const* events, bool wait_all) {
+  for (DWORD i = 0; i < count; ++i) {
+    if (Signalled(events[i]) != wait_all) return !wait_all;
+  }
+  return wait_all;
 }
 
 void Unregister(DWORD count, Event* const* events, Waiter& waiter) {
@@ -100,6 +117,10 @@ DWORD WaitOn(DWORD count, Event* const* events, bool wait_all, DWORD ms, Waiter&
     if (hit >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(hit);
     for (DWORD i = 0; i < count; ++i) EventAccess::waiters(events[i]).push_back(&waiter);
   }
+  // An event is often set a moment after the wait begins (an answer, the
+  // next command): a spin spares the setter a wake-up and this thread a
+  // rescheduling. A queue's wait (ready) has its own spin.
+  if (!ready && ms != 0) SpinBriefly([&] { return MaySatisfy(count, events, wait_all); });
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     bool timed_out = false;

@@ -1,6 +1,7 @@
 // Events with manual or automatic reset, and timed waits on one or several.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "platform/win/types.h"
@@ -14,7 +15,8 @@ struct Waiter;
 
 class QOR_PLATFORM_API Event {
  public:
-  // An automatic-reset event lets exactly one wait through per Set.
+  // An automatic-reset event lets exactly one wait through per Set. A wait that
+  // may block spins a few microseconds on the events before it sleeps.
   Event(bool manual_reset, bool initial_state);
   ~Event();
   Event(const Event&) = delete;
@@ -30,7 +32,9 @@ class QOR_PLATFORM_API Event {
  private:
   friend struct EventAccess;
   const bool manual_;
-  bool signalled_;                          // under the kernel lock
+  // Changed under the kernel lock; atomic so that a waiter about to sleep
+  // may look without it while it spins.
+  std::atomic<bool> signalled_;
   std::vector<detail::Waiter*> waiters_;    // under the kernel lock
 };
 

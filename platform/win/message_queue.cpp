@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/win/clock.h"
+#include "platform/win/fast_tls_internal.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/input.h"
 #include "platform/win/last_error.h"
@@ -33,7 +34,7 @@ struct QueueHolder {
   }
 };
 QueueHolder& Holder() {
-  thread_local QueueHolder holder;
+  thread_local QueueHolder holder QOR_FAST_TLS;
   return holder;
 }
 
@@ -113,14 +114,12 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
     return true;
   }
   if (gather && q.taken.empty()) GatherPosts(q);
+  bool any_timers;  // a timer set after the look wakes the thread (SetTimer)
   {
     std::unique_lock<std::mutex> lock(q.waiter.mutex);
+    any_timers = !q.timers.empty();
     if (clear_poked) q.waiter.poked = false;  // before the sends, so none is missed
-    if ((kinds & QS_SENDMESSAGE) && !q.sent.empty()) {
-      lock.unlock();
-      ProcessIncomingSends(q);
-      lock.lock();
-    }
+    if (kinds & QS_SENDMESSAGE) ProcessIncomingSends(q, lock);
     q.change_bits = 0;  // the thread has looked
     if (kinds & QS_POSTMESSAGE) {
       if (q.taken.empty()) {
@@ -154,7 +153,7 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
     }
   }
   if ((kinds & QS_PAINT) && TakePaint(q, hwnd, min, max, out)) return true;
-  if ((kinds & QS_TIMER) && TakeTimer(q, hwnd, min, max, remove, out)) return true;
+  if ((kinds & QS_TIMER) && any_timers && TakeTimer(q, hwnd, min, max, remove, out)) return true;
   return false;
 }
 
@@ -317,22 +316,14 @@ void EndQueue(ThreadQueue& q) {
     q.timers.clear();
   }
   q.last_dispatched.record.reset();  // it points back at the queue
+  q.spare_sent.clear();              // so do they
   q.taken = MsgRing{};
   {
     std::lock_guard<std::mutex> lock(q.waiter.mutex);
     q.taken_bound = 0;
   }
   q.taken_count.store(0, std::memory_order_relaxed);
-  for (auto& sm : pending) {
-    {
-      std::lock_guard<std::mutex> lock(sm->sender->waiter.mutex);
-      sm->result = 0;
-      sm->failed = true;
-      sm->done = true;
-      sm->answered.store(true, std::memory_order_release);
-    }
-    sm->sender->waiter.cv.notify_one();
-  }
+  for (auto& sm : pending) AnswerSent(*sm, 0, true);
   std::lock_guard<std::mutex> lock(RegistryLock());
   auto it = Registry().find(q.thread_id);
   if (it != Registry().end()) {
@@ -346,7 +337,7 @@ void EndQueue(ThreadQueue& q) {
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{hwnd, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
   if (!hwnd) return detail::Post(detail::CurrentQueue(), m);
-  thread_local detail::PostTarget last;
+  thread_local detail::PostTarget last QOR_FAST_TLS;
   return detail::PostCached(last, reinterpret_cast<uintptr_t>(hwnd), m, [&](detail::Posted* r, uint64_t* gone) {
     std::shared_ptr<detail::ThreadQueue> queue;
     // Posted under the table's read lock, so the window cannot leave the
@@ -363,7 +354,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{nullptr, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
-  thread_local detail::PostTarget last;
+  thread_local detail::PostTarget last QOR_FAST_TLS;
   return detail::PostCached(last, thread_id, m, [&](detail::Posted* r, uint64_t* gone) {
     auto q = detail::FindQueue(thread_id);
     if (!q) {

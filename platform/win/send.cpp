@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/win/fast_tls_internal.h"
+#include "platform/win/handle_table.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_internal.h"
@@ -14,98 +16,210 @@ namespace detail {
 
 namespace {
 
-void Reply(SentMessage& sm, LRESULT result) {
-  {
-    std::lock_guard<std::mutex> lock(sm.sender->waiter.mutex);
-    sm.result = result;
-    sm.done = true;
-    sm.answered.store(true, std::memory_order_release);
-  }
-  sm.sender->waiter.cv.notify_one();
+// The record of hwnd when it is a live window of q's thread, else null. The
+// record of the window handled last is kept (the one DispatchMessage keeps),
+// so that a run of sends to one window looks nothing up in the shared table.
+const WindowRecord* OwnWindow(ThreadQueue& q, HWND hwnd) {
+  auto& last = q.last_dispatched;
+  if (hwnd == last.hwnd && last.record && !last.record->destroying.load(std::memory_order_acquire))
+    return last.record.get();
+  auto rec = FindWindowRecord(hwnd);
+  if (!rec || rec->thread_id != q.thread_id) return nullptr;
+  last.hwnd = hwnd;
+  last.record = std::move(rec);
+  return last.record.get();
 }
 
 void Deliver(ThreadQueue& q, SentMessage& sm) {
   LRESULT result = 0;
-  auto rec = FindWindowRecord(sm.hwnd);
-  if (rec && rec->thread_id == q.thread_id) {
+  if (const WindowRecord* rec = OwnWindow(q, sm.hwnd)) {
     ++q.in_send;
     result = CallProcedure(*rec, sm.message, sm.wParam, sm.lParam);
     --q.in_send;
   }
-  Reply(sm, result);
+  AnswerSent(sm, result, false);
+}
+
+enum class Queued { kYes, kNo, kStale };
+
+// Queues sm on target. With a cached view of target (cached_gone: the
+// windows_gone count seen when it was made), kStale instead when the cache
+// may no longer hold; *gone_now, when given, gets the count under the lock.
+Queued QueueSent(ThreadQueue& target, const std::shared_ptr<SentMessage>& sm, const uint64_t* cached_gone,
+                 uint64_t* gone_now) {
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(target.waiter.mutex);
+    if (cached_gone && (*cached_gone != target.windows_gone || !target.alive)) return Queued::kStale;
+    if (gone_now) *gone_now = target.windows_gone;
+    if (!target.alive) return Queued::kNo;
+    target.sent.push_back(sm);
+    target.sent_count.store(target.sent.size(), std::memory_order_release);
+    target.change_bits |= QS_SENDMESSAGE;
+    // A waiter that is already poked has been woken, or has yet to look.
+    wake = !target.waiter.poked.load(std::memory_order_relaxed);
+    if (wake) target.waiter.poked.store(true, std::memory_order_release);
+  }
+  if (wake) target.waiter.cv.notify_one();
+  return Queued::kYes;
+}
+
+// The queue a thread sent to last across threads, kept by the sending thread
+// as posts keep theirs: valid while no window of that queue has gone.
+struct SendTarget {
+  HWND hwnd = nullptr;
+  std::shared_ptr<ThreadQueue> queue;
+  uint64_t gone = 0;
+};
+
+// Queues a message made by make() (in *sm) for hwnd's thread, through the
+// cache when it holds, and gives the queue (in *target, when asked for).
+// kOwn when hwnd is a window of the calling thread, which the cache never
+// holds: nothing is made or queued. kGone, with the last error set, when the
+// window is gone.
+enum class Route { kQueued, kOwn, kGone };
+template <typename Make>
+Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine, std::shared_ptr<ThreadQueue>* target,
+               std::shared_ptr<SentMessage>* sm) {
+  thread_local SendTarget last QOR_FAST_TLS;
+  if (last.queue && last.hwnd == hwnd) {
+    *sm = make();
+    Queued r = QueueSent(*last.queue, *sm, &last.gone, nullptr);
+    if (r == Queued::kYes) {
+      if (target) *target = last.queue;
+      return Route::kQueued;
+    }
+    last = SendTarget{};
+    if (r == Queued::kNo) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return Route::kGone;
+    }
+  }
+  Queued r = Queued::kNo;
+  uint64_t gone = 0;
+  std::shared_ptr<ThreadQueue> queue;
+  // Queued under the table's read lock, so the window cannot leave the table
+  // between the look-up and the queueing.
+  qor_platform::HandleTable::Instance().Visit(qor_platform::HandleIdOf(hwnd),
+                                              qor_platform::HandleKind::kWindow, [&](void* object) {
+                                                queue = static_cast<WindowRecord*>(object)->queue;
+                                                if (queue.get() == &mine) return;
+                                                if (!*sm) *sm = make();
+                                                r = QueueSent(*queue, *sm, nullptr, &gone);
+                                              });
+  if (queue.get() == &mine) return Route::kOwn;
+  if (r != Queued::kYes) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return Route::kGone;
+  }
+  if (target) *target = queue;
+  last.hwnd = hwnd;
+  last.queue = std::move(queue);
+  last.gone = gone;
+  return Route::kQueued;
+}
+
+// A record for a send of the calling thread (queue me): a spare one of its
+// own when one is free, else a new one, kept as a spare while there is room.
+// A spare is free once answered (so its receiver is done with its fields)
+// and held by nobody else.
+std::shared_ptr<SentMessage> SentRecord(ThreadQueue& me, HWND hwnd, UINT message, WPARAM wParam,
+                                        LPARAM lParam) {
+  constexpr size_t kSpares = 4;
+  std::shared_ptr<SentMessage> sm;
+  for (const auto& spare : me.spare_sent) {
+    if (spare.use_count() == 1 &&
+        spare->state.load(std::memory_order_acquire) == SentMessage::kAnswered) {
+      sm = spare;
+      break;
+    }
+  }
+  if (!sm) {
+    sm = std::make_shared<SentMessage>();
+    sm->sender = CurrentQueuePtr();
+    if (me.spare_sent.size() < kSpares) me.spare_sent.push_back(sm);
+  }
+  sm->hwnd = hwnd;
+  sm->message = message;
+  sm->wParam = wParam;
+  sm->lParam = lParam;
+  sm->result = 0;
+  sm->failed = false;
+  sm->state.store(SentMessage::kWaiting, std::memory_order_relaxed);
+  return sm;
+}
+
+// Under me's lock: the first message sent to me, taken off its list.
+std::shared_ptr<SentMessage> TakeSentLocked(ThreadQueue& me) {
+  auto sm = std::move(me.sent.front());
+  me.sent.pop_front();
+  me.sent_count.store(me.sent.size(), std::memory_order_release);
+  return sm;
 }
 
 // false on time-out or a dead window.
 bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD ms, LRESULT* result) {
   *result = 0;
-  auto rec = FindWindowRecord(hwnd);
-  if (!rec) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
+  ThreadQueue& me = CurrentQueue();
+  auto make = [&] { return SentRecord(me, hwnd, message, wParam, lParam); };
+  const bool forever = ms == INFINITE;
+  std::shared_ptr<ThreadQueue> target;  // kept for a withdrawal only
+  std::shared_ptr<SentMessage> sm;
+  switch (QueueFor(hwnd, make, me, forever ? nullptr : &target, &sm)) {
+    case Route::kQueued: break;
+    case Route::kOwn: *result = CallProcedure(hwnd, message, wParam, lParam); return true;
+    case Route::kGone: return false;
   }
-  auto me = CurrentQueuePtr();
-  ThreadQueue& target = *rec->queue;
-  if (&target == me.get()) {
-    *result = CallProcedure(hwnd, message, wParam, lParam);
-    return true;
-  }
-  auto sm = std::make_shared<SentMessage>();
-  sm->hwnd = hwnd;
-  sm->message = message;
-  sm->wParam = wParam;
-  sm->lParam = lParam;
-  sm->sender = me;
-  {
-    std::lock_guard<std::mutex> lock(target.waiter.mutex);
-    if (!target.alive) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
-    target.sent.push_back(sm);
-    target.sent_count.store(target.sent.size(), std::memory_order_release);
-    target.change_bits |= QS_SENDMESSAGE;
-    target.waiter.poked = true;
-  }
-  target.waiter.cv.notify_one();
 
   const bool block = (flags & SMTO_BLOCK) != 0;
-  const bool forever = ms == INFINITE;
   const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : ms);
-  SpinBriefly([&] {
-    return sm->answered.load(std::memory_order_acquire) ||
-           (!block && me->sent_count.load(std::memory_order_acquire) > 0);
-  });
-  std::unique_lock<std::mutex> lock(me->waiter.mutex);
+  auto answered = [&] { return sm->state.load(std::memory_order_acquire) == SentMessage::kAnswered; };
+  auto finish = [&] {
+    *result = sm->result;
+    if (sm->failed) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return !sm->failed;
+  };
+  if (SpinBriefly(
+          [&] { return answered() || (!block && me.sent_count.load(std::memory_order_acquire) > 0); }) &&
+      answered()) {
+    return finish();
+  }
+  std::unique_lock<std::mutex> lock(me.waiter.mutex);
   for (;;) {
-    if (sm->done) {
-      *result = sm->result;
-      if (sm->failed) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return !sm->failed;
-    }
-    if (!block && !me->sent.empty()) {
-      auto incoming = me->sent.front();
-      me->sent.pop_front();
-      me->sent_count.store(me->sent.size(), std::memory_order_release);
+    if (answered()) {
       lock.unlock();
-      Deliver(*me, *incoming);
+      return finish();
+    }
+    if (!block && !me.sent.empty()) {
+      auto incoming = TakeSentLocked(me);
+      lock.unlock();
+      Deliver(me, *incoming);
+      incoming.reset();
       lock.lock();
       continue;
     }
-    auto woken = [&] { return sm->done || (!block && !me->sent.empty()); };
+    int waiting = SentMessage::kWaiting;
+    sm->state.compare_exchange_strong(waiting, SentMessage::kSleeping, std::memory_order_acq_rel);
+    // What arrives from now on wakes this sleep (a poster wakes only a
+    // waiter that is not poked yet).
+    me.waiter.poked = false;
+    auto woken = [&] { return answered() || (!block && !me.sent.empty()); };
     if (forever) {
-      me->waiter.cv.wait(lock, woken);
-    } else if (!me->waiter.cv.wait_until(lock, deadline, woken)) {
+      me.waiter.cv.wait(lock, woken);
+    } else if (!me.waiter.cv.wait_until(lock, deadline, woken)) {
       break;
     }
   }
   lock.unlock();
   // Not handled in time: withdraw it if the owner has not taken it yet.
   {
-    std::lock_guard<std::mutex> target_lock(target.waiter.mutex);
-    auto it = std::find(target.sent.begin(), target.sent.end(), sm);
-    if (it != target.sent.end()) {
-      target.sent.erase(it);
-      target.sent_count.store(target.sent.size(), std::memory_order_release);
+    std::lock_guard<std::mutex> target_lock(target->waiter.mutex);
+    auto it = std::find(target->sent.begin(), target->sent.end(), sm);
+    if (it != target->sent.end()) {
+      target->sent.erase(it);
+      target->sent_count.store(target->sent.size(), std::memory_order_release);
+      // Nobody else holds it now: it may serve a later send.
+      sm->state.store(SentMessage::kAnswered, std::memory_order_release);
     }
   }
   SetLastError(ERROR_TIMEOUT);
@@ -114,17 +228,25 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
 
 }  // namespace
 
-void ProcessIncomingSends(ThreadQueue& q) {
-  for (;;) {
-    std::shared_ptr<SentMessage> sm;
-    {
-      std::lock_guard<std::mutex> lock(q.waiter.mutex);
-      if (q.sent.empty()) return;
-      sm = q.sent.front();
-      q.sent.pop_front();
-      q.sent_count.store(q.sent.size(), std::memory_order_release);
-    }
+void AnswerSent(SentMessage& sm, LRESULT result, bool failed) {
+  sm.result = result;
+  sm.failed = failed;
+  // The sender may see kAnswered and return at once; sm is kept alive by
+  // the caller's reference, sm.sender by sm.
+  ThreadQueue& sender = *sm.sender;
+  if (sm.state.exchange(SentMessage::kAnswered, std::memory_order_acq_rel) == SentMessage::kSleeping) {
+    { std::lock_guard<std::mutex> lock(sender.waiter.mutex); }  // it sleeps, or has yet to look
+    sender.waiter.cv.notify_one();
+  }
+}
+
+void ProcessIncomingSends(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
+  while (!q.sent.empty()) {
+    auto sm = TakeSentLocked(q);
+    lock.unlock();
     Deliver(q, *sm);
+    sm.reset();
+    lock.lock();
   }
 }
 

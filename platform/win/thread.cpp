@@ -4,16 +4,17 @@
 #include <chrono>
 #include <system_error>
 
+#include "platform/win/debug_output.h"
+#include "platform/win/fast_tls_internal.h"
 #include "platform/win/last_error.h"
 #include "platform/win/thread_internal.h"
-#include "platform/win/debug_output.h"
 #include "platform/win/window_internal.h"
 
 namespace win {
 
 namespace {
 std::atomic<DWORD> g_next_thread_id{1};
-thread_local DWORD t_thread_id = 0;
+thread_local DWORD t_thread_id QOR_FAST_TLS = 0;
 }  // namespace
 
 namespace detail {

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <thread>
 
+#include "platform/win/critical_section.h"
 #include "platform/win/event.h"
 
 namespace win {
@@ -29,17 +30,7 @@ struct Waiter {
   // thread that finds it held spins a moment before it sleeps, as sleeping
   // on it costs the holder a system call to wake the sleeper.
   explicit Waiter(bool spin_on_lock = false) {
-#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
-    if (spin_on_lock) {
-      pthread_mutexattr_t attr;
-      pthread_mutexattr_init(&attr);
-      pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-      pthread_mutex_init(mutex.native_handle(), &attr);  // not yet used
-      pthread_mutexattr_destroy(&attr);
-    }
-#else
-    (void)spin_on_lock;
-#endif
+    if (spin_on_lock) qor_platform::SpinBeforeSleeping(mutex);
   }
 
   void Poke() {

@@ -58,18 +58,24 @@ struct WindowRecord {
 
 // A message sent from another thread, answered through the sender's queue.
 struct SentMessage {
+  enum State { kWaiting, kSleeping, kAnswered };
   HWND hwnd;
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
   std::shared_ptr<ThreadQueue> sender;
-  // Under the sender's queue lock:
+  // Written by the one who answers before state becomes kAnswered, read by
+  // the sender after it sees kAnswered.
   LRESULT result = 0;
-  bool done = false;
   bool failed = false;  // the window's thread ended first
-  // Set with done, for a spinning sender to look without the lock.
-  std::atomic<bool> answered{false};
+  // kSleeping is set by the sender, under its queue lock, before it sleeps on
+  // its queue's waiter: only then does the answer take that lock to wake it,
+  // so that a sender still spinning is answered without a lock.
+  std::atomic<int> state{kWaiting};
 };
+
+// Answers a sent message (see SentMessage::state).
+void AnswerSent(SentMessage& sm, LRESULT result, bool failed);
 
 struct Timer {
   HWND hwnd;
@@ -129,6 +135,10 @@ struct ThreadQueue {
   std::atomic<size_t> taken_count{0};  // taken.size(), for the posters' limit
   unsigned char key_state[256] = {};
   int in_send = 0;
+  // Records of this thread's own sends, kept for the next ones: one is taken
+  // again once it has been answered and its receiver has let it go. They
+  // hold the queue (as their sender), so EndQueue lets them go.
+  std::vector<std::shared_ptr<SentMessage>> spare_sent;
   struct {
     HWND hwnd = nullptr;
     std::shared_ptr<WindowRecord> record;
@@ -195,8 +205,9 @@ void TearDownQueueWindows(ThreadQueue& q);
 // Ends a queue: its windows go, pending sends are answered 0, posts fail.
 void EndQueue(ThreadQueue& q);
 
-// Handles every message other threads have sent to the calling thread.
-void ProcessIncomingSends(ThreadQueue& q);
+// Handles every message other threads have sent to the calling thread,
+// whose queue lock `lock` holds: it is let go while each one is handled.
+void ProcessIncomingSends(ThreadQueue& q, std::unique_lock<std::mutex>& lock);
 
 // The procedure of the timer (hwnd, id) of the queue, or null.
 TIMERPROC FindTimerProc(ThreadQueue& q, HWND hwnd, UINT_PTR id);

@@ -372,6 +372,13 @@ size_t CenterTestAccess::QueuedCount() {
   return center->state_->queue.size();
 }
 
+size_t CenterTestAccess::WaitingCount() {
+  CalculateCenter* center = CalculateCenter::GetInstance();
+  std::lock_guard<std::mutex> hold(center->state_->mutex);
+  return std::count_if(center->state_->live.begin(), center->state_->live.end(),
+                       [](const auto& entry) { return entry.second.stage == CalculateCenter::Record::kWaiting; });
+}
+
 void CenterTestAccess::SetLastId(unsigned id) {
   CalculateCenter* center = CalculateCenter::GetInstance();
   std::lock_guard<std::mutex> hold(center->state_->mutex);

@@ -13,6 +13,8 @@ struct CenterTestAccess {
   static size_t LiveCount();
   // Ids queued and not yet taken by a pool item.
   static size_t QueuedCount();
+  // Tasks that returned kWaiting and wait for a wake (their pass settled).
+  static size_t WaitingCount();
   // The next task id is the one after this.
   static void SetLastId(unsigned id);
   // While set, every pool item waits on the gate before it takes a task, so

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/net/bounds_internal.h"
 #include "base/net/easyspdy.h"
 #include "base/net/spdy_engine_internal.h"
 #include "base/net/tests/spdy_test_support.h"
@@ -649,6 +650,63 @@ TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
   EXPECT_EQ(wait_errors(3).back(), (std::pair<int, int>{id, EASYSPDY_ERR_STREAM_TOO_LARGE}));
 
   EXPECT_EQ(events.Get(&Recorder::errors).size(), 3u);
+  easyspdy_session_del(session);
+}
+
+// A peer that opens stream after stream only to have each one reset cannot
+// grow what the session keeps of them: the newest kMostRememberedResets stay
+// quiet when the peer goes on sending on them, an older one is reported as
+// any stream the session does not know.
+TEST(SpdyEngineLimitTest, StreamsResetForThePeerAreRememberedWithinABound) {
+  ClientPtr client(easyspdy_client_new());
+  ASSERT_EQ(easyspdy_client_start(client.get()), 0);
+  Recorder events;
+  RawPeer peer;
+  easyspdy_connect_options options{2, 0, nullptr};
+  easyspdy_connect_callbacks cc = events.ConnectCallbacks();
+  ASSERT_EQ(easyspdy_client_connect(client.get(), "127.0.0.1", peer.port(), &options, &cc, &events), 0);
+  ASSERT_TRUE(peer.Accept(2));
+  ASSERT_TRUE(events.WaitSessions(1));
+  easyspdy_session* session = events.Get(&Recorder::sessions)[0];
+  spdy_test::OnThread(session, [&](easyspdy_session* s) {
+    easyspdy_stream* request = easyspdy_stream_new();
+    easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(2, "/resets"));
+    easyspdy_stream_set_headers(request, h);
+    easyspdy_headers_del(h);
+    easyspdy_send_stream(s, request);
+    easyspdy_stream_del(request);
+  });
+  ASSERT_NE(peer.ReadRequest(), 0);
+  ASSERT_TRUE(peer.WriteReplyAnd(2, ""));
+
+  // 4096 pushes left open fill the session; every later one is reset.
+  const size_t refused = qor_base::kMostRememberedResets + 2000;
+  const spdy::Headers push_headers = {{"url", "/pushed"}};
+  std::vector<int32_t> pushed;
+  ASSERT_TRUE(peer.WriteSubmittedAnd(
+      [&](spdy::Session* framer, int32_t request) {
+        for (size_t i = 0; i < qor_base::kMostIncompletePeerStreams + refused; ++i)
+          pushed.push_back(framer->SubmitSynStream(0, request, 0, push_headers));
+      },
+      ""));
+  ASSERT_TRUE(events.Wait([&](Recorder& r) { return r.errors.size() >= refused; }));
+  ASSERT_TRUE(peer.PingAndWait());
+  size_t kept = 0, ordered = 0;
+  spdy_test::OnThread(session, [&](easyspdy_session* s) {
+    kept = s->dropped.size();
+    ordered = s->dropped_order.size();
+  });
+  EXPECT_EQ(kept, qor_base::kMostRememberedResets);
+  EXPECT_EQ(ordered, kept);
+
+  const auto newest = static_cast<uint32_t>(pushed.back());
+  const auto oldest = static_cast<uint32_t>(pushed[qor_base::kMostIncompletePeerStreams]);
+  ASSERT_TRUE(peer.WriteSubmittedAnd([](spdy::Session*, int32_t) {},
+                                     DataFrame(newest, 0, "late") + DataFrame(oldest, 0, "late")));
+  ASSERT_TRUE(peer.PingAndWait());
+  const std::vector<std::pair<int, int>> errors = events.Get(&Recorder::errors);
+  ASSERT_EQ(errors.size(), refused + 1);
+  EXPECT_EQ(errors.back(), (std::pair<int, int>{static_cast<int>(oldest), spdy::kErrInvalidStreamId}));
   easyspdy_session_del(session);
 }
 

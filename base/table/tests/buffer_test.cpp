@@ -248,6 +248,21 @@ TEST(Buffer, RowsAppendedInsertedDeletedAndTidiedWriteAsRowsMadeWhole) {
   }
 }
 
+TEST(Buffer, LargeTablesWriteAsTheirRowsOneByOne) {
+  // The writer takes the rows of a made-whole table some hundreds at a time
+  // (630 of these 26-byte rows); a table whose rows are listed is written
+  // row by row. Both must give the same bytes, around the steps too.
+  for (int n : {629, 630, 631, 1261, 5000}) {
+    std::vector<int> values;
+    for (int i = 0; i < n; ++i) values.push_back(i % 2000 + 1);
+    Table whole = WholeOf(values);
+    Table listed = WholeOf(values);
+    table_insert(listed.get(), n, 1);  // the rows are listed from now on
+    table_delete(listed.get(), n, 1);
+    EXPECT_EQ(ToBuff(whole.get()), ToBuff(listed.get())) << n;
+  }
+}
+
 TEST(Buffer, ExtraTextIsCountedAndDropped) {
   Table t = Rich();
   Bytes plain = ToBuff(t.get());

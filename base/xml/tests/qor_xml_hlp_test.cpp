@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "base/storage/qor_file.h"
@@ -152,42 +153,59 @@ TEST_F(QorXmlHlpTest, SavesReplaceTheFileOnlyWhenTheyHaveText) {
   EXPECT_FALSE(CQorXMLHlp::SaveCFG(config, ""));
 }
 
+// The version made is remembered for the process: a case that watches it
+// being chosen runs in a process of its own, started afresh.
+template <typename Body>
+void InFreshProcess(Body body) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        body();
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST_F(QorXmlHlpTest, TheNewestDomVersionIsMadeAndRemembered) {
-  EXPECT_EQ(CSSXMLDoc::CreatedDomVersion(), -1);
-  ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument60));
-  CSSXMLDoc doc;
-  ASSERT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 1);
-  EXPECT_EQ(CSSXMLDoc::CreatedDomVersion(), 40);
-  EXPECT_EQ(doc.LoadXML("<a/>"), -1);
+  InFreshProcess([] {
+    EXPECT_EQ(CSSXMLDoc::CreatedDomVersion(), -1);
+    ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument60));
+    CSSXMLDoc doc;
+    ASSERT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 1);
+    EXPECT_EQ(CSSXMLDoc::CreatedDomVersion(), 40);
+    EXPECT_EQ(doc.LoadXML("<a/>"), -1);
 
-  // A document already held is replaced and released.
-  CXMLDOMDocument2 old = doc;
-  ASSERT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 1);
-  EXPECT_NE(doc.GetP(), old.GetP());
-  EXPECT_EQ(old.GetP()->AddRef(), 2u);  // ours and the one just taken
-  old.GetP()->Release();
+    // A document already held is replaced and released.
+    CXMLDOMDocument2 old = doc;
+    ASSERT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 1);
+    EXPECT_NE(doc.GetP(), old.GetP());
+    EXPECT_EQ(old.GetP()->AddRef(), 2u);  // ours and the one just taken
+    old.GetP()->Release();
 
-  // Once 4.0 is remembered only 4.0 is tried: without it nothing is made
-  // and the wrapper keeps what it held.
-  ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument40));
-  qor_platform::ResetComClasses();
-  ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument40));
-  com::IXMLDOMDocument2* held = doc.GetP();
-  EXPECT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 0);
-  EXPECT_EQ(doc.GetP(), held);
+    // Once 4.0 is remembered only 4.0 is tried: without it nothing is made
+    // and the wrapper keeps what it held.
+    ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument40));
+    qor_platform::ResetComClasses();
+    ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument40));
+    com::IXMLDOMDocument2* held = doc.GetP();
+    EXPECT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 0);
+    EXPECT_EQ(doc.GetP(), held);
+  });
 }
 
 TEST_F(QorXmlHlpTest, WithOnlyTheVersionIndependentClassItIsRememberedAs30) {
-  ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument60));
-  ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument40));
-  CSSXMLDoc doc;
-  ASSERT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 1);
-  EXPECT_EQ(CSSXMLDoc::CreatedDomVersion(), 30);
-  qor_platform::ResetComClasses();  // 6.0 is back, but 3.0 is what is made
-  ASSERT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 1);
-  EXPECT_EQ(CSSXMLDoc::CreatedDomVersion(), 30);
-  CSSXMLDoc copy(doc);
-  EXPECT_EQ(copy.GetP(), doc.GetP());
+  InFreshProcess([] {
+    ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument60));
+    ASSERT_TRUE(qor_platform::UnregisterComClass(com::CLSID_DOMDocument40));
+    CSSXMLDoc doc;
+    ASSERT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 1);
+    EXPECT_EQ(CSSXMLDoc::CreatedDomVersion(), 30);
+    qor_platform::ResetComClasses();  // 6.0 is back, but 3.0 is what is made
+    ASSERT_EQ(CSSXMLDoc::CreateXMLDOMDoc(doc), 1);
+    EXPECT_EQ(CSSXMLDoc::CreatedDomVersion(), 30);
+    CSSXMLDoc copy(doc);
+    EXPECT_EQ(copy.GetP(), doc.GetP());
+  });
 }
 
 TEST_F(QorXmlHlpTest, AttributeReadersConvertWithDefaults) {

@@ -48,8 +48,17 @@ struct Callbacks {
       const char* info = table_get_str(r->data, 0, 2);
       if (info) got.info = info;
     }
-    std::lock_guard<std::mutex> hold(self->lock);
+    std::unique_lock<std::mutex> hold(self->lock);
+    // A busy consumer: the callbacks' thread waits here while held.
+    self->let_go.wait(hold, [self] { return !self->held; });
     self->got.push_back(got);
+  }
+  void Hold(bool on) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      held = on;
+    }
+    let_go.notify_all();
   }
   std::vector<Got> Wait(size_t n, int seconds = 30) {
     net_test::WaitUntil(
@@ -62,6 +71,8 @@ struct Callbacks {
     return got;
   }
   std::mutex lock;
+  std::condition_variable let_go;
+  bool held = false;
   std::vector<Got> got;
 };
 
@@ -368,6 +379,56 @@ TEST_P(RootProxyTest, FloodsStayWithinTheInputBoundWhileTheConsumerIsBusy) {
     EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("floods") == floods; }, 120))
         << "the rest of the flood";
   }
+  const int32_t probe = Send("/quote/dyna?where=obj=SZ000001", &answers_);
+  EXPECT_TRUE(net_test::WaitUntil(
+      [&] {
+        for (const Got& g : answers_.Wait(0, 0))
+          if (g.id == probe) return true;
+        return false;
+      },
+      60))
+      << "the link is still up";
+}
+
+// A flood of fixed length, 256 MiB of answers of 64 KiB for an open
+// request, while its callbacks' thread is busy (the callback waits): what
+// waits for the callbacks stays within its bound, the peer is held back by
+// TCP meanwhile, and every answer arrives once the callbacks go on, the link
+// still up.
+TEST_P(RootProxyTest, AnswersForABusyCallbackThreadStayWithinTheirBound) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  const int32_t id = Send("/quote/dyna?where=obj=SH600000&response_times=-1", &answers_);
+  ASSERT_EQ(answers_.Wait(1).size(), 1u);
+  constexpr long long kCount = 4096, kBytes = 65536;
+  const size_t before = HeapInUse();
+  answers_.Hold(true);
+  const std::string started = server_.Control("{\"cmd\":\"flood\",\"mode\":\"answers\",\"count\":" +
+                                              std::to_string(kCount) + ",\"bytes\":" + std::to_string(kBytes) + "}");
+  EXPECT_NE(started.find("\"started\":1"), std::string::npos) << started;
+  // As much as the link takes while the callbacks wait.
+  long long flooded = -1;
+  size_t most = 0;
+  for (int quiet = 0; quiet < 10;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    most = std::max(most, HeapInUse());
+    const long long now = Stat("flooded");
+    quiet = now == flooded ? quiet + 1 : 0;
+    flooded = now;
+  }
+  // The simulator's SPDY library takes every push at once, whatever the
+  // socket holds; over the others the flood is not through.
+  if (GetParam() != kSpdy) {
+    EXPECT_EQ(Stat("floods"), 0) << "the peer is held back";
+  }
+  EXPECT_LT(most - std::min(before, most), size_t{112} << 20) << "while the callbacks waited";
+  answers_.Hold(false);
+  EXPECT_TRUE(net_test::WaitUntil([&] { return Stat("floods") == 1; }, 120)) << "the rest of the flood";
+  EXPECT_TRUE(net_test::WaitUntil(
+      [&] { return answers_.Wait(0, 0).size() >= static_cast<size_t>(kCount) + 1; }, 120));
+  size_t of_id = 0;
+  for (const Got& g : answers_.Wait(0, 0)) of_id += g.id == id && g.type == 0;
+  EXPECT_EQ(of_id, static_cast<size_t>(kCount) + 1);
   const int32_t probe = Send("/quote/dyna?where=obj=SZ000001", &answers_);
   EXPECT_TRUE(net_test::WaitUntil(
       [&] {

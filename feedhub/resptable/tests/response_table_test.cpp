@@ -351,6 +351,8 @@ TEST(ResponseTableQuery, TextKeysAndTheirExpansions) {
       {"code=Y,A", {"C", "A"}},
       {"code=B,Q,B", {"B", "B"}},  // duplicates stay, unknown keys give nothing
       {"code=Z", {}},
+      // A key that stands for others gives them once, at its first place.
+      {"code=X,A,X,Y,X", {"A", "B", "A", "C"}},
   };
   for (const Case& c : cases) {
     table_t* got = Ask(*t, std::string("/q?where=") + c.where);

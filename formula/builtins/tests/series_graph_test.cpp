@@ -40,8 +40,12 @@ bool SameBits(const MemBlock* a, const MemBlock* b) {
   return a->count == b->count && std::memcmp(a->data, b->data, sizeof(double) * a->count) == 0;
 }
 
-// MACD, KDJ and BOLL shaped nodes over x, high and low; each node kept.
-std::vector<Block> Indicators(const MemBlock* x, const MemBlock* high, const MemBlock* low, int lanes) {
+// MACD, KDJ and BOLL shaped nodes over x, high and low; each node kept. Or
+// KDJ alone, its range kept too: then what its recursions wait on is
+// computed in stretches ahead of the lanes, not over the whole series first
+// (the averages' sums keep a state from bar to bar, the extremes do not).
+std::vector<Block> Indicators(const MemBlock* x, const MemBlock* high, const MemBlock* low, int lanes,
+                              bool kdj_only = false) {
   const int n = x->count;
   Graph graph(n, 0, lanes);
   auto add = [&](Op op, Arg a, Arg b, double p = 0, double q = 0) {
@@ -54,21 +58,29 @@ std::vector<Block> Indicators(const MemBlock* x, const MemBlock* high, const Mem
     return graph.Add(spec);
   };
   const Arg none;
-  const int e12 = add(Op::kEma, Arg::Block(x), none, 12);
-  const int e26 = add(Op::kEma, Arg::Block(x), none, 26);
-  const int dif = add(Op::kSub, Arg::Node(e12), Arg::Node(e26));
-  const int dea = add(Op::kEma, Arg::Node(dif), none, 9);
   const int ll = add(Op::kLlv, Arg::Block(low), none, 9);
   const int range = add(Op::kSub, Arg::Node(add(Op::kHhv, Arg::Block(high), none, 9)), Arg::Node(ll));
   const int rsv = add(Op::kDiv, Arg::Node(add(Op::kSub, Arg::Block(x), Arg::Node(ll))), Arg::Node(range));
   const int k = add(Op::kSma, Arg::Node(rsv), none, 3, 1);
   const int d = add(Op::kSma, Arg::Node(k), none, 3, 1);
-  const int mid = add(Op::kMa, Arg::Block(x), none, 20);
-  const int sd = add(Op::kStd, Arg::Block(x), none, 20);
-  const int upper =
-      add(Op::kAdd, Arg::Node(mid), Arg::Node(add(Op::kMul, Arg::Scalar(2), Arg::Node(sd))));
+  std::vector<int> keep = {k, d};
+  if (kdj_only) {
+    const int j = add(Op::kSub, Arg::Node(add(Op::kMul, Arg::Scalar(3), Arg::Node(k))),
+                      Arg::Node(add(Op::kMul, Arg::Scalar(2), Arg::Node(d))));
+    keep.insert(keep.end(), {j, range});
+  } else {
+    const int e12 = add(Op::kEma, Arg::Block(x), none, 12);
+    const int e26 = add(Op::kEma, Arg::Block(x), none, 26);
+    const int dif = add(Op::kSub, Arg::Node(e12), Arg::Node(e26));
+    const int dea = add(Op::kEma, Arg::Node(dif), none, 9);
+    const int mid = add(Op::kMa, Arg::Block(x), none, 20);
+    const int sd = add(Op::kStd, Arg::Block(x), none, 20);
+    const int upper =
+        add(Op::kAdd, Arg::Node(mid), Arg::Node(add(Op::kMul, Arg::Scalar(2), Arg::Node(sd))));
+    keep.insert(keep.end(), {dif, dea, mid, upper, sd});
+  }
   std::vector<Block> kept;
-  for (int node : {dif, dea, k, d, mid, upper, sd}) {
+  for (int node : keep) {
     kept.emplace_back(AllocMem(n));
     graph.Keep(node, kept.back().get(), true);
   }
@@ -97,10 +109,12 @@ TEST(SeriesGraph, LanesGiveTheOneLaneResultsBitForBit) {
     Block x = SeriesOf(kLong, c.close);
     Block high = SeriesOf(kLong, [&](int i) { return c.close(i) + 1 + (i % 5) / 10.0; });
     Block low = SeriesOf(kLong, [&](int i) { return c.close(i) - 1 - (i % 3) / 10.0; });
-    const std::vector<Block> lanes = Indicators(x.get(), high.get(), low.get(), 16);
-    const std::vector<Block> one = Indicators(x.get(), high.get(), low.get(), 1);
-    for (size_t i = 0; i < one.size(); ++i)
-      EXPECT_TRUE(SameBits(lanes[i].get(), one[i].get())) << c.what << " " << i;
+    for (const bool kdj_only : {false, true}) {
+      const std::vector<Block> lanes = Indicators(x.get(), high.get(), low.get(), 16, kdj_only);
+      const std::vector<Block> one = Indicators(x.get(), high.get(), low.get(), 1, kdj_only);
+      for (size_t i = 0; i < one.size(); ++i)
+        EXPECT_TRUE(SameBits(lanes[i].get(), one[i].get())) << c.what << " " << kdj_only << " " << i;
+    }
   }
 }
 
@@ -153,6 +167,55 @@ TEST(SeriesGraph, NodesComputeWhatTheirBuiltinsComputeBarByBar) {
   spec.a = Arg::Block(x.get());
   spec.n = 9;
   EXPECT_EQ(graph.Add(spec), graph.Add(spec)) << "an equal call is the same node";
+  env->Release();
+}
+
+// HHV and LLV of windows of a few bars (taken by doubling in one lane)
+// against their built-ins bar by bar, bit for bit: of values that tie (0
+// and -0) the later one, infinities against the invalid value, and NaNs,
+// after which the stated loop's answer depends on where the NaN lies.
+TEST(SeriesGraph, ExtremesKeepTheStatedChoiceAmongTiesAndNaNs) {
+  Environment* env = Environment::NewInstace();
+  env->first_run = false;
+  const int n = 3000;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Series {
+    const char* what;
+    std::function<double(int)> at;
+  };
+  const Series series[] = {
+      {"signed zeros", [](int i) { return (i * 7) % 5 < 2 ? ((i % 3) ? 0.0 : -0.0) : -(i % 4) / 8.0; }},
+      {"infinities", [=](int i) { return i % 11 == 3 ? inf : i % 13 == 5 ? -inf : Price(i); }},
+      {"NaNs", [=](int i) { return i % 97 == 40 || i % 331 == 0 ? nan : Price(i); }},
+  };
+  for (const Series& s : series) {
+    Block x = SeriesOf(n, s.at);
+    for (const double period : {6.0, 9.0, 20.0, 64.0}) {
+      Block p(AllocMemWithInit(-1, period));
+      for (const bool high : {true, false}) {
+        Block by_bar(AllocMem(n));
+        for (int i = 0; i < n; ++i) {
+          if (high)
+            HHV(env, i, by_bar.get(), x.get(), p.get());
+          else
+            LLV(env, i, by_bar.get(), x.get(), p.get());
+        }
+        Graph graph(n, 0);
+        Spec spec;
+        spec.op = high ? Op::kHhv : Op::kLlv;
+        spec.a = Arg::Block(x.get());
+        spec.n = period;
+        Block whole(AllocMem(n));
+        graph.Keep(graph.Add(spec), whole.get(), true);
+        graph.Run();
+        int first = -1;
+        for (int i = 0; i < n && first < 0; ++i)
+          if (std::memcmp(&whole->data[i], &by_bar->data[i], sizeof(double)) != 0) first = i;
+        EXPECT_EQ(first, -1) << s.what << (high ? " HHV " : " LLV ") << period << " at " << first;
+      }
+    }
+  }
   env->Release();
 }
 

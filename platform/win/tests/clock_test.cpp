@@ -73,6 +73,7 @@ TEST(Clock, WallClockMatchesTheSystemAndCanBeOffset) {
   EXPECT_EQ(utc.wSecond, 5);
   EXPECT_EQ(utc.wDayOfWeek, 2);  // a Tuesday
   EXPECT_EQ(local.wHour, 11);
+  qor_platform::ResetClock(qor_platform::ClockKind::kWall);  // as the next test expects it
 }
 
 }  // namespace

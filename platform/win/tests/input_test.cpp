@@ -51,6 +51,8 @@ TEST(Input, DoubleClicksOnlyForClassesThatAskForThem) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1], c.expected) << c.delay_ms << " ms, (" << c.second.x << "," << c.second.y << ")";
   }
+  InjectMouse(with, WM_LBUTTONUP, POINT{10, 10}, 0);  // the thread's key state as it found it
+  Pump();
   ResetClock(ClockKind::kTick);
   DestroyWindow(with);
   DestroyWindow(without);
@@ -120,6 +122,8 @@ TEST(Input, MovesCoalesceAndKeyStatesFollowTakenInput) {
   EXPECT_EQ(flags[1], 1 | (LPARAM{1} << 30)) << "auto-repeat: it was down";
   EXPECT_EQ(flags[2], 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
   EXPECT_GE(GetKeyState('Q'), 0);
+  InjectMouse(hwnd, WM_LBUTTONUP, POINT{9, 9}, 0);  // the thread's key state as it found it
+  Pump();
   DestroyWindow(hwnd);
 }
 

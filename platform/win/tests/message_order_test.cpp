@@ -49,6 +49,8 @@ TEST(MessageOrder, PostedThenQuitThenInputThenPaintThenTimer) {
     DispatchMessage(&m);
   }
   EXPECT_EQ(order, (std::vector<UINT>{kPing, WM_QUIT, WM_LBUTTONDOWN, WM_PAINT, WM_TIMER}));
+  InjectMouse(hwnd, WM_LBUTTONUP, POINT{5, 5}, 0);  // the thread's key state as it found it
+  Pump();
   DestroyWindow(hwnd);
 }
 
@@ -137,6 +139,9 @@ TEST(MessageOrder, TranslateMessageMakesCharactersNext) {
   }
   EXPECT_EQ(order, (std::vector<UINT>{kPing, WM_KEYDOWN, WM_KEYDOWN, WM_CHAR}));
   EXPECT_EQ(chars, (std::vector<WPARAM>{'A'}));
+  InjectKey(hwnd, WM_KEYUP, 'A');  // the thread's key state as it found it
+  InjectKey(hwnd, WM_KEYUP, VK_SHIFT);
+  Pump();
   DestroyWindow(hwnd);
 }
 

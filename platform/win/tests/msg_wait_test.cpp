@@ -7,6 +7,7 @@ namespace {
 using namespace wintest;
 
 TEST(MsgWait, ReturnsForAnEventOrForNewMessages) {
+  Pump();  // what earlier tests left on this thread is no new message
   Event e(false, false);
   Event* events[] = {&e};
   EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
@@ -29,6 +30,7 @@ TEST(MsgWait, ReturnsForAnEventOrForNewMessages) {
   EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
   poster.Join(INFINITE);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, events, FALSE, 0, QS_KEY), WAIT_TIMEOUT) << "not a key";
+  Pump();
   DestroyWindow(hwnd);
 }
 

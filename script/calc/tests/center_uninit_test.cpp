@@ -185,7 +185,9 @@ TEST_F(CenterUnInitTest, QueuedAndWaitingTasksEndOnUnInitsThreadWithoutRunning) 
                                }),
                                &waiting_client),
             0u);
-  ASSERT_TRUE(Eventually([&] { return passes == 1 && CenterTestAccess::QueuedCount() == 0; }));
+  // Settled as waiting, not only through its pass: a pass still settling when UnInit comes
+  // ends on its pool thread.
+  ASSERT_TRUE(Eventually([&] { return passes == 1 && CenterTestAccess::WaitingCount() == 1; }));
 
   // Pool workers may still be inside the gate's wait after the test body returns: the gate
   // outlives every case, and each case closes it again.

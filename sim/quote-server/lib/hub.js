@@ -10,6 +10,7 @@ const { Session } = require('./session');
 const { parseRequest } = require('./request');
 const { openAnswer, firstOf } = require('./answers');
 const { describeTable } = require('./describe');
+const { Table } = require('./table');
 
 const LOG_LIMIT = 1000;
 // Answers kept for the control port's "sent"; the oldest go first.
@@ -157,9 +158,11 @@ class Hub {
 
   // A flood of `count` units on every session (of `transport` when given),
   // written as fast as the peer takes them: `unknown-id` answers (payload
-  // `bytes`, at least 20) for an id never asked, `unknown-type` packets of
-  // type 9, or `ping` frames (websocket and SPDY) while the session stops
-  // reading. The number of sessions it started on.
+  // `bytes`, at least 20) for an id never asked, `answers` of that payload
+  // for the session's newest open request (sessions without one are passed
+  // over), `unknown-type` packets of type 9, or `ping` frames (websocket and
+  // SPDY) while the session stops reading. The number of sessions it started
+  // on.
   flood(options) {
     const mode = options.mode;
     const count = options.count === undefined ? 1000 : options.count;
@@ -168,7 +171,7 @@ class Hub {
     if (!Number.isInteger(bytes) || bytes < 20 || bytes > wire.MAX_PACKET - wire.HEAD_SIZE) {
       throw new Error('bytes must be 20 to the packet cap');
     }
-    if (!['unknown-id', 'unknown-type', 'ping'].includes(mode)) throw new Error(`unknown flood mode ${mode}`);
+    if (!['unknown-id', 'unknown-type', 'ping', 'answers'].includes(mode)) throw new Error(`unknown flood mode ${mode}`);
     let started = 0;
     for (const s of this.sessionsOf(options.transport)) {
       const version = s.transport === 'spdy' ? 0 : 1;
@@ -178,6 +181,17 @@ class Hub {
           table: Buffer.alloc(bytes - 20) }), { version });
       } else if (mode === 'unknown-type') {
         unit = wire.packet(9, Buffer.alloc(bytes), { version });
+      } else if (mode === 'answers') {
+        // Updates for the session's newest open request, each a table of
+        // one text cell that brings the payload to `bytes`.
+        const id = [...s.open.keys()].pop();
+        if (id === undefined) continue;
+        const table = new Table('pad:s', 'flood');
+        table.addRow([Buffer.alloc(0)]);
+        const pad = Math.max(0, bytes - 20 - table.encode().length);
+        table.rows[0][0] = Buffer.alloc(pad, 0x61);
+        unit = wire.packet(wire.TYPE.RESPONSE, wire.answer({ id, count: 1, kind: 0, flags: 0,
+          table: table.encode() }), { version });
       }
       const done = () => { this.stats.floods += 1; };
       const wrote = (n) => { this.stats.flooded += n; };

@@ -1,0 +1,82 @@
+// Script texts of the first script language, as the bytes of a script file:
+// decoded by their mark, cut into tokens, and parsed with repairs; a tree
+// from a clean parse is walked twice and must give the same visits.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "script/calc/client.h"
+#include "script/v1/syntax/lexer_internal.h"
+#include "script/v1/syntax/parser_internal.h"
+
+namespace {
+
+using namespace qor_script_v1;
+
+class Silent : public qor_script::IClient {
+ public:
+  void Release() override {}
+  void Output(unsigned, const char*, int, int) override {}
+  void CompileBegin(unsigned, const char*) override {}
+  void CompileEnd(unsigned, bool) override {}
+  void Print(unsigned, const char*) override {}
+  void RunBegin(unsigned) override {}
+  void RunEnd(unsigned, bool) override {}
+};
+
+class Counting : public TreeVisitor {
+ public:
+  void VisitFor(ForStatement&) override { ++visits; }
+  void VisitIndicator(CustomIndicator&) override { ++visits; }
+  void VisitSelection(Selection&) override { ++visits; }
+  void VisitBracketExp(BracketExp&) override { ++visits; }
+  void VisitFunctionCall(FunctionCall&) override { ++visits; }
+  void VisitEvaluate(Evaluate&) override { ++visits; }
+  void VisitSubmatrix(Submatrix&) override { ++visits; }
+  void VisitLogic(Logic&) override { ++visits; }
+  void VisitArithmetic(Arithmetic&) override { ++visits; }
+  void VisitExp(Exp&) override { ++visits; }
+  size_t visits = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 16384) return 0;  // longer texts find nothing new and cost time
+  static Silent client;
+  const std::u16string text =
+      DecodeScriptFile(std::string_view(reinterpret_cast<const char*>(data), size));
+
+  // The lexer alone ends, and gives End again after it.
+  {
+    BufferScript source(text);
+    Lexer lexer(source);
+    Token token;
+    size_t count = 0;
+    do {
+      lexer.Next(token);
+      // Every token but End and an empty raw text takes a unit.
+      if (++count > 2 * text.size() + 4) abort();
+      if (count % 7 == 3 && token.kind != TokenKind::End) lexer.BeginRawText();
+    } while (token.kind != TokenKind::End);
+    lexer.Next(token);
+    if (token.kind != TokenKind::End) abort();
+  }
+
+  BufferScript source(text);
+  ParseContext context;
+  context.client = &client;
+  std::shared_ptr<ParseTree> tree;
+  const unsigned errors = Parser().Parse(source, context, tree);
+  if (errors == 0) {
+    if (!dynamic_cast<Instructions*>(tree.get())) abort();
+    Counting first;
+    Counting second;
+    WalkTree(*tree, first);
+    WalkTree(*tree, second);
+    if (first.visits != second.visits || tree->self_count != 0) abort();
+  }
+  return 0;
+}
