@@ -72,8 +72,8 @@ TEST_F(ComponentTest, APageScansMergesAndKeepsBlockFiles) {
         {"create": "wp", "contract": "watchlistport;1", "interface": "IWatchlistPort"},
         {"invoke": "wp", "method": "SetConfigPath", "args": ["@DIR@"]},
         {"invoke": "wp", "method": "MergeSelection", "args": ["{}"]},
-        {"invoke": "wp", "method": "ScanRoot", "args": [""]},
         {"invoke": "wp", "method": "ScanRoot", "args": ["E:"], "json": [0]},
+        {"invoke": "wp", "method": "ScanRoot", "args": [""]},
         {"invoke": "wp", "method": "ScanDefaultRoots", "json": [0]},
         {"invoke": "wp", "method": "MergeSelection", "args": ["{\"e:\\\\soft\\\\progb\": 1}"], "json": [0]},
         {"invoke": "wp", "method": "MergeSelection", "args": ["[\"E:\\\\Soft\\\\ProgB\"]"]},
@@ -104,9 +104,9 @@ TEST_F(ComponentTest, APageScansMergesAndKeepsBlockFiles) {
   // clang-format off
   struct { int step; Json::Value out; } cases[] = {
       {4, ParseJson(R"(["", false])")},                         // merge before any scan
-      {5, ParseJson(R"(["", false])")},                         // no root: the stored one stays
-      {6, ParseJson("[" + Json::valueToQuotedString(found.c_str()) + ", true]")},
-      {7, ParseJson("[" + Json::valueToQuotedString(found.c_str()) + ", true]")},  // E: again, not D:
+      {5, ParseJson("[" + Json::valueToQuotedString(found.c_str()) + ", true]")},
+      {6, ParseJson(R"(["", false])")},                         // no root
+      {7, ParseJson("[" + Json::valueToQuotedString(found.c_str()) + ", true]")},  // E: kept, not D:
       {8, ParseJson(R"(["[\"SH600000\",\"SZ000001\"]", true])")},  // other case; trimmed
       {9, ParseJson(R"(["", false])")},                         // an array is no selection
       {10, ParseJson("[true]")},
