@@ -4,6 +4,11 @@ qor_benchmark(script_center SOURCES script_center_bench.cpp LINK qor_script qor_
 # The second script language's runtime: a summing loop and a recursive fib
 # against Lua 5.4 and LuaJIT's interpreter, both opened with dlopen.
 qor_benchmark(script_v2 SOURCES script_v2_bench.cpp LINK qor_script_obj ${CMAKE_DL_LIBS})
+# The second script language's centre entries: a cached file function run at
+# once against Lua 5.4's lua_pcall, an asynchronous run against a bare pool
+# item.
+qor_benchmark(script_v2_centre SOURCES script_v2_centre_bench.cpp
+  LINK qor_script qor_core qor_base qor_platform ${CMAKE_DL_LIBS})
 # The first script language's runtime: the builder's shape of a summing for
 # loop, by hand, against Lua 5.4 and LuaJIT's interpreter.
 qor_benchmark(script_v1 SOURCES script_v1_bench.cpp LINK qor_script_obj ${CMAKE_DL_LIBS})

@@ -26,6 +26,7 @@
 #include "core/value/value.h"          // the variant of every parameter and result
 
 // Objects and the object tree.
+#include "core/object/caller.h"            // the caller rule: where a call came from, what a mark admits
 #include "core/object/func_info.h"         // method tables and their handlers
 #include "core/object/object_manager.h"    // the object tree by path and id
 #include "core/object/qor_base_object.h"   // the base that dispatches named methods

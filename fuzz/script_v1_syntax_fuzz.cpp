@@ -1,13 +1,19 @@
 // Script texts of the first script language, as the bytes of a script file:
 // decoded by their mark, cut into tokens, and parsed with repairs; a tree
-// from a clean parse is walked twice and must give the same visits.
+// from a clean parse is walked twice and must give the same visits; then
+// the text, as GBK, is compiled whole (semantic check and instructions).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/text/code_page.h"
 #include "script/calc/client.h"
+#include "script/calc/rcode_cache.h"
+#include "script/v1/compile/compiler.h"
 #include "script/v1/syntax/lexer_internal.h"
 #include "script/v1/syntax/parser_internal.h"
 
@@ -78,5 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WalkTree(*tree, second);
     if (first.visits != second.visits || tree->self_count != 0) abort();
   }
+
+  static qor_calculate::IRCodeCache cache;
+  const std::string gbk = qor_platform::Utf16ToGbk(text);
+  const std::vector<std::u16string> names{u"a", u"b"};
+  Compiler compiler(names, &cache, nullptr, &client, 1);
+  if (qor_calculate::IRCode* entry = compiler.CompileBuffer(gbk.c_str())) entry->Release();
+  cache.Clear();
   return 0;
 }

@@ -1,6 +1,10 @@
 #include "core/command/cmd_invoke_proxy.h"
 
+#include <utility>
+
 #include "core/command/cmd_scheduler.h"
+#include "core/command/scheduler_internal.h"
+#include "core/runtime/module_log.h"
 
 namespace cmd_system {
 
@@ -15,7 +19,12 @@ void MarkSendFailed(qor_value::Value* result) {
 
 }  // namespace
 
-CmdInvokeProxy::CmdInvokeProxy(IQorObject* source) : source_(source) {}
+CmdInvokeProxy::CmdInvokeProxy(IQorObject* source, obj_system::Caller caller)
+    : source_(source), caller_(caller) {}
+
+void CmdInvokeProxy::Stamp(QorCommand* command) const {
+  if (command->GetCaller() == obj_system::Caller::kInProcess) command->SetCaller(caller_);
+}
 
 void CmdInvokeProxy::Cancel() {
   cancelled_.store(true, std::memory_order_release);
@@ -38,9 +47,10 @@ QorCommand* CmdInvokeProxy::MakeCommand(const char* app_name, const char* path, 
   auto* command = new QorCommand(app_name, path, func_name);
   command->AddRef();
   command->SetLockObj(source_);
-  if (params) {
-    for (const qor_value::Value* p : *params)
-      if (p) command->AddParam(*p);
+  command->SetCaller(caller_);
+  if (!AddParams(command, params)) {
+    command->Release();
+    return nullptr;
   }
   return command;
 }
@@ -50,11 +60,26 @@ QorCommand* CmdInvokeProxy::MakeLocalCommand(IQorObject* target, const char* fun
   auto* command = new QorCommand(target, func_name);
   command->AddRef();
   command->SetLockObj(source_);
-  if (params) {
-    for (const qor_value::Value* p : *params)
-      if (p) command->AddParam(*p);
+  command->SetCaller(caller_);
+  if (!AddParams(command, params)) {
+    command->Release();
+    return nullptr;
   }
   return command;
+}
+
+bool CmdInvokeProxy::AddParams(QorCommand* command, const std::vector<qor_value::Value*>* params) {
+  if (!params) return true;
+  for (const qor_value::Value* p : *params) {
+    if (!p) continue;
+    qor_value::Value copy;
+    if (!Detach(*p, &copy)) {
+      QOR_CORE_LOG(kError, "命令调度：命令(%s)的参数无法复制！", command->GetFuncName());
+      return false;
+    }
+    command->AddParam(std::move(copy));
+  }
+  return true;
 }
 
 void CmdInvokeProxy::ReleaseCommand(QorCommand* command) {
@@ -66,6 +91,10 @@ bool CmdInvokeProxy::SendCommand(const char* app_name, const char* path, const c
                                  unsigned long timeout_ms) {
   if (cancelled_) return false;
   QorCommand* command = MakeCommand(app_name, path, func_name, params);
+  if (!command) {
+    MarkSendFailed(result);
+    return false;
+  }
   const bool ok = SendCommand(command, result, timeout_ms);
   ReleaseCommand(command);
   return ok;
@@ -76,6 +105,10 @@ bool CmdInvokeProxy::SendCommand(IQorObject* target, const char* func_name,
                                  unsigned long timeout_ms) {
   if (cancelled_) return false;
   QorCommand* command = MakeLocalCommand(target, func_name, params);
+  if (!command) {
+    MarkSendFailed(result);
+    return false;
+  }
   const bool ok = SendCommand(command, result, timeout_ms);
   ReleaseCommand(command);
   return ok;
@@ -84,6 +117,7 @@ bool CmdInvokeProxy::SendCommand(IQorObject* target, const char* func_name,
 bool CmdInvokeProxy::SendCommand(QorCommand* command, qor_value::Value* result,
                                  unsigned long timeout_ms) {
   if (!command) return false;
+  Stamp(command);
   bool ok;
   if (command->GetAppName()[0] != '\0') {
     if (cancelled_) return false;
@@ -99,6 +133,7 @@ bool CmdInvokeProxy::SendCommand(QorCommand* command, qor_value::Value* result,
 
 bool CmdInvokeProxy::PostCommand(QorCommand* command) {
   if (cancelled_ || !command) return false;
+  Stamp(command);
   return CmdScheduler::GetInstance()->InvokeAsyncCommand(command, Transaction(), kPriority);
 }
 

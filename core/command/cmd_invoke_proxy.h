@@ -5,6 +5,18 @@
 // makes, and its destructor ends the transaction, releasing the locks at
 // once. Every command of a proxy is queued at priority 1.
 //
+// The caller (core/object/caller.h): a proxy sends for one caller, in-process
+// unless its maker says otherwise (a script runtime's proxy is kScript), and
+// every command it makes carries it. A command the caller made and sends or
+// posts through the proxy takes the proxy's caller when it is in-process; one
+// that came from elsewhere keeps its own, so a proxy never widens what a
+// command may call. A method that refuses the caller answers false with the
+// int 6 in the result.
+//
+// Parameters: a command holds copies of the caller's Values that share no
+// matrix cells with them (a matrix is copied whole), since it runs on
+// another thread; the caller's Values are only read, on the caller's thread.
+//
 // Results a caller may find as an int in its result Value: 0 the send
 // failed and nothing else was written, 1 the wait timed out, 2 a remote
 // command could not be sent, 5 no such method, 6 the command could not be
@@ -31,7 +43,7 @@ class QOR_CORE_API CmdInvokeProxy {
  public:
   static constexpr unsigned long kInfinite = 0xFFFFFFFFul;
 
-  explicit CmdInvokeProxy(IQorObject* source);
+  explicit CmdInvokeProxy(IQorObject* source, obj_system::Caller caller = obj_system::Caller::kInProcess);
   ~CmdInvokeProxy();
   CmdInvokeProxy(const CmdInvokeProxy&) = delete;
   CmdInvokeProxy& operator=(const CmdInvokeProxy&) = delete;
@@ -62,6 +74,7 @@ class QOR_CORE_API CmdInvokeProxy {
   // finishes, but its result is dropped). Any thread; idempotent.
   void Cancel();
   bool IsCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  obj_system::Caller caller() const { return caller_; }
 
  private:
   QorCommand* MakeCommand(const char* app_name, const char* path, const char* func_name,
@@ -69,10 +82,14 @@ class QOR_CORE_API CmdInvokeProxy {
   QorCommand* MakeLocalCommand(IQorObject* target, const char* func_name,
                                const std::vector<qor_value::Value*>* params);
   static void ReleaseCommand(QorCommand* command);
+  // Detached copies of the non-null parameters; false when one cannot be made.
+  static bool AddParams(QorCommand* command, const std::vector<qor_value::Value*>* params);
+  void Stamp(QorCommand* command) const;
   uint32_t Transaction();
 
   uint32_t transaction_ = 0;
   IQorObject* source_;
+  const obj_system::Caller caller_;
   std::atomic<bool> cancelled_{false};
   // Set by Cancel (manual reset): wakes a waiting send.
   win::Event cancel_event_{true, false};

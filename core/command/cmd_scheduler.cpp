@@ -122,6 +122,7 @@ bool CmdScheduler::InvokeSyncCommand(QorCommand* command, qor_value::Value* resu
   }
   if (command->IsLocal() && win::GetCurrentThreadId() == ui_thread_) return command->Invoke(result);
   auto entry = std::make_shared<COMMAND_DATA>(command, priority, transaction, result, true);
+  entry->cancel = cancel;
   if (!Queue(entry)) {
     QOR_CORE_LOG(kWarning, "命令调度：无法执行同步命令！[Terminate]");
     return false;
@@ -252,7 +253,7 @@ void CmdScheduler::DispatchPass() {
 
 bool CmdScheduler::Dispatch(const Entry& entry) {
   std::lock_guard<std::mutex> hold(state_mutex_);
-  if (entry->event && entry->state == kFailed) return false;  // its caller gave up
+  if (Abandoned(*entry)) return false;
   entry->state = kDispatched;
   if (entry->command && !entry->command->IsLocal()) {
     DispatchRemote(entry);
@@ -349,10 +350,19 @@ void CmdScheduler::ExecuteCommand(win::WPARAM, win::LPARAM) {
   wake_.Set();
 }
 
+bool CmdScheduler::Abandoned(COMMAND_DATA& entry) {
+  if (!entry.event) return false;
+  if (entry.state == kFailed) return true;
+  if (entry.state == kDone || !entry.cancel || entry.cancel->Wait(0) != win::WAIT_OBJECT_0) return false;
+  entry.state = kFailed;
+  entry.event->Set();
+  return true;
+}
+
 void CmdScheduler::Execute(const Entry& entry) {
   {
     std::lock_guard<std::mutex> hold(state_mutex_);
-    if (entry->event && entry->state == kFailed) return;  // its caller gave up
+    if (Abandoned(*entry)) return;
   }
   if (!entry->command) {
     ReleaseLocks(entry->transaction);

@@ -67,6 +67,10 @@ class QOR_CORE_API CmdScheduler {
     uint32_t transaction;               // 0 for none
     qor_value::Value* result;           // a waiting caller's
     std::unique_ptr<win::Event> event;  // a waiting caller's (manual reset), else null
+    // The waiting caller's cancel event, or null; read under the state lock
+    // while the state is kQueued or kDispatched (the caller waits, so the
+    // event lives).
+    win::Event* cancel = nullptr;
     uint32_t tick;                      // when queued, aged or dispatched
     State state = kQueued;              // under the state lock once queued
     uint64_t correlation = 0;           // the remote reply's id, for a waited-for remote entry
@@ -130,6 +134,10 @@ class QOR_CORE_API CmdScheduler {
   void Execute(const Entry& entry);
   // Finishes a waited-for entry with a state and wakes its caller.
   void Finish(const Entry& entry, State state);
+  // Under the state lock: whether a waited-for entry's caller gave up or
+  // cancelled; a cancelled one is marked failed here, so a cancel made on
+  // the UI thread holds before the waiting caller has woken to mark it.
+  bool Abandoned(COMMAND_DATA& entry);
   void ReleaseLocks(uint32_t transaction);
   bool LockedByOther(const COMMAND_DATA& entry);
 

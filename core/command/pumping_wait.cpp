@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 
 #include "core/command/scheduler_internal.h"
 #include "core/runtime/module_log.h"
@@ -61,10 +62,27 @@ bool PumpingWait(win::Event* event, uint32_t timeout_ms, win::Event* cancel) {
   return signalled;
 }
 
+bool Detach(const qor_value::Value& value, qor_value::Value* copy) {
+  *copy = qor_value::Value();
+  try {
+    if (!value.IsMatrix()) {
+      *copy = value;  // a reference is followed: the copy holds the data
+      return true;
+    }
+    qor_value::Matrix* m = value.Matrix().Clone();
+    if (!m) return false;
+    copy->ToMatrix(m);
+    return true;
+  } catch (const cmd_system::RuntimeError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  *copy = qor_value::Value();
+  return false;
+}
+
 qor_value::Value Detached(const qor_value::Value& value) {
-  if (!value.IsMatrix()) return value;
   qor_value::Value copy;
-  if (qor_value::Matrix* m = value.Matrix().Clone()) copy.ToMatrix(m);
+  Detach(value, &copy);
   return copy;
 }
 

@@ -1,6 +1,7 @@
 #include "core/command/qor_command.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/object/object_manager.h"
 #include "core/object/object_registry_internal.h"
@@ -60,6 +61,7 @@ int QorCommand::GetParams(qor_value::Value** first) {
 }
 
 void QorCommand::AddParam(const qor_value::Value& value) { request_.params.push_back(value); }
+void QorCommand::AddParam(qor_value::Value&& value) { request_.params.push_back(std::move(value)); }
 
 void QorCommand::Resolve() {
   if (!IsThisProcess(request_.app_name)) {
@@ -91,20 +93,18 @@ bool QorCommand::Invoke(qor_value::Value* result) {
   if (!result) result = &scratch;
   *result = 6;
   const bool builtin = obj_system::TemplateManager::GetCmdIDByName(GetFuncName()) != 0;
-  const obj_system::CallOrigin origin =
-      from_centre_ ? obj_system::CallOrigin::kCommandCentre : obj_system::CallOrigin::kInProcess;
-  bool refused = false;
+  uint32_t refused = 0;  // the flags of a mark that refused the caller
   bool ok = false;
   switch (kind_) {
     case kSingle:
       ok = obj_system::InvokeRegistered(targets_.front(), this, builtin ? nullptr : result, builtin,
-                                        origin, &refused);
+                                        caller_, &refused);
       break;
     case kSeveral: {
       std::vector<qor_value::Value> answers;
       for (IQorObject* target : targets_) {
         qor_value::Value answer;
-        if (obj_system::InvokeRegistered(target, this, builtin ? nullptr : &answer, builtin, origin,
+        if (obj_system::InvokeRegistered(target, this, builtin ? nullptr : &answer, builtin, caller_,
                                          &refused)) {
           ok = true;
           if (!builtin) answers.push_back(std::move(answer));
@@ -119,8 +119,12 @@ bool QorCommand::Invoke(qor_value::Value* result) {
     case kNothingToDo: ok = true; break;
     default: break;
   }
-  if (refused) {
-    QOR_CORE_LOG(kError, "命令调度：远程命令(%s)只能在进程内调用，拒绝执行！", GetFuncName());
+  if (refused & obj_system::kFuncInProcessOnly) {
+    QOR_CORE_LOG(kError, "命令调度：%s调用的命令(%s)只能在进程内调用，拒绝执行！",
+                 obj_system::CallerName(caller_), GetFuncName());
+  } else if (refused) {
+    QOR_CORE_LOG(kError, "命令调度：%s调用的命令(%s)只能在进程内或由脚本调用，拒绝执行！",
+                 obj_system::CallerName(caller_), GetFuncName());
   }
   return ok;
 }

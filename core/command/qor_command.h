@@ -7,6 +7,11 @@
 // GetAppName, compared byte for byte) mean this process; any other name, the
 // empty one included, another process reached through the command centre.
 //
+// A command carries its caller (core/object/caller.h): in-process when made,
+// set where the call came in (the proxy that sends it, the link), and kept
+// through posting, the scheduler and every target it fans out to; a method
+// whose mark does not admit it is refused.
+//
 // A command lives while referenced (qor_com::CUnknown); its maker takes the
 // first reference. Targets are not referenced: they are called only while
 // still registered. One thread uses a command at a time; the scheduler hands
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "core/message/messages.h"
+#include "core/object/caller.h"
 #include "core/object/qor_com.h"
 #include "core/object/qor_object.h"
 #include "qor_core_export.h"
@@ -50,6 +56,10 @@ class QOR_CORE_API QorCommand : public qor_com::CUnknown, public IQorCommand {
   int GetParams(qor_value::Value** first) override;
 
   void AddParam(const qor_value::Value& value);
+  // Takes the Value's payload (a matrix without a sub-matrix over it).
+  void AddParam(qor_value::Value&& value);
+  void SetCaller(obj_system::Caller caller) { caller_ = caller; }
+  obj_system::Caller GetCaller() const { return caller_; }
   const std::vector<IQorObject*>& GetQorObjs() const { return targets_; }
   Kind GetKind() const { return kind_; }
   void SetLockObj(IQorObject* object) { lock_object_ = object; }
@@ -62,11 +72,10 @@ class QOR_CORE_API QorCommand : public qor_com::CUnknown, public IQorCommand {
 
   bool IsLocal() const { return kind_ != kRemote; }
   const core_message::MSG_CMD_INVOKE_REQUEST& GetRequest() const { return request_; }
-  // Marks a request of the command centre: methods marked in-process only
-  // are refused (result 6, logged).
-  void SetFromCommandCentre() { from_centre_ = true; }
-  // Runs the command on its targets; the result starts as the int 6. Several
-  // targets leave their successful results in an n-by-1 matrix.
+  // Runs the command on its targets for its caller; the result starts as the
+  // int 6. Several targets leave their successful results in an n-by-1
+  // matrix. Targets whose method refuses the caller run nothing, and the
+  // refusal is logged once.
   bool Invoke(qor_value::Value* result);
   void Resolve();
 
@@ -74,7 +83,7 @@ class QOR_CORE_API QorCommand : public qor_com::CUnknown, public IQorCommand {
   std::vector<IQorObject*> targets_;
   Kind kind_ = kUnresolved;
   IQorObject* lock_object_ = nullptr;
-  bool from_centre_ = false;
+  obj_system::Caller caller_ = obj_system::Caller::kInProcess;
 };
 
 }  // namespace cmd_system

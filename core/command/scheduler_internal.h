@@ -16,8 +16,12 @@ namespace cmd_system {
 // logged and gives false.
 bool PumpingWait(win::Event* event, uint32_t timeout_ms, win::Event* cancel = nullptr);
 
-// A copy of the Value that shares no matrix cells with it (a matrix is copied
-// whole), for a Value handed to another thread.
+// A copy of the Value that shares nothing with it, for a Value handed to
+// another thread: a matrix is copied whole, nested matrices too
+// (Matrix::Clone), and a reference gives the data it leads to. False, with a
+// null copy, when a matrix cannot be copied; never throws.
+bool Detach(const qor_value::Value& value, qor_value::Value* copy);
+// The same; null when it cannot be copied.
 qor_value::Value Detached(const qor_value::Value& value);
 
 }  // namespace cmd_system

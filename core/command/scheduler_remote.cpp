@@ -53,7 +53,7 @@ void CmdScheduler::RunRemoteRequest(const core_message::MSG_HEADER& header,
       new QorCommand(request.app_name.c_str(), request.path_name.c_str(), request.func_name.c_str());
   command->AddRef();
   for (const qor_value::Value& p : request.params) command->AddParam(p);
-  command->SetFromCommandCentre();
+  command->SetCaller(obj_system::Caller::kCommandCentre);
 
   if (header.trans_ss & (core_message::kNoReply | core_message::kNoReplyOther)) {
     if (command->IsLocal()) InvokeAsyncCommand(command, 0, kNormal);

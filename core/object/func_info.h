@@ -23,10 +23,14 @@ struct FuncHandler {
   void (*call)(IQorObject* object, int count, qor_value::Value* params, qor_value::Value* result);
 };
 
-// Flags of a method.
-// The method's parameters carry handle-table ids of this process (tables,
-// strings, objects): the command centre may not call it.
+// Flags of a method: the marks of the caller rule (caller.h says which
+// callers each admits). An unmarked method admits every caller.
+// In-process only: the method takes, returns or writes through handle-table
+// ids of this process (tables, strings, objects), or runs a text as page
+// script.
 constexpr uint32_t kFuncInProcessOnly = 0x1;
+// In-process or script: a method that a script object offers its own script.
+constexpr uint32_t kFuncInProcessOrScript = 0x2;
 
 struct Func_Info {
   uint8_t kind;         // 1 in every table of the system
@@ -38,7 +42,7 @@ struct Func_Info {
   const char* params;
   const char* param_names;
   const char* document;  // a caption in Chinese
-  uint32_t flags;        // kFuncInProcessOnly, else 0
+  uint32_t flags;        // kFuncInProcessOnly, kFuncInProcessOrScript, else 0
   FuncHandler handler;
 };
 

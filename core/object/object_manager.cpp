@@ -216,15 +216,15 @@ IQorObject* ObjectManager::Create(const char* template_name) {
 }
 
 bool InvokeRegistered(IQorObject* object, IQorCommand* command, qor_value::Value* result, bool commands,
-                      CallOrigin origin, bool* refused) {
+                      Caller caller, uint32_t* refused) {
   Registry& r = TheRegistry();
   qor_base::AutoLock hold(r.cs_ins_map_);
   if (!object || !r.ins_assocobjmgrs_maps.count(object)) return false;
-  if (origin == CallOrigin::kCommandCentre) {
+  if (caller != Caller::kInProcess) {
     const Func_Map* map = commands ? object->GetCommandMap() : object->GetInvokeMap();
     const Func_Info* entry = FindFuncEntry(map, command->GetFuncName());
-    if (entry && (entry->flags & kFuncInProcessOnly)) {
-      if (refused) *refused = true;
+    if (entry && !Admits(entry->flags, caller)) {
+      if (refused) *refused = entry->flags;
       return false;
     }
   }
@@ -236,11 +236,11 @@ bool InvokeRegistered(IQorObject* object, IQorCommand* command, qor_value::Value
 }
 
 bool ObjectManager::Invoke(IQorObject* object, IQorCommand* command, qor_value::Value* result) {
-  return InvokeRegistered(object, command, result, false, CallOrigin::kInProcess, nullptr);
+  return InvokeRegistered(object, command, result, false, Caller::kInProcess, nullptr);
 }
 
 bool ObjectManager::DoCommand(IQorObject* object, IQorCommand* command) {
-  return InvokeRegistered(object, command, nullptr, true, CallOrigin::kInProcess, nullptr);
+  return InvokeRegistered(object, command, nullptr, true, Caller::kInProcess, nullptr);
 }
 
 }  // namespace obj_system

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/runtime/critical_section.h"
+#include "core/object/caller.h"
 #include "core/object/object_manager.h"
 
 namespace obj_system {
@@ -43,12 +44,11 @@ struct ManagerAccess {
   static void Clean(ObjectManager* m) { m->Clean(); }
 };
 
-enum class CallOrigin { kInProcess, kCommandCentre };
-
 // Invoke (or, with commands, DoCommand) on a registered object under the
-// lock. A method marked kFuncInProcessOnly is not run for the command
-// centre: *refused becomes true and the result is false.
+// lock, for the caller. A method whose mark does not admit the caller
+// (caller.h) is not run: *refused (may be null) becomes the mark's flags and
+// the result is false.
 bool InvokeRegistered(IQorObject* object, IQorCommand* command, qor_value::Value* result, bool commands,
-                      CallOrigin origin, bool* refused);
+                      Caller caller, uint32_t* refused);
 
 }  // namespace obj_system

@@ -105,8 +105,10 @@ class QOR_CORE_API Matrix {
   // when the root lacks it or this matrix does not select it.
   uint32_t ColumnNameToIndex(const char* name) const;
 
-  // An independent matrix with this one's cells: dense when the root is
-  // dense, an owning table matrix when the root is a table; null otherwise.
+  // An independent matrix with this one's cells, sharing nothing with any
+  // other: an owning table matrix (nested tables copied) when the root is a
+  // table, else dense, a matrix cell copied the same way; null when matrices
+  // nest in cells deeper than 100 levels or a table cannot be copied.
   Matrix* Clone() const;
   // A new table with this matrix's cells, for a table root: the root's own
   // column declarations for the columns selected, the root's name. Null for

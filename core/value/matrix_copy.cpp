@@ -28,22 +28,50 @@ std::string ColumnDeclaration(const char* schema, uint32_t index) {
   return std::string();
 }
 
-Matrix* Matrix::Clone() const {
-  const Matrix* root = GetTopMatrix(this);
-  if (root->kind_ == MT_Dense) {
-    const uint32_t rows = RowNum();
-    const uint32_t columns = ColumnNum();
-    auto copy = std::make_unique<Matrix>(rows, columns);
-    for (uint32_t r = 0; r < rows; ++r)
-      for (uint32_t c = 0; c < columns; ++c) copy->SetAt(r, c, GetAt(r, c));
-    return copy.release();
+namespace {
+
+// Nesting of matrices in cells that a copy follows; deeper gives no copy.
+constexpr int kMaxCloneDepth = 100;
+
+Matrix* CloneAt(const Matrix& m, int depth);
+
+// A dense copy of the cells; a matrix cell gets a copy of its own, so that
+// nothing of the copy reads through to another matrix.
+Matrix* CloneCells(const Matrix& m, int depth) {
+  const uint32_t rows = m.RowNum();
+  const uint32_t columns = m.ColumnNum();
+  auto copy = std::make_unique<Matrix>(rows, columns);
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t c = 0; c < columns; ++c) {
+      Value cell = m.GetAt(r, c);
+      if (!cell.IsMatrix()) {
+        copy->SetAt(r, c, cell);
+        continue;
+      }
+      Matrix* inner = depth < kMaxCloneDepth ? CloneAt(cell.Matrix(), depth + 1) : nullptr;
+      if (!inner) return nullptr;
+      Value own;
+      own.ToMatrix(inner);
+      // The cell is made over `own`, which then goes: the cell keeps its data.
+      copy->SetAt(r, c, own);
+    }
   }
-  if (root->kind_ == MT_Table) {
-    table_t* table = CloneTable();
+  return copy.release();
+}
+
+Matrix* CloneAt(const Matrix& m, int depth) {
+  const Matrix* root = Matrix::GetTopMatrix(&m);
+  if (root->GetKind() == Matrix::MT_Table) {
+    table_t* table = m.CloneTable();
     return table ? new Matrix(table, true) : nullptr;
   }
-  return nullptr;
+  // A dense root, or a sub-matrix left without a parent.
+  return CloneCells(m, depth);
 }
+
+}  // namespace
+
+Matrix* Matrix::Clone() const { return CloneAt(*this, 0); }
 
 table_t* Matrix::CloneTable() const {
   if (kind_ == MT_Table) return data_.table ? table_clone(data_.table) : nullptr;

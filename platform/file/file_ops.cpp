@@ -260,6 +260,14 @@ bool GetFilePermissions(std::string_view name, uint32_t* permissions) {
   return true;
 }
 
+bool GetLastWriteTime(std::string_view name, win::FILETIME* write) {
+  std::string native;
+  struct stat st;
+  if (!win::StatOf(name, &native, &st)) return false;
+  *write = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  return true;
+}
+
 bool PathExists(std::string_view name) {
   const std::string native = NativePath(name);
   struct stat st;

@@ -69,6 +69,11 @@ namespace qor_platform {
 // others, and the set-id and sticky bits) of the file or folder the name leads
 // to, as archives record them. False with the last error set when it leads nowhere.
 QOR_PLATFORM_API bool GetFilePermissions(std::string_view name, uint32_t* permissions);
+// The last-write time of the file or folder the name leads to, as
+// win::GetFileAttributesEx gives it, with one query of the system (for a
+// caller that checks a file's time often). False with the last error set
+// when it leads nowhere.
+QOR_PLATFORM_API bool GetLastWriteTime(std::string_view name, win::FILETIME* write);
 
 // Whether the name leads to a file or folder, in one look-up (a link is
 // followed): for searches that try many names and need no attributes. The

@@ -61,7 +61,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/value/value.h"
 #include "qor_script_export.h"
 #include "script/calc/client.h"
 #include "script/calc/environment_info.h"
@@ -72,6 +75,10 @@ class IQorObject;
 
 namespace qor_formula {
 class Environment;
+}
+
+namespace qor_script_v2 {
+class IExtenalSource;
 }
 
 namespace qor_calculate {
@@ -128,6 +135,33 @@ class QOR_SCRIPT_API CalculateCenter {
   // last notices are being sent.
   bool Cancel(unsigned id);
 
+  // The first script language (script/v1/compile/center_entries.cpp). The
+  // script is a text (cached under "B:") or a file path (under "F:");
+  // names are the script's argument names and values the run's arguments,
+  // GBK, one value per name (another count fails the run with a report).
+  // host is the object the run's commands go to (may be null); a null
+  // client stands for the default one. Each run is a task: CompileBegin,
+  // the messages and CompileEnd, then RunBegin, the prints and messages,
+  // RunEnd and Release as above. The synchronous forms return whether the
+  // script compiled and ran to its end; the asynchronous ones the task id
+  // (0: refused, as RunAsync). None of them throws.
+  bool RunScriptSync_v1(const char* text, const std::vector<std::string>& names,
+                        const std::vector<std::string>& values, IQorObject* host,
+                        qor_script::IClient* client);
+  unsigned RunScriptAsync_v1(const char* text, const std::vector<std::string>& names,
+                             const std::vector<std::string>& values, IQorObject* host,
+                             qor_script::IClient* client);
+  bool RunScriptSyncbyPath_v1(const char* path, const std::vector<std::string>& names,
+                              const std::vector<std::string>& values, IQorObject* host,
+                              qor_script::IClient* client);
+  unsigned RunScriptAsyncbyPath_v1(const char* path, const std::vector<std::string>& names,
+                                   const std::vector<std::string>& values, IQorObject* host,
+                                   qor_script::IClient* client);
+  // Compiles text with task id 0 (through the cache, names as above) and
+  // runs nothing; its client (null: none) gets the compile notices only.
+  // Whether it compiled.
+  bool GrammarCheck(const char* text, const std::vector<std::string>& names, qor_script::IClient* client);
+
   // The formula engine (script/formula_engine/).
   //
   // A new environment for the indicator run that info describes, with one
@@ -148,6 +182,42 @@ class QOR_SCRIPT_API CalculateCenter {
   // (nothing is posted) and must outlive the run.
   unsigned RunFormulaAsync_v2(qor_formula::Environment* env, qor_script::IClient* client,
                               IQorObject* receiver);
+
+  // The second script language (script/v2/language.md), defined in
+  // script/v2/center_entries.cpp. Texts are GBK, a null text is empty; a
+  // null client stands for the default one, a null object gives a run
+  // without `this`. Each run is a task: RunBegin, RunEnd and Release as
+  // above, CompileBegin/CompileEnd around each compile that happens, one
+  // Output per error. None of them throws.
+  //
+  // Host sources, asked after the local script folder in the order added;
+  // a second add of one source is refused, and removal waits for a call into
+  // it under way (never called again afterwards).
+  bool AddSource(qor_script_v2::IExtenalSource* source);
+  bool RemoveSource(qor_script_v2::IExtenalSource* source);
+  // Compiles text as a module named module (cached under "B:" and the
+  // text), links it (again on every run, so changed and removed sources are
+  // seen) and runs its top-level statements on this thread for the object.
+  bool RunScriptSync_v2(const char* text, const char* module, IQorObject* object,
+                        qor_script::IClient* client);
+  // Runs function of the module named source (a file by absolute path or
+  // under the local script folder, else a name the host sources resolve;
+  // empty: the module found by the function's name) on this thread, with
+  // deep copies of args (may be null: none), so the caller's matrices and
+  // tables never change. True with the function's value in *result (null
+  // when it returns none); false with a null result. Never waits for the
+  // pool: the UI thread calls it while it paints. `this` calls run at once
+  // on the UI thread and wait for it from any other.
+  bool RunScriptFunctionSync_v2(const char* function, const std::vector<qor_value::Value>* args,
+                                qor_value::Value* result, const char* source, IQorObject* object,
+                                qor_script::IClient* client);
+  // The same queued on the pool: the arguments are copied before it returns
+  // the task id (0, as RunAsync: refused, or arguments that cannot be
+  // copied). The task's `this` calls wait for the UI thread; its cancel
+  // ends a waiting call at once, and that call never runs.
+  unsigned RunScriptFunctionAsync_v2(const char* function, const std::vector<qor_value::Value>* args,
+                                     const char* source, IQorObject* object,
+                                     qor_script::IClient* client);
 
  private:
   friend struct CenterTestAccess;

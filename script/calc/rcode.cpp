@@ -24,8 +24,8 @@ bool IsCodeKindRegistered(int32_t kind) { return InRange(kind) && g_deleters[kin
 
 uint64_t IRCode::QueryLastWrite(const std::string& path) {
   if (path.empty()) return 0;
-  win::FileInfo info;
-  return win::GetFileAttributesEx(path, &info) ? info.write : 0;
+  win::FILETIME write = 0;
+  return qor_platform::GetLastWriteTime(path, &write) ? write : 0;
 }
 
 IRCode::IRCode(int32_t kind, void* payload, const char* path)

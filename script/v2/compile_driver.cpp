@@ -52,18 +52,23 @@ qor_calculate::IRCode* CompileDriver::FromText(const std::string& text, const st
   return code;
 }
 
+qor_calculate::IRCode* CompileDriver::CachedFile(const std::string& path) {
+  if (!cache_) return nullptr;
+  const std::string key = "F:" + path;
+  qor_base::AutoLock hold(cache_->Lock());
+  qor_calculate::IRCode* hit = cache_->Find(key);
+  if (!hit) return nullptr;
+  if (hit->kind() == qor_calculate::kCodeScriptV2 && !hit->IsModified()) {
+    hit->AddRef();
+    return hit;
+  }
+  cache_->Remove(key);
+  return nullptr;
+}
+
 qor_calculate::IRCode* CompileDriver::FromFile(const std::string& path) {
   const std::string key = "F:" + path;
-  if (cache_) {
-    qor_base::AutoLock hold(cache_->Lock());
-    if (qor_calculate::IRCode* hit = cache_->Find(key)) {
-      if (hit->kind() == qor_calculate::kCodeScriptV2 && !hit->IsModified()) {
-        hit->AddRef();
-        return hit;
-      }
-      cache_->Remove(key);
-    }
-  }
+  if (qor_calculate::IRCode* hit = CachedFile(path)) return hit;
   client_->CompileBegin(id_, path.c_str());
   // Read before the file, so a change made while it compiles is seen next time.
   const uint64_t last_write = qor_calculate::IRCode::QueryLastWrite(path);

@@ -40,6 +40,9 @@ class CompileDriver {
   qor_calculate::IRCode* FromText(const std::string& text, const std::string& name);
   // Null when the file cannot be read (reported) or does not compile.
   qor_calculate::IRCode* FromFile(const std::string& path);
+  // The file's module when the cache holds it and the file is unchanged
+  // since it was read (so it is there); null otherwise. Sends nothing.
+  qor_calculate::IRCode* CachedFile(const std::string& path);
 
   qor_script::IClient* client() const { return client_; }
   unsigned id() const { return id_; }

@@ -10,13 +10,28 @@ void Linker::Report(const std::string& text, int line, int column) {
   driver_.client()->Output(driver_.id(), ("链接错误：" + text).c_str(), line, column);
 }
 
+bool Linker::Load(const std::string& name, FoundModule* found, qor_calculate::IRCode** code) {
+  const std::string path = sources_.FilePathFor(name);
+  if (!path.empty()) {
+    if ((*code = driver_.CachedFile(path))) {
+      found->is_file = true;
+      found->path = path;
+      return true;
+    }
+  }
+  if (!sources_.Find(name, found)) return false;
+  *code = found->is_file ? driver_.FromFile(found->path) : driver_.FromText(found->text, found->path);
+  return true;
+}
+
 qor_calculate::IRCode* Linker::ModuleNamed(const std::string& name) {
   FoundModule found;
-  if (!sources_.Find(name, &found)) {
+  qor_calculate::IRCode* code = nullptr;
+  if (!Load(name, &found, &code)) {
     Report("找不到模块" + name, -1, -1);
     return nullptr;
   }
-  return found.is_file ? driver_.FromFile(found.path) : driver_.FromText(found.text, found.path);
+  return code;
 }
 
 int32_t Linker::Add(Program* program, qor_calculate::IRCode* code) {
@@ -34,17 +49,16 @@ int32_t Linker::Add(Program* program, qor_calculate::IRCode* code) {
 bool Linker::Resolve(Program* program, const ExternRef& call, const std::string& caller, Target* target) {
   auto known = resolved_.find(call.name);
   if (known == resolved_.end()) {
-    FoundModule found;
-    if (!sources_.Find(call.name, &found)) {
-      Report(caller + "调用的函数" + call.name + "没有定义", call.line, call.column);
-      return false;
-    }
     if (program->modules_.size() >= kMaxLinkedModules) {
       Report("链接的模块太多", call.line, call.column);
       return false;
     }
-    qor_calculate::IRCode* code =
-        found.is_file ? driver_.FromFile(found.path) : driver_.FromText(found.text, found.path);
+    FoundModule found;
+    qor_calculate::IRCode* code = nullptr;
+    if (!Load(call.name, &found, &code)) {
+      Report(caller + "调用的函数" + call.name + "没有定义", call.line, call.column);
+      return false;
+    }
     if (!code) return false;  // its compile reported why
     const int32_t index = Add(program, code);
     const int32_t function = program->module(index).Find(call.name);

@@ -77,6 +77,11 @@ class Linker {
 
  private:
   bool Resolve(Program* program, const ExternRef& call, const std::string& caller, Target* target);
+  // The module of a name through the providers, compiled when it must be: a
+  // file the cache holds unchanged is taken without asking the providers
+  // again. False when no provider has the name; true with *code null when
+  // its compile failed (reported).
+  bool Load(const std::string& name, FoundModule* found, qor_calculate::IRCode** code);
   int32_t Add(Program* program, qor_calculate::IRCode* code);
   void Report(const std::string& text, int line, int column);
 

@@ -18,8 +18,8 @@ std::string WithSeparator(std::string folder) {
 }
 
 bool IsFile(const std::string& path) {
-  win::FileInfo info;
-  return win::GetFileAttributesEx(path, &info) && !(info.attributes & win::FILE_ATTRIBUTE_DIRECTORY);
+  const win::DWORD attributes = win::GetFileAttributes(path);
+  return attributes != win::INVALID_FILE_ATTRIBUTES && !(attributes & win::FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -34,14 +34,14 @@ Sources& Sources::Shared() {
 
 bool Sources::Add(IExtenalSource* source) {
   if (!source) return false;
-  std::unique_lock<std::shared_mutex> hold(mutex_);
+  std::lock_guard<std::mutex> hold(mutex_);
   if (std::find(sources_.begin(), sources_.end(), source) != sources_.end()) return false;
   sources_.push_back(source);
   return true;
 }
 
 bool Sources::Remove(IExtenalSource* source) {
-  std::unique_lock<std::shared_mutex> hold(mutex_);
+  std::lock_guard<std::mutex> hold(mutex_);
   auto it = std::find(sources_.begin(), sources_.end(), source);
   if (it == sources_.end()) return false;
   sources_.erase(it);
@@ -65,21 +65,24 @@ bool Sources::StaysInside(const std::string& name) {
   return true;
 }
 
+std::string Sources::FilePathFor(const std::string& name) const {
+  if (IsAbsoluteName(name)) return name;
+  if (StaysInside(name)) return folder_ + name;
+  return std::string();
+}
+
 bool Sources::Find(const std::string& name, FoundModule* found) const {
   if (name.empty()) return false;
-  std::string path;
-  if (IsAbsoluteName(name)) {
-    path = name;
-  } else if (StaysInside(name)) {
-    path = folder_ + name;
-  }
+  const std::string path = FilePathFor(name);
   if (!path.empty() && IsFile(path)) {
     found->is_file = true;
     found->path = path;
     found->text.clear();
     return true;
   }
-  std::shared_lock<std::shared_mutex> hold(mutex_);
+  // One call into the sources at a time: a source's text need only live
+  // until it is called again.
+  std::lock_guard<std::mutex> hold(mutex_);
   for (IExtenalSource* source : sources_) {
     std::string resolved;
     if (!source->Resolve(resolved, name.c_str())) continue;

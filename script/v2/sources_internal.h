@@ -10,13 +10,13 @@
 //      gives a text provides it.
 // A source is added once (a second add is refused); removal waits for a
 // call into it that is under way, so a removed source is never called
-// again. Calls into sources hold the registry's shared lock, so one source
-// may be asked from several threads at once.
+// again. Calls into sources hold the registry's lock, so they come one at a
+// time (a source's text need only live until its next call).
 //
 // Threads: every member may be called from any thread.
 #pragma once
 
-#include <shared_mutex>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,6 +49,10 @@ class Sources {
 
   // True with *found filled when a provider has the name.
   bool Find(const std::string& name, FoundModule* found) const;
+  // The file the local folder would give for the name, whether or not it
+  // exists: an absolute name as it stands, a relative one under the folder;
+  // empty for an empty name and one that could leave the folder.
+  std::string FilePathFor(const std::string& name) const;
 
   // Whether the name is absolute, and whether a relative name stays inside
   // the folder it is taken under.
@@ -57,7 +61,7 @@ class Sources {
 
  private:
   const std::string folder_;
-  mutable std::shared_mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<IExtenalSource*> sources_;
 };
 

@@ -532,9 +532,11 @@ TEST_P(SpdyEngineTest, FramingOutOfStepEndsTheSessionThroughOnError) {
 // stream is reset and reported once, and the rest of it is dropped quietly.
 // Version 2 only: it has no flow control that would stop the peer first.
 TEST(SpdyEngineLimitTest, AStreamPastItsLimitIsResetOnceAndTheRestDropped) {
+  // The recorder outlives the client: the client's thread reports the peer's
+  // close until the client stops.
+  Recorder events;
   ClientPtr client(easyspdy_client_new());
   ASSERT_EQ(easyspdy_client_start(client.get()), 0);
-  Recorder events;
   RawPeer peer;
   easyspdy_connect_options options{2, 0, nullptr};
   easyspdy_connect_callbacks cc = events.ConnectCallbacks();
@@ -583,9 +585,11 @@ TEST(SpdyEngineLimitTest, AStreamPastItsLimitIsResetOnceAndTheRestDropped) {
 // that grow a stream without end. The stream that would go beyond is reset
 // and reported; the others go on. Version 2: no flow control stops the peer.
 TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
+  // The recorder outlives the client: the client's thread reports the peer's
+  // close until the client stops.
+  Recorder events;
   ClientPtr client(easyspdy_client_new());
   ASSERT_EQ(easyspdy_client_start(client.get()), 0);
-  Recorder events;
   RawPeer peer;
   easyspdy_connect_options options{2, 0, nullptr};
   easyspdy_connect_callbacks cc = events.ConnectCallbacks();
@@ -658,9 +662,11 @@ TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
 // quiet when the peer goes on sending on them, an older one is reported as
 // any stream the session does not know.
 TEST(SpdyEngineLimitTest, StreamsResetForThePeerAreRememberedWithinABound) {
+  // The recorder outlives the client: the client's thread reports the peer's
+  // close until the client stops.
+  Recorder events;
   ClientPtr client(easyspdy_client_new());
   ASSERT_EQ(easyspdy_client_start(client.get()), 0);
-  Recorder events;
   RawPeer peer;
   easyspdy_connect_options options{2, 0, nullptr};
   easyspdy_connect_callbacks cc = events.ConnectCallbacks();

@@ -14,7 +14,6 @@ namespace cmd_system {
 
 struct CommandTestAccess {
   static bool Invoke(QorCommand* c, qor_value::Value* result) { return c->Invoke(result); }
-  static void FromCentre(QorCommand* c) { c->SetFromCommandCentre(); }
 };
 
 }  // namespace cmd_system
@@ -141,17 +140,17 @@ TEST_F(CommandTest, TheCommandCentreMayNotCallInProcessMethods) {
   qor_core_test::LogCapture log;
   Command from_centre(new QorCommand("@", "view", "OnInvoke_TakeTable"));
   from_centre->AddParam(Value(12345));
-  CommandTestAccess::FromCentre(from_centre.c);
+  from_centre->SetCaller(obj_system::Caller::kCommandCentre);
   Value result;
   EXPECT_FALSE(CommandTestAccess::Invoke(from_centre.c, &result));
   EXPECT_EQ(result.Int(), 6);
   EXPECT_TRUE(view_.Calls().empty()) << "never run";
-  EXPECT_EQ(log.Count("命令调度：远程命令(OnInvoke_TakeTable)只能在进程内调用，拒绝执行！"), 1);
+  EXPECT_EQ(log.Count("命令调度：命令中心调用的命令(OnInvoke_TakeTable)只能在进程内调用，拒绝执行！"), 1);
   // Several refusals are one line.
   log.Clear();
   Command many(new QorCommand("@", "CPluginStock", "OnInvoke_TakeTable"));
   many->AddParam(Value(1));
-  CommandTestAccess::FromCentre(many.c);
+  many->SetCaller(obj_system::Caller::kCommandCentre);
   EXPECT_FALSE(CommandTestAccess::Invoke(many.c, &result));
   EXPECT_EQ(log.Count("只能在进程内调用"), 1);
   // The same method from this process runs.

@@ -1,5 +1,5 @@
-// The cancel of a proxy from another thread: a send waiting for the busy UI
-// thread returns at once, its Value untouched, and its command never runs;
+// The cancel of a proxy from another thread or the UI thread: a send waiting
+// for the UI thread returns at once, its Value untouched, and its command never runs;
 // a command already running finishes, but its result is dropped; the UI
 // thread's own pumping wait ends on the cancel too.
 #include <gtest/gtest.h>
@@ -55,22 +55,35 @@ class ProxyCancelTest : public ::testing::Test {
 };
 
 TEST_F(ProxyCancelTest, AWaitingSendEndsOnCancelWritingNothingAndItsCommandNeverRuns) {
-  // Addressed by path and by object; without a time-out and with a long one.
+  // Addressed by path and by object; without a time-out and with a long one;
+  // cancelled from another thread while the UI thread is busy, or by the UI
+  // thread itself, which goes on at once to the queued command (before the
+  // waiting thread has woken).
   struct Case {
     const char* name;
     bool by_path;
     unsigned long timeout_ms;
+    bool on_ui;
   };
   const Case cases[] = {
-      {"path, no time-out", true, CmdInvokeProxy::kInfinite},
-      {"object, no time-out", false, CmdInvokeProxy::kInfinite},
-      {"object, 60 s", false, 60000},
+      {"path, no time-out", true, CmdInvokeProxy::kInfinite, false},
+      {"object, no time-out", false, CmdInvokeProxy::kInfinite, false},
+      {"object, 60 s", false, 60000, false},
+      {"object, no time-out, cancelled on the UI thread", false, CmdInvokeProxy::kInfinite, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     target_.ClearCalls();
-    SchedulerUiThread()->Block();
     CmdInvokeProxy proxy(nullptr);
+    win::Event go(true, false);
+    if (c.on_ui) {
+      SchedulerUiThread()->Post([&] {
+        go.Wait(win::INFINITE);
+        proxy.Cancel();
+      });
+    } else {
+      SchedulerUiThread()->Block();
+    }
     Value result("untouched");
     std::vector<Value> values{Value("late")};
     std::vector<Value*> params{&values[0]};
@@ -84,7 +97,11 @@ TEST_F(ProxyCancelTest, AWaitingSendEndsOnCancelWritingNothingAndItsCommandNever
     sending.Wait(win::INFINITE);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(proxy.IsCancelled());
-    std::thread([&] { proxy.Cancel(); }).join();
+    if (c.on_ui) {
+      go.Set();
+    } else {
+      std::thread([&] { proxy.Cancel(); }).join();
+    }
     ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_FALSE(sent.get());
     EXPECT_TRUE(proxy.IsCancelled());

@@ -101,7 +101,14 @@ class SchedulerTest : public ::testing::Test {
                                                                   &target_, "target"));
   }
   void TearDown() override {
-    if (running_) Drain();
+    if (running_) {
+      Drain();
+      // The end markers of the proxies' transactions (Drain's own last) are
+      // queued as the proxies go; the next case counts places from empty.
+      EXPECT_TRUE(Eventually([] {
+        return SchedulerTestAccess::Queued(Scheduler()) == 0 && SchedulerTestAccess::Posted(Scheduler()) == 0;
+      }));
+    }
     obj_system::ObjectManager::GetInstance()->DelNode(&target_);
   }
 

@@ -225,7 +225,7 @@ TEST_F(CentreLinkTest, CommandsOfTheCentreAreAnsweredOrRefused) {
   reply = centre.Call(Command("target", "OnInvoke_TakeTable", one))["reply"];
   EXPECT_FALSE(reply["ok"].asBool()) << "in-process only";
   EXPECT_EQ(reply["value"]["int"].asInt(), 6);
-  EXPECT_TRUE(log.Has("命令调度：远程命令(OnInvoke_TakeTable)只能在进程内调用，拒绝执行！"));
+  EXPECT_TRUE(log.Has("命令调度：命令中心调用的命令(OnInvoke_TakeTable)只能在进程内调用，拒绝执行！"));
   reply = centre.Call(Command("target", "OnInvoke_None"))["reply"];
   EXPECT_FALSE(reply["ok"].asBool());
   EXPECT_EQ(reply["value"]["int"].asInt(), 5);

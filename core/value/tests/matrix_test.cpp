@@ -197,6 +197,36 @@ TEST(Matrix, CloneIsIndependent) {
   EXPECT_EQ(sub->CloneTable(), nullptr) << "a dense root has no table";
 }
 
+TEST(Matrix, ACloneCopiesTheMatricesInItsCellsToo) {
+  // A cell holding a matrix is a sub-matrix over it; the clone's cell must
+  // be a matrix of its own, or the clone stays linked to the source (a
+  // matrix handed to another thread would be read and written from two).
+  auto inner = Numbered(2, 1);
+  Matrix outer(1, 2);
+  Value cell;
+  cell.ToMatrix(inner.release());
+  outer.SetAt(0, 0, cell);
+  outer.SetAt(0, 1, Value(3));
+  std::unique_ptr<Matrix> copy(outer.Clone());
+  ASSERT_NE(copy, nullptr);
+  const Matrix* source_inner = Matrix::GetTopMatrix(&cell.Matrix());
+  Value copied = copy->GetAt(0, 0);
+  ASSERT_TRUE(copied.IsMatrix());
+  EXPECT_NE(Matrix::GetTopMatrix(&copied.Matrix()), source_inner);
+  EXPECT_EQ(Column(copied.Matrix(), 0), (std::vector<int64_t>{0, 10}));
+  EXPECT_EQ(copy->GetAt(0, 1).Int(), 3);
+
+  // Matrices nested deeper than a clone follows give no clone.
+  Value deep;
+  deep.ToMatrix(1, 1)->SetAt(0, 0, Value(1));
+  for (int i = 0; i < 101; ++i) {
+    Value up;
+    up.ToMatrix(1, 1)->SetAt(0, 0, deep);
+    deep = std::move(up);
+  }
+  EXPECT_EQ(std::unique_ptr<Matrix>(deep.Matrix().Clone()), nullptr);
+}
+
 TEST(Matrix, ADenseMatrixMakesATableNamedByColumnNumbers) {
   Matrix m(2, 3);
   m.SetAt(0, 0, Value(1));

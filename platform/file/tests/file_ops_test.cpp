@@ -2,6 +2,7 @@
 #include "platform/file/file_ops.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,22 @@ TEST(FileOps, PermissionBits) {
   EXPECT_FALSE(qor_platform::GetFilePermissions(dir / "missing", &bits));
   EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(bits, 0700u);
+}
+
+TEST(FileOps, TheLastWriteTimeAloneIsTheOneOfTheFullQuery) {
+  qor_test::ScratchFolder dir("qor_file");
+  std::ofstream(dir / "\xE6\x8A\xA5.qs") << "x";  // "报.qs"
+  const struct timespec times[2] = {{1700000000, 123456789}, {1700000001, 987654321}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "\xE6\x8A\xA5.qs").c_str(), times, 0), 0);
+  const std::string gbk = dir.path() + "\\\xB1\xA8.qs";
+  win::FileInfo info;
+  ASSERT_TRUE(win::GetFileAttributesEx(gbk, &info));
+  win::FILETIME write = 0;
+  ASSERT_TRUE(qor_platform::GetLastWriteTime(gbk, &write));
+  EXPECT_EQ(write, info.write);
+  EXPECT_EQ(write, qor_platform::FileTimeFromUnix(1700000001, 987654321));
+  EXPECT_FALSE(qor_platform::GetLastWriteTime(dir / "missing", &write));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
 }
 
 TEST(FileOps, PathExistsFollowsLinks) {

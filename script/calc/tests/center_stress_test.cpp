@@ -28,7 +28,7 @@ using qor_script_test::Eventually;
 constexpr int kThreads = 8;
 constexpr int kTasks = 10000;
 constexpr int32_t kKind = 4;
-constexpr int32_t kOtherKind = 3;
+constexpr int32_t kOtherKind = 5;  // 1 to 3 are the engines'
 
 CalculateCenter* Center() { return CalculateCenter::GetInstance(); }
 

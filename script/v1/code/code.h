@@ -8,6 +8,8 @@
 // here. Copies share the instruction and pool objects.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -36,9 +38,15 @@ class QOR_SCRIPT_API Code {
   // Empties the pool and the instruction list.
   void Reset();
 
+  // The number of arguments the Code was compiled for (its slots depend on
+  // it); -1 for a Code built by hand, which takes any number.
+  int32_t ArgumentCount() const { return argument_count_; }
+  void SetArgumentCount(size_t count) { argument_count_ = static_cast<int32_t>(count); }
+
  private:
   ObjectPool pool_;
   IRList instructions_;
+  int32_t argument_count_ = -1;
 };
 
 }  // namespace qor_script_v1

@@ -30,7 +30,7 @@ Runtime::Runtime(const Runtime& other)
 
 Runtime::~Runtime() = default;
 
-void Runtime::Reset(unsigned id, Code* code, qor_script::IClient* client,
+bool Runtime::Reset(unsigned id, Code* code, qor_script::IClient* client,
                     qor_script::IIndicatorFactory* factory,
                     const std::vector<std::u16string>& arguments) {
   id_ = id;
@@ -43,6 +43,13 @@ void Runtime::Reset(unsigned id, Code* code, qor_script::IClient* client,
   built_indicators_.clear();
   for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
     stack_.emplace_back(std::u16string_view(*it));
+  if (code && code->ArgumentCount() >= 0 &&
+      static_cast<size_t>(code->ArgumentCount()) != arguments.size()) {
+    code_ = nullptr;
+    Errors::Instance().Report(ErrorEntryOf(0x3101), client_, id_, 0, u"传入参数个数与脚本的参数不符");
+    return false;
+  }
+  return true;
 }
 
 int32_t Runtime::Line() const {

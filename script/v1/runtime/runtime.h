@@ -70,8 +70,10 @@ class QOR_SCRIPT_API Runtime {
 
   // Binds code (kept by the caller for the run) with its client and factory
   // (either may be null), empties the stack and pushes the arguments as
-  // strings from the last to the first, so that the first is SP(0).
-  void Reset(unsigned id, Code* code, qor_script::IClient* client, qor_script::IIndicatorFactory* factory,
+  // strings from the last to the first, so that the first is SP(0). False,
+  // with a report and no Code bound (Run then fails), when the Code was
+  // compiled for another number of arguments.
+  bool Reset(unsigned id, Code* code, qor_script::IClient* client, qor_script::IIndicatorFactory* factory,
              const std::vector<std::u16string>& arguments);
   // Performs the bound Code between RunBegin and RunEnd (see above); true
   // when it ran to its end. The stack keeps what the script left on it.
