@@ -1,8 +1,8 @@
 // MACD(12,26,9), KDJ(9,3,3), BOLL(20,2) and SAR(4,2,20) written as users
 // write them, over 1,000,000 day bars handed in as a chart hands them
 // (DataCenter::SetData), each translated once and run as the runner runs it
-// (a calculation pass through LuaJIT and libqor_formula.so with the engine
-// runner's manner: the JIT compiler off and the cancel hook; then Lua's
+// (a calculation pass through LuaJIT and libqor_formula.so as the engine's
+// runner runs translated code: the JIT compiler on, no hook; then Lua's
 // collector), against the plain-C floor of each (one pass writing the same
 // outputs, compared with ours before timing) and TA-Lib's TA_MACD, TA_STOCH,
 // TA_BBANDS and TA_SAR over the same bars. And the chart's refresh: the four
@@ -93,7 +93,7 @@ class IndicatorRun {
     if (!t.ok) std::abort();
     driver_.Configure({object}, "BENCH", t.script);
     if (!driver_.Register(&t, Times(bars.size())).empty()) std::abort();
-    if (!loaded_.Load(driver_, t.script, bars.size(), qor_bench::LoadedFormula::kAsRunner)) std::abort();
+    if (!loaded_.Load(driver_, t.script, bars.size())) std::abort();
     object_ = object;
   }
   void Run() {
