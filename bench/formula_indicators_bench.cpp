@@ -10,10 +10,12 @@
 // the four floors and the four TA-Lib calls run as often. The product runs
 // with the process's settings as they stand: no allocator policy is set.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -232,7 +234,17 @@ void IndicatorTalib(benchmark::State& state, int which) {
 }
 #endif
 
+// The process's resident bytes.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
 // The refresh: one iteration is 1,000 passes of the four over 5,000 bars.
+// The counter "grown_bytes" is how much the process grew from the tenth pass
+// to the last.
 void RefreshQor(benchmark::State& state) {
   const Bars& bars = BarsOf(kRefreshBars);
   IndicatorRun run("REFRESH", std::string(kMacd) + kKdj + kBoll + kSar, bars);
@@ -244,8 +256,11 @@ void RefreshQor(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  for (int r = 1; r < 10; ++r) run.Run();
+  const double after_ten = ResidentBytes();
   for (auto _ : state)
     for (int r = 0; r < kRefreshes; ++r) run.Run();
+  state.counters["grown_bytes"] = ResidentBytes() - after_ten;
   state.SetItemsProcessed(state.iterations() * kRefreshes * kRefreshBars);
 }
 
