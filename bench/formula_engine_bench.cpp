@@ -9,8 +9,8 @@
 // DataUpdate's table and post, the scheduler's delivery. The baseline "bare"
 // runs the same cached chunk (the same text and parameters) over the same
 // blocks in a bare LuaJIT state with its JIT on (bench/loaded_formula.h):
-// one pass and the collector, on this thread, no table, no post. The floor "plain" is the MACD of the same
-// closes as three C loops. 100 iterations a run: the bars grow by 1 %.
+// one pass and the collector, on this thread, no table, no post. The floor "plain" is the MACD of the
+// same closes as three C loops. 100 iterations a run: the bars grow by 1 %.
 //
 // macd_first_run: from GetIndiEnvironment to the first table taken by the
 // chart, then Cancel and the client's Release, over 1,000 bars handed in

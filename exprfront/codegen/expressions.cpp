@@ -269,8 +269,8 @@ bool TextBuilder::BuildStrArrayAssign(SemValue& result, const SemValue& name,
 
 void TextBuilder::BuildArrayFill(std::string& text, const std::string& name,
                                  const std::string& size, const std::string& value) {
-  text += "do\nlocal i = 0\nwhile(i < " + size + ") do\n" + LoopStepText() + LuaName(name) + "[i] = " +
-          value + "\ni = i + 1" + "\nend\nend\n";
+  text += "do\nlocal i = 0\nwhile(i < " + size + ") do\n" + LoopStepText() + LuaName(name) +
+          "[i] = " + value + "\ni = i + 1" + "\nend\nend\n";
 }
 
 std::string TextBuilder::LoopStepText() {

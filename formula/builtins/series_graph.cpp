@@ -813,7 +813,8 @@ struct Graph::Impl {
     for (int index : rest) {
       const Node& node = nodes[index];
       for (const Arg* arg : {&node.desc.a, &node.desc.b}) {
-        if (arg->kind != Arg::kNode || after[arg->node] || IsRecursive(nodes[arg->node].desc.op)) continue;
+        if (arg->kind != Arg::kNode || after[arg->node] || IsRecursive(nodes[arg->node].desc.op))
+          continue;
         Node& read = nodes[arg->node];
         if (!read.memory && !(read.memory = OwnMemory(read))) return pass_nodes;
       }

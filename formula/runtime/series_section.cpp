@@ -223,8 +223,8 @@ void SeriesSection::NewPass() {
   pass_ = ++g_passes;
 }
 
-bool SeriesSection::Defer(Environment& env, MemBlock* result, const series::NodeDesc& call, const MemBlock* a,
-                          const MemBlock* b) {
+bool SeriesSection::Defer(Environment& env, MemBlock* result, const series::NodeDesc& call,
+                          const MemBlock* a, const MemBlock* b) {
   if (!open_ || !result) return false;
   BlockHead* head = HeadOf(result);
   // Only a block this pass's section made and no call has written.

@@ -170,8 +170,7 @@ bool FormulaRun::LoadAxis() {
   return true;
 }
 
-bool FormulaRun::Calculate(qor_script::IClient* client, unsigned id,
-                           qor_calculate::CancelFlag& cancel) {
+bool FormulaRun::Calculate(qor_script::IClient* client, unsigned id, qor_calculate::CancelFlag& cancel) {
   if (!axis_loaded_) axis_loaded_ = LoadAxis();
   FormulaRunner& runner = FormulaRunner::ForThisThread();
   client->RunBegin(id);

@@ -111,7 +111,8 @@ TEST(ExpressionText, ArraysDeclaredFilledAndAssigned) {
       // An element that holds a series: a copy, then a number fills it in place.
       {"VARIABLE: A[3]=1; A[0] := C; A[0] := 7; X: A[0];",
        "V_A[0]=ffi.gc(qor_formula.CloneMem(V_tmp_C), qor_formula.FreeMem)\n\n"
-       "qor_formula.FillMem(V_A[0], 7)\n\nV_X=ffi.gc(qor_formula.CloneMem(V_A[0]), qor_formula.FreeMem)\n"},
+       "qor_formula.FillMem(V_A[0], 7)\n\nV_X=ffi.gc(qor_formula.CloneMem(V_A[0]), "
+       "qor_formula.FreeMem)\n"},
       {"VARIABLE: A[3]=1; IF C > O THEN A[1] := C; X: A[1];", "V_A[1]=V_tmp_C.data[current]\n"},
   };
   ExpectPieces(std::begin(cases), std::end(cases));
@@ -134,14 +135,16 @@ TEST(ExpressionText, OnlyTheOutermostStatementLoopsOverAllBars) {
             "if(V_tmp_C.data[current]>V_tmp_O.data[current])then \n"
             "do\n"
             "while(current>=QOR_V1 and current>=QOR_CALC and "
-            "(QOR_TRUE((V_tmp_C.data[current]<0 and 1 or 0))))do\n" QOR_LOOP_STEP "do break end\nend\n\n"
-            "for V_I=1, 2 do\n" QOR_LOOP_STEP "V_A.data[current]=V_I\n\n\nend\n"
+            "(QOR_TRUE((V_tmp_C.data[current]<0 and 1 or 0))))do\n" QOR_LOOP_STEP
+            "do break end\nend\n\n"
+            "for V_I=1, 2 do\n" QOR_LOOP_STEP
+            "V_A.data[current]=V_I\n\n\nend\n"
             "\nend\n"
             "\nend\nend\n"
             "\nend\nend\n\n"
             "V_B = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n"
-            "for current=0, MAX_CYCLE-1 do\n" QOR_LOOP_STEP
-            "for V_I=3, 1, -1 do\n" QOR_LOOP_STEP "V_B.data[current]=V_I\n\n\nend\n"
+            "for current=0, MAX_CYCLE-1 do\n" QOR_LOOP_STEP "for V_I=3, 1, -1 do\n" QOR_LOOP_STEP
+            "V_B.data[current]=V_I\n\n\nend\n"
             "\nend\n"
             "V_R=qor_formula.PLUS(__QOR_FENV, -1, tmp_PLUS0, V_A, V_B)\n"
             "\nqor_formula.Output(__QOR_FENV, V_R, 'R')\n\n\n\n");

@@ -175,7 +175,8 @@ TEST_F(FormulaCompileTest, TranslatedCodeRunsCompiledAndScriptsInterpreted) {
   for (int i = 0; i < 70; ++i) {
     ASSERT_EQ(run("A:" + std::to_string(i) + ";", kRunTypeFormula), "") << i;
     EXPECT_TRUE(jit_on()) << i;
-    ASSERT_EQ(run("assert(not require('jit').status())\nRAN = " + std::to_string(i) + "\n", kRunTypeLua), "")
+    ASSERT_EQ(run("assert(not require('jit').status())\nRAN = " + std::to_string(i) + "\n", kRunTypeLua),
+              "")
         << i;
   }
   env->Release();
