@@ -55,7 +55,7 @@ constexpr const char* kKeptValue = "QOR_KEPT";
 // FFI is hoisted out of a compiled loop; a C call is not.
 constexpr const char* kStepCount = "QOR_STEPS";
 constexpr const char* kCancelCheck = "QOR_CANCEL";
-constexpr int kStepsPerCheck = 4096;
+constexpr int kStepsPerCheck = 1024;
 
 // Most locals a script declares; the variables beyond stay chunk globals, so
 // that a formula with many variables still loads (LuaJIT allows 200 locals,

@@ -159,6 +159,9 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
     CellLink link(cancel, *env);
     status = lua_pcall(s, 0, 0, 0);
   }
+  // The kept chunk lets go of this run's globals (and the blocks they hold).
+  lua_pushvalue(s, LUA_GLOBALSINDEX);
+  lua_setfenv(s, 1);
   // Another environment's run sees none of this one's globals, and a
   // parameter named as a library leaves the library in place.
   Outcome outcome = kDone;

@@ -182,6 +182,31 @@ TEST_F(FormulaCompileTest, TranslatedCodeRunsCompiledAndScriptsInterpreted) {
   env->Release();
 }
 
+// What a run's globals hold is freed by the collection after it, although
+// the state keeps the chunk for the next run.
+TEST_F(FormulaCompileTest, AKeptChunkLetsGoOfItsRunsGlobals) {
+  qor_formula::Environment* env = qor_formula::Environment::NewInstace();
+  qor_formula_v2::FormulaRunner& runner = qor_formula_v2::FormulaRunner::ForThisThread();
+  qor_calculate::CancelFlag cancel;
+  qor_calculate::IRCode* code = FormulaCompiler::Translate(
+      "KEEP = newproxy(true)\ngetmetatable(KEEP).__gc = function() _G.KEPT_FREED = true end\n", kRunTypeLua,
+      {}, nullptr, 0);
+  ASSERT_NE(code, nullptr);
+  std::string error;
+  ASSERT_EQ(runner.Run(env, *FormulaCompiler::Payload(code), cancel, error),
+            qor_formula_v2::FormulaRunner::kDone)
+      << error;
+  runner.Collect();
+  lua_State* s = runner.state();
+  lua_getglobal(s, "KEPT_FREED");
+  EXPECT_TRUE(lua_toboolean(s, -1));
+  lua_settop(s, 0);
+  lua_pushnil(s);
+  lua_setglobal(s, "KEPT_FREED");
+  code->Release();
+  env->Release();
+}
+
 // A parameter block as a chart makes it, of a type and four numbers.
 MemBlock* NewBlock(int32_t type, double value, double min = -1, double max = 100) {
   auto* block = static_cast<MemBlock*>(std::calloc(1, sizeof(MemBlock) + 3 * sizeof(double)));
