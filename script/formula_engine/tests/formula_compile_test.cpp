@@ -189,8 +189,8 @@ TEST_F(FormulaCompileTest, AKeptChunkLetsGoOfItsRunsGlobals) {
   qor_formula_v2::FormulaRunner& runner = qor_formula_v2::FormulaRunner::ForThisThread();
   qor_calculate::CancelFlag cancel;
   qor_calculate::IRCode* code = FormulaCompiler::Translate(
-      "KEEP = newproxy(true)\ngetmetatable(KEEP).__gc = function() _G.KEPT_FREED = true end\n", kRunTypeLua,
-      {}, nullptr, 0);
+      "KEEP = newproxy(true)\ngetmetatable(KEEP).__gc = function() _G.KEPT_FREED = true end\n",
+      kRunTypeLua, {}, nullptr, 0);
   ASSERT_NE(code, nullptr);
   std::string error;
   ASSERT_EQ(runner.Run(env, *FormulaCompiler::Payload(code), cancel, error),
