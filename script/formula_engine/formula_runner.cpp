@@ -43,8 +43,10 @@ class CellLink final : public qor_calculate::CancelHook {
 
 // Chunks loaded once per state and kept (a registry table from bytecode to
 // function), so that a formula run again runs the code LuaJIT compiled for
-// it before; beyond this many the table starts again, with the compiled code.
+// it before; beyond this many, or this many bytes of bytecode, the table
+// starts again, with the compiled code.
 constexpr int kKeptChunks = 64;
+constexpr size_t kKeptBytes = 4 << 20;
 
 // require() of the sandbox: only the libraries the state opened.
 int SandboxRequire(lua_State* state) {
@@ -198,12 +200,14 @@ bool FormulaRunner::LoadChunk(const CompiledFormula& code, std::string& error) {
     lua_settop(s, 0);
     return false;
   }
-  if (++kept_chunks_ > kKeptChunks) {
+  kept_bytes_ += code.bytecode.size();
+  if (++kept_chunks_ > kKeptChunks || kept_bytes_ > kKeptBytes) {
     // The kept chunks and the code compiled for them go.
     lua_newtable(s);
     lua_rawseti(s, LUA_REGISTRYINDEX, chunks_);
     luaJIT_setmode(s, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
     kept_chunks_ = 1;
+    kept_bytes_ = code.bytecode.size();
     lua_remove(s, -2);
     lua_rawgeti(s, LUA_REGISTRYINDEX, chunks_);
     lua_insert(s, -2);

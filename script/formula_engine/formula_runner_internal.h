@@ -7,8 +7,8 @@
 // only those, and a declaration text given to ffi.cdef is declared once per
 // state (every run repeats its script's declarations, and LuaJIT never frees
 // declared C types). Each chunk is loaded once per state and kept (at most
-// 64, then they start again), so a formula run again runs what LuaJIT
-// compiled for it.
+// 64 and 4 MiB of bytecode, then they start again), so a formula run again
+// runs what LuaJIT compiled for it.
 //
 // A run sets the globals __QOR_FENV (the environment as a light userdata),
 // MAX_CYCLE (the time axis' length, 0 while nothing is loaded) and one
@@ -70,6 +70,7 @@ class FormulaRunner {
   int globals_meta_ = 0;  // registry ref of the run globals' metatable
   int chunks_ = 0;        // registry ref of the kept chunks, bytecode to function
   int kept_chunks_ = 0;
+  size_t kept_bytes_ = 0;  // of the kept chunks' bytecode
 };
 
 }  // namespace qor_formula_v2
