@@ -1,0 +1,174 @@
+#include "plugin_view/calc_units/calculate_unit.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/config/cfg_help.h"
+#include "base/config/config_manager.h"
+#include "base/fs/path.h"
+#include "platform/text/dbcs.h"
+#include "plugin_view/chart/read_named_element.h"
+#include "plugin_view/chart_data/indice_text.h"
+
+namespace qor_chart {
+
+namespace {
+
+struct UnitEntry {
+  std::string name;
+  UnitCreator create;
+};
+
+std::vector<UnitEntry>& Registry() {
+  static std::vector<UnitEntry> entries;
+  return entries;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The value of `key` up to the first ";" after it; false when either is missing.
+bool KeyValue(const std::string& text, const char* key, std::string& value) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return false;
+  const size_t end = text.find(';', at);
+  if (end == std::string::npos) return false;
+  const size_t start = at + std::strlen(key);
+  value = start <= end ? text.substr(start, end - start) : std::string();
+  return true;
+}
+
+// Calls visit(cfg, first child) for every "DIDOutput" record of the document.
+template <class Visit>
+void ForEachOutputRecord(const char* document, Visit visit) {
+  CCfgHelp cfg;
+  if (!CConfigManager::GetInstance()->GetConfig(document, cfg)) return;
+  CCfgNode* root = cfg.RootNode();
+  if (!root) return;
+  for (CCfgNode* node = cfg.FirstChild(root, nullptr); node; node = cfg.NextSiblingNode(node, nullptr)) {
+    const char* name = node->GetNodeName();
+    if (!name || std::strcmp(name, "DIDOutput") != 0) continue;
+    if (visit(cfg, cfg.FirstChild(node, nullptr))) return;
+  }
+}
+
+// Reads the record's fields by position: each element must carry its name.
+std::vector<std::string> ReadFields(CCfgHelp& cfg, CCfgNode* child, std::initializer_list<const char*> names) {
+  std::vector<std::string> fields;
+  for (const char* name : names) {
+    std::string text;
+    if (child) {
+      ReadNamedElementText(child, name, text);
+      child = cfg.NextSiblingNode(child, nullptr);
+    }
+    fields.push_back(text);
+  }
+  return fields;
+}
+
+// A configured script path stays inside the script folder.
+bool InsideScriptFolder(const std::string& path) {
+  if (path.empty()) return true;
+  if (path[0] == '\\' || path[0] == '/' || path.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+ICalculateUnit::ICalculateUnit() {
+  result.SetLineCount(1);
+  output.lineType = 1;
+}
+
+void ICalculateUnit::ParseOutputs() {
+  if (userOutput.calcName.empty()) return;
+  output.calcName = userOutput.calcName;
+  const std::string& text = userOutput.indiExp;
+  std::string value;
+  if (!KeyValue(text, "name=", value)) return;
+  output.name = qor_platform::GbkToUpper(value);
+  if (KeyValue(text, "color=", value)) output.color = ParseColorText(value);
+  if (KeyValue(text, "type=", value)) output.lineType = static_cast<uint8_t>(std::atoi(value.c_str()));
+  if (KeyValue(text, "attrib=", value)) output.displayType = static_cast<int16_t>(std::atoi(value.c_str()));
+}
+
+void ICalculateUnit::BuildRequests() {
+  auto unescape = [](std::string text) {
+    ReplaceAll(text, "&amp;", "&");
+    ReplaceAll(text, "&gt;", ">");
+    ReplaceAll(text, "&lt;", "<");
+    return text;
+  };
+  for (const std::string& text : userOutput.reqs) {
+    std::string plain = unescape(text);
+    todayRequests[plain] = plain;
+  }
+  for (const std::string& text : userOutput.hisReqs) {
+    std::string plain = unescape(text);
+    historyRequests[plain] = plain;
+  }
+}
+
+void ICalculateUnit::LoadCalcOutput(const std::string& name) {
+  ForEachOutputRecord("qor_indicenew\\IndiceOutput", [&](CCfgHelp& cfg, CCfgNode* child) {
+    auto f = ReadFields(cfg, child, {"CalcName", "CalcType", "ScriptPath", "ScriptName"});
+    if (f[0] != name) return false;
+    calcOutput = CalcOutput{f[0], std::atoi(f[1].c_str()), f[2], f[3]};
+    return true;
+  });
+}
+
+bool ICalculateUnit::LoadUserOutput(const std::string& name) {
+  bool found = false;
+  ForEachOutputRecord("qor_indicenew\\UserNameOutput", [&](CCfgHelp& cfg, CCfgNode* child) {
+    auto f = ReadFields(cfg, child, {"CalcName", "ScriptPath", "ScriptName", "indiexp", "req", "hisreq"});
+    if (qor_platform::GbkToUpper(f[0]) != name) return false;
+    if (!InsideScriptFolder(f[1])) return true;  // refused: the record is not taken
+    UserOutput out{qor_platform::GbkToUpper(f[0]), f[1], f[2], f[3], {f[4]}, {f[5]}};
+    if (!out.scriptPath.empty())
+      out.scriptPath = qor_base::GPath::GetModuleFolder().string() + "cfg\\script\\" + out.scriptPath;
+    userOutput = out;
+    found = true;
+    return true;
+  });
+  return found;
+}
+
+int RegisterUnitClass(const std::string& name, UnitCreator create) {
+  Registry().push_back({name, create});
+  return 0;
+}
+
+ICalculateUnit* CreateCalculateUnit(const std::string& name) {
+  for (const UnitEntry& entry : Registry())
+    if (entry.name == name) return entry.create ? entry.create() : nullptr;
+  return nullptr;
+}
+
+std::string SubstituteUnitCode(const std::string& text, const std::string& code) {
+  std::string out = text;
+  ReplaceAll(out, "{obj}", code);
+  ReplaceAll(out, "{shortobj}", code.substr(0, code.find('.')));
+  return out;
+}
+
+int ResponseTimes(const std::string& text) {
+  static const char kKey[] = "response_times=";
+  const size_t at = text.find(kKey);
+  if (at == std::string::npos) return 0;
+  const size_t start = at + sizeof kKey - 1;
+  const size_t end = text.find('&', start);
+  if (end == std::string::npos) return 0;
+  return std::atoi(text.substr(start, end - start).c_str());
+}
+
+}  // namespace qor_chart
