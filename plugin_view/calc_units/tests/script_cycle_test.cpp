@@ -252,6 +252,25 @@ TEST_F(ScriptCycleTest, AHistoryAnswerQueuesOneRunPerRowOnTheWholeAnswer) {
   OnUi([&] { EXPECT_EQ(chart_.lines.size(), 2u); });
 }
 
+TEST_F(ScriptCycleTest, TheQueueOfArgumentSetsIsBounded) {
+  MakeUnit("Calc");
+  OnUi([&] {
+    chart_test::TablePtr bars = chart_test::MakeTable("time:T;close:p", 1);
+    const int rows = static_cast<int>(ICalculateUnit::kMaxQueuedRuns) + 6;
+    chart_test::TablePtr answer = chart_test::MakeTable("obj:s;data:t", rows);
+    for (int r = 0; r < rows; ++r) {
+      table_set_str(answer.get(), r, 0, "SH600000", 1);
+      table_set_table(answer.get(), r, 1, bars.get(), 1);
+    }
+    PendingRequest request;
+    request.tag = "today";
+    unit_->OnData(context_, request, answer.get());
+    EXPECT_EQ(unit_->scriptClient->queue.size(), ICalculateUnit::kMaxQueuedRuns);
+  });
+  ASSERT_TRUE(Eventually([&] { return Idle(); }));
+  OnUi([&] { EXPECT_EQ(chart_.lines.size(), ICalculateUnit::kMaxQueuedRuns); });
+}
+
 TEST_F(ScriptCycleTest, ASynchronousRunRedrawsFromTheFunctionsValue) {
   MakeUnit("Direct");
   OnUi([&] {
