@@ -4,8 +4,9 @@
 // data manager to a unit that reads the records and to a script unit whose
 // runs the stopped calculation centre refuses. Input: two bytes of text
 // length (little-endian), the text, then a table buffer.
-#include <cstdint>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -38,9 +39,12 @@ class RecordUnit : public qor_chart::IDidCalculateUnit {
     static const char* const kColumns[] = {"time", "close"};
     reader.BindColumns(kColumns, 2);
     if (first) result.SetLineCount(1);
-    for (int r = 0, n = reader.GetRows(); r < n; ++r)
-      result.lines[0].push_back(qor_chart::QorFloatData(static_cast<int32_t>(reader.GetDouble(0, r)),
-                                                        reader.GetFloat(1, r)));
+    for (int r = 0, n = reader.GetRows(); r < n; ++r) {
+      const double time = reader.GetDouble(0, r);
+      const bool fits = time >= INT32_MIN && time <= INT32_MAX;  // false for NaN
+      result.lines[0].push_back(
+          qor_chart::QorFloatData(fits ? static_cast<int32_t>(time) : 0, reader.GetFloat(1, r)));
+    }
   }
 };
 
@@ -50,8 +54,8 @@ qor_chart::ICalculateUnit* MakeScript() {
   unit->todayRequests = {{g_text, g_text}};
   return unit;
 }
-const int g_registered =
-    qor_chart::RegisterUnitClass("FUZZRECORDS", MakeRecords) + qor_chart::RegisterUnitClass("FUZZSCRIPT", MakeScript);
+const int g_registered = qor_chart::RegisterUnitClass("FUZZRECORDS", MakeRecords) +
+                         qor_chart::RegisterUnitClass("FUZZSCRIPT", MakeScript);
 
 }  // namespace
 
