@@ -5,8 +5,8 @@
 //   x := 0; for i = 1 to 10000000 do x := x + i; Print(x);
 // (without the first assignment the x read in the loop would be the text
 // constant "x", a name is a variable only once assigned), one iteration per
-// call: the task, the cache lookup of the text (compiled
-// before the timing), the run, its notices. Peers, in the same run: the same
+// call: the task, the cache lookup of the text (compiled before the
+// timing), the run, its notices. Peers, in the same run: the same
 // loop as a local function of Lua 5.4 and of LuaJIT with its compiler off
 // (lua_peer.h), called once per iteration; the plain C++ loop is the floor.
 // Items are passes of the loop.
