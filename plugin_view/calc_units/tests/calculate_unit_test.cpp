@@ -7,17 +7,25 @@
 namespace qor_chart {
 namespace {
 
+// The base with its pure slots filled.
+class TestUnit : public ICalculateUnit {
+ public:
+  void Init() override {}
+  void Compute(const UnitContext&) override {}
+};
+
 ICalculateUnit* MakeFirst() {
-  auto* unit = new ICalculateUnit;
+  auto* unit = new TestUnit;
   unit->kind = 1;
   return unit;
 }
 ICalculateUnit* MakeSecond() {
-  auto* unit = new ICalculateUnit;
+  auto* unit = new TestUnit;
   unit->kind = 2;
   return unit;
 }
-const int kRegistered = RegisterUnitClass("TESTUNIT", MakeFirst) + RegisterUnitClass("TESTUNIT", MakeSecond);
+const int kRegistered =
+    RegisterUnitClass("TESTUNIT", MakeFirst) + RegisterUnitClass("TESTUNIT", MakeSecond);
 
 TEST(CalculateUnitTest, IndiExpGivesTheOutputDescription) {
   // clang-format off
@@ -29,7 +37,7 @@ TEST(CalculateUnitTest, IndiExpGivesTheOutputDescription) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    ICalculateUnit unit;
+    TestUnit unit;
     unit.userOutput.calcName = "ETFSUM";
     unit.userOutput.indiExp = c.exp;
     unit.ParseOutputs();
@@ -39,7 +47,7 @@ TEST(CalculateUnitTest, IndiExpGivesTheOutputDescription) {
     EXPECT_EQ(unit.output.lineType, c.type) << c.exp;
     EXPECT_EQ(unit.output.displayType, c.display) << c.exp;
   }
-  ICalculateUnit none;  // without a user output the unit keeps its name
+  TestUnit none;  // without a user output the unit keeps its name
   none.output.calcName = "KEEP";
   none.userOutput.indiExp = "name=x;";
   none.ParseOutputs();
@@ -48,7 +56,7 @@ TEST(CalculateUnitTest, IndiExpGivesTheOutputDescription) {
 }
 
 TEST(CalculateUnitTest, RequestTextsAreUnescapedInOrder) {
-  ICalculateUnit unit;
+  TestUnit unit;
   unit.userOutput.reqs = {"a=1&amp;b=&amp;lt;x&gt;"};
   unit.userOutput.hisReqs = {""};
   unit.BuildRequests();
@@ -71,7 +79,8 @@ TEST(CalculateUnitTest, TheRegistryGivesTheFirstClassOfAName) {
 }
 
 TEST(CalculateUnitTest, RequestTextHelpers) {
-  EXPECT_EQ(SubstituteUnitCode("o={obj}&s={shortobj}&o2={obj}", "510050.SH"), "o=510050.SH&s=510050&o2=510050.SH");
+  EXPECT_EQ(SubstituteUnitCode("o={obj}&s={shortobj}&o2={obj}", "510050.SH"),
+            "o=510050.SH&s=510050&o2=510050.SH");
   EXPECT_EQ(SubstituteUnitCode("o={obj}&s={shortobj}", "SH510050"), "o=SH510050&s=SH510050");
   // clang-format off
   struct Case { const char* text; int times; } cases[] = {
