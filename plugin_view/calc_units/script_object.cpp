@@ -103,6 +103,7 @@ void QorScriptObject::LoadBuffer(int, qor_value::Value* params, qor_value::Value
   const std::string name = params[0].Str();
   std::lock_guard<std::mutex> hold(lock_);
   auto it = buffers_.find(name);
+  *result = qor_value::Value();  // ToMatrix keeps a matrix the Value holds
   if (it == buffers_.end() || !it->second.Clone(*result))
     result->ToMatrix(table_create("a:c", 0, "data"), true);
 }
@@ -123,6 +124,7 @@ void QorScriptObject::GetPushData(int, qor_value::Value*, qor_value::Value* resu
     std::lock_guard<std::mutex> hold(lock_);
     std::swap(table, pushData_);
   }
+  *result = qor_value::Value();
   result->ToMatrix(table ? table : table_create("0", 0, "0"), true);
 }
 
