@@ -18,7 +18,8 @@ function recordsOf(text, clock) {
   assert.strictEqual(top.rows.length, 1);
   return { source, rows: top.rows[0][1].rows };
 }
-const timeOf = (row) => row[0].seconds;
+// UpdateTime: the 64-bit time word, seconds since 1900 in its low 44 bits.
+const timeOf = (row) => Number(row[0] & ((1n << 44n) - 1n)) - 2208988800;
 // YYYYMMDDhhmmss in universal time, as the time conditions are written.
 const stamp = (t) => new Date(t * 1000).toISOString().replace(/[-T:]/g, '').slice(0, 14);
 

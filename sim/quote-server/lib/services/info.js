@@ -233,6 +233,12 @@ function forEachDidMinute(clock, req, visit) {
   }
 }
 
+// A time stamp as the data ids carry it: the system's 64-bit time word, whole
+// seconds since 1900 in bits 0-43 (milliseconds and microseconds 0).
+function stampWord(seconds) {
+  return BigInt(seconds) + 2208988800n;
+}
+
 // One minute's purchases and redemptions (0 or 1 each) and their volumes.
 function etfFlowOfMinute(s, m) {
   const buy = unit(s.seed, m, 130) < 0.3 ? 1 : 0;
@@ -257,7 +263,7 @@ const DIDS = {
         const f = etfFlowOfMinute(s, m);
         acc[0] += f.buy; acc[1] += f.sell; acc[2] += f.buyVol * f.price; acc[3] += f.sellVol * f.price;
         acc[4] += f.buyVol; acc[5] += f.sellVol;
-        out.push({ time: M.minuteEnd(m), cells: [{ seconds: M.minuteEnd(m), millis: 0 }, acc[0], acc[1],
+        out.push({ time: M.minuteEnd(m), cells: [stampWord(M.minuteEnd(m)), acc[0], acc[1],
           { value: roundTo(acc[2], 3), precision: 3 }, { value: roundTo(acc[3], 3), precision: 3 },
           { value: acc[4], precision: 0 }, { value: acc[5], precision: 0 }] });
       });
@@ -271,7 +277,7 @@ const DIDS = {
       const out = [];
       forEachDidMinute(clock, req, (m) => {
         const v = roundTo(M.minuteBar(s, m).close * (1 + 0.002 * (unit(s.seed, m, 140) - 0.5)), 3);
-        out.push({ time: M.minuteEnd(m), cells: [{ seconds: M.minuteEnd(m), millis: 0 }, { value: v, precision: 3 }] });
+        out.push({ time: M.minuteEnd(m), cells: [stampWord(M.minuteEnd(m)), { value: v, precision: 3 }] });
       });
       return out;
     },
