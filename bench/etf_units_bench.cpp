@@ -23,7 +23,9 @@ constexpr int kToday = 240 * kPerMinute;
 constexpr int kHistoryDays = 9;  // the earliest is left out: eight blocks
 
 // The end of trading minute j of a day.
-int32_t MinuteEnd(int32_t day, int j) { return day + (j < 120 ? 34200 + 60 * (j + 1) : 46800 + 60 * (j - 119)); }
+int32_t MinuteEnd(int32_t day, int j) {
+  return day + (j < 120 ? 34200 + 60 * (j + 1) : 46800 + 60 * (j - 119));
+}
 
 // Records of one day, cumulative: record i in minute i / perMinute.
 std::vector<DID100130> Day(int32_t day, int perMinute) {
@@ -41,9 +43,10 @@ std::vector<DID100130> Day(int32_t day, int perMinute) {
 }
 
 table_t* Table(const std::vector<DID100130>& rows) {
-  table_t* t = table_create("UpdateTime:T;EtfBuyNumber:I;EtfSellNumber:I;EtfBuyMoney:p;EtfSellMoney:p;"
-                            "EtfBuyAmount:v;EtfSellAmount:v",
-                            static_cast<int>(rows.size()), "");
+  table_t* t = table_create(
+      "UpdateTime:T;EtfBuyNumber:I;EtfSellNumber:I;EtfBuyMoney:p;EtfSellMoney:p;"
+      "EtfBuyAmount:v;EtfSellAmount:v",
+      static_cast<int>(rows.size()), "");
   for (size_t r = 0; r < rows.size(); ++r) {
     const int row = static_cast<int>(r);
     table_set_uint64(t, row, 0, qor_time_t(rows[r].UpdateTime).To64());

@@ -47,10 +47,11 @@ using TablePtr = std::unique_ptr<table_t, TableFree>;
 // (or, with the top bit of the minute, a raw time word), counts, amounts.
 TablePtr Records(Bytes in, bool flow) {
   const int rows = static_cast<int>(in.n / kRecordBytes);
-  TablePtr t(table_create(flow ? "UpdateTime:T;EtfBuyNumber:I;EtfSellNumber:I;EtfBuyMoney:p;EtfSellMoney:p;"
-                                 "EtfBuyAmount:v;EtfSellAmount:d"
-                               : "UpdateTime:T;Price:d",
-                          rows, "data"));
+  TablePtr t(
+      table_create(flow ? "UpdateTime:T;EtfBuyNumber:I;EtfSellNumber:I;EtfBuyMoney:p;EtfSellMoney:p;"
+                          "EtfBuyAmount:v;EtfSellAmount:d"
+                        : "UpdateTime:T;Price:d",
+                   rows, "data"));
   for (int r = 0; r < rows; ++r) {
     const int8_t day = in.Take<int8_t>();
     const uint8_t second = in.Take<uint8_t>();
@@ -60,7 +61,8 @@ TablePtr Records(Bytes in, bool flow) {
     const uint64_t raw = in.Take<uint64_t>();
     const double a = in.Take<double>();
     const double b = in.Take<double>();
-    uint64_t word = qor_time_t(static_cast<int32_t>(kDay + day * 86400 + (minute % 1440) * 60 + second % 60)).To64();
+    uint64_t word =
+        qor_time_t(static_cast<int32_t>(kDay + day * 86400 + (minute % 1440) * 60 + second % 60)).To64();
     if (minute & 0x8000) word = raw;
     table_set_uint64(t.get(), r, 0, word);
     if (flow) {
@@ -102,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t v = in.Take<int16_t>();
     // Small values stay near the default sessions; the top bit makes them wild.
     info.open_close_time[i] = (v & 0x4000) ? static_cast<int32_t>(static_cast<uint32_t>(v) * 131071u)
-                                            : info.open_close_time[i] + v % 600;
+                                           : info.open_close_time[i] + v % 600;
   }
   const int preOpen = in.Take<int8_t>();
   QorIndiceData series;
@@ -137,8 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.dayStarts = days;
 
   std::vector<std::unique_ptr<ICalculateUnit>> bar;
-  for (auto create : {&CETFPurchaseCalcUnit::Create, &CETFPurchaseAvgCalcUnit::Create, &CETFRedeemCalcUnit::Create,
-                      &CETFRedeemAvgCalcUnit::Create, &CETFPRSumUnit::Create, &ETFIOPV::Create}) {
+  for (auto create :
+       {&CETFPurchaseCalcUnit::Create, &CETFPurchaseAvgCalcUnit::Create, &CETFRedeemCalcUnit::Create,
+        &CETFRedeemAvgCalcUnit::Create, &CETFPRSumUnit::Create, &ETFIOPV::Create}) {
     bar.emplace_back(create());
     bar.back()->todayRequests = {{"t", "t"}};
     bar.back()->historyRequests = {{"h", "h"}};

@@ -25,7 +25,7 @@ namespace qor_chart {
 // What a host gives a unit of the chart; the pointers are borrowed for one
 // call.
 struct CalcUnitEnvironment {
-  int32_t period = 0;  // the units compute only in the time trend, 0
+  int32_t period = 0;                     // the units compute only in the time trend, 0
   const QorIndiceData* series = nullptr;  // the chart's main series
   int32_t dayPoints = 0;                  // minutes of the trading day plus 1
   int32_t preOpenMinutes = 0;

@@ -18,7 +18,7 @@ bool ReadTime(table_t* table, int row, int col, int32_t& time) {
 }  // namespace
 
 bool ReadDidRows(table_t* table, std::vector<DID100130>& out) {
-  static const char* const kColumns[] = {"UpdateTime",   "EtfBuyNumber",  "EtfBuyAmount", "EtfBuyMoney",
+  static const char* const kColumns[] = {"UpdateTime",    "EtfBuyNumber",  "EtfBuyAmount", "EtfBuyMoney",
                                          "EtfSellNumber", "EtfSellAmount", "EtfSellMoney"};
   TableReader reader(table);
   if (!reader.BindColumns(kColumns, 7)) return false;

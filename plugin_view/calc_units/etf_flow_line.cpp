@@ -101,8 +101,8 @@ void ComputeFlowHistory(EtfFlowState& state, FlowKind kind, const EtfFrame& fram
     } else {
       step = Difference(r, previous);
     }
-    grid.Apply(static_cast<size_t>(current) * static_cast<size_t>(block) + static_cast<size_t>(slot), step, kind,
-               true);
+    grid.Apply(static_cast<size_t>(current) * static_cast<size_t>(block) + static_cast<size_t>(slot),
+               step, kind, true);
     inDay = true;
     lastDay = day;
     previous = &r;

@@ -34,10 +34,10 @@ constexpr size_t kMaxHistoryDays = 40;
 
 // What a line computation reads of the chart.
 struct EtfFrame {
-  int32_t period = 0;                              // lines only in the time trend, 0
-  const QorIndiceData* series = nullptr;           // the main security's series, or null
-  const ObjectInfo* objectInfo = nullptr;          // its sessions; null: none
-  int32_t preOpenMinutes = 0;                      // minutes shown before the first session
+  int32_t period = 0;                                // lines only in the time trend, 0
+  const QorIndiceData* series = nullptr;             // the main security's series, or null
+  const ObjectInfo* objectInfo = nullptr;            // its sessions; null: none
+  int32_t preOpenMinutes = 0;                        // minutes shown before the first session
   const std::vector<DayStart>* dayStarts = nullptr;  // the chart's days, or null
 };
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "plugin_view/chart/table_reader.h"
 #include "platform/text/dbcs.h"
+#include "plugin_view/chart/table_reader.h"
 
 namespace qor_chart {
 
@@ -21,7 +21,8 @@ bool ReadRows(State& state, const PendingRequest& request, table_t* table) {
   for (int row = 0, rows = reader.GetRows(); row < rows; ++row) {
     table_t* records = table_get_table(table, row, reader.GetColumn(1));
     if (!records || reader.GetString(0, row).empty()) continue;
-    replaced |= ReadEtfAnswer(state, records, request.answers == 0, request.kind == kMinuteHistoryRequest);
+    replaced |=
+        ReadEtfAnswer(state, records, request.answers == 0, request.kind == kMinuteHistoryRequest);
   }
   return replaced;
 }
@@ -49,7 +50,8 @@ bool CETFPRModuleCalc::AcceptsRequest(const PendingRequest& request) { return Mi
 
 void CETFPRModuleCalc::Describe(MinuteUnitEntry& out) { out.name = qor_platform::GbkToUpper(name_); }
 
-void CETFPRModuleCalc::OnData(const CalcUnitEnvironment& env, const PendingRequest& request, table_t* table) {
+void CETFPRModuleCalc::OnData(const CalcUnitEnvironment& env, const PendingRequest& request,
+                              table_t* table) {
   if (request.did != kDidEtfFlow) return;
   if (ReadRows(static_cast<EtfFlowState&>(*this), request, table)) historyReady = 0;
   Compute(env);
@@ -93,8 +95,8 @@ namespace {
 // The named per-minute units at load; the results are not read.
 [[maybe_unused]] const int kRegistered[] = {
     Register<CETFPurchaseCalcDemo>(), Register<CETFPurchaseCalcAvgDemo>(),
-    Register<CETFRedeemCalcDemo>(),    Register<CETFRedeemCalcAvgDemo>(), Register<CETFPRSumDemo>(),
-    Register<IOPV>(),
+    Register<CETFRedeemCalcDemo>(),   Register<CETFRedeemCalcAvgDemo>(),
+    Register<CETFPRSumDemo>(),        Register<IOPV>(),
 };
 
 }  // namespace

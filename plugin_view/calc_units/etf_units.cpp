@@ -19,7 +19,8 @@ ICalculateUnit* Make() {
 }  // namespace
 
 EtfFrame FrameOf(const UnitContext& context) {
-  return EtfFrame{context.period, context.series, context.objectInfo, context.preOpenMinutes, &context.dayStarts};
+  return EtfFrame{context.period, context.series, context.objectInfo, context.preOpenMinutes,
+                  &context.dayStarts};
 }
 
 CEtfPRUnitCalc::CEtfPRUnitCalc(const std::string& name) {

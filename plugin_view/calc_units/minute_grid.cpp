@@ -45,7 +45,8 @@ int TodayMinuteIndex(int64_t t, int preOpen, const ObjectInfo& info) {
   }
   int64_t s = 0;
   for (int k = 0; k < n; ++k) {
-    if (Begin(info, k) <= t && t <= End(info, k)) return Narrow((t - Begin(info, k)) / 60 + s + std::max<int64_t>(p, 0));
+    if (Begin(info, k) <= t && t <= End(info, k))
+      return Narrow((t - Begin(info, k)) / 60 + s + std::max<int64_t>(p, 0));
     s += (End(info, k) - Begin(info, k)) / 60;
   }
   return -1;

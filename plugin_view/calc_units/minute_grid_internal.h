@@ -40,7 +40,9 @@ int HistoryMinuteSlot(int64_t t, int preOpen, const ObjectInfo& info);
 // trading date as GetTradeDate gives it in the market's zone.
 int64_t MarketDayStart(int32_t t, const TradeDates& dates);
 // Seconds of t since its market day began.
-inline int64_t MarketSecondsOfDay(int32_t t, const TradeDates& dates) { return t - MarketDayStart(t, dates); }
+inline int64_t MarketSecondsOfDay(int32_t t, const TradeDates& dates) {
+  return t - MarketDayStart(t, dates);
+}
 
 // Points of today's grid: the first session's begin and every minute end
 // of every session (GetSessionMinutes of a valid table), else 0.

@@ -3,8 +3,8 @@
 // IOPV carried over empty minutes.
 #include <gtest/gtest.h>
 
-#include "plugin_view/calc_units/etf_lines_internal.h"
 #include "etf_tables.h"
+#include "plugin_view/calc_units/etf_lines_internal.h"
 
 namespace qor_chart {
 namespace {
@@ -48,9 +48,9 @@ TEST_F(Lines, TodayIncrementsLandOnTheGridFlooredAtZero) {
   EXPECT_EQ(result.offsets[0], 0);
   EXPECT_FLOAT_EQ(line[0].values[0], 20);  // 5000 / 100, then -3000 / 100
   EXPECT_EQ(line[0].time, Today(9, 30));
-  EXPECT_FLOAT_EQ(line[1].values[0], 6);     // 600 / 100
-  EXPECT_FLOAT_EQ(line[120].values[0], 5);   // 13:00 lands on 11:30, after 12:00 took its 6400
-  EXPECT_FLOAT_EQ(line[121].values[0], 0);   // a negative increment alone floors at 0
+  EXPECT_FLOAT_EQ(line[1].values[0], 6);    // 600 / 100
+  EXPECT_FLOAT_EQ(line[120].values[0], 5);  // 13:00 lands on 11:30, after 12:00 took its 6400
+  EXPECT_FLOAT_EQ(line[121].values[0], 0);  // a negative increment alone floors at 0
   EXPECT_EQ(line[121].time, Today(13, 1));
   EXPECT_EQ(line[240].time, Today(15, 0));
 }
@@ -114,8 +114,8 @@ TEST_F(Lines, HistoryDaysAfterTheEarliestComeFirst) {
   EXPECT_EQ(result.offsets[0], -480);
   EXPECT_EQ(flow.historyDays.size(), 2u);
   EXPECT_EQ(line[0].time, Bj(2024, 3, 12, 9, 31));
-  EXPECT_FLOAT_EQ(line[0].values[0], 3);     // 09:31 minus the 09:30 baseline
-  EXPECT_FLOAT_EQ(line[120].values[0], 7);   // 13:01 minus 09:31
+  EXPECT_FLOAT_EQ(line[0].values[0], 3);    // 09:31 minus the 09:30 baseline
+  EXPECT_FLOAT_EQ(line[120].values[0], 7);  // 13:01 minus 09:31
   EXPECT_EQ(line[240].time, Bj(2024, 3, 13, 9, 31));
   EXPECT_FLOAT_EQ(line[240].values[0], 3);
   EXPECT_EQ(line[479].time, Bj(2024, 3, 13, 15, 0));
@@ -129,8 +129,8 @@ TEST_F(Lines, HistoryDaysAfterTheEarliestComeFirst) {
 
 TEST_F(Lines, HistoryRowsOfTodayAreDroppedWhenTodayCameFirst) {
   Feed({Flow(Today(9, 31), 200)});
-  Feed({Flow(Bj(2024, 3, 13, 9, 31), 100), Flow(Bj(2024, 3, 14, 9, 31), 100), Flow(Bj(2024, 3, 14, 9, 32), 400),
-        Flow(Today(9, 30), 50), Flow(Bj(2024, 3, 14, 9, 33), 900)},
+  Feed({Flow(Bj(2024, 3, 13, 9, 31), 100), Flow(Bj(2024, 3, 14, 9, 31), 100),
+        Flow(Bj(2024, 3, 14, 9, 32), 400), Flow(Today(9, 30), 50), Flow(Bj(2024, 3, 14, 9, 33), 900)},
        true, true);
   ASSERT_EQ(flow.historyRecords.size(), 3u);  // today's row and everything after it dropped
   const QorSeries& line = Line(FlowKind::kPurchase);
@@ -196,7 +196,9 @@ TEST_F(Lines, IopvCarriesOverEmptyMinutes) {
 }
 
 TEST_F(Lines, IopvHistoryBlocksOpenAtTheDaysFirstPrice) {
-  FeedIopv({{Bj(2024, 3, 13, 9, 31), 9}, {Bj(2024, 3, 14, 9, 33), 2}, {Bj(2024, 3, 14, 12, 0), 7},
+  FeedIopv({{Bj(2024, 3, 13, 9, 31), 9},
+            {Bj(2024, 3, 14, 9, 33), 2},
+            {Bj(2024, 3, 14, 12, 0), 7},
             {Bj(2024, 3, 14, 9, 36), 3}},
            true, true);
   ComputeIopvLine(iopv, frame, result);

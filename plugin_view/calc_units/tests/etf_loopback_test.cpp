@@ -47,7 +47,8 @@ class Manager : public qor_chart::QorCommonDataman {
   void SendHistory() {
     for (auto& entry : units)
       if (entry.second)
-        for (const auto& request : entry.second->historyRequests) SendUnitRequest(request.first, request.second);
+        for (const auto& request : entry.second->historyRequests)
+          SendUnitRequest(request.first, request.second);
   }
 };
 
@@ -90,7 +91,8 @@ class ChartView : public obj_system::QorBaseObject, public IQorPlugin {
 
  private:
   void Deliver(table_t* table, void* user) {
-    if (dataman && dataman->DispatchResponse(static_cast<int32_t>(reinterpret_cast<intptr_t>(user)), table))
+    if (dataman &&
+        dataman->DispatchResponse(static_cast<int32_t>(reinterpret_cast<intptr_t>(user)), table))
       ++delivered;
   }
 };
@@ -139,10 +141,9 @@ std::vector<Rec> RecordsSent(const Json::Value& sent, const std::vector<std::str
     for (const Json::Value& packet : r["tables"])
       for (const Json::Value& row : packet["table"]["rows"])
         for (const Json::Value& rec : row["data"]["rows"])
-          out.push_back({TimeOfWord(rec["UpdateTime"].asString()),
-                         rec.get("EtfBuyAmount", 0).asDouble(), rec.get("EtfSellAmount", 0).asDouble(),
-                         rec.get("Price", 0).asDouble(), rec.get("EtfBuyNumber", 0).asInt64(),
-                         rec.get("EtfSellNumber", 0).asInt64()});
+          out.push_back({TimeOfWord(rec["UpdateTime"].asString()), rec.get("EtfBuyAmount", 0).asDouble(),
+                         rec.get("EtfSellAmount", 0).asDouble(), rec.get("Price", 0).asDouble(),
+                         rec.get("EtfBuyNumber", 0).asInt64(), rec.get("EtfSellNumber", 0).asInt64()});
   }
   return out;
 }
@@ -173,7 +174,9 @@ std::vector<Point> DayLine(const std::vector<Rec>& recs, int64_t day, bool today
   for (const Rec& r : recs) {
     if (DayOf(r.t) != day) continue;
     Rec d = r;
-    if (prev) d = {r.t, r.buy - prev->buy, r.sell - prev->sell, r.price, r.buyN - prev->buyN, r.sellN - prev->sellN};
+    if (prev)
+      d = {r.t,     r.buy - prev->buy,   r.sell - prev->sell,
+           r.price, r.buyN - prev->buyN, r.sellN - prev->sellN};
     inc[r.t] = d;
     price[r.t] = r.price;
     prev = &r;
@@ -190,14 +193,19 @@ std::vector<Point> DayLine(const std::vector<Rec>& recs, int64_t day, bool today
     switch (kind) {
       case Kind::kBuy: v = std::max(0.0, d.buy / 100); break;
       case Kind::kSell: v = std::max(0.0, d.sell / 100); break;
-      case Kind::kBuyAvg: v = d.buyN ? std::max(0.0, d.buy / 100) / static_cast<double>(d.buyN) : 0; break;
-      case Kind::kSellAvg: v = d.sellN ? std::max(0.0, d.sell / 100) / static_cast<double>(d.sellN) : 0; break;
+      case Kind::kBuyAvg:
+        v = d.buyN ? std::max(0.0, d.buy / 100) / static_cast<double>(d.buyN) : 0;
+        break;
+      case Kind::kSellAvg:
+        v = d.sellN ? std::max(0.0, d.sell / 100) / static_cast<double>(d.sellN) : 0;
+        break;
       case Kind::kNet:
         net += today ? (d.buy - d.sell) / 100 : std::max(0.0, d.buy / 100) - std::max(0.0, d.sell / 100);
         v = net;
         break;
       case Kind::kIopv:
-        if (!started) last = price.empty() ? 0 : price.begin()->second;  // the day opens at its first price
+        if (!started)
+          last = price.empty() ? 0 : price.begin()->second;  // the day opens at its first price
         started = true;
         if (price.count(t) && price[t] > 0) last = price[t];
         v = last;
@@ -244,16 +252,16 @@ class EtfLoopback : public chart_test::ChartTreeTest {
     ui_ = qor_core_test::SchedulerUiThread();
     ui_->SetMessageHook(kCallbackMessage, &PassCallback);
     ASSERT_TRUE(server_.Start(std::string(), {"--start", "2024-03-15T10:30"}));
-    const std::string config = "server_address=127.0.0.1&server_port=" + std::to_string(server_.Port("tcp")) +
-                               "&sync_connect=1&callback_window=" +
-                               std::to_string(qor_platform::HandleIdOf(ui_->window())) +
-                               "&callback_message=" + std::to_string(kCallbackMessage);
+    const std::string config =
+        "server_address=127.0.0.1&server_port=" + std::to_string(server_.Port("tcp")) +
+        "&sync_connect=1&callback_window=" + std::to_string(qor_platform::HandleIdOf(ui_->window())) +
+        "&callback_message=" + std::to_string(kCallbackMessage);
     bool ok = false;
     ui_->Run([&] { ok = FeedHubHlp::GetInstance()->Init(config.c_str()); });
     ASSERT_TRUE(ok);
     ASSERT_TRUE(WaitFor([] { return FeedHubHlp::GetInstance()->GetRootState() == DSR_TYPE_ROOT_UP; }));
-    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &view_,
-                                                                  "etfchart"));
+    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr),
+                                                                  &view_, "etfchart"));
     ui_->Run([&] {
       view_.dataman = std::make_unique<Manager>();
       Manager& m = *view_.dataman;
@@ -304,17 +312,19 @@ class EtfLoopback : public chart_test::ChartTreeTest {
       const char* indicator;
       size_t index;
       Kind kind;
-    } lines[] = {{"ETFPR", 0, Kind::kBuy},       {"ETFPR", 1, Kind::kSell}, {"ETFPRAVG", 0, Kind::kBuyAvg},
-                 {"ETFPRAVG", 1, Kind::kSellAvg}, {"ETFNET", 0, Kind::kNet}, {"IOPV", 0, Kind::kIopv}};
+    } lines[] = {{"ETFPR", 0, Kind::kBuy},       {"ETFPR", 1, Kind::kSell},
+                 {"ETFPRAVG", 0, Kind::kBuyAvg}, {"ETFPRAVG", 1, Kind::kSellAvg},
+                 {"ETFNET", 0, Kind::kNet},      {"IOPV", 0, Kind::kIopv}};
     for (const Line& l : lines) {
       const bool iopv = l.kind == Kind::kIopv;
-      const Expected want = Oracle(iopv ? iopvToday : flowToday, iopv ? iopvHistory : flowHistory, l.kind);
+      const Expected want =
+          Oracle(iopv ? iopvToday : flowToday, iopv ? iopvHistory : flowHistory, l.kind);
       QorSeries got;
       int32_t offset = 1;
       ui_->Run([&] {
         auto& results = view_.dataman->dataSource.indiceResults;
-        auto it = results.find(*std::find_if(titles_.begin(), titles_.end(),
-                                             [&](const IndiceTitle& t) { return t.name == l.indicator; }));
+        auto it = results.find(*std::find_if(
+            titles_.begin(), titles_.end(), [&](const IndiceTitle& t) { return t.name == l.indicator; }));
         if (it == results.end() || it->second.lines.size() <= l.index) return;
         got = it->second.lines[l.index];
         offset = it->second.offsets[l.index];
@@ -325,7 +335,8 @@ class EtfLoopback : public chart_test::ChartTreeTest {
       int wrong = 0;
       for (size_t i = 0; i < got.size() && wrong < 5; ++i) {
         const double tolerance = 1e-4 * std::max(1.0, std::fabs(want.points[i].v));
-        if (got[i].time != want.points[i].t || std::fabs(got[i].values[0] - want.points[i].v) > tolerance) {
+        if (got[i].time != want.points[i].t ||
+            std::fabs(got[i].values[0] - want.points[i].v) > tolerance) {
           ADD_FAILURE() << "point " << i << ": " << got[i].time << " " << got[i].values[0] << ", want "
                         << want.points[i].t << " " << want.points[i].v;
           ++wrong;

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "plugin_view/calc_units/etf_minute_units_internal.h"
 #include "etf_tables.h"
+#include "plugin_view/calc_units/etf_minute_units_internal.h"
 
 namespace qor_chart {
 namespace {
@@ -42,7 +42,8 @@ struct MinuteUnits : ::testing::Test {
 TEST_F(MinuteUnits, RegisteredUnderTheirNamesInCapitals) {
   std::vector<std::string> names;
   for (const MinuteUnitEntry& e : MinuteUnitRegistry()) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"ETFSGL", "ETFSGJL", "ETFSHL", "ETFSHJL", "ETFSSSUM", "IOPV"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"ETFSGL", "ETFSGJL", "ETFSHL", "ETFSHJL", "ETFSSSUM", "IOPV"}));
   for (const std::string& name : names) {
     auto unit = Create(name);
     ASSERT_TRUE(unit) << name;
@@ -100,7 +101,8 @@ TEST_F(MinuteUnits, WhichHistoryAnswersRecompute) {
   auto iopv = Create("IOPV");
   auto* flow = dynamic_cast<CETFPRModuleCalc*>(purchase.get());
   auto* prices = dynamic_cast<IOPV*>(iopv.get());
-  auto flowHistory = etf_test::FlowTable({Flow(Bj(2024, 3, 13, 9, 31), 100), Flow(Bj(2024, 3, 14, 9, 31), 300)});
+  auto flowHistory =
+      etf_test::FlowTable({Flow(Bj(2024, 3, 13, 9, 31), 100), Flow(Bj(2024, 3, 14, 9, 31), 300)});
   auto iopvHistory = etf_test::IopvTable({{Bj(2024, 3, 13, 9, 31), 1}, {Bj(2024, 3, 14, 9, 31), 2}});
   auto none = etf_test::FlowTable({});
   auto noPrices = etf_test::IopvTable({});
@@ -137,7 +139,7 @@ TEST_F(MinuteUnits, NetSumAndAveragesMatchThePerBarLines) {
   Give(*avg, Request(kDidEtfFlow, 301), flow.get());
   ASSERT_EQ(sum->result.lines[0].size(), 2u);
   EXPECT_FLOAT_EQ(sum->result.lines[0][0].values[0], 10);
-  EXPECT_FLOAT_EQ(sum->result.lines[0][1].values[0], 5);  // 10 + (0 + 5) - (4 + 6)
+  EXPECT_FLOAT_EQ(sum->result.lines[0][1].values[0], 5);          // 10 + (0 + 5) - (4 + 6)
   EXPECT_FLOAT_EQ(avg->result.lines[0][1].values[0], 10.0f / 3);  // (4 + 6) over (1 + 2)
 }
 

@@ -35,7 +35,8 @@ inline int64_t TimeWord(int32_t t) { return static_cast<int64_t>(qor_time_t(t).T
 
 inline TablePtr FlowTable(const std::vector<qor_chart::DID100130>& rows) {
   TablePtr t = chart_test::MakeTable(
-      "UpdateTime:T;EtfBuyNumber:I;EtfSellNumber:I;EtfBuyMoney:d;EtfSellMoney:d;EtfBuyAmount:d;EtfSellAmount:d",
+      "UpdateTime:T;EtfBuyNumber:I;EtfSellNumber:I;EtfBuyMoney:d;EtfSellMoney:d;EtfBuyAmount:d;"
+      "EtfSellAmount:d",
       static_cast<int>(rows.size()));
   int row = 0;
   for (const qor_chart::DID100130& r : rows) {
@@ -63,7 +64,8 @@ inline TablePtr IopvTable(const std::vector<qor_chart::DID100102>& rows) {
 }
 
 // A flow record of cumulative buy and sell amounts and counts.
-inline qor_chart::DID100130 Flow(int32_t t, double buy, double sell = 0, int32_t buyN = 0, int32_t sellN = 0) {
+inline qor_chart::DID100130 Flow(int32_t t, double buy, double sell = 0, int32_t buyN = 0,
+                                 int32_t sellN = 0) {
   qor_chart::DID100130 r;
   r.UpdateTime = t;
   r.EtfBuyAmount = buy;
@@ -74,6 +76,8 @@ inline qor_chart::DID100130 Flow(int32_t t, double buy, double sell = 0, int32_t
 }
 
 // The nested answer of one security.
-inline TablePtr Answer(const char* code, table_t* records) { return chart_test::Nested({{code, records}}); }
+inline TablePtr Answer(const char* code, table_t* records) {
+  return chart_test::Nested({{code, records}});
+}
 
 }  // namespace etf_test

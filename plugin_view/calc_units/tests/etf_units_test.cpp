@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "etf_tables.h"
 #include "plugin_view/calc_units/etf_units_internal.h"
 #include "plugin_view/chart_data/tests/chart_tree.h"
-#include "etf_tables.h"
 
 namespace qor_chart {
 namespace {
@@ -65,7 +65,8 @@ class EtfUnits : public chart_test::ChartTreeTest {
 };
 
 TEST_F(EtfUnits, EachUnitIsCreatedByItsNameWithItsRequests) {
-  for (const char* name : {"ETFPURCHASE", "ETFPURCHASEAVG", "ETFREDEEM", "ETFREDEEMAVG", "ETFSUM", "ETFIOPV"}) {
+  for (const char* name :
+       {"ETFPURCHASE", "ETFPURCHASEAVG", "ETFREDEEM", "ETFREDEEMAVG", "ETFSUM", "ETFIOPV"}) {
     auto unit = Make(name);
     ASSERT_TRUE(unit) << name;
     EXPECT_EQ(unit->GetName(), name);
@@ -106,7 +107,8 @@ TEST_F(EtfUnits, HistoryAnswersComeUnderTheHistoryText) {
   auto* flow = dynamic_cast<CEtfPRUnitCalc*>(unit.get());
   ASSERT_NE(flow, nullptr);
   auto today = etf_test::FlowTable({Flow(Today(9, 31), 0, 500)});
-  auto history = etf_test::FlowTable({Flow(Bj(2024, 3, 13, 9, 31), 0, 100), Flow(Bj(2024, 3, 14, 9, 31), 0, 300)});
+  auto history =
+      etf_test::FlowTable({Flow(Bj(2024, 3, 13, 9, 31), 0, 100), Flow(Bj(2024, 3, 14, 9, 31), 0, 300)});
   Give(*unit, Request(kToday), today.get());
   Give(*unit, Request(kHistory), history.get());
   EXPECT_EQ(flow->historyRecords.size(), 2u);
@@ -123,7 +125,8 @@ TEST_F(EtfUnits, HistoryAnswersComeUnderTheHistoryText) {
   EXPECT_EQ(flow->historyReady, 1);
   EXPECT_FLOAT_EQ(unit->result.lines[0][242].values[0], 4);
   // A new history answer replaces the held records: computed again.
-  auto other = etf_test::FlowTable({Flow(Bj(2024, 3, 13, 9, 31), 0, 100), Flow(Bj(2024, 3, 14, 9, 31), 0, 700)});
+  auto other =
+      etf_test::FlowTable({Flow(Bj(2024, 3, 13, 9, 31), 0, 100), Flow(Bj(2024, 3, 14, 9, 31), 0, 700)});
   Give(*unit, Request(kHistory, 1), other.get());
   EXPECT_FLOAT_EQ(unit->result.lines[0][0].values[0], 7);
 }

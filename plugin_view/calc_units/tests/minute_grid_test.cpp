@@ -2,9 +2,9 @@
 // day, the grids' points and times, and the session tables that give none.
 #include <gtest/gtest.h>
 
+#include "etf_tables.h"
 #include "plugin_view/calc_units/calc_unit_internal.h"
 #include "plugin_view/calc_units/minute_grid_internal.h"
-#include "etf_tables.h"
 
 namespace qor_chart {
 namespace {
@@ -67,9 +67,11 @@ TEST(MinuteGridTest, GridsHoldTheSessionMinutes) {
   EXPECT_EQ(block[239].time, etf_test::Today(15, 0));
   // Each slot names its grid point's time.
   for (int k : {0, 1, 120, 121, 240})
-    EXPECT_EQ(TodayMinuteIndex(MarketSecondsOfDay(today[static_cast<size_t>(k)].time, dates), 0, info), k);
+    EXPECT_EQ(TodayMinuteIndex(MarketSecondsOfDay(today[static_cast<size_t>(k)].time, dates), 0, info),
+              k);
   for (int k : {0, 119, 120, 239})
-    EXPECT_EQ(HistoryMinuteSlot(MarketSecondsOfDay(block[static_cast<size_t>(k)].time, dates), 0, info), k);
+    EXPECT_EQ(HistoryMinuteSlot(MarketSecondsOfDay(block[static_cast<size_t>(k)].time, dates), 0, info),
+              k);
 }
 
 TEST(MinuteGridTest, SessionTablesWithoutAGrid) {
