@@ -3,6 +3,10 @@
 // IOPV carried over empty minutes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "etf_tables.h"
 #include "plugin_view/calc_units/etf_lines_internal.h"
 
@@ -53,6 +57,27 @@ TEST_F(Lines, TodayIncrementsLandOnTheGridFlooredAtZero) {
   EXPECT_FLOAT_EQ(line[121].values[0], 0);  // a negative increment alone floors at 0
   EXPECT_EQ(line[121].time, Today(13, 1));
   EXPECT_EQ(line[240].time, Today(15, 0));
+}
+
+TEST_F(Lines, TodayAndHistoryUseTheMarketsZoneWhateverTheLocalOne) {
+  // Off UTC+8 the local clock would move today's minutes against history's.
+  const char* before = getenv("TZ");
+  const std::string zone = before ? before : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  Feed({Flow(Bj(2024, 3, 13, 9, 31), 100), Flow(Bj(2024, 3, 14, 9, 31), 300)}, true, true);
+  Feed({Flow(Today(9, 31), 500)});
+  const QorSeries line = Line(FlowKind::kPurchase);
+  if (before)
+    setenv("TZ", zone.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  ASSERT_EQ(line.size(), 240u + 241u);
+  EXPECT_EQ(line[0].time, Bj(2024, 3, 14, 9, 31));
+  EXPECT_FLOAT_EQ(line[0].values[0], 3);
+  EXPECT_EQ(line[241].time, Today(9, 31));
+  EXPECT_FLOAT_EQ(line[241].values[0], 5);
 }
 
 TEST_F(Lines, FirstRecordAndALowerLaterAmountInItsMinute) {
