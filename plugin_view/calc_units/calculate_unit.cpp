@@ -12,6 +12,7 @@
 #include "plugin_view/calc_units/script_object.h"
 #include "plugin_view/chart/read_named_element.h"
 #include "plugin_view/chart/table_reader.h"
+#include "plugin_view/chart_data/chart_log.h"
 #include "plugin_view/chart_data/indice_text.h"
 
 namespace qor_chart {
@@ -116,12 +117,21 @@ void ICalculateUnit::OnData(const UnitContext& context, const PendingRequest& re
   if (table && reader.BindColumns(kColumns, 2)) {
     const int dataColumn = reader.GetColumn(1);
     const bool script = !userOutput.scriptName.empty() && !userOutput.scriptPath.empty();
+    int dropped = 0;
     for (int row = 0, rows = reader.GetRows(); row < rows; ++row) {
       const std::string code = reader.GetString(0, row);
       table_t* records = table_get_table(table, row, dataColumn);
       if (!records || code.empty()) continue;
       if (!script) {
         OnRecords(code, records, request.answers == 0, label == historyLabel);
+        continue;
+      }
+      EnsureScriptObjects();
+      // RunScript drops the arguments of a unit that runs no script; past
+      // the queue's bound a row's copy of the answer is not made at all.
+      if (calcOutput.calcType != 1) continue;
+      if (scriptClient->queue.size() >= kMaxQueuedRuns) {
+        ++dropped;
         continue;
       }
       objectInfoMatrix =
@@ -134,10 +144,12 @@ void ICalculateUnit::OnData(const UnitContext& context, const PendingRequest& re
       } else {
         args[2].ToMatrix(table_clone(table), true);
       }
-      EnsureScriptObjects();
       if (args[1].IsMatrix() || args[2].IsMatrix())
         RunScript(userOutput.scriptName, userOutput.scriptPath, std::move(args), true);
     }
+    if (dropped)
+      QOR_CHART_LOG(kWarning, "<unit:%s>等待运行的脚本已满(%zu)，%d行未排队", GetName().c_str(),
+                    kMaxQueuedRuns, dropped);
   }
   Compute(context);
 }

@@ -59,6 +59,10 @@ using UnitCreator = ICalculateUnit* (*)();
 
 class ICalculateUnit {
  public:
+  // Argument sets that may wait for a run: each holds a copy of a whole
+  // answer, so rows past the bound queue nothing (one log line per answer).
+  static constexpr size_t kMaxQueuedRuns = 64;
+
   ICalculateUnit();
   // Cancels the tasks still running, cuts the script object off from this
   // unit and drops the unit's client reference.
@@ -76,9 +80,9 @@ class ICalculateUnit {
   // Whether the unit sees an answer at all (the base: every one).
   virtual bool AcceptsRequest(const PendingRequest& request);
   // An answer of one of the unit's requests (its tag is today's or the
-  // history's text): script rows queue a script run, other rows go to
-  // OnRecords; then Compute. A tag that is neither changes nothing. The
-  // table stays the caller's.
+  // history's text): script rows queue a script run (with calcType 1, up
+  // to kMaxQueuedRuns), other rows go to OnRecords; then Compute. A tag that is neither changes nothing.
+  // The table stays the caller's.
   virtual void OnData(const UnitContext& context, const PendingRequest& request, table_t* table);
   virtual void Compute(const UnitContext& context) = 0;
   // The user output's texts, unescaped ("&amp;", "&gt;", "&lt;" in that

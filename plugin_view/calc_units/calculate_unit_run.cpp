@@ -3,9 +3,11 @@
 #include "base/time/qor_time.h"
 #include "core/command/cmd_invoke_proxy.h"
 #include "core/value/matrix.h"
+#include "core/value/runtime_error.h"
 #include "plugin_view/calc_units/calculate_unit.h"
 #include "plugin_view/calc_units/script_client.h"
 #include "plugin_view/calc_units/script_object.h"
+#include "plugin_view/chart_data/chart_log.h"
 #include "script/calc/calculate_center.h"
 
 namespace qor_chart {
@@ -57,13 +59,22 @@ void ICalculateUnit::FillLine(QorSeries& series) {
   if (!scriptResult.IsMatrix()) return;
   const qor_value::Matrix& m = scriptResult.Matrix();
   if (m.ColumnNum() < 5) return;
+  int skipped = 0;
   for (uint32_t row = 0, rows = m.RowNum(); row < rows; ++row) {
-    QorFloatData point;
-    point.time = qor_time_t(m.GetAt(row, 0u).QorTimeT()).ToTime();
-    for (uint32_t v = 0; v < 4; ++v)
-      point.values[v] = static_cast<float>(PFloat(m.GetAt(row, v + 1).Pfloat()).GetValue());
-    series.push_back(point);
+    // The matrix is the script's: a cell that is no time or price (a null
+    // one included) throws, and its row is left out.
+    try {
+      QorFloatData point;
+      point.time = qor_time_t(m.GetAt(row, 0u).QorTimeT()).ToTime();
+      for (uint32_t v = 0; v < 4; ++v)
+        point.values[v] = static_cast<float>(PFloat(m.GetAt(row, v + 1).Pfloat()).GetValue());
+      series.push_back(point);
+    } catch (const cmd_system::RuntimeError&) {
+      ++skipped;
+    }
   }
+  if (skipped)
+    QOR_CHART_LOG(kWarning, "<unit:%s>结果矩阵有%d行不是时间和价格，已略过", GetName().c_str(), skipped);
 }
 
 void ICalculateUnit::Redraw() {

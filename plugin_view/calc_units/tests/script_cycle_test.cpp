@@ -110,6 +110,18 @@ const char kScript[] =
     "  out[1, 4] = Price('-4.5');\n"
     "  this.Send(out);\n"
     "end\n"
+    "function Direct(info, today, history)\n"
+    "  out = Matrix(1, 5);\n"
+    "  out[0, 0] = Time('20240102093000000000');\n"
+    "  out[0, 1] = Price(Str(Rows(today)));\n"
+    "  out[0, 2] = Price('0');\n"
+    "  out[0, 3] = Price('0');\n"
+    "  out[0, 4] = Price('0');\n"
+    "  bad = Matrix(2, 5);\n"
+    "  bad[0, 0] = Time('20240102093000000000');\n"
+    "  if (Rows(today) = 0) { return bad; }\n"
+    "  return out;\n"
+    "end\n"
     "function Endless(info, today, history)\n"
     "  while (1) { }\n"
     "end\n";
@@ -214,6 +226,70 @@ TEST_F(ScriptCycleTest, AnswersDuringARunQueueAndEachEndingTaskStartsTheNext) {
   OnUi([&] {
     EXPECT_EQ(unit_->result.offsets, std::vector<int32_t>{0});
     EXPECT_EQ(unit_->scriptClient->Message(), "结束运行");
+  });
+}
+
+TEST_F(ScriptCycleTest, AHistoryAnswerQueuesOneRunPerRowOnTheWholeAnswer) {
+  MakeUnit("Calc");
+  OnUi([&] {
+    chart_test::TablePtr bars = chart_test::MakeTable("time:T;close:p", 1);
+    chart_test::TablePtr answer =
+        chart_test::Nested({{"SH600000", bars.get()}, {"SZ000001", bars.get()}});
+    PendingRequest request;
+    request.kind = 303;
+    request.tag = "history";
+    unit_->OnData(context_, request, answer.get());
+    ASSERT_EQ(unit_->scriptClient->queue.size(), 2u);
+    for (const std::vector<Value>& set : unit_->scriptClient->queue) {
+      ASSERT_EQ(set.size(), 3u);
+      EXPECT_EQ(set[0].Matrix().ColumnNum(), 10u);  // the security's description
+      EXPECT_TRUE(set[1].IsNull());
+      ASSERT_TRUE(set[2].IsMatrix());
+      EXPECT_EQ(set[2].Matrix().RowNum(), 2u);
+    }
+  });
+  ASSERT_TRUE(Eventually([&] { return Idle(); }));
+  OnUi([&] { EXPECT_EQ(chart_.lines.size(), 2u); });
+}
+
+TEST_F(ScriptCycleTest, TheQueueOfArgumentSetsIsBounded) {
+  MakeUnit("Calc");
+  OnUi([&] {
+    chart_test::TablePtr bars = chart_test::MakeTable("time:T;close:p", 1);
+    const int rows = static_cast<int>(ICalculateUnit::kMaxQueuedRuns) + 6;
+    chart_test::TablePtr answer = chart_test::MakeTable("obj:s;data:t", rows);
+    for (int r = 0; r < rows; ++r) {
+      table_set_str(answer.get(), r, 0, "SH600000", 1);
+      table_set_table(answer.get(), r, 1, bars.get(), 1);
+    }
+    PendingRequest request;
+    request.tag = "today";
+    unit_->OnData(context_, request, answer.get());
+    EXPECT_EQ(unit_->scriptClient->queue.size(), ICalculateUnit::kMaxQueuedRuns);
+  });
+  ASSERT_TRUE(Eventually([&] { return Idle(); }));
+  OnUi([&] { EXPECT_EQ(chart_.lines.size(), ICalculateUnit::kMaxQueuedRuns); });
+}
+
+TEST_F(ScriptCycleTest, ASynchronousRunRedrawsFromTheFunctionsValue) {
+  MakeUnit("Direct");
+  OnUi([&] {
+    unit_->calcOutput.calcType = 1;
+    unit_->EnsureScriptObjects();
+    std::vector<Value> args(3);
+    args[0] = ObjectInfoToMatrix(info_);
+    args[1].ToMatrix(table_create("a:i", 4, "data"), true);
+    unit_->RunScript("Direct", unit_->userOutput.scriptPath, std::move(args), false);
+    ASSERT_EQ(chart_.lines.size(), 1u);
+    ASSERT_EQ(chart_.lines[0].size(), 1u);
+    EXPECT_FLOAT_EQ(chart_.lines[0][0].values[0], 4.0f);
+    EXPECT_EQ(unit_->runningTask, -1);
+    // Rows whose cells are no prices (null ones) are left out of the line.
+    std::vector<Value> empty(3);
+    empty[1].ToMatrix(table_create("a:i", 0, "data"), true);
+    unit_->RunScript("Direct", unit_->userOutput.scriptPath, std::move(empty), false);
+    ASSERT_EQ(chart_.lines.size(), 2u);
+    EXPECT_TRUE(chart_.lines[1].empty());
   });
 }
 
