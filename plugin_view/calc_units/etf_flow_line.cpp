@@ -46,9 +46,10 @@ struct Grid {
     sell.resize(n, 0.0f);
     count.resize(n, 0);
   }
+  // Only the sides the kind shows: both for the net sum.
   void Apply(size_t at, const Step& s, FlowKind kind, bool floor) {
-    Add(buy[at], s.buy, floor);
-    Add(sell[at], s.sell, floor);
+    if (kind == FlowKind::kNetSum || Buys(kind)) Add(buy[at], s.buy, floor);
+    if (kind == FlowKind::kNetSum || !Buys(kind)) Add(sell[at], s.sell, floor);
     count[at] += static_cast<uint32_t>(Buys(kind) ? s.buyCount : s.sellCount);
   }
   float Value(size_t at, FlowKind kind) const {
@@ -127,32 +128,58 @@ void ComputeFlowLine(EtfFlowState& state, FlowKind kind, const EtfFrame& frame, 
   if (!state.historyReady) ComputeFlowHistory(state, kind, frame);
   result.SetLineCount(1);
   QorSeries& line = result.lines[0];
-  line = state.historySeries;
+  line.reserve(state.historySeries.size() +
+               static_cast<size_t>(TodayGridPoints(SessionsOrNone(frame.objectInfo))));
+  line.assign(state.historySeries.begin(), state.historySeries.end());
   result.offsets[0] = -static_cast<int32_t>(state.historySeries.size());
   const std::vector<DID100130>& today = state.todayRecords;
   if (today.empty()) return;
 
   const ObjectInfo& info = SessionsOrNone(frame.objectInfo);
   const TradeDates dates(info);
-  QorSeries points;
-  AppendTodayGrid(points, MarketDayStart(MinuteOf(today.front().UpdateTime), dates), info);
-  Grid grid;
-  grid.Resize(points.size());
+  const int64_t day = MarketDayStart(MinuteOf(today.front().UpdateTime), dates);
   const bool net = kind == FlowKind::kNetSum;
+  // Records come several a minute: each minute's slot is found once.
+  int32_t lastMinute = 0;
   int last = -1;  // today's slot of the last record
-  for (size_t i = 0; i < today.size(); ++i) {
-    const int32_t minute = MinuteOf(today[i].UpdateTime);
-    last = TodayMinuteIndex(MarketSecondsOfDay(minute, dates), frame.preOpenMinutes, info);
-    if (last < 0 || static_cast<size_t>(last) >= points.size()) continue;
-    grid.Apply(static_cast<size_t>(last), Difference(today[i], i ? &today[i - 1] : nullptr), kind, !net);
-  }
+  auto slotOf = [&](int32_t t, bool again) {
+    const int32_t minute = MinuteOf(t);
+    if (!again || minute != lastMinute)
+      last = TodayMinuteIndex(MarketSecondsOfDay(minute, dates), frame.preOpenMinutes, info);
+    lastMinute = minute;
+    return last;
+  };
 
   if (!net) {
-    for (size_t i = 0; i < points.size(); ++i) {
-      points[i].values[0] = grid.Value(i, kind);
-      line.push_back(points[i]);
+    // The values add up in the line's own points.
+    const size_t first = line.size();
+    AppendTodayGrid(line, day, info);
+    const size_t points = line.size() - first;
+    std::vector<uint32_t> counts(Averages(kind) ? points : 0, 0);
+    const bool buys = Buys(kind);
+    for (size_t i = 0; i < today.size(); ++i) {
+      const int slot = slotOf(today[i].UpdateTime, i > 0);
+      if (slot < 0 || static_cast<size_t>(slot) >= points) continue;
+      const Step step = Difference(today[i], i ? &today[i - 1] : nullptr);
+      Add(line[first + static_cast<size_t>(slot)].values[0], buys ? step.buy : step.sell, true);
+      if (!counts.empty())
+        counts[static_cast<size_t>(slot)] += static_cast<uint32_t>(buys ? step.buyCount : step.sellCount);
+    }
+    for (size_t i = 0; i < counts.size(); ++i) {
+      float& v = line[first + i].values[0];
+      v = Ratio(v, counts[i]);
     }
     return;
+  }
+
+  QorSeries points;
+  AppendTodayGrid(points, day, info);
+  Grid grid;
+  grid.Resize(points.size());
+  for (size_t i = 0; i < today.size(); ++i) {
+    const int slot = slotOf(today[i].UpdateTime, i > 0);
+    if (slot < 0 || static_cast<size_t>(slot) >= points.size()) continue;
+    grid.Apply(static_cast<size_t>(slot), Difference(today[i], i ? &today[i - 1] : nullptr), kind, false);
   }
   float sum = 0;
   for (size_t i = 0; i < points.size(); ++i) {
