@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,7 +336,8 @@ TEST_P(SpdyEngineTest, AConnectFromACallbackDuringStopIsRefusedWithoutHoldingThe
   during.stopping = true;
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(easyspdy_client_stop(client_.get()), 0);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_EQ(during.again.load(), -1);
   // Well inside the five seconds after which a stop lets its thread go.
   EXPECT_LT(took.count(), 2500);
