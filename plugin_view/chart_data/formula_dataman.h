@@ -64,6 +64,9 @@ class QorFormulaDataman : public QorDataman {
   // The indicator's entry in the library, from the centre's indicator store.
   void QueryIndice(const std::string& name) override;
 
+  // The way its runs reach it; cut when the manager goes.
+  const std::shared_ptr<FormulaTarget>& Target() const { return target_; }
+
   // Oldest first; since the last fresh series.
   std::list<FormulaRun> runs;
 
