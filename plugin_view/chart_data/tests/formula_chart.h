@@ -70,6 +70,7 @@ class ChartView : public obj_system::QorBaseObject, public IQorPlugin {
 
   std::unique_ptr<qor_chart::QorFormulaDataman> dataman;
   std::atomic<int> deliveries{0};
+  // Ids already gone: a newer result of the run replaced one not yet taken.
   std::atomic<int> unknown{0};
 
  private:
@@ -114,6 +115,7 @@ class FormulaChartTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    if (!ui_) return;  // SetUp stopped before the view was made
     OnUi([&] { view_.dataman.reset(); });
     Center()->UnInit();
     Drain();
