@@ -152,6 +152,7 @@ void CommandsPlain(benchmark::State& state) {
     sink.Wait();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("peer");
 }
 
 void CommandsLoop(benchmark::State& state) {
@@ -166,6 +167,7 @@ void CommandsLoop(benchmark::State& state) {
     sink.Wait();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("floor");
 }
 
 // --- latency ---------------------------------------------------------------------
@@ -198,6 +200,7 @@ void LatencyPlain(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   qor_bench::Percentiles(state, us);
+  state.SetLabel("peer");
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ void GbkToUtf16Iconv(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(IconvConvert(cd, gbk, 2));
   iconv_close(cd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gbk.size()));
+  state.SetLabel("peer");
 }
 
 void Utf16ToGbkQor(benchmark::State& state) {
@@ -56,6 +57,7 @@ void Utf16ToGbkIconv(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(IconvConvert(cd, bytes, 1));
   iconv_close(cd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gbk.size()));
+  state.SetLabel("peer");
 }
 
 void GbkToUtf8Qor(benchmark::State& state) {
@@ -70,6 +72,7 @@ void GbkToUtf8Iconv(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(IconvConvert(cd, gbk, 2));
   iconv_close(cd);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gbk.size()));
+  state.SetLabel("peer");
 }
 
 BENCHMARK(GbkToUtf16Qor)->Name("gbk_to_utf16/qor")->Arg(64)->Arg(65536);

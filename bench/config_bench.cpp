@@ -4,8 +4,10 @@
 // - a cached GetSafeConfig against GetConfig of the same configuration,
 //   which reads the file again (what the cache saves; no competitor);
 // - GetCfgRule over a 200-rule file whose last rule holds, against the same
-//   200 conditions matched with a std::regex built per call (the peer: a
-//   matcher that compiles nothing ahead).
+//   200 conditions as std::regex objects compiled once and matched in turn
+//   until one holds: the matcher ours keeps compiled in its cached rule file,
+//   called bare (a wrapper overhead check: what the query parsing, the rule
+//   walk and the record cost around it).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <tinyxml.h>
@@ -118,19 +120,19 @@ void RuleMatchQor(benchmark::State& state) {
   }
 }
 
-void RuleMatchRegexPerCall(benchmark::State& state) {
-  std::vector<std::string> patterns;
-  for (int i = 0; i < kRules; ++i) patterns.push_back(RunFolder::Pattern(i).substr(4));
+void RuleMatchStdRegex(benchmark::State& state) {
+  std::vector<std::regex> patterns;
+  for (int i = 0; i < kRules; ++i)
+    patterns.emplace_back(RunFolder::Pattern(i).substr(4), std::regex::ECMAScript);
   const std::string text = "SH6" + std::to_string(100 + kRules - 1) + "000";
   for (auto _ : state) {
     int found = -1;
     for (int i = 0; i < kRules && found < 0; ++i)
-      if (std::regex_match(text, std::regex(patterns[static_cast<size_t>(i)], std::regex::ECMAScript)))
-        found = i;
+      if (std::regex_match(text, patterns[static_cast<size_t>(i)])) found = i;
     if (found != kRules - 1) state.SkipWithError("no match");
     benchmark::DoNotOptimize(found);
   }
-  state.SetLabel("peer");
+  state.SetLabel("wrapper overhead check");
 }
 
 }  // namespace
@@ -140,4 +142,4 @@ BENCHMARK(GetConfigTinyXml)->Name("GetConfig/tinyxml_load")->Unit(benchmark::kMi
 BENCHMARK(SafeConfigQor)->Name("SafeConfig/qor")->Unit(benchmark::kMicrosecond);
 BENCHMARK(SafeConfigGetConfig)->Name("SafeConfig/get_config")->Unit(benchmark::kMicrosecond);
 BENCHMARK(RuleMatchQor)->Name("RuleMatch/qor")->Unit(benchmark::kMicrosecond);
-BENCHMARK(RuleMatchRegexPerCall)->Name("RuleMatch/regex_per_call")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RuleMatchStdRegex)->Name("RuleMatch/std_regex_compiled")->Unit(benchmark::kMicrosecond);

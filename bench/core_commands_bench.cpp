@@ -180,7 +180,7 @@ void Post(benchmark::State& state) {
     }
     g_sink.Wait();
   }
-  if (!kQor) state.SetLabel("floor");
+  if (!kQor) state.SetLabel("wrapper overhead check");
   Report(state, kBatch);
 }
 
@@ -194,7 +194,7 @@ void RoundTrip(benchmark::State& state) {
     if (!(kQor ? PostQor(proxy, ui) : PostPlain(ui))) state.SkipWithError("the send failed");
     g_sink.Wait();
   }
-  if (!kQor) state.SetLabel("floor");
+  if (!kQor) state.SetLabel("wrapper overhead check");
   Report(state, 1);
 }
 

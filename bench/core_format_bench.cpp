@@ -186,7 +186,7 @@ void OnResponseBare(benchmark::State& state) {
   benchmark::DoNotOptimize(g_bare_rows);
   delete r;
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel("floor");
+  state.SetLabel("check: feedhub's bare callback, no competitor");
 }
 
 BENCHMARK(OnResponseQor)->Name("response_to_view/qor");

@@ -105,7 +105,7 @@ void LoadGeneratedScript(benchmark::State& state) {
   }
   lua_close(lua);
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel("peer");
+  state.SetLabel("check: LuaJIT compiling the output, no competitor");
 }
 
 }  // namespace

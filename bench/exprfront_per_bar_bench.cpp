@@ -62,6 +62,7 @@ void RunFormula(benchmark::State& state, const char* formula) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kBars);
+  if (formula == kWholeSeries) state.SetLabel("complexity check");
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ void KeyZlib(benchmark::State& state) {
       benchmark::DoNotOptimize(
           crc32(0, reinterpret_cast<const Bytef*>(t.data()), static_cast<uInt>(t.size())));
   state.SetBytesProcessed(state.iterations() * Bytes(texts));
+  state.SetLabel("peer");
 }
 
 // The floor: every byte read once, one add each.
@@ -77,6 +78,7 @@ void KeyFloor(benchmark::State& state) {
       benchmark::DoNotOptimize(sum);
     }
   state.SetBytesProcessed(state.iterations() * Bytes(texts));
+  state.SetLabel("floor");
 }
 
 // One file appender, attached to feedhub's logger and to a plain logger.
@@ -110,6 +112,7 @@ void LinesQorLog(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) plain->OutputA(qor_base::LogFormat(1), "order %d filled at %d.%02d", i++, 12, 50);
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel("wrapper overhead check");
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ void CacheHitDelivery_post_message(benchmark::State& state) {
     win::PostMessage(ui.hwnd(), kPlainMessage, 0, 0);
     done.Wait(win::INFINITE);
   }
+  state.SetLabel("wrapper overhead check");
 }
 BENCHMARK(CacheHitDelivery_post_message)->Name("CacheHitDelivery/post_message")->UseRealTime();
 
@@ -184,6 +185,7 @@ void Answers(benchmark::State& state, bool through_proxy) {
   top->open.clear();
   top->DropSelf();
   feedhub::CDMCachePool::DestroyInstance();
+  if (!through_proxy) state.SetLabel("check: the same upstream without the proxy, no competitor");
 }
 
 void Answers_qor(benchmark::State& state) { Answers(state, true); }

@@ -1,4 +1,12 @@
 // Request strings and the table of pending requests.
+// - parse_canonical: parsing and the canonical form of request texts of the
+//   views' shapes, against two floors: the same texts cut at "&" and "=" with
+//   strtok (the split any parser makes), and their bare copy;
+// - pending_query, pending_merge: the covering pending requests of an asked
+//   one among 1,000 and 10,000, and the merge decision, against a scan of
+//   every pending request with our own covering test (a complexity check:
+//   the table's index must keep ours from growing with the table as the scan
+//   does, not a competitor).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -70,6 +78,7 @@ void ParseStrtok(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Texts().size()));
+  state.SetLabel("floor");
 }
 
 void ParseFloor(benchmark::State& state) {
@@ -81,6 +90,7 @@ void ParseFloor(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Texts().size()));
+  state.SetLabel("floor");
 }
 
 // n pending quote requests of one service key, each for codes of its own.
@@ -133,6 +143,7 @@ void QueryLinear(benchmark::State& state) {
     benchmark::DoNotOptimize(found.size());
   }
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel("complexity check");
 }
 
 // Each asked request is absorbed by its pending one: the table stays as it is.
@@ -162,6 +173,7 @@ void MergeLinear(benchmark::State& state) {
     benchmark::DoNotOptimize(covering.size() == 1);
   }
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel("complexity check");
 }
 
 }  // namespace

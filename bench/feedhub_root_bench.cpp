@@ -325,7 +325,7 @@ void ResponsesKernel(benchmark::State& state) {
   // The simulator forgets the link's subscriptions when it sees it close.
   while (Sessions(world.server) > 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   state.SetItemsProcessed(state.iterations() * kSubscriptions * kStepsPerIteration);
-  state.SetLabel("floor");
+  state.SetLabel("check: our kernel's framing without feedhub, no competitor");
 }
 
 // --- cache hit -----------------------------------------------------------------------

@@ -75,7 +75,7 @@ void AppendBare(benchmark::State& state) {
 }
 
 // A plain table with an index array that grows to the exact size at every
-// insertion: quadratic.
+// insertion: quadratic, a growth ours must not show (a complexity check).
 void AppendExactGrowth(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   struct Record {
@@ -105,6 +105,7 @@ void AppendExactGrowth(benchmark::State& state) {
     table_destory(kept);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetLabel("complexity check");
 }
 
 constexpr int kMillion = 1000000;
@@ -175,6 +176,7 @@ void RangeLowerBoundCopy(benchmark::State& state) {
     table_destory(out);
   }
   state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetLabel("floor");
 }
 
 void RangeLowerBoundOnly(benchmark::State& state) {
@@ -187,6 +189,7 @@ void RangeLowerBoundOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(hi - lo);
   }
   state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetLabel("floor");
 }
 
 }  // namespace

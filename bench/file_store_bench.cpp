@@ -96,6 +96,7 @@ void FileWriteWinFile(benchmark::State& state) {
       f.Write(Bytes().data() + at, static_cast<win::DWORD>(chunk), &done);
   }
   SetBytes(state, kFileSize);
+  state.SetLabel("check: plain files through our file layer, no competitor");
 }
 
 void FileWriteLevelDb(benchmark::State& state) {
@@ -105,6 +106,7 @@ void FileWriteLevelDb(benchmark::State& state) {
       db->Put(leveldb::WriteOptions(), BlockKey("one", block),
               leveldb::Slice(Bytes().data() + block * kBlock, kBlock));
   SetBytes(state, kFileSize);
+  state.SetLabel("wrapper overhead check");
 }
 
 void FileWriteCopy(benchmark::State& state) {
@@ -117,6 +119,7 @@ void FileWriteCopy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   SetBytes(state, kFileSize);
+  state.SetLabel("floor");
 }
 
 void FileReadQor(benchmark::State& state) {
@@ -154,6 +157,7 @@ void FileReadWinFile(benchmark::State& state) {
       f.Read(in.get(), static_cast<win::DWORD>(chunk), &done);
   }
   SetBytes(state, kFileSize);
+  state.SetLabel("check: plain files through our file layer, no competitor");
 }
 
 void FileReadLevelDb(benchmark::State& state) {
@@ -168,6 +172,7 @@ void FileReadLevelDb(benchmark::State& state) {
       benchmark::DoNotOptimize(value.data());
     }
   SetBytes(state, kFileSize);
+  state.SetLabel("wrapper overhead check");
 }
 
 void FileReadCopy(benchmark::State& state) {
@@ -180,6 +185,7 @@ void FileReadCopy(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
   SetBytes(state, kFileSize);
+  state.SetLabel("floor");
 }
 
 std::string SmallName(int i) { return "small\\" + std::to_string(i) + ".bin"; }
@@ -208,6 +214,7 @@ void SmallFilesWriteWinFile(benchmark::State& state) {
       f.Write(Bytes().data() + i, kSmallSize, &done);
     }
   SetBytes(state, kSmallFiles * kSmallSize);
+  state.SetLabel("check: plain files through our file layer, no competitor");
 }
 
 void SmallFilesWriteLevelDb(benchmark::State& state) {
@@ -217,6 +224,7 @@ void SmallFilesWriteLevelDb(benchmark::State& state) {
       db->Put(leveldb::WriteOptions(), BlockKey(SmallName(i), 0),
               leveldb::Slice(Bytes().data() + i, kSmallSize));
   SetBytes(state, kSmallFiles * kSmallSize);
+  state.SetLabel("wrapper overhead check");
 }
 
 void SmallFilesReadQor(benchmark::State& state) {
@@ -255,6 +263,7 @@ void SmallFilesReadWinFile(benchmark::State& state) {
       f.Read(in, kSmallSize, &done);
     }
   SetBytes(state, kSmallFiles * kSmallSize);
+  state.SetLabel("check: plain files through our file layer, no competitor");
 }
 
 void SmallFilesReadLevelDb(benchmark::State& state) {
@@ -269,6 +278,7 @@ void SmallFilesReadLevelDb(benchmark::State& state) {
       benchmark::DoNotOptimize(value.data());
     }
   SetBytes(state, kSmallFiles * kSmallSize);
+  state.SetLabel("wrapper overhead check");
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ void OutputsTableApi(benchmark::State& state) {
   }
   for (MemBlock* b : blocks) FreeMem(b);
   state.SetItemsProcessed(state.iterations() * kOutputs * kValues);
-  state.SetLabel("peer");
+  state.SetLabel("wrapper overhead check");
 }
 
 // One state; `maker` makes and registers a block of MAX_CYCLE slots.

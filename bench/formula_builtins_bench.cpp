@@ -133,6 +133,7 @@ void PerBarFormula(benchmark::State& state, const char* formula) {
   FormulaRun run(formula, kPerBarBars);
   for (auto _ : state) run.Run();
   state.SetItemsProcessed(state.iterations() * kPerBarBars);
+  if (formula == kWholeSeries) state.SetLabel("complexity check");
 }
 
 constexpr int kFromFirstBars = 40000;

@@ -133,6 +133,7 @@ void CopyFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(high.data());
     benchmark::DoNotOptimize(low.data());
   }
+  state.SetLabel("floor");
 }
 
 // One pass: a relative 5 % zigzag over the closes, each leg a straight line.
@@ -164,6 +165,7 @@ void ZigLinear(benchmark::State& state) {
           close[from] + (close[n - 1] - close[from]) * (s - from) / (n - 1 > from ? n - 1 - from : 1);
     benchmark::DoNotOptimize(line.data());
   }
+  state.SetLabel("floor");
 }
 
 #ifdef QOR_BENCH_TALIB
@@ -178,6 +180,7 @@ void SarTalib(benchmark::State& state) {
     TA_SAR(0, n - 1, b.high.data(), b.low.data(), 0.02, 0.2, &begin, &count, out.data());
     benchmark::DoNotOptimize(out.data());
   }
+  state.SetLabel("peer");
 }
 BENCHMARK(SarTalib)->Name("sar/talib")->Arg(10000)->Arg(100000);
 #endif

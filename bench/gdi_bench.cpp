@@ -69,6 +69,7 @@ void FillLoop(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 void FillPixman(benchmark::State& state) {
@@ -78,6 +79,7 @@ void FillPixman(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("peer");
 }
 
 void Blit(benchmark::State& state, gdi::DWORD rop) {
@@ -98,6 +100,7 @@ void CopyMemcpy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 void CopyPixman(benchmark::State& state) {
@@ -110,6 +113,7 @@ void CopyPixman(benchmark::State& state) {
   pixman_image_unref(s);
   pixman_image_unref(d);
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("peer");
 }
 
 void AndLoop(benchmark::State& state) {
@@ -123,6 +127,7 @@ void AndLoop(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 // 500 x 300 stretched to 1000 x 600.
@@ -148,6 +153,7 @@ void StretchLoop(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 void StretchPixman(benchmark::State& state) {
@@ -164,6 +170,7 @@ void StretchPixman(benchmark::State& state) {
   pixman_image_unref(s);
   pixman_image_unref(d);
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("peer");
 }
 
 // 1000 x 600 halved into 500 x 300, each pixel the AND of its 2 x 2 block.
@@ -188,6 +195,7 @@ void ShrinkLoop(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   Done(state, int64_t{kW} * kH);
+  state.SetLabel("floor");
 }
 
 }  // namespace

@@ -149,6 +149,7 @@ void RoundTripLibevent(benchmark::State& state) {
     rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
   Report(state, rtt);
+  state.SetLabel("peer");
 }
 
 // --- floor: a blocking socket ------------------------------------------------------
@@ -172,6 +173,7 @@ void RoundTripFloor(benchmark::State& state) {
   }
   close(fd);
   Report(state, rtt);
+  state.SetLabel("floor");
 }
 
 }  // namespace

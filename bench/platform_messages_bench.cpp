@@ -232,6 +232,7 @@ void PostPlain(benchmark::State& state) {
     receiver.WaitBatch();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("peer");
 }
 
 void SendPlain(benchmark::State& state) {
@@ -242,6 +243,7 @@ void SendPlain(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBatch);
+  state.SetLabel("peer");
 }
 
 // --- floor: a spin-then-sleep queue, the waiting policy without the rules --

@@ -88,6 +88,7 @@ void KlineFirstPlain(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kBars);
   table_destory(t);
+  state.SetLabel("floor: the same columns read into vectors");
 }
 
 std::vector<table_t*> Pushes() {
@@ -122,6 +123,7 @@ void KlinePushesPlain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (kPushes + 1));
   for (table_t* p : pushes) table_destory(p);
   table_destory(first);
+  state.SetLabel("floor: the same columns read into vectors");
 }
 
 // Nine days before kDay: the opening point 09:30, then 09:31 to 11:30 and
@@ -171,6 +173,7 @@ void MinHistoryPlain(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDays * 241);
   table_destory(t);
+  state.SetLabel("floor: the same columns read into vectors");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void GetlineSplit(benchmark::State& state) {
     benchmark::DoNotOptimize(lines);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(po.size()));
+  state.SetLabel("floor");
 }
 
 BENCHMARK(ParsePo)->Name("po_parse/qor")->Arg(2000);

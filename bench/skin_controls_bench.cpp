@@ -2,11 +2,13 @@
 // tree (ControlFrame/qor: panels with their clip regions, docking reads,
 // properties, style checks) against replaying the drawing calls that one
 // frame of it logged, parsed beforehand, on the same surface
-// (ControlFrame/replay, the floor: the same fills, lines and texts under
-// the same clip rectangles, with no tree). And building 500 controls in a
-// view with auto-layout on, every insertion laying the tree out again
+// (ControlFrame/replay: the same fills, lines and texts under the same clip
+// rectangles, with no tree; our drawing layer, so a check of what the tree
+// costs, no competitor). And building 500 controls in a view with
+// auto-layout on, every insertion laying the tree out again
 // (BuildControls/qor), against auto-layout off and one RecalcLayout at the
-// end (BuildControls/once, the floor a view reaches by switching it off).
+// end (BuildControls/once, what a view reaches by switching it off: a check,
+// no competitor).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -281,7 +283,7 @@ void ControlFrameReplay(benchmark::State& state) {
     state.SkipWithError("the replay draws another picture");
     return;
   }
-  state.SetLabel("floor");
+  state.SetLabel("check: the drawing calls alone, no tree, no competitor");
   long frames = 0;
   for (auto _ : state) {
     replay();
@@ -316,7 +318,7 @@ BENCHMARK(BuildControlsQor)->Name("BuildControls/qor")->Unit(benchmark::kMillise
 
 void BuildControlsOnce(benchmark::State& state) {
   BenchView view;
-  state.SetLabel("floor");
+  state.SetLabel("check: auto-layout off, no competitor");
   for (auto _ : state) {
     QorPanel top(&view, 0);
     top.PluginRect = mfc::CRect(0, 0, kWidth, kHeight);

@@ -1,8 +1,9 @@
 // Rich text against plain text: a 1280 x 800 surface of 60 x 12 cells, each
 // drawn by QorDraw::DrawRichText from a text with 2 or 3 tags
 // (RichTextFrame/qor), against ExtTextOut of the same texts without their
-// tags in the same cells with the same clipping (RichTextFrame/exttextout,
-// the floor: the glyphs alone). Both draw in 宋体 -12 on the same surface;
+// tags in the same cells with the same clipping (RichTextFrame/exttextout:
+// the glyphs alone through our drawing layer, a check of what the markup
+// costs, no competitor). Both draw in 宋体 -12 on the same surface;
 // "fps" is frames per second, "allocs" the heap allocations per frame.
 #include <benchmark/benchmark.h>
 
@@ -96,7 +97,7 @@ BENCHMARK(RichTextFrameQor)->Name("RichTextFrame/qor")->Unit(benchmark::kMillise
 void RichTextFrameExtTextOut(benchmark::State& state) {
   Surface s;
   const std::vector<Cell> cells = MakeCells();
-  state.SetLabel("floor");
+  state.SetLabel("check: the glyphs alone through our ExtTextOut, no competitor");
   RunFrames(state, [&] {
     for (size_t i = 0; i < cells.size(); ++i) {
       const win::RECT r = CellRect(static_cast<int>(i));

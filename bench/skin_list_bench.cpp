@@ -3,11 +3,13 @@
 // ListFrame: frames per second of the 1000 x 600 sample list (40 rows of 12
 // cells, each drawn by the view on DrawCell), against a plain loop making
 // the same ExtTextOut calls (the same cells, texts and clipping) on the same
-// surface (ListFrame/exttextout, the floor: the glyphs alone).
+// surface (ListFrame/exttextout: the glyphs alone through our drawing layer,
+// a check of what the list costs, no competitor).
 //
 // LayoutScript: statements per second of a 500-line script building 100
 // panels of a button each and setting three properties of every button,
-// against building the same tree in code (LayoutScript/code, a peer).
+// against building the same tree in code (LayoutScript/code: our controls
+// without the script, a check of what the script costs, no competitor).
 // LayoutScript/qor/growth: the same script for 400, 1600 and 6400 panels,
 // the time from n to 4n and from 4n to 16n (near 4 while linear).
 #include <benchmark/benchmark.h>
@@ -102,7 +104,7 @@ void ListFrameExtTextOut(benchmark::State& state) {
     for (const ListCellInfo& cell : f.root.drawn) f.data.DrawCell(f.surface, cell);
     ++frames;
   }
-  state.SetLabel("floor");
+  state.SetLabel("check: the glyphs alone through our ExtTextOut, no competitor");
   state.counters["cells"] = static_cast<double>(f.root.drawn.size());
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
@@ -175,7 +177,7 @@ void LayoutScriptCode(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(root.ControlCount.Get());
   }
-  state.SetLabel("peer");
+  state.SetLabel("check: the same tree built in code, no competitor");
   state.counters["statements"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPanels * 5,
                                                     benchmark::Counter::kIsRate);
 }

@@ -97,6 +97,7 @@ void EncodeZlib(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   SetItems(state);
+  state.SetLabel("wrapper overhead check");
 }
 
 void EncodeCopy(benchmark::State& state) {
@@ -107,6 +108,7 @@ void EncodeCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   SetItems(state);
+  state.SetLabel("floor");
 }
 
 // A run of blocks from one stream; decoders start again at its beginning.
@@ -167,6 +169,7 @@ void DecodeZlib(benchmark::State& state) {
   }
   inflateEnd(&z);
   SetItems(state);
+  state.SetLabel("wrapper overhead check");
 }
 
 BENCHMARK(EncodeQor)->Name("spdy_nv_encode/qor")->Arg(0)->Arg(1);

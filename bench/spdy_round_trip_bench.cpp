@@ -203,7 +203,7 @@ void RoundTripKernel(benchmark::State& state) {
   qor_base::DMCloseSocket(kernel, sock);
   qor_base::DMUninitKernel(kernel);
   qor_base::DMUninitKernel(bench.server_kernel);
-  state.SetLabel("peer: kernel TCP packets");
+  state.SetLabel("check: our kernel's TCP packets, no competitor");
   Report(state, rtt);
 }
 

@@ -29,6 +29,7 @@ void CreateMalloc(benchmark::State& state) {
     std::free(body);
   }
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel("floor");
 }
 
 }  // namespace

@@ -2,18 +2,23 @@
 //
 // textout_40_mixed_gbk/<face>: glyphs a second through TextOut of a
 // 40-character GBK line of Chinese and Latin with the glyph cache warm,
-// against FreeType loading and rendering the same glyphs (what each glyph
-// costs without a cache, "peer") and a plain loop that paints the same glyph
-// bitmaps, rendered beforehand, onto the same 32-bit pixels ("floor").
+// against FreeType's own cache (FTC_Manager with its character-map and
+// small-bitmap caches, warm) looking each glyph up and painting its bitmap
+// onto the same 32-bit pixels ("peer"; it is handed the UTF-16 units, so it
+// converts no text), against a plain loop that paints the same glyph bitmaps,
+// rendered beforehand, onto those pixels ("floor"), and beside FreeType
+// loading and rendering every glyph again (what a glyph cache saves, no
+// competitor).
 //
 // drawtext_wordbreak_2000/qor: lines a second through DrawText with
-// DT_WORDBREAK over a 2,000-character paragraph, against TextOut of the same
-// lines already broken, at the same places ("floor": the drawing without the
-// layout).
+// DT_WORDBREAK over a 2,000-character paragraph, against our TextOut of the
+// same lines already broken, at the same places (what the layout costs, no
+// competitor).
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CACHE_H
 
 #include <memory>
 #include <string>
@@ -103,7 +108,7 @@ struct FreeType {
 
 std::u16string Units() { return qor_platform::GbkToUtf16(kLine); }
 
-void TextOutFreeType(benchmark::State& state, const Face* f) {
+void TextOutFreeTypeUncached(benchmark::State& state, const Face* f) {
   FreeType ft(*f);
   std::u16string units = Units();
   for (auto _ : state) {
@@ -114,6 +119,84 @@ void TextOutFreeType(benchmark::State& state, const Face* f) {
       benchmark::DoNotOptimize(ft.face->glyph->bitmap.buffer);
     }
   }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(units.size()));
+  state.SetLabel("check: what a glyph cache saves, no competitor");
+}
+
+// FreeType's cache subsystem over the face's file: one face id, its
+// character map and its small bitmaps kept by the manager.
+struct FreeTypeCache {
+  FT_Library lib = nullptr;
+  FTC_Manager manager = nullptr;
+  FTC_CMapCache cmaps = nullptr;
+  FTC_SBitCache sbits = nullptr;
+  std::pair<std::string, int> file;
+  explicit FreeTypeCache(const Face& f) : file(FontFile(f.family)) {
+    FT_Init_FreeType(&lib);
+    FTC_Manager_New(lib, 0, 0, 0, &Open, this, &manager);
+    FTC_CMapCache_New(manager, &cmaps);
+    FTC_SBitCache_New(manager, &sbits);
+  }
+  ~FreeTypeCache() {
+    FTC_Manager_Done(manager);
+    FT_Done_FreeType(lib);
+  }
+  FTC_FaceID id() { return static_cast<FTC_FaceID>(this); }
+  static FT_Error Open(FTC_FaceID id, FT_Library lib, FT_Pointer, FT_Face* face) {
+    auto* self = static_cast<FreeTypeCache*>(id);
+    return FT_New_Face(lib, self->file.first.c_str(), self->file.second, face);
+  }
+};
+
+// Looks every glyph up in the cache and paints its bitmap, as the floor
+// paints the bitmaps it rendered beforehand. The warm-up keeps a reference
+// on the cache node of every glyph of the line, as a cache that keeps its
+// glyphs does: FreeType drops a node nobody holds at a later lookup.
+void TextOutFreeTypeCache(benchmark::State& state, const Face* f) {
+  FreeTypeCache ft(*f);
+  const std::u16string units = Units();
+  FTC_ImageTypeRec type{};
+  type.face_id = ft.id();
+  type.width = static_cast<FT_UInt>(f->em);
+  type.height = static_cast<FT_UInt>(f->em);
+  type.flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO | FT_LOAD_RENDER;
+  constexpr int kW = 600, kH = 40;
+  std::vector<uint32_t> pixels(static_cast<size_t>(kW) * kH, 0xFFFFFF);
+  std::vector<FTC_Node> held;
+  for (char16_t c : units) {
+    FTC_SBit bits = nullptr;
+    FTC_Node node = nullptr;
+    if (FTC_SBitCache_Lookup(ft.sbits, &type, FTC_CMapCache_Lookup(ft.cmaps, ft.id(), -1, c), &bits,
+                             &node) == 0)
+      held.push_back(node);
+  }
+  auto paint = [&] {
+    int pen = 2;
+    const int baseline = 2 + f->em;
+    for (char16_t c : units) {
+      const FT_UInt index = FTC_CMapCache_Lookup(ft.cmaps, ft.id(), -1, c);
+      FTC_SBit bits = nullptr;
+      if (FTC_SBitCache_Lookup(ft.sbits, &type, index, &bits, nullptr) != 0 || !bits) {
+        state.SkipWithError("a glyph is not in the cache");
+        return;
+      }
+      for (int y = 0; y < bits->height; ++y) {
+        const int py = baseline - bits->top + y;
+        if (py < 0 || py >= kH) continue;
+        for (int x = 0; x < bits->width; ++x) {
+          const int px = pen + bits->left + x;
+          if (px >= 0 && px < kW && ((bits->buffer[y * bits->pitch + (x >> 3)] >> (7 - (x & 7))) & 1))
+            pixels[py * kW + px] = 0;
+        }
+      }
+      pen += bits->xadvance;
+    }
+  };
+  for (auto _ : state) {
+    paint();
+    benchmark::ClobberMemory();
+  }
+  for (FTC_Node node : held) FTC_Node_Unref(node, ft.manager);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(units.size()));
   state.SetLabel("peer");
 }
@@ -215,16 +298,20 @@ void DrawTextLinesFloor(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
-  state.SetLabel("floor");
+  state.SetLabel("check: our TextOut of the broken lines, no competitor");
 }
 
 }  // namespace
 
 BENCHMARK_CAPTURE(TextOutQor, song, &kSong)->Name("textout_40_mixed_gbk_song16/qor");
-BENCHMARK_CAPTURE(TextOutFreeType, song, &kSong)->Name("textout_40_mixed_gbk_song16/freetype");
+BENCHMARK_CAPTURE(TextOutFreeTypeCache, song, &kSong)->Name("textout_40_mixed_gbk_song16/freetype_cache");
+BENCHMARK_CAPTURE(TextOutFreeTypeUncached, song, &kSong)
+    ->Name("textout_40_mixed_gbk_song16/freetype_uncached");
 BENCHMARK_CAPTURE(TextOutFloor, song, &kSong)->Name("textout_40_mixed_gbk_song16/loop");
 BENCHMARK_CAPTURE(TextOutQor, hei, &kHei)->Name("textout_40_mixed_gbk_hei14/qor");
-BENCHMARK_CAPTURE(TextOutFreeType, hei, &kHei)->Name("textout_40_mixed_gbk_hei14/freetype");
+BENCHMARK_CAPTURE(TextOutFreeTypeCache, hei, &kHei)->Name("textout_40_mixed_gbk_hei14/freetype_cache");
+BENCHMARK_CAPTURE(TextOutFreeTypeUncached, hei, &kHei)
+    ->Name("textout_40_mixed_gbk_hei14/freetype_uncached");
 BENCHMARK_CAPTURE(TextOutFloor, hei, &kHei)->Name("textout_40_mixed_gbk_hei14/loop");
 BENCHMARK(DrawTextQor)->Name("drawtext_wordbreak_2000/qor");
 BENCHMARK(DrawTextLinesFloor)->Name("drawtext_wordbreak_2000/textout_lines");

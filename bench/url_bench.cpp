@@ -42,6 +42,7 @@ void EncodeCurl(benchmark::State& state) {
   }
   curl_easy_cleanup(curl);
   SetBytes(state);
+  state.SetLabel("peer");
 }
 
 void DecodeQor(benchmark::State& state) {
@@ -61,6 +62,7 @@ void DecodeCurl(benchmark::State& state) {
   }
   curl_easy_cleanup(curl);
   SetBytes(state);
+  state.SetLabel("peer");
 }
 
 }  // namespace

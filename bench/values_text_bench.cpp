@@ -56,6 +56,7 @@ void TimeFormatStrftime(benchmark::State& state) {
       benchmark::DoNotOptimize(strftime(buffer, sizeof buffer, kFormat, &parts));
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 void TimeParseQor(benchmark::State& state) {
@@ -74,6 +75,7 @@ void TimeParseStrptime(benchmark::State& state) {
       benchmark::DoNotOptimize(timegm(&parts));
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 std::vector<std::string> PriceTexts() {
@@ -103,6 +105,7 @@ void PriceFormatSnprintf(benchmark::State& state) {
   for (auto _ : state)
     for (double d : values) benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%.2f", d));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer: double snprintf");
 }
 
 void PriceParseQor(benchmark::State& state) {
@@ -117,6 +120,7 @@ void PriceParseStrtod(benchmark::State& state) {
   for (auto _ : state)
     for (const std::string& s : texts) benchmark::DoNotOptimize(std::strtod(s.c_str(), nullptr));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer: to a double");
 }
 
 // A double rounded to two places: a harder number than ours.
@@ -164,6 +168,7 @@ void PriceParseFromChars(benchmark::State& state) {
       benchmark::DoNotOptimize(d);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer: to a double");
 }
 
 // Volumes: whole numbers of up to nine digits.
@@ -194,6 +199,7 @@ void VolumeFormatToChars(benchmark::State& state) {
       benchmark::DoNotOptimize(end);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 void VolumeFormatSnprintf(benchmark::State& state) {
@@ -204,6 +210,7 @@ void VolumeFormatSnprintf(benchmark::State& state) {
     for (uint64_t v : values)
       benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%llu", (unsigned long long)v));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 void VolumeParseQor(benchmark::State& state) {
@@ -222,6 +229,7 @@ void VolumeParseFromChars(benchmark::State& state) {
       benchmark::DoNotOptimize(v);
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 void VolumeParseStrtoull(benchmark::State& state) {
@@ -229,6 +237,7 @@ void VolumeParseStrtoull(benchmark::State& state) {
   for (auto _ : state)
     for (const std::string& s : texts) benchmark::DoNotOptimize(std::strtoull(s.c_str(), nullptr, 10));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
+  state.SetLabel("peer");
 }
 
 BENCHMARK(TimeFormatQor)->Name("time_format/qor");

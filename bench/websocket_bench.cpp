@@ -8,10 +8,10 @@
 // - ws_npm (peer): the ws client in another Node process, sending each next
 //   message from its message handler, timing the batch with its own clock
 //   and reporting it;
-// - tcp_packets (floor): the same payloads as the kernel's 13-byte-head
-//   packets from a kernel instance to a TCP echo in the same Node process,
-//   sent as qor sends, which shows what the websocket framing and masking
-//   cost.
+// - tcp_packets (a check of our own code, no competitor): the same payloads
+//   as the kernel's 13-byte-head packets from a kernel instance to a TCP echo
+//   in the same Node process, sent as qor sends, which shows what the
+//   websocket framing and masking cost.
 // MB/s counts the payload bytes sent.
 #include <benchmark/benchmark.h>
 
@@ -182,7 +182,7 @@ void EchoTcpPackets(benchmark::State& state) {
   }
   qor_base::DMCloseSocket(kernel, sock);
   qor_base::DMUninitKernel(kernel);
-  state.SetLabel("floor: kernel TCP packets");
+  state.SetLabel("check: our kernel's TCP packets, no competitor");
 }
 
 void EchoWsNpm(benchmark::State& state) {

@@ -59,6 +59,7 @@ void LoadXmlLibxml2(benchmark::State& state) {
     xmlFreeDoc(doc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DocumentGbk().size()));
+  state.SetLabel("wrapper overhead check");
 }
 
 void SelectNodesQor(benchmark::State& state) {
@@ -90,6 +91,7 @@ void SelectNodesLibxml2(benchmark::State& state) {
   xmlFreeDoc(doc);
   state.SetItemsProcessed(state.iterations());
   state.counters["found"] = found;
+  state.SetLabel("wrapper overhead check");
 }
 
 BENCHMARK(LoadXmlQor)->Name("load_xml/qor")->Unit(benchmark::kMillisecond);

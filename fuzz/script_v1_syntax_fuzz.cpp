@@ -13,7 +13,7 @@
 #include "platform/text/code_page.h"
 #include "script/calc/client.h"
 #include "script/calc/rcode_cache.h"
-#include "script/v1/compile/compiler.h"
+#include "script/v1/compile/compiler_internal.h"
 #include "script/v1/syntax/lexer_internal.h"
 #include "script/v1/syntax/parser_internal.h"
 

@@ -9,3 +9,6 @@ foreach(parser wind:1 ql:2 tdx:3 eastm:4 block:5 cps:6)
 endforeach()
 qor_fuzz_target(watchlist_block_reader SOURCES watchlist_block_reader_fuzz.cpp LINK WatchlistPort_obj)
 qor_fuzz_target(watchlist_merge_reader SOURCES watchlist_merge_reader_fuzz.cpp LINK WatchlistPort_obj)
+# The importer's configuration and the page's selection among its finds.
+qor_fuzz_target(watchlist_config SOURCES watchlist_config_fuzz.cpp LINK WatchlistPort_obj)
+qor_fuzz_target(watchlist_selection SOURCES watchlist_selection_fuzz.cpp LINK WatchlistPort_obj)

@@ -15,7 +15,12 @@ bool ParseJson(const std::string& text, Json::Value* root) {
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+  // Nesting past the reader's stack limit throws instead of failing.
+  try {
+    return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+  } catch (const Json::Exception&) {
+    return false;
+  }
 }
 
 }  // namespace watchlistport

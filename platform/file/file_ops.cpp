@@ -268,4 +268,10 @@ bool GetLastWriteTime(std::string_view name, win::FILETIME* write) {
   return true;
 }
 
+bool PathExists(std::string_view name) {
+  const std::string native = NativePath(name);
+  struct stat st;
+  return !native.empty() && ::stat(native.c_str(), &st) == 0;
+}
+
 }  // namespace qor_platform

@@ -75,4 +75,10 @@ QOR_PLATFORM_API bool GetFilePermissions(std::string_view name, uint32_t* permis
 // when it leads nowhere.
 QOR_PLATFORM_API bool GetLastWriteTime(std::string_view name, win::FILETIME* write);
 
+// Whether the name leads to a file or folder, in one look-up (a link is
+// followed): for searches that try many names and need no attributes. The
+// last error is left as it was, since telling a missing file from a missing
+// folder would cost a second look-up.
+QOR_PLATFORM_API bool PathExists(std::string_view name);
+
 }  // namespace qor_platform

@@ -7,7 +7,12 @@
 #include "base/config/config_manager.h"
 #include "base/fs/path.h"
 #include "platform/text/dbcs.h"
+#include "plugin_view/calc_units/script_calc_unit.h"
+#include "plugin_view/calc_units/script_client.h"
+#include "plugin_view/calc_units/script_object.h"
 #include "plugin_view/chart/read_named_element.h"
+#include "plugin_view/chart/table_reader.h"
+#include "plugin_view/chart_data/chart_log.h"
 #include "plugin_view/chart_data/indice_text.h"
 
 namespace qor_chart {
@@ -55,7 +60,8 @@ void ForEachOutputRecord(const char* document, Visit visit) {
 }
 
 // Reads the record's fields by position: each element must carry its name.
-std::vector<std::string> ReadFields(CCfgHelp& cfg, CCfgNode* child, std::initializer_list<const char*> names) {
+std::vector<std::string> ReadFields(CCfgHelp& cfg, CCfgNode* child,
+                                    std::initializer_list<const char*> names) {
   std::vector<std::string> fields;
   for (const char* name : names) {
     std::string text;
@@ -89,6 +95,69 @@ ICalculateUnit::ICalculateUnit() {
   output.lineType = 1;
 }
 
+ICalculateUnit::~ICalculateUnit() {
+  Cancel(-1);
+  if (scriptObject) scriptObject->owner = nullptr;
+  if (scriptClient) scriptClient->Release();
+}
+
+int ICalculateUnit::Register(UnitCreator create) { return RegisterUnitClass(GetName(), create); }
+
+bool ICalculateUnit::AcceptsRequest(const PendingRequest&) { return true; }
+
+void ICalculateUnit::OnData(const UnitContext& context, const PendingRequest& request, table_t* table) {
+  const std::string& label = request.tag;
+  const std::string todayLabel = todayRequests.empty() ? std::string() : todayRequests.begin()->first;
+  const std::string historyLabel =
+      historyRequests.empty() ? std::string() : historyRequests.begin()->first;
+  if (label != todayLabel && label != historyLabel) return;
+  calcOutput = context.calcOutput;
+  TableReader reader(table);
+  static const char* const kColumns[] = {"obj", "data"};
+  if (table && reader.BindColumns(kColumns, 2)) {
+    const int dataColumn = reader.GetColumn(1);
+    const bool script = !userOutput.scriptName.empty() && !userOutput.scriptPath.empty();
+    int dropped = 0;
+    for (int row = 0, rows = reader.GetRows(); row < rows; ++row) {
+      const std::string code = reader.GetString(0, row);
+      table_t* records = table_get_table(table, row, dataColumn);
+      if (!records || code.empty()) continue;
+      if (!script) {
+        OnRecords(code, records, request.answers == 0, label == historyLabel);
+        continue;
+      }
+      EnsureScriptObjects();
+      // RunScript drops the arguments of a unit that runs no script; past
+      // the queue's bound a row's copy of the answer is not made at all.
+      if (calcOutput.calcType != 1) continue;
+      if (scriptClient->queue.size() >= kMaxQueuedRuns) {
+        ++dropped;
+        continue;
+      }
+      objectInfoMatrix =
+          context.objectInfo ? ObjectInfoToMatrix(*context.objectInfo) : qor_value::Value();
+      std::vector<qor_value::Value> args(3);
+      objectInfoMatrix.Clone(args[0]);
+      if (label == todayLabel) {
+        args[1].ToMatrix(table_clone(table), true);
+        args[2].ToMatrix(table_create("", 0, "data"), true);
+      } else {
+        args[2].ToMatrix(table_clone(table), true);
+      }
+      if (args[1].IsMatrix() || args[2].IsMatrix())
+        RunScript(userOutput.scriptName, userOutput.scriptPath, std::move(args), true);
+    }
+    if (dropped)
+      QOR_CHART_LOG(kWarning, "<unit:%s>等待运行的脚本已满(%zu)，%d行未排队", GetName().c_str(),
+                    kMaxQueuedRuns, dropped);
+  }
+  Compute(context);
+}
+
+void ICalculateUnit::SetCalcOutput(const UnitContext& context) { calcOutput = context.calcOutput; }
+
+void ICalculateUnit::OnRecords(const std::string&, table_t*, bool, bool) {}
+
 void ICalculateUnit::ParseOutputs() {
   if (userOutput.calcName.empty()) return;
   output.calcName = userOutput.calcName;
@@ -98,7 +167,8 @@ void ICalculateUnit::ParseOutputs() {
   output.name = qor_platform::GbkToUpper(value);
   if (KeyValue(text, "color=", value)) output.color = ParseColorText(value);
   if (KeyValue(text, "type=", value)) output.lineType = static_cast<uint8_t>(std::atoi(value.c_str()));
-  if (KeyValue(text, "attrib=", value)) output.displayType = static_cast<int16_t>(std::atoi(value.c_str()));
+  if (KeyValue(text, "attrib=", value))
+    output.displayType = static_cast<int16_t>(std::atoi(value.c_str()));
 }
 
 void ICalculateUnit::BuildRequests() {
@@ -148,9 +218,12 @@ int RegisterUnitClass(const std::string& name, UnitCreator create) {
   return 0;
 }
 
-ICalculateUnit* CreateCalculateUnit(const std::string& name) {
-  for (const UnitEntry& entry : Registry())
-    if (entry.name == name) return entry.create ? entry.create() : nullptr;
+ICalculateUnit* CreateCalculateUnit(const std::string& name, bool script) {
+  for (const UnitEntry& entry : Registry()) {
+    if (entry.name != name) continue;
+    if (script) return new CScriptCalcUnit(name);
+    return entry.create ? entry.create() : nullptr;
+  }
   return nullptr;
 }
 

@@ -24,7 +24,7 @@ constexpr int32_t kHistoryMargin = 120;  // bars short of the oldest that ask fo
 QorFormulaDataman::QorFormulaDataman() : QorFormulaDataman(true) {}
 
 QorFormulaDataman::QorFormulaDataman(bool loadLibrary)
-    : QorDataman(loadLibrary), target_(std::make_shared<FormulaTarget>(this)) {
+    : QorCommonDataman(loadLibrary), target_(std::make_shared<FormulaTarget>(this)) {
   localIndices = true;
 }
 

@@ -2,7 +2,7 @@
 // computed in this process by the calculation centre's formula engine over
 // the chart's own bars, instead of being asked from the quote server.
 //
-// Against its base it: sets localIndices (no server-side indicator requests,
+// Against the common data manager it derives from it: sets localIndices (no server-side indicator requests,
 // no refresh timer, a bounded K-line window); hands every K-line and
 // live-minute answer row to the formula data center (group 4001, the chart's
 // split option as suffix); runs each indicator of the chart asynchronously in
@@ -26,7 +26,7 @@
 #include <string>
 
 #include "formula/runtime/data_period.h"
-#include "plugin_view/chart_data/dataman.h"
+#include "plugin_view/chart_data/common_dataman.h"
 
 namespace qor_chart {
 
@@ -40,11 +40,11 @@ struct FormulaRun {
   int32_t answers = -1;  // result tables read so far, less one
 };
 
-class QorFormulaDataman : public QorDataman {
+class QorFormulaDataman : public QorCommonDataman {
  public:
   QorFormulaDataman();
   explicit QorFormulaDataman(bool loadLibrary);
-  // Cancels every run, then the base's requests.
+  // Cancels every run; then the common part goes.
   ~QorFormulaDataman() override;
 
   // Applies the range; asks for the whole history when it changed and the

@@ -61,6 +61,7 @@ const std::vector<InterfaceTable>& InterfaceTables() {
       SupportsTable(),
       RunnableTable(),
       TestComponentTable(),
+      WatchlistPortTable(),
   };
   return *tables;
 }

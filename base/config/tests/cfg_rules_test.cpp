@@ -11,9 +11,15 @@
 #include <vector>
 
 #include "base/table/table.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
 
 namespace {
+
+// The rule engine is process-wide: its categories count their handles from 0
+// across the process, keep the folder they were made with, and nothing undoes
+// the first initialisation.
+QOR_OWN_PROCESS("CfgRulesTest.*");
 
 using qor_base::GetCfgRule;
 using qor_base::Rule;

@@ -4,7 +4,8 @@
 // so the local file store lies in its "QorFile/".
 //
 // The configuration singletons are made once, for the tree of the first test
-// that uses them: CTest runs every case in a process of its own.
+// that uses them, and nothing resets them: every case runs in a process of its
+// own, under CTest and when a program runs whole (own_process.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +14,10 @@
 #include <string>
 
 #include "base/storage/qor_file.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
+
+QOR_OWN_PROCESS("*");
 
 class ConfigTree : public qor_test::ScratchTest {
  protected:

@@ -54,6 +54,7 @@ TEST(Category, FiltersByExactLevelOrLevelAndAbove) {
   log.OutputBin(LogFormat(2), nullptr, 1);
   log.OutputBin(LogFormat(2), bytes, 0);
   EXPECT_EQ(exact.size(), 1u);
+  ASSERT_FALSE(above.empty());
   EXPECT_EQ(above.back(), "Bz");
 }
 

@@ -19,7 +19,14 @@ struct Logged {
   }
 };
 
-TEST(LogLine, NarrowLinesCarryTimeMarkerTextAndLineEnd) {
+// The wall clock a case stops and moves is real again for the next one, also
+// when the case ends early.
+class LogLine : public ::testing::Test {
+ protected:
+  void TearDown() override { qor_platform::ResetClock(qor_platform::ClockKind::kWall); }
+};
+
+TEST_F(LogLine, NarrowLinesCarryTimeMarkerTextAndLineEnd) {
   Logged l;
   const char* markers[] = {" 调试 - ", " 信息 - ", " 警告 - ", " 错误 - "};
   for (int level = 0; level < 4; ++level) l.log.OutputA(LogFormat(level), "x=%d %s", 42, "中文");
@@ -33,7 +40,7 @@ TEST(LogLine, NarrowLinesCarryTimeMarkerTextAndLineEnd) {
   EXPECT_EQ(l.got.narrow[1].substr(20, 8), "\x20\xD0\xC5\xCF\xA2\x20\x2D\x20");
 }
 
-TEST(LogLine, TimePrefixIsTheLocalWallClock) {
+TEST_F(LogLine, TimePrefixIsTheLocalWallClock) {
   // Stop the wall clock at 2024-03-15 09:30:01.123 local time (01:30:01.123 UTC).
   qor_platform::ScaleClock(qor_platform::ClockKind::kWall, 0);
   win::FILETIME now;
@@ -49,7 +56,7 @@ TEST(LogLine, TimePrefixIsTheLocalWallClock) {
   EXPECT_EQ(l.got.wide[0], u"03.15 09:30:01.123 |      wide\r\n");
 }
 
-TEST(LogLine, WideLinesUseTheirOwnMarkers) {
+TEST_F(LogLine, WideLinesUseTheirOwnMarkers) {
   Logged l;
   const char16_t* markers[] = {u"    调试-", u"      ", u"  警告-", u"错误-"};
   for (int level = 0; level < 4; ++level)
@@ -63,7 +70,7 @@ TEST(LogLine, WideLinesUseTheirOwnMarkers) {
   }
 }
 
-TEST(LogLine, LevelsOutsideZeroToThreeWriteNothing) {
+TEST_F(LogLine, LevelsOutsideZeroToThreeWriteNothing) {
   Logged l;
   for (int level : {-1, 4, 100, INT32_MIN}) {
     l.log.OutputA(LogFormat(level), "dropped");
@@ -73,7 +80,7 @@ TEST(LogLine, LevelsOutsideZeroToThreeWriteNothing) {
   EXPECT_TRUE(l.got.wide.empty());
 }
 
-TEST(LogLine, LongTextIsDeliveredWhole) {
+TEST_F(LogLine, LongTextIsDeliveredWhole) {
   Logged l;
   std::string text(3000, 'a');
   l.log.OutputA(LogFormat(0), "%s", text.c_str());
@@ -90,7 +97,7 @@ TEST(LogLine, LongTextIsDeliveredWhole) {
   EXPECT_EQ(l.got.wide[0].substr(20), u"    调试-" + wide + u"\r\n");
 }
 
-TEST(LogLine, AnEmptyLoggerFormatsNothing) {
+TEST_F(LogLine, AnEmptyLoggerFormatsNothing) {
   QorLog empty;
   empty.OutputA(LogFormat(1), "%s", "x");
   empty.OutputW(LogFormat(1), u"x");

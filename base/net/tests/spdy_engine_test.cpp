@@ -528,55 +528,66 @@ TEST_P(SpdyEngineTest, FramingOutOfStepEndsTheSessionThroughOnError) {
   EXPECT_TRUE(client_events_.Get(&Recorder::streams).empty());
 }
 
+// A version 2 session with a peer of our own. The recorder outlives the
+// client: the client's thread reports the peer's close until the client stops.
+class SpdyEngineLimitTest : public ::testing::Test {
+ protected:
+  // Connects and sends a request for path; id_ is its stream.
+  void OpenAndAsk(const char* path) {
+    ASSERT_EQ(easyspdy_client_start(client_.get()), 0);
+    easyspdy_connect_options options{2, 0, nullptr};
+    easyspdy_connect_callbacks cc = events_.ConnectCallbacks();
+    ASSERT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", peer_.port(), &options, &cc, &events_),
+              0);
+    ASSERT_TRUE(peer_.Accept(2));
+    ASSERT_TRUE(events_.WaitSessions(1));
+    session_ = events_.Get(&Recorder::sessions)[0];
+    spdy_test::OnThread(session_, [&](easyspdy_session* s) {
+      easyspdy_stream* request = easyspdy_stream_new();
+      easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(2, path));
+      easyspdy_stream_set_headers(request, h);
+      easyspdy_headers_del(h);
+      easyspdy_send_stream(s, request);
+      id_ = easyspdy_stream_get_id(request);
+      easyspdy_stream_del(request);
+    });
+  }
+
+  Recorder events_;
+  ClientPtr client_{easyspdy_client_new()};
+  RawPeer peer_;
+  easyspdy_session* session_ = nullptr;
+  int id_ = 0;
+};
+
 // A peer cannot make a stream gather data without bound: past 64 MiB the
 // stream is reset and reported once, and the rest of it is dropped quietly.
 // Version 2 only: it has no flow control that would stop the peer first.
-TEST(SpdyEngineLimitTest, AStreamPastItsLimitIsResetOnceAndTheRestDropped) {
-  // The recorder outlives the client: the client's thread reports the peer's
-  // close until the client stops.
-  Recorder events;
-  ClientPtr client(easyspdy_client_new());
-  ASSERT_EQ(easyspdy_client_start(client.get()), 0);
-  RawPeer peer;
-  easyspdy_connect_options options{2, 0, nullptr};
-  easyspdy_connect_callbacks cc = events.ConnectCallbacks();
-  ASSERT_EQ(easyspdy_client_connect(client.get(), "127.0.0.1", peer.port(), &options, &cc, &events), 0);
-  ASSERT_TRUE(peer.Accept(2));
-  ASSERT_TRUE(events.WaitSessions(1));
-  easyspdy_session* session = events.Get(&Recorder::sessions)[0];
-  int id = 0;
-  spdy_test::OnThread(session, [&](easyspdy_session* s) {
-    easyspdy_stream* request = easyspdy_stream_new();
-    easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(2, "/huge"));
-    easyspdy_stream_set_headers(request, h);
-    easyspdy_headers_del(h);
-    easyspdy_send_stream(s, request);
-    id = easyspdy_stream_get_id(request);
-    easyspdy_stream_del(request);
-  });
-  ASSERT_EQ(peer.ReadRequest(), id);
+TEST_F(SpdyEngineLimitTest, AStreamPastItsLimitIsResetOnceAndTheRestDropped) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndAsk("/huge"));
+  ASSERT_EQ(peer_.ReadRequest(), id_);
   // 64 MiB exactly is kept; the next byte is one too many. More data, a
   // HEADERS frame's worth of nothing and the final frame follow.
   std::string answer;
   answer.reserve((65u << 20) + 64);
   const std::string mib(1u << 20, 'd');
-  for (int i = 0; i < 64; ++i) answer += DataFrame(static_cast<uint32_t>(id), 0, mib);
-  answer += DataFrame(static_cast<uint32_t>(id), 0, "x");
-  answer += DataFrame(static_cast<uint32_t>(id), 0, std::string(1000, 'y'));
-  answer += DataFrame(static_cast<uint32_t>(id), 1, "z");
-  ASSERT_TRUE(peer.WriteReplyAnd(2, answer));
-  ASSERT_FALSE(peer.ReadResets().empty());
-  ASSERT_TRUE(peer.PingAndWait());
+  for (int i = 0; i < 64; ++i) answer += DataFrame(static_cast<uint32_t>(id_), 0, mib);
+  answer += DataFrame(static_cast<uint32_t>(id_), 0, "x");
+  answer += DataFrame(static_cast<uint32_t>(id_), 0, std::string(1000, 'y'));
+  answer += DataFrame(static_cast<uint32_t>(id_), 1, "z");
+  ASSERT_TRUE(peer_.WriteReplyAnd(2, answer));
+  ASSERT_FALSE(peer_.ReadResets().empty());
+  ASSERT_TRUE(peer_.PingAndWait());
   // This side's CANCEL first. Frames that arrive once the reset is written
   // name a stream the framer has closed, which it answers as SPDY says.
-  const std::vector<std::pair<int32_t, uint32_t>> resets = peer.ReadResets();
-  EXPECT_EQ(resets[0], (std::pair<int32_t, uint32_t>{id, spdy::kCancel}));
+  const std::vector<std::pair<int32_t, uint32_t>> resets = peer_.ReadResets();
+  EXPECT_EQ(resets[0], (std::pair<int32_t, uint32_t>{id_, spdy::kCancel}));
   for (size_t i = 1; i < resets.size(); ++i)
-    EXPECT_EQ(resets[i], (std::pair<int32_t, uint32_t>{id, spdy::kInvalidStream}));
-  EXPECT_EQ(events.Get(&Recorder::errors),
-            (std::vector<std::pair<int, int>>{{id, EASYSPDY_ERR_STREAM_TOO_LARGE}}));
-  EXPECT_TRUE(events.Get(&Recorder::streams).empty());
-  easyspdy_session_del(session);
+    EXPECT_EQ(resets[i], (std::pair<int32_t, uint32_t>{id_, spdy::kInvalidStream}));
+  EXPECT_EQ(events_.Get(&Recorder::errors),
+            (std::vector<std::pair<int, int>>{{id_, EASYSPDY_ERR_STREAM_TOO_LARGE}}));
+  EXPECT_TRUE(events_.Get(&Recorder::streams).empty());
+  easyspdy_session_del(session_);
 }
 
 // Streams in progress are held to the session's totals whatever the
@@ -584,35 +595,14 @@ TEST(SpdyEngineLimitTest, AStreamPastItsLimitIsResetOnceAndTheRestDropped) {
 // together, more than 4096 pushed streams left open, and HEADERS frames
 // that grow a stream without end. The stream that would go beyond is reset
 // and reported; the others go on. Version 2: no flow control stops the peer.
-TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
-  // The recorder outlives the client: the client's thread reports the peer's
-  // close until the client stops.
-  Recorder events;
-  ClientPtr client(easyspdy_client_new());
-  ASSERT_EQ(easyspdy_client_start(client.get()), 0);
-  RawPeer peer;
-  easyspdy_connect_options options{2, 0, nullptr};
-  easyspdy_connect_callbacks cc = events.ConnectCallbacks();
-  ASSERT_EQ(easyspdy_client_connect(client.get(), "127.0.0.1", peer.port(), &options, &cc, &events), 0);
-  ASSERT_TRUE(peer.Accept(2));
-  ASSERT_TRUE(events.WaitSessions(1));
-  easyspdy_session* session = events.Get(&Recorder::sessions)[0];
-  int id = 0;
-  spdy_test::OnThread(session, [&](easyspdy_session* s) {
-    easyspdy_stream* request = easyspdy_stream_new();
-    easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(2, "/many"));
-    easyspdy_stream_set_headers(request, h);
-    easyspdy_headers_del(h);
-    easyspdy_send_stream(s, request);
-    id = easyspdy_stream_get_id(request);
-    easyspdy_stream_del(request);
-  });
-  ASSERT_EQ(peer.ReadRequest(), id);
-  ASSERT_TRUE(peer.WriteReplyAnd(2, ""));
+TEST_F(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndAsk("/many"));
+  ASSERT_EQ(peer_.ReadRequest(), id_);
+  ASSERT_TRUE(peer_.WriteReplyAnd(2, ""));
   const spdy::Headers push_headers = {{"url", "/pushed"}};
   std::vector<int32_t> pushed;
   const auto push = [&](int n) {
-    return peer.WriteSubmittedAnd(
+    return peer_.WriteSubmittedAnd(
         [&](spdy::Session* framer, int32_t request) {
           for (int i = 0; i < n; ++i)
             pushed.push_back(framer->SubmitSynStream(0, request, 0, push_headers));
@@ -620,8 +610,8 @@ TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
         "");
   };
   const auto wait_errors = [&](size_t n) {
-    EXPECT_TRUE(events.Wait([n](Recorder& r) { return r.errors.size() >= n; }));
-    return events.Get(&Recorder::errors);
+    EXPECT_TRUE(events_.Wait([n](Recorder& r) { return r.errors.size() >= n; }));
+    return events_.Get(&Recorder::errors);
   };
 
   // Two pushes of 40 MiB each: the second goes beyond the total.
@@ -630,13 +620,13 @@ TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
   std::string data;
   for (int i = 0; i < 40; ++i) data += DataFrame(static_cast<uint32_t>(pushed[0]), 0, mib);
   for (int i = 0; i < 40; ++i) data += DataFrame(static_cast<uint32_t>(pushed[1]), 0, mib);
-  ASSERT_TRUE(peer.WriteSubmittedAnd([](spdy::Session*, int32_t) {}, data));
+  ASSERT_TRUE(peer_.WriteSubmittedAnd([](spdy::Session*, int32_t) {}, data));
   EXPECT_EQ(wait_errors(1),
             (std::vector<std::pair<int, int>>{{pushed[1], EASYSPDY_ERR_STREAM_TOO_LARGE}}));
-  ASSERT_TRUE(peer.WriteSubmittedAnd([](spdy::Session*, int32_t) {},
-                                     DataFrame(static_cast<uint32_t>(pushed[0]), 1, "end")));
-  ASSERT_TRUE(events.WaitStreams(1));
-  EXPECT_EQ(events.Get(&Recorder::streams)[0].body.size(), (40u << 20) + 3);
+  ASSERT_TRUE(peer_.WriteSubmittedAnd([](spdy::Session*, int32_t) {},
+                                      DataFrame(static_cast<uint32_t>(pushed[0]), 1, "end")));
+  ASSERT_TRUE(events_.WaitStreams(1));
+  EXPECT_EQ(events_.Get(&Recorder::streams)[0].body.size(), (40u << 20) + 3);
 
   // 4096 pushes left open are taken; the next is reset.
   pushed.clear();
@@ -646,59 +636,40 @@ TEST(SpdyEngineLimitTest, StreamsInProgressAreHeldToTheSessionsTotals) {
   // (SPDY/2 values are at most 65535 bytes).
   spdy::Headers big;
   for (int i = 0; i < 16; ++i) big.push_back({"filler" + std::to_string(i), std::string(60000, 'h')});
-  ASSERT_TRUE(peer.WriteSubmittedAnd(
+  ASSERT_TRUE(peer_.WriteSubmittedAnd(
       [&](spdy::Session* framer, int32_t request) {
         for (int i = 0; i < 75; ++i) ASSERT_EQ(framer->SubmitHeaders(0, request, big), 0) << i;
       },
       ""));
-  EXPECT_EQ(wait_errors(3).back(), (std::pair<int, int>{id, EASYSPDY_ERR_STREAM_TOO_LARGE}));
+  EXPECT_EQ(wait_errors(3).back(), (std::pair<int, int>{id_, EASYSPDY_ERR_STREAM_TOO_LARGE}));
 
-  EXPECT_EQ(events.Get(&Recorder::errors).size(), 3u);
-  easyspdy_session_del(session);
+  EXPECT_EQ(events_.Get(&Recorder::errors).size(), 3u);
+  easyspdy_session_del(session_);
 }
 
 // A peer that opens stream after stream only to have each one reset cannot
 // grow what the session keeps of them: the newest kMostRememberedResets stay
 // quiet when the peer goes on sending on them, an older one is reported as
 // any stream the session does not know.
-TEST(SpdyEngineLimitTest, StreamsResetForThePeerAreRememberedWithinABound) {
-  // The recorder outlives the client: the client's thread reports the peer's
-  // close until the client stops.
-  Recorder events;
-  ClientPtr client(easyspdy_client_new());
-  ASSERT_EQ(easyspdy_client_start(client.get()), 0);
-  RawPeer peer;
-  easyspdy_connect_options options{2, 0, nullptr};
-  easyspdy_connect_callbacks cc = events.ConnectCallbacks();
-  ASSERT_EQ(easyspdy_client_connect(client.get(), "127.0.0.1", peer.port(), &options, &cc, &events), 0);
-  ASSERT_TRUE(peer.Accept(2));
-  ASSERT_TRUE(events.WaitSessions(1));
-  easyspdy_session* session = events.Get(&Recorder::sessions)[0];
-  spdy_test::OnThread(session, [&](easyspdy_session* s) {
-    easyspdy_stream* request = easyspdy_stream_new();
-    easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(2, "/resets"));
-    easyspdy_stream_set_headers(request, h);
-    easyspdy_headers_del(h);
-    easyspdy_send_stream(s, request);
-    easyspdy_stream_del(request);
-  });
-  ASSERT_NE(peer.ReadRequest(), 0);
-  ASSERT_TRUE(peer.WriteReplyAnd(2, ""));
+TEST_F(SpdyEngineLimitTest, StreamsResetForThePeerAreRememberedWithinABound) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndAsk("/resets"));
+  ASSERT_NE(peer_.ReadRequest(), 0);
+  ASSERT_TRUE(peer_.WriteReplyAnd(2, ""));
 
   // 4096 pushes left open fill the session; every later one is reset.
   const size_t refused = qor_base::kMostRememberedResets + 2000;
   const spdy::Headers push_headers = {{"url", "/pushed"}};
   std::vector<int32_t> pushed;
-  ASSERT_TRUE(peer.WriteSubmittedAnd(
+  ASSERT_TRUE(peer_.WriteSubmittedAnd(
       [&](spdy::Session* framer, int32_t request) {
         for (size_t i = 0; i < qor_base::kMostIncompletePeerStreams + refused; ++i)
           pushed.push_back(framer->SubmitSynStream(0, request, 0, push_headers));
       },
       ""));
-  ASSERT_TRUE(events.Wait([&](Recorder& r) { return r.errors.size() >= refused; }));
-  ASSERT_TRUE(peer.PingAndWait());
+  ASSERT_TRUE(events_.Wait([&](Recorder& r) { return r.errors.size() >= refused; }));
+  ASSERT_TRUE(peer_.PingAndWait());
   size_t kept = 0, ordered = 0;
-  spdy_test::OnThread(session, [&](easyspdy_session* s) {
+  spdy_test::OnThread(session_, [&](easyspdy_session* s) {
     kept = s->dropped.size();
     ordered = s->dropped_order.size();
   });
@@ -707,13 +678,13 @@ TEST(SpdyEngineLimitTest, StreamsResetForThePeerAreRememberedWithinABound) {
 
   const auto newest = static_cast<uint32_t>(pushed.back());
   const auto oldest = static_cast<uint32_t>(pushed[qor_base::kMostIncompletePeerStreams]);
-  ASSERT_TRUE(peer.WriteSubmittedAnd([](spdy::Session*, int32_t) {},
-                                     DataFrame(newest, 0, "late") + DataFrame(oldest, 0, "late")));
-  ASSERT_TRUE(peer.PingAndWait());
-  const std::vector<std::pair<int, int>> errors = events.Get(&Recorder::errors);
+  ASSERT_TRUE(peer_.WriteSubmittedAnd([](spdy::Session*, int32_t) {},
+                                      DataFrame(newest, 0, "late") + DataFrame(oldest, 0, "late")));
+  ASSERT_TRUE(peer_.PingAndWait());
+  const std::vector<std::pair<int, int>> errors = events_.Get(&Recorder::errors);
   ASSERT_EQ(errors.size(), refused + 1);
   EXPECT_EQ(errors.back(), (std::pair<int, int>{static_cast<int>(oldest), spdy::kErrInvalidStreamId}));
-  easyspdy_session_del(session);
+  easyspdy_session_del(session_);
 }
 
 }  // namespace

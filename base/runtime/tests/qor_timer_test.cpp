@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/mfc/wnd.h"
+#include "platform/testing/own_process.h"
 #include "platform/win/clock.h"
 #include "platform/win/message_ids.h"
 #include "platform/win/message_queue.h"
@@ -63,6 +64,9 @@ class QorTimerTest : public ::testing::Test {
 };
 
 using Seen = std::vector<std::pair<win::HWND, win::UINT_PTR>>;
+
+// Timer ids count up across the process from 10000.
+QOR_OWN_PROCESS("QorTimerTest.IdsStartAt10000AndAreNeverReused");
 
 }  // namespace
 

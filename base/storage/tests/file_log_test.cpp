@@ -9,9 +9,13 @@
 #include <string>
 
 #include "base/storage/qor_file.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
 
 namespace {
+
+// The file layer's log reads its configuration once per process.
+QOR_OWN_PROCESS("FileLogTest.*");
 
 using FileLogTest = qor_test::ScratchTest;
 

@@ -3,7 +3,8 @@
 // through a callback appender on the "QorFileSystem" category.
 //
 // The store of the process is made once, for the folder of the first test
-// that uses it: CTest runs every case in a process of its own.
+// that uses it, and nothing resets it: every case runs in a process of its
+// own, under CTest and when a program runs whole (own_process.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,10 @@
 
 #include "base/log/appender.h"
 #include "base/storage/file_log_internal.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
+
+QOR_OWN_PROCESS("*");
 
 // Messages of the file layer as their texts: the level marker and the text,
 // without the time prefix and the line end (" 错误 - 删除文件\"a\"失败;").

@@ -19,9 +19,14 @@
 #include "core/tests/ui_thread.h"
 #include "feedhub/api/feedhub_api.h"
 #include "feedhub/net/tests/quote_server.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
 
 namespace {
+
+// The root notices count up, per kind, across the process.
+QOR_OWN_PROCESS("ClientTest.ALostConnectionAndItsReturnAreBroadcastToMappedObjects");
+QOR_OWN_PROCESS("ClientTest.RootNoticesCarryTheirStateAndANumberPerKind");
 
 using obj_system::ObjectManager;
 using qor_client_test::DataCall;

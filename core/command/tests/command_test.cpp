@@ -124,6 +124,7 @@ TEST_F(CommandTest, RunningGivesTheResultOrAMatrixOfResults) {
   Value six;
   EXPECT_TRUE(CommandTestAccess::Invoke(update.c, &six));
   EXPECT_EQ(six.Int(), 6) << "built-in commands answer nothing";
+  ASSERT_FALSE(stock1_.Calls().empty());
   EXPECT_EQ(stock1_.Calls().back(), "Update:600000");
 
   Command nothing(new QorCommand("@", "view\\CNone", "OnInvoke_Echo"));

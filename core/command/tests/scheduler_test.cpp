@@ -20,6 +20,7 @@
 #include "core/tests/test_object.h"
 #include "core/tests/ui_thread.h"
 #include "core/value/matrix.h"
+#include "platform/testing/own_process.h"
 #include "platform/win/clock.h"
 
 namespace cmd_system {
@@ -46,6 +47,9 @@ struct SchedulerTestAccess {
 }  // namespace cmd_system
 
 namespace {
+
+// Once ended, the process's scheduler never starts again.
+QOR_OWN_PROCESS("SchedulerTest.UnInitRunsWhatIsLeftOnTheCallingThread");
 
 using cmd_system::CmdInvokeProxy;
 using cmd_system::CmdScheduler;
@@ -110,6 +114,7 @@ class SchedulerTest : public ::testing::Test {
       }));
     }
     obj_system::ObjectManager::GetInstance()->DelNode(&target_);
+    qor_platform::ResetClock(qor_platform::ClockKind::kTick);  // aging cases move it
   }
 
   // Posts "OnInvoke_Echo" with the text as its parameter.
@@ -143,6 +148,9 @@ TEST_F(SchedulerTest, InitActsOnce) {
   EXPECT_EQ(SchedulerTestAccess::ThreadId(Scheduler()), thread);
   const uint32_t tx = Scheduler()->BeginTransaction();
   EXPECT_EQ(Scheduler()->BeginTransaction(), tx + 1);
+  // No transaction is left open for the cases after this one.
+  Scheduler()->EndTransaction(tx, 0);
+  Scheduler()->EndTransaction(tx + 1, 0);
 }
 
 TEST_F(SchedulerTest, TheUiThreadsSynchronousCommandRunsBeforeEverythingQueued) {
@@ -291,6 +299,7 @@ TEST_F(SchedulerTest, CheckCanScheduleTellsWhoMayRun) {
   command->Release();
   Scheduler()->EndTransaction(holder, 0);
   EXPECT_TRUE(Scheduler()->CheckCanSchedule(theirs, 0));
+  Scheduler()->EndTransaction(other, 0);
 }
 
 TEST_F(SchedulerTest, EndingATransactionAndWaiting) {

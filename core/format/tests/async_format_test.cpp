@@ -115,11 +115,19 @@ bool Eventually(const std::function<bool()>& done) {
 class AsyncFormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    handles_at_start_ = qor_platform::HandleTable::Instance().Count();
     ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr),
                                                                   &receiver_, "receiver"));
   }
-  void TearDown() override { obj_system::ObjectManager::GetInstance()->DelNode(&receiver_); }
+  void TearDown() override {
+    // A result's table id goes just after its command: the next case counts
+    // handles with none of this case's left.
+    EXPECT_TRUE(
+        Eventually([&] { return qor_platform::HandleTable::Instance().Count() == handles_at_start_; }));
+    obj_system::ObjectManager::GetInstance()->DelNode(&receiver_);
+  }
   ResultObject receiver_;
+  size_t handles_at_start_ = 0;
 };
 
 TEST_F(AsyncFormatTest, TheResultComesAsACommandWithTheTableForItsDuration) {

@@ -101,6 +101,7 @@ TEST(QorBaseObject, NamesAndCountsAreChecked) {
   EXPECT_TRUE(log.Has("对象实例：调用命令(Update)失败，参数数量不正确!"));
   update->AddParam(Value("info"));
   object.DoCommand(update);
+  ASSERT_FALSE(object.Calls().empty());
   EXPECT_EQ(object.Calls().back(), "Update:info");
   update->Release();
   auto* unknown = new cmd_system::QorCommand(&object, "update");

@@ -12,9 +12,15 @@
 #include "core/object/template_manager.h"
 #include "core/tests/log_capture.h"
 #include "core/tests/test_object.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
 
 namespace {
+
+// Templates are never removed, and the application's name and the log file
+// it opens stay with the process.
+QOR_OWN_PROCESS("TemplateManager.RegistrationStopsAtAKnownNameAndFillsInBuiltins");
+QOR_OWN_PROCESS("AppNameTest.*");
 
 using obj_system::ObjectManager;
 using obj_system::TemplateManager;

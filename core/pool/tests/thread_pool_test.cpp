@@ -9,6 +9,7 @@
 
 #include "core/pool/thread_pool.h"
 #include "core/pool/thread_pool_internal.h"
+#include "platform/testing/own_process.h"
 #include "platform/win/event.h"
 #include "platform/win/message_ids.h"
 #include "platform/win/message_queue.h"
@@ -17,6 +18,9 @@
 #include "platform/win/window.h"
 
 namespace {
+
+// The pool is process-wide and never starts again once ended.
+QOR_OWN_PROCESS("ThreadPoolTest.*");
 
 using qor_core::ThreadPool;
 

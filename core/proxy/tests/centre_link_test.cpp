@@ -25,12 +25,16 @@
 #include "core/tests/log_capture.h"
 #include "core/tests/test_object.h"
 #include "core/tests/ui_thread.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
 #include "platform/text/code_page.h"
 #include "platform/win/handle_table.h"
 #include "platform/win/process.h"
 
 namespace {
+
+// EndProxy stops the process's scheduler, which never starts again.
+QOR_OWN_PROCESS("CentreLinkTest.*");
 
 using cmd_system::CmdInvokeProxy;
 using cmd_system::ProxyRegister;
@@ -218,6 +222,7 @@ TEST_F(CentreLinkTest, CommandsOfTheCentreAreAnsweredOrRefused) {
   EXPECT_TRUE(reply["ok"].asBool());
   EXPECT_TRUE(reply["echoed"].asBool()) << "the reply header echoes the request's";
   EXPECT_EQ(reply["value"]["int"].asInt(), 42);
+  ASSERT_FALSE(target_.Threads().empty()) << "the command ran";
   EXPECT_EQ(target_.Threads().back(), ui_->id()) << "run on the UI thread";
 
   Json::Value one(Json::arrayValue);
@@ -248,6 +253,7 @@ TEST_F(CentreLinkTest, CommandsOfTheCentreAreAnsweredOrRefused) {
   reply = centre.Call(Command("CTestObject", "OnInvoke_Seen"))["reply"];
   EXPECT_TRUE(reply["ok"].asBool());
   EXPECT_EQ(reply["value"]["matrix"].size(), 1u);
+  ASSERT_FALSE(target_.Calls().empty());
   EXPECT_EQ(target_.Calls().back(), "Seen");
 }
 

@@ -56,6 +56,7 @@ TEST(HostileInput, SelfCallingMacrosEndAtTheExpansionLimit) {
   Scan quotes("#DEFINE A ' A A A\nA");
   std::map<int, int> counts = CodeCounts(quotes);
   EXPECT_EQ(counts, (std::map<int, int>{{0x103, 3276}, {0x506, 2}, {0x507, 1}}));
+  ASSERT_FALSE(quotes.sink.reports.empty());
   EXPECT_EQ(quotes.sink.reports.front().text, "2,2 - 2,3 : 0506 :宏展开错误");
   EXPECT_EQ(quotes.sink.reports.back().text, "2,26209 - 2,26210 : 0506 :宏展开错误");
   Scan names("#DEFINE A A A A A\nA");

@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "feedhub/module/module_state_internal.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
 
 namespace {
+
+// feedhub's log reads its configuration once per process, and the cases
+// check it from before that read.
+QOR_OWN_PROCESS("FeedHubLogTest.*");
 
 using feedhub::FeedHubLog;
 using feedhub::kLogDebug;

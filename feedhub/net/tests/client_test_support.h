@@ -107,8 +107,18 @@ inline std::string LocalAddressOf(int fd) {
   return text;
 }
 
+// The file the feedhub log goes to. The logger keeps the file appender the
+// first test attached for the rest of the process, so the file is one per
+// process (removed at exit) and each test reads what was written after its
+// start.
+inline const std::string& ProcessLogFile() {
+  static const qor_test::ScratchFolder folder("feedhub_log");
+  static const std::string file = folder.Path("feedhub.log");
+  return file;
+}
+
 // Each test: a module folder whose "datamodule.xml" writes the feedhub log
-// to feedhub.log in the scratch folder, and a kernel instance.
+// to the process's log file, and a kernel instance.
 class ClientTest : public qor_test::ScratchTest {
  protected:
   void SetUp() override {
@@ -118,7 +128,9 @@ class ClientTest : public qor_test::ScratchTest {
     Write("cfg/log/datamodule.xml",
           "<?xml version=\"1.0\"?>\n<log><load>FeedHub</load><category name=\"FeedHub\">"
           "<appender>all</appender></category><appender name=\"all\" type=\"file\" path=\"" +
-              dir_ + "/feedhub.log\"/></log>\n");
+              ProcessLogFile() + "\"/></log>\n");
+    struct stat st;
+    log_start_ = stat(ProcessLogFile().c_str(), &st) == 0 ? st.st_size : 0;
     feedhub::AttachModuleLog(nullptr);
     kernel_ = qor_base::DMInitKernel(nullptr, 0);
     ASSERT_NE(kernel_, nullptr);
@@ -168,8 +180,10 @@ class ClientTest : public qor_test::ScratchTest {
     return ok;
   }
 
+  // The log's lines since the test began.
   std::string LogText() const {
-    std::ifstream in(dir_ + "/feedhub.log", std::ios::binary);
+    std::ifstream in(ProcessLogFile(), std::ios::binary);
+    in.seekg(log_start_);
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
@@ -182,6 +196,7 @@ class ClientTest : public qor_test::ScratchTest {
     return n;
   }
 
+  std::streamoff log_start_ = 0;
   void* kernel_ = nullptr;
   std::unique_ptr<feedhub::CDMClient> client_;
   StatusRecorder recorder_;

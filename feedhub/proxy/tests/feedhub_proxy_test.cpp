@@ -20,6 +20,7 @@
 #include "feedhub/module/module_state_internal.h"
 #include "feedhub/module/tests/log_capture.h"
 #include "feedhub/registry/id_registry_internal.h"
+#include "platform/testing/own_process.h"
 #include "platform/win/event.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
@@ -60,6 +61,9 @@ FeedHubPtr Sub(FeedHub* parent, const std::string& config) {
   proxy->ParseConfig();
   return proxy;
 }
+
+// Proxy ids count up across the process from 1.
+QOR_OWN_PROCESS("Proxies.IdsCountFromOneAndThe256thLivesInTheMap");
 
 TEST(Proxies, IdsCountFromOneAndThe256thLivesInTheMap) {
   std::vector<FeedHubPtr> made;

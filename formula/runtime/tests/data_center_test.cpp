@@ -52,6 +52,7 @@ Table ChartBars(int32_t first, int n, float base) {
 
 TEST(DataCenterAlone, InitNeedsTheProxyIdAndUnInitTwiceIsHarmless) {
   DataCenter* center = DataCenter::GetInstance();
+  DataCenter::SetProxy(-1);  // no root proxy yet, as at start-up
   EXPECT_FALSE(center->Init());
   DataCenter::SetProxy(0);
   EXPECT_TRUE(center->Init()) << "0 is a valid root proxy id";

@@ -22,6 +22,7 @@ TEST(DirList, SortsByNameWithDotsFirstAndFilters) {
   std::vector<std::string> names;
   for (const auto& e : all) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A.po", "a.PO", "b.po", "c.txt", "sub"}));
+  ASSERT_FALSE(all.empty());
   EXPECT_TRUE(all[0].directory);
   EXPECT_TRUE(all.back().directory);
   EXPECT_EQ(all[2].size, 4u);

@@ -108,6 +108,18 @@ TEST(FileOps, TheLastWriteTimeAloneIsTheOneOfTheFullQuery) {
   EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
 }
 
+TEST(FileOps, PathExistsFollowsLinks) {
+  qor_test::ScratchFolder dir("qor_file");
+  std::ofstream(dir / "\xE6\x8A\xA5.txt") << "x";  // "报.txt"
+  ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
+  EXPECT_TRUE(qor_platform::PathExists(dir.path() + "\\\xB1\xA8.txt"));
+  EXPECT_TRUE(qor_platform::PathExists(dir.path() + "/"));
+  EXPECT_FALSE(qor_platform::PathExists(dir / "dangling"));
+  EXPECT_FALSE(qor_platform::PathExists(dir / "missing"));
+  EXPECT_FALSE(qor_platform::PathExists(dir / "missing/deeper"));
+  EXPECT_FALSE(qor_platform::PathExists(""));
+}
+
 TEST(FileOps, MovingReplacesOnlyWhenAsked) {
   qor_test::ScratchFolder dir("qor_file");
   std::string a = dir / "a", b = dir / "b";

@@ -67,7 +67,11 @@ class Recorder : public CDialogEx {
 class DialogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(qor_platform::RegisterDialogTemplate(ThisModule(), 700, &kTemplate));
+    // A template stays registered for the life of the process: a repeated
+    // run finds it there already.
+    if (qor_platform::FindDialogTemplate(ThisModule(), 700) != &kTemplate) {
+      ASSERT_TRUE(qor_platform::RegisterDialogTemplate(ThisModule(), 700, &kTemplate));
+    }
     AfxSetResourceHandle(ThisModule());
   }
   ~DialogTest() override { qor_platform::SetModalDialogHook({}); }

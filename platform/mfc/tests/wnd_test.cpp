@@ -91,6 +91,7 @@ TEST(CWndTest, MessagesReachTheObjectWhateverTheClassProcedure) {
   // Painting through CPaintDC, input and timers.
   probe.ShowWindow(win::SW_SHOWNOACTIVATE);
   probe.UpdateWindow();
+  ASSERT_FALSE(probe.seen.empty());
   EXPECT_EQ(probe.seen.back(), "paint");
   gdi::Bitmap pixels(0, 0);
   ASSERT_TRUE(qor_platform::CopyWindowPixels(probe.m_hWnd, &pixels));
@@ -109,6 +110,7 @@ TEST(CWndTest, MessagesReachTheObjectWhateverTheClassProcedure) {
   // Destruction: the handlers run, the object lets go.
   win::HWND hwnd = probe.m_hWnd;
   EXPECT_TRUE(probe.DestroyWindow());
+  ASSERT_FALSE(probe.seen.empty());
   EXPECT_EQ(probe.seen.back(), "destroy");
   EXPECT_TRUE(destroyed);
   EXPECT_EQ(probe.m_hWnd, nullptr);
@@ -215,6 +217,7 @@ TEST(CMenuTest, TrackingReturnsOrPostsTheChoice) {
   // Without TPM_RETURNCMD the owner hears the command.
   EXPECT_TRUE(menu.TrackPopupMenu(0, 30, 40, &owner));
   Pump();
+  ASSERT_FALSE(owner.seen.empty());
   EXPECT_EQ(owner.seen.back(), "command 100");
   qor_platform::SetPopupMenuHook([](const qor_platform::PopupMenuCall&) { return uintptr_t{102}; });
   EXPECT_EQ(menu.TrackPopupMenu(win::TPM_RETURNCMD, 0, 0, &owner), 0) << "a disabled item is not chosen";

@@ -255,6 +255,7 @@ TEST_P(SpdySession, RefusesFramesOfStreamsThatAreNotOpen) {
     if (c.side == Side::kServer) {
       const std::string next = Syn(z, 11, 0, 0, {{"after", "refusal"}});
       ASSERT_EQ(e.Feed(next), static_cast<ssize_t>(next.size()));
+      ASSERT_FALSE(e.Of(Event::kControl).empty());
       EXPECT_EQ(e.Of(Event::kControl).back().frame.headers, (Headers{{"after", "refusal"}}));
     }
   }

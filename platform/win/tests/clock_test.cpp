@@ -8,7 +8,20 @@
 
 namespace {
 
-TEST(Clock, TickCountWrapsAtThirtyTwoBits) {
+// Every case starts and ends on the real clocks: an offset or a scale left by
+// one case would move the next one's.
+class Clock : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
+  static void ResetAll() {
+    for (auto kind : {qor_platform::ClockKind::kTick, qor_platform::ClockKind::kPerformance,
+                      qor_platform::ClockKind::kWall})
+      qor_platform::ResetClock(kind);
+  }
+};
+
+TEST_F(Clock, TickCountWrapsAtThirtyTwoBits) {
   uint64_t now = win::GetTickCount64();
   // Move the clock to 100 ms before the 32-bit wrap.
   qor_platform::OffsetClock(qor_platform::ClockKind::kTick,
@@ -24,7 +37,7 @@ TEST(Clock, TickCountWrapsAtThirtyTwoBits) {
   EXPECT_FALSE(qor_platform::ClockAdjusted(qor_platform::ClockKind::kTick));
 }
 
-TEST(Clock, ScaleZeroStopsTheClockAndOffsetsMoveIt) {
+TEST_F(Clock, ScaleZeroStopsTheClockAndOffsetsMoveIt) {
   qor_platform::ScaleClock(qor_platform::ClockKind::kTick, 0);
   uint64_t t0 = win::GetTickCount64();
   win::Sleep(30);
@@ -41,7 +54,7 @@ TEST(Clock, ScaleZeroStopsTheClockAndOffsetsMoveIt) {
   EXPECT_EQ(c1 - c0, freq);
 }
 
-TEST(Clock, ScaledClockRunsFaster) {
+TEST_F(Clock, ScaledClockRunsFaster) {
   qor_platform::ScaleClock(qor_platform::ClockKind::kTick, 10);
   uint64_t t0 = win::GetTickCount64();
   win::Sleep(50);
@@ -49,7 +62,7 @@ TEST(Clock, ScaledClockRunsFaster) {
   EXPECT_GE(elapsed, 400u);  // at least 50 real ms passed
 }
 
-TEST(Clock, WallClockMatchesTheSystemAndCanBeOffset) {
+TEST_F(Clock, WallClockMatchesTheSystemAndCanBeOffset) {
   win::FILETIME ft;
   win::GetSystemTimeAsFileTime(&ft);
   uint64_t v = ft;

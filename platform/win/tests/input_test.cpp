@@ -14,7 +14,27 @@ std::vector<UINT> MouseMessages(HWND hwnd) {
   return out;
 }
 
-TEST(Input, DoubleClicksOnlyForClassesThatAskForThem) {
+// Key states, focus and capture belong to the thread, which every case
+// shares: each case starts with the buttons and keys up, nothing focused or
+// captured, on the real tick clock.
+class Input : public ::testing::Test {
+ protected:
+  void SetUp() override { Release(); }
+  void TearDown() override { Release(); }
+  static void Release() {
+    ResetClock(ClockKind::kTick);
+    ReleaseCapture();
+    SetFocus(nullptr);
+    HWND hwnd = MakeWindow();
+    for (UINT up : {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP}) InjectMouse(hwnd, up, POINT{0, 0}, 0);
+    for (UINT key : {UINT{'A'}, UINT{'Q'}, UINT{VK_SHIFT}}) InjectKey(hwnd, WM_KEYUP, key);
+    Pump();
+    DestroyWindow(hwnd);
+    Log::Get().Clear();
+  }
+};
+
+TEST_F(Input, DoubleClicksOnlyForClassesThatAskForThem) {
   RegisterRecordingClass("WithDblClks", CS_DBLCLKS);
   HWND with = MakeWindow("WithDblClks");
   HWND without = MakeWindow();
@@ -58,7 +78,7 @@ TEST(Input, DoubleClicksOnlyForClassesThatAskForThem) {
   DestroyWindow(without);
 }
 
-TEST(Input, CaptureRoutesMouseMessagesToTheCapturingWindow) {
+TEST_F(Input, CaptureRoutesMouseMessagesToTheCapturingWindow) {
   HWND top = MakeWindow("Recording", WS_OVERLAPPEDWINDOW, nullptr, RECT{100, 100, 400, 400});
   HWND left = MakeWindow("Recording", WS_CHILD, top, RECT{0, 0, 100, 100});
   HWND right = MakeWindow("Recording", WS_CHILD, top, RECT{150, 0, 250, 100});
@@ -94,7 +114,7 @@ TEST(Input, CaptureRoutesMouseMessagesToTheCapturingWindow) {
   DestroyWindow(top);
 }
 
-TEST(Input, MovesCoalesceAndKeyStatesFollowTakenInput) {
+TEST_F(Input, MovesCoalesceAndKeyStatesFollowTakenInput) {
   HWND hwnd = MakeWindow();
   for (int x = 0; x < 5; ++x) InjectMouse(hwnd, WM_MOUSEMOVE, POINT{x, 0}, 0);
   InjectMouse(hwnd, WM_LBUTTONDOWN, POINT{4, 0}, MK_SHIFT);
@@ -127,7 +147,7 @@ TEST(Input, MovesCoalesceAndKeyStatesFollowTakenInput) {
   DestroyWindow(hwnd);
 }
 
-TEST(Input, KeysAndWheelGoToTheFocusWindow) {
+TEST_F(Input, KeysAndWheelGoToTheFocusWindow) {
   HWND top = MakeWindow("Recording", WS_OVERLAPPEDWINDOW, nullptr, RECT{0, 0, 300, 300});
   HWND edit = MakeWindow("Recording", WS_CHILD, top, RECT{10, 10, 110, 30});
   Log::Get().Clear();

@@ -14,7 +14,14 @@ int CountTimers(const std::vector<MSG>& msgs, UINT_PTR id) {
   return n;
 }
 
-TEST(Timer, ABusyThreadGetsOneMessagePerTimerNotABurst) {
+// A case that stops or scales the tick clock hands the next one the real
+// clock, also when it ends early.
+class Timer : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetClock(ClockKind::kTick); }
+};
+
+TEST_F(Timer, ABusyThreadGetsOneMessagePerTimerNotABurst) {
   HWND hwnd = MakeWindow();
   SetTimer(hwnd, 1, 10, nullptr);
   SetTimer(hwnd, 2, 10, nullptr);
@@ -45,14 +52,14 @@ int FiftyMillisecondTimerMessagesInATickSecond() {
   return fired;
 }
 
-TEST(Timer, FiftyMillisecondTimerFiresAboutTwentyTimesASecond) {
+TEST_F(Timer, FiftyMillisecondTimerFiresAboutTwentyTimesASecond) {
   // Wide band: the machine may be busy, and a period starts when a message is taken.
   int fired = FiftyMillisecondTimerMessagesInATickSecond();
   EXPECT_GE(fired, 10);
   EXPECT_LE(fired, 21);
 }
 
-TEST(Timer, FiftyMillisecondTimerOnAFasterTickClock) {
+TEST_F(Timer, FiftyMillisecondTimerOnAFasterTickClock) {
   // Four times as fast: a second of tick-clock time in a quarter of a second.
   ScaleClock(ClockKind::kTick, 4);
   int fired = FiftyMillisecondTimerMessagesInATickSecond();
@@ -61,7 +68,7 @@ TEST(Timer, FiftyMillisecondTimerOnAFasterTickClock) {
   EXPECT_LE(fired, 21);
 }
 
-TEST(Timer, StoppedTickClockMakesTheCountExact) {
+TEST_F(Timer, StoppedTickClockMakesTheCountExact) {
   HWND hwnd = MakeWindow();
   ScaleClock(ClockKind::kTick, 0);
   SetTimer(hwnd, 7, 50, nullptr);
@@ -94,7 +101,7 @@ void TimerProc(HWND, UINT message, UINT_PTR id, DWORD) {
   g_proc_calls.push_back(id);
 }
 
-TEST(Timer, ThreadTimersAndProceduresRunThroughDispatch) {
+TEST_F(Timer, ThreadTimersAndProceduresRunThroughDispatch) {
   ScaleClock(ClockKind::kTick, 0);
   UINT_PTR id = SetTimer(nullptr, 0, 100, TimerProc);
   ASSERT_NE(id, 0u);
@@ -117,7 +124,7 @@ TEST(Timer, ThreadTimersAndProceduresRunThroughDispatch) {
   DestroyWindow(hwnd);
 }
 
-TEST(Timer, DestroyedWindowsLoseTheirTimers) {
+TEST_F(Timer, DestroyedWindowsLoseTheirTimers) {
   ScaleClock(ClockKind::kTick, 0);
   HWND hwnd = MakeWindow();
   SetTimer(hwnd, 1, 10, nullptr);

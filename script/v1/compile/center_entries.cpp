@@ -9,7 +9,7 @@
 #include "script/calc/cancel_flag.h"
 #include "script/calc/module_log.h"
 #include "script/calc/task.h"
-#include "script/v1/compile/compiler.h"
+#include "script/v1/compile/compiler_internal.h"
 #include "script/v1/runtime/runtime.h"
 #include "script/v1/syntax/parse_tables_internal.h"
 #include "script/v1/value/text_convert.h"

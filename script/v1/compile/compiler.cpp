@@ -1,4 +1,4 @@
-#include "script/v1/compile/compiler.h"
+#include "script/v1/compile/compiler_internal.h"
 
 #include <memory>
 #include <new>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "value_spec.h"
+#include "value_text.h"
 
 namespace qor_script_v1_test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "script/calc/cancel_flag.h"
 #include "script/v1/errors/errors.h"
-#include "value_spec.h"
+#include "value_text.h"
 
 namespace qor_script_v1_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sum_loop.h"
-#include "value_spec.h"
+#include "value_text.h"
 
 namespace qor_script_v1_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "script/v1/value/text_convert.h"
-#include "value_spec.h"
+#include "value_text.h"
 
 namespace qor_script_v1_test {
 namespace {

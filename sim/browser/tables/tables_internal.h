@@ -9,5 +9,6 @@ namespace sim_browser {
 InterfaceTable SupportsTable();
 InterfaceTable RunnableTable();
 InterfaceTable TestComponentTable();
+InterfaceTable WatchlistPortTable();
 
 }  // namespace sim_browser

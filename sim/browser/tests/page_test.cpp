@@ -126,7 +126,7 @@ TEST(PageDescription, RefusesComponentStepsARunCouldNotCarryOut) {
       {Components(R"(, {"invoke": "tc", "method": "StartWorker", "args": [1, "f", 0]})"), "(in callback) is not an object"},
       {Components(R"(, {"invoke": "tc", "method": "Greeting", "json": [1]})"),   "json index is not a whole number from 0 to 0"},
       {Components(R"(, {"create": "tc", "contract": "c;1", "interface": "nsISupports"})"), "makes \"tc\", which is alive already"},
-      {Components(R"(, {"create": "x", "contract": "c;1", "interface": "IWhatever"})"), "IWhatever, which has no call table (known: nsISupports, nsIRunnable, ISimTestComponent)"},
+      {Components(R"(, {"create": "x", "contract": "c;1", "interface": "IWhatever"})"), "IWhatever, which has no call table (known: nsISupports, nsIRunnable, ISimTestComponent, IWatchlistPort)"},
       {Components(R"(, {"create": "x", "contract": "", "interface": "nsISupports"})"), "empty contract id"},
   };
   // clang-format on

@@ -102,6 +102,7 @@ TEST_F(PanelMouseTest, TheCapturedControlGetsEverythingUntilTheRelease) {
   EXPECT_EQ(win::GetCapture(), nullptr);
   // Activate from the top panel, Capture and Release from the probe.
   EXPECT_EQ(Commands(), (std::vector<int>{0, 1, 2}));
+  ASSERT_FALSE(view_.calls.empty());
   EXPECT_EQ(view_.calls[0].control, top_->ControlId());
   EXPECT_EQ(CallsOf(a_).size(), 2u);
   EXPECT_EQ(host_.captures, (std::vector<qor_platform::HandleId>{top_->PluginId()}));

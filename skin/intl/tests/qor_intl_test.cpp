@@ -1,6 +1,7 @@
 // The language catalogue: which file each language loads, how damaged files
 // read, what untranslated and empty texts give, and the prefix and line-end
-// helpers. The catalogue is process-wide: every case runs in its own process.
+// helpers. The catalogue is process-wide and reads the module folder once:
+// every case runs in its own process (own_process.h).
 #include "skin/intl/qor_intl.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
 #include "skin/intl/mox_reader_internal.h"
 #include "skin/intl/tests/mox_support.h"
 
 namespace {
+
+QOR_OWN_PROCESS("QorIntlTest.*");
 
 using mox_test::Mox;
 using mox_test::Word;

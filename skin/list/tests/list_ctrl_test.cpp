@@ -85,6 +85,7 @@ TEST_F(ListCtrlTest, RecordsThatFitAreDrawnCellByCellWithTheirRectangles) {
   EXPECT_EQ(c.content_width, 0);
   EXPECT_EQ(list_->GetHeadCtrl()->ContentWidths, (std::vector<int>{4, 14, 24}));
   // The cell records lived for their call only.
+  ASSERT_FALSE(drawing_.calls.empty());
   EXPECT_EQ(ListCellInfo::FromId(static_cast<qor_platform::HandleId>(drawing_.calls.back().lparam)),
             nullptr);
   EXPECT_EQ(Rows(), 5u);
@@ -159,6 +160,7 @@ TEST_F(ListCtrlTest, RowModeSendsRowsOnlyAndRedrawRowAlwaysSendsARow) {
   Paint();
   EXPECT_EQ(Count(7), 3);
   EXPECT_EQ(Count(8), 0);
+  ASSERT_FALSE(ViewCallsOf(list_).empty());
   const ControlCall last = ViewCallsOf(list_).back();
   auto* row = static_cast<qor_skin::QorRow*>(
       qor_skin::QorControl::FromId(static_cast<qor_platform::HandleId>(last.lparam)));

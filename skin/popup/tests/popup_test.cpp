@@ -208,6 +208,7 @@ TEST_F(PopupTest, TheDropDownTracksTheMenuBelowTheButton) {
   EXPECT_EQ(sibling_.runs, 1);
   EXPECT_EQ(Commands14(button), (std::vector<int>{1}));
   const std::vector<int> all = ViewCommandsOf(button);
+  ASSERT_GE(all.size(), 3u);
   EXPECT_EQ(std::vector<int>(all.end() - 3, all.end()), (std::vector<int>{14, 3, 2}));
 }
 

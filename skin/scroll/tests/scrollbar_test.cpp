@@ -245,7 +245,7 @@ TEST_F(PluginScrollBarTest, ReleasesOutsideEventsAndTimerScrollsReport) {
   Event(qor_skin::kMouseLeftDown, 92, 95);
   Advance(420);
   EXPECT_EQ(bar_.GetScrollPos(), 5);
-  EXPECT_TRUE(PumpUntil([&] { return host_.redraws.size() > redraws; }));
+  ASSERT_TRUE(PumpUntil([&] { return host_.redraws.size() > redraws; }));
   // The container is told which view by a handle-table id of the view.
   EXPECT_EQ(qor_platform::HandleTable::Instance()
                 .Find(host_.redraws.back(), qor_platform::HandleKind::kObject)

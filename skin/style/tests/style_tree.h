@@ -4,7 +4,9 @@
 // Saves of the style's files go to cfg/user/ (modify mode "user").
 //
 // The configuration singletons are made once per process, for the tree of
-// the first test that uses them: CTest runs every case in its own process.
+// the first test that uses them, and nothing resets them: every case runs in
+// a process of its own, under CTest and when a program runs whole
+// (own_process.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +15,10 @@
 #include <string>
 
 #include "base/config/config_manager.h"
+#include "platform/testing/own_process.h"
 #include "platform/testing/scratch_test.h"
+
+QOR_OWN_PROCESS("*");
 
 class StyleTree : public qor_test::ScratchTest {
  protected:

@@ -236,6 +236,9 @@ TEST_F(RunTest, Indicators) {
             (Notices{"output:行2, 错误2105: m传入参数过多", "not compiled"}));
   EXPECT_EQ(Between(Run("x := MakeIndiFromText('f'); Print('made');")),
             (Notices{"compiled", "begin", "print:made"}));
+  // The cached codes hold the factory's indicators: stopping empties the cache
+  // while the factory still lives.
+  Center()->UnInit();
   ASSERT_TRUE(Center()->Init(nullptr));
 }
 

@@ -1,5 +1,5 @@
 // Values written as short texts for tables of cases: "n" null, "i:12" an
-// int, "f:2.5" a float, "s:ab" a string, "ind" an indicator, "m1:<spec>" a
+// int, "f:2.5" a float, "s:ab" a string, "ind" an indicator, "m1:<text>" a
 // one-cell matrix of that cell (one declared column), "m2" a 2 x 1 matrix.
 // Describe writes a Value the same way, numbers through their Str().
 #pragma once
@@ -15,13 +15,13 @@ inline TestIndicator& SharedIndicator() {
   return *indicator;
 }
 
-inline Value Make(const std::string& spec) {
-  if (spec == "n") return Value();
-  if (spec == "ind") return Value(static_cast<const qor_value::IIndicator*>(&SharedIndicator()));
-  if (spec == "m2") return MatrixOf({{Value(1)}, {Value(2)}}, 1);
-  if (spec.rfind("m1:", 0) == 0) return MatrixOf({{Make(spec.substr(3))}}, 1);
-  const std::string body = spec.substr(2);
-  switch (spec[0]) {
+inline Value Make(const std::string& text) {
+  if (text == "n") return Value();
+  if (text == "ind") return Value(static_cast<const qor_value::IIndicator*>(&SharedIndicator()));
+  if (text == "m2") return MatrixOf({{Value(1)}, {Value(2)}}, 1);
+  if (text.rfind("m1:", 0) == 0) return MatrixOf({{Make(text.substr(3))}}, 1);
+  const std::string body = text.substr(2);
+  switch (text[0]) {
     case 'i': return Value(std::stoi(body));
     case 'f': return Value(std::stof(body));
     default: return Value(Wide(body));
