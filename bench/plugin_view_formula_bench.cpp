@@ -89,8 +89,10 @@ void Tree() {
   </MODULE>
 </qorconfig>
 )");
-    std::ifstream shipped(std::string(QOR_RUNTIME_DIR) + "/cfg/system/qor_formula/systemindi.xml", std::ios::binary);
-    f->Write("cfg/system/qor_formula/systemindi.xml", std::string(std::istreambuf_iterator<char>(shipped), {}));
+    std::ifstream shipped(std::string(QOR_RUNTIME_DIR) + "/cfg/system/qor_formula/systemindi.xml",
+                          std::ios::binary);
+    f->Write("cfg/system/qor_formula/systemindi.xml",
+             std::string(std::istreambuf_iterator<char>(shipped), {}));
     f->Write("cfg/system/qor_formula/selfindi.xml", kUserStore);
     setenv("QOR_MODULE_DIR", (f->path() + "/").c_str(), 1);
     setenv("QOR_EXE_DIR", (f->path() + "/").c_str(), 1);
@@ -104,7 +106,8 @@ void Tree() {
 qor_core_test::UiThread* Ui() {
   static qor_core_test::UiThread* ui = [] {
     auto* thread = new qor_core_test::UiThread();
-    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(), cmd_system::CmdScheduler::kCommandMessage);
+    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(),
+                                                  cmd_system::CmdScheduler::kCommandMessage);
     std::atexit([] { delete Ui(); });
     return thread;
   }();
@@ -117,8 +120,12 @@ table_t* KlineAnswer() {
   for (int i = 0; i < kBars; ++i) {
     const qor_formula_test::TestBar b = qor_formula_test::TestBarAt(i % 5000);
     table_set_int(bars, i, 0, kFirstTime + 86400 * i);
-    const float v[] = {static_cast<float>(b.open), static_cast<float>(b.close), static_cast<float>(b.high),
-                       static_cast<float>(b.low),  static_cast<float>(1000 + (i * 53) % 700), 0.0f};
+    const float v[] = {static_cast<float>(b.open),
+                       static_cast<float>(b.close),
+                       static_cast<float>(b.high),
+                       static_cast<float>(b.low),
+                       static_cast<float>(1000 + (i * 53) % 700),
+                       0.0f};
     for (int k = 0; k < 6; ++k) table_set_float(bars, i, k + 1, v[k]);
   }
   table_t* top = table_create("obj:s;data:t", 1, "");
@@ -144,7 +151,8 @@ class Chart : public obj_system::QorBaseObject {
   }
   void SetIndiceData(int, qor_value::Value* params, qor_value::Value* result) {
     *result = 1;
-    if (!dataman || !qor_chart::ReceiveIndiceData(*dataman, params[0].Str(), params[1].Int(), params[2].Int()))
+    if (!dataman ||
+        !qor_chart::ReceiveIndiceData(*dataman, params[0].Str(), params[1].Int(), params[2].Int()))
       return;
     size_t read = 0;
     for (const qor_chart::FormulaRun& run : dataman->runs) read += run.answers >= 0;
@@ -178,7 +186,8 @@ void FirstAnswerQor(benchmark::State& state) {
   qor_formula::DataCenter::SetProxy(0);
   if (!Center()->Init(nullptr)) std::abort();
   Chart chart;
-  obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &chart, "bench_formula_chart");
+  obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &chart,
+                                                    "bench_formula_chart");
   table_t* answer = KlineAnswer();
   ui->Run([&] {
     chart.dataman = std::make_unique<qor_chart::QorFormulaDataman>(false);
@@ -215,7 +224,8 @@ void FirstAnswerChunks(benchmark::State& state) {
   qor_formula::DataCenter::SetProxy(0);
   if (!Center()->Init(nullptr)) std::abort();
   table_t* answer = KlineAnswer();
-  qor_formula::DataCenter::GetInstance()->SetData(4001, kCode, kPeriodDay, table_get_table(answer, 0, 1), false, -1);
+  qor_formula::DataCenter::GetInstance()->SetData(4001, kCode, kPeriodDay, table_get_table(answer, 0, 1),
+                                                  false, -1);
   std::vector<int32_t> times(kBars);
   for (int i = 0; i < kBars; ++i) times[i] = kFirstTime + 86400 * i;
   struct Loaded {
@@ -304,13 +314,15 @@ void FirstAnswerPlain(benchmark::State& state) {
     }
     // WR(10, 6).
     for (size_t n : {10, 6}) {
-      const Values hh = formula_demo::Extreme(b.high, n, true), ll = formula_demo::Extreme(b.low, n, false);
+      const Values hh = formula_demo::Extreme(b.high, n, true),
+                   ll = formula_demo::Extreme(b.low, n, false);
       Values wr(kBars);
       for (int i = 0; i < kBars; ++i) wr[i] = 100 * (hh[i] - b.close[i]) / (hh[i] - ll[i]);
       lines.push_back(std::move(wr));
     }
     // DMA(10, 50, 10).
-    const Values dif = formula_demo::Combine(formula_demo::Ma(b.close, 10), 1, formula_demo::Ma(b.close, 50), -1);
+    const Values dif =
+        formula_demo::Combine(formula_demo::Ma(b.close, 10), 1, formula_demo::Ma(b.close, 50), -1);
     lines.push_back(dif);
     lines.push_back(formula_demo::Ma(dif, 10));
     benchmark::DoNotOptimize(lines.data());
@@ -322,10 +334,18 @@ void FirstAnswerPlain(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(FirstAnswerQor)->Name("first_answer/qor")->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstAnswerQor)
+    ->Name("first_answer/qor")
+    ->Iterations(30)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstAnswerChunks)
     ->Name("first_answer/chunks")
     ->Iterations(30)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstAnswerPlain)->Name("first_answer/plain")->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstAnswerPlain)
+    ->Name("first_answer/plain")
+    ->Iterations(30)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

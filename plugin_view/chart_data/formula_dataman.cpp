@@ -16,7 +16,7 @@ namespace qor_chart {
 
 namespace {
 
-constexpr int kBarGroup = 4001;         // the formula runtime's group of a chart's bars
+constexpr int kBarGroup = 4001;          // the formula runtime's group of a chart's bars
 constexpr int32_t kHistoryMargin = 120;  // bars short of the oldest that ask for the whole history
 
 }  // namespace
@@ -48,8 +48,10 @@ void QorFormulaDataman::RequestAuxiliaryData(int period, bool refresh) {
 
 void QorFormulaDataman::RequestIndiceData(int period, const std::string& code, const IndiceTitle& title) {
   QOR_DCHECK_CALLED_ON_VALID_THREAD(thread_);
-  const size_t given = title.count > 0 ? std::min(static_cast<size_t>(title.count), title.values.size()) : 0;
-  const std::vector<float> values(title.values.begin(), title.values.begin() + static_cast<ptrdiff_t>(given));
+  const size_t given =
+      title.count > 0 ? std::min(static_cast<size_t>(title.count), title.values.size()) : 0;
+  const std::vector<float> values(title.values.begin(),
+                                  title.values.begin() + static_cast<ptrdiff_t>(given));
   if (dataSource.GetDataCount() <= 0 || objects.empty()) return;
   const QorSeries& line = dataSource.GetIndiceData(objects.front()).GetLine(0);
   // Bar periods compute from the first bar, the trend from the latest day.
@@ -62,11 +64,11 @@ void QorFormulaDataman::RequestIndiceData(int period, const std::string& code, c
   if (start >= line.size()) return;
   const int32_t startTime = line[start].time;
   const ChartOptions& o = dataSource.options;
-  const uint32_t taskId =
-      StartFormulaRun(code, target_, receiver, title.name, ToDataPeriod(period, o), values, startTime, o.kSplit);
+  const uint32_t taskId = StartFormulaRun(code, target_, receiver, title.name, ToDataPeriod(period, o),
+                                          values, startTime, o.kSplit);
   runs.push_back(FormulaRun{taskId, code, title.name, period, -1});
-  QOR_CHART_LOG(kMessage, "requeset %s,%d,%s (start:%d,count:%d) <Dataman %d>\r\n", title.name.c_str(), period,
-                code.c_str(), 0, 0, Number());
+  QOR_CHART_LOG(kMessage, "requeset %s,%d,%s (start:%d,count:%d) <Dataman %d>\r\n", title.name.c_str(),
+                period, code.c_str(), 0, 0, Number());
 }
 
 void QorFormulaDataman::SetIndiceTable(const std::string& name, table_t* table, int taskId) {
@@ -87,19 +89,21 @@ void QorFormulaDataman::SetIndiceTable(const std::string& name, table_t* table, 
   TableReader reader(table);
   if (reader.BindColumns(kColumns, 3)) {
     for (int row = 0, rows = reader.GetRows(); row < rows; ++row) {
-      if (table_t* result = table_get_table(table, row, reader.GetColumn(1))) SetIndiceResult(result, first, title);
+      if (table_t* result = table_get_table(table, row, reader.GetColumn(1)))
+        SetIndiceResult(result, first, title);
       if (table_t* draw = table_get_table(table, row, reader.GetColumn(2))) SetIndiceDraw(draw, title);
     }
   }
   table_destory(table);
 }
 
-void QorFormulaDataman::OnRawData(const PendingRequest& request, table_t* table, const std::string& code) {
+void QorFormulaDataman::OnRawData(const PendingRequest& request, table_t* table,
+                                  const std::string& code) {
   if (request.kind != kReqKline && request.kind != kReqLiveMinute) return;
   const DataPeriod period = RawDataPeriod(request.kind, dataSource.period, dataSource.options);
   if (period != kPeriodInvalid && table && !code.empty())
-    qor_formula::DataCenter::GetInstance()->SetData(kBarGroup, code.c_str(), period, table, request.answers != 0,
-                                                    dataSource.options.kSplit);
+    qor_formula::DataCenter::GetInstance()->SetData(kBarGroup, code.c_str(), period, table,
+                                                    request.answers != 0, dataSource.options.kSplit);
   if (request.answers == 0) RequestAuxiliaryData(dataSource.period, false);
 }
 
@@ -117,8 +121,8 @@ void QorFormulaDataman::SetVisibleRange(const int32_t* range) {
 }
 
 void QorFormulaDataman::QueryIndice(const std::string& name) {
-  table_t* table =
-      qor_formula_v2::IndicatorManager::GetInstance()->GetIndiTable(name, qor_formula_v2::IndicatorManager::kAllKinds);
+  table_t* table = qor_formula_v2::IndicatorManager::GetInstance()->GetIndiTable(
+      name, qor_formula_v2::IndicatorManager::kAllKinds);
   if (!table) return;
   // The same reading as the server's indicator description.
   PendingRequest described;

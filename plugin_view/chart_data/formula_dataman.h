@@ -2,15 +2,13 @@
 // computed in this process by the calculation centre's formula engine over
 // the chart's own bars, instead of being asked from the quote server.
 //
-// Against the common data manager it derives from it: sets localIndices (no server-side indicator requests,
-// no refresh timer, a bounded K-line window); hands every K-line and
-// live-minute answer row to the formula data center (group 4001, the chart's
-// split option as suffix); runs each indicator of the chart asynchronously in
-// the centre and keeps the runs in `runs`; reads the runs' result tables into
-// the data source under the title {name, -1, no values}; asks for the whole
-// K-line history once the view comes within 120 bars of the oldest bar; and
-// restarts every run on a fresh series (the first answer of a K-line or
-// live-minute request, a new period, securities, indicator list or split).
+// Against the common data manager it derives from it: sets localIndices (no server-side indicator
+// requests, no refresh timer, a bounded K-line window); hands every K-line and live-minute answer row to
+// the formula data center (group 4001, the chart's split option as suffix); runs each indicator of the
+// chart asynchronously in the centre and keeps the runs in `runs`; reads the runs' result tables into the
+// data source under the title {name, -1, no values}; asks for the whole K-line history once the view
+// comes within 120 bars of the oldest bar; and restarts every run on a fresh series (the first answer of
+// a K-line or live-minute request, a new period, securities, indicator list or split).
 //
 // Results travel as the posted command "OnInvoke_SetIndiceData" (name, a
 // result-table id of qor_formula::PostResultTable, task id) to the manager's

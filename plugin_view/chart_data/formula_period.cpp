@@ -11,10 +11,22 @@ constexpr int32_t kMaxMinutesN = 300;
 constexpr int32_t kMaxDaysN = 1000;
 
 // Chart periods 0 to 15 that need no option.
-constexpr int32_t kPlain[16] = {kPeriodIntraday, ::kPeriodTick, ::kPeriod1Min,  ::kPeriod5Min,
-                                ::kPeriod15Min,  ::kPeriod30Min, ::kPeriod60Min, ::kPeriodDay,
-                                ::kPeriodWeek,   ::kPeriodMonth, 0,              ::kPeriodYear,
-                                ::kPeriodQuarter, ::kPeriodHalfYear, 0,          0};
+constexpr int32_t kPlain[16] = {kPeriodIntraday,
+                                ::kPeriodTick,
+                                ::kPeriod1Min,
+                                ::kPeriod5Min,
+                                ::kPeriod15Min,
+                                ::kPeriod30Min,
+                                ::kPeriod60Min,
+                                ::kPeriodDay,
+                                ::kPeriodWeek,
+                                ::kPeriodMonth,
+                                0,
+                                ::kPeriodYear,
+                                ::kPeriodQuarter,
+                                ::kPeriodHalfYear,
+                                0,
+                                0};
 
 DataPeriod Counted(int32_t base, int32_t n, int32_t max) {
   return n >= 1 && n <= max ? static_cast<DataPeriod>(base + n) : kPeriodInvalid;

@@ -48,7 +48,8 @@ void ScriptClient::Release() { delete this; }
 
 void ScriptClient::AddObject(const std::string& code) { info.objects.push_back(code); }
 
-uint32_t ScriptClient::Start(const std::string& name, const std::vector<float>& values, IQorObject* receiver) {
+uint32_t ScriptClient::Start(const std::string& name, const std::vector<float>& values,
+                             IQorObject* receiver) {
   info.name = name;
   observer.target = manager;
   for (size_t k = 0; k < values.size(); ++k) {
@@ -69,9 +70,9 @@ uint32_t ScriptClient::Start(const std::string& name, const std::vector<float>& 
   return id;
 }
 
-uint32_t StartFormulaRun(const std::string& code, std::shared_ptr<FormulaTarget> manager, IQorObject* receiver,
-                         const std::string& name, DataPeriod period, const std::vector<float>& values,
-                         int32_t startTime, int32_t split) {
+uint32_t StartFormulaRun(const std::string& code, std::shared_ptr<FormulaTarget> manager,
+                         IQorObject* receiver, const std::string& name, DataPeriod period,
+                         const std::vector<float>& values, int32_t startTime, int32_t split) {
   auto client = std::make_unique<ScriptClient>(std::move(manager));
   client->info.cycleStart = startTime;
   client->info.cycleEnd = -1;

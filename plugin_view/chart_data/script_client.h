@@ -62,7 +62,7 @@ class ScriptObserver : public qor_formula::Observer {
   void Notify(int position) override;
 
   qor_formula::Environment* environment = nullptr;  // not owned; null when none was made
-  uint32_t taskId = 0;  // read from the environment's tasks by Notify
+  uint32_t taskId = 0;                              // read from the environment's tasks by Notify
   std::shared_ptr<FormulaTarget> target;
 };
 
@@ -98,8 +98,8 @@ class ScriptClient : public qor_script::IClient {
 // A run of the indicator over the code's bars of that period from startTime,
 // with the chart's split option; results go to receiver. The task id, 0 when
 // nothing was started (the client is then freed here).
-uint32_t StartFormulaRun(const std::string& code, std::shared_ptr<FormulaTarget> manager, IQorObject* receiver,
-                         const std::string& name, DataPeriod period, const std::vector<float>& values,
-                         int32_t startTime, int32_t split);
+uint32_t StartFormulaRun(const std::string& code, std::shared_ptr<FormulaTarget> manager,
+                         IQorObject* receiver, const std::string& name, DataPeriod period,
+                         const std::vector<float>& values, int32_t startTime, int32_t split);
 
 }  // namespace qor_chart

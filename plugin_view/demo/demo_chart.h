@@ -19,13 +19,15 @@ namespace formula_demo {
 
 class DemoDataman : public qor_chart::QorFormulaDataman {
  public:
-  void OnRawData(const qor_chart::PendingRequest& request, table_t* table, const std::string& code) override {
+  void OnRawData(const qor_chart::PendingRequest& request, table_t* table,
+                 const std::string& code) override {
     if (request.kind == qor_chart::kReqKline && table && code == MainCode()) {
       const int t = table_col_index(table, "time"), h = table_col_index(table, "high"),
                 l = table_col_index(table, "low"), c = table_col_index(table, "close");
       if (request.answers == 0) bars_.clear();
       for (int row = 0; t >= 0 && h >= 0 && l >= 0 && c >= 0 && row < table_rows(table); ++row)
-        bars_[table_get_int(table, row, t)] = {table_get_float(table, row, h), table_get_float(table, row, l),
+        bars_[table_get_int(table, row, t)] = {table_get_float(table, row, h),
+                                               table_get_float(table, row, l),
                                                table_get_float(table, row, c)};
     }
     QorFormulaDataman::OnRawData(request, table, code);
@@ -85,7 +87,8 @@ class DemoChart : public obj_system::QorBaseObject, public IQorPlugin {
   void SetRect(int, int, int, int) override {}
 
   void SetIndiceData(int, qor_value::Value* params, qor_value::Value* result) {
-    if (dataman) qor_chart::ReceiveIndiceData(*dataman, params[0].Str(), params[1].Int(), params[2].Int());
+    if (dataman)
+      qor_chart::ReceiveIndiceData(*dataman, params[0].Str(), params[1].Int(), params[2].Int());
     *result = 1;
   }
 
@@ -107,7 +110,8 @@ inline obj_system::Func_Info g_demo_chart_invoke[] = {
 // clang-format on
 
 inline const obj_system::Func_Map* DemoChart::GetInvokeMap() {
-  static const obj_system::Func_Map map{0, g_demo_chart_invoke, static_cast<int32_t>(std::size(g_demo_chart_invoke))};
+  static const obj_system::Func_Map map{0, g_demo_chart_invoke,
+                                        static_cast<int32_t>(std::size(g_demo_chart_invoke))};
   return &map;
 }
 

@@ -111,7 +111,8 @@ bool AllEqual(const DemoChart& chart) {
 
 std::string LineName(const qor_chart::QorDataSource& source, const std::string& name, size_t k) {
   auto desc = source.library.descs.find(name);
-  if (desc != source.library.descs.end() && k < desc->second.outputs.size()) return desc->second.outputs[k].name;
+  if (desc != source.library.descs.end() && k < desc->second.outputs.size())
+    return desc->second.outputs[k].name;
   return name + std::to_string(k + 1);
 }
 
@@ -131,10 +132,12 @@ void Print(const std::string& code, const DemoChart& chart) {
     for (size_t k = 0; k < e.lines.size(); ++k) {
       const Values got = Computed(chart.dataman->dataSource, e.title.name, k, b.close.size());
       const std::string name = LineName(chart.dataman->dataSource, e.title.name, k);
-      for (size_t i = b.close.size() > kRowsShown ? b.close.size() - kRowsShown : 0; i < b.close.size(); ++i) {
+      for (size_t i = b.close.size() > kRowsShown ? b.close.size() - kRowsShown : 0; i < b.close.size();
+           ++i) {
         const double g = i < got.size() ? got[i] : NAN;
-        std::printf("    %-5s %s  formula %12.4f  plain %12.4f  %s\n", name.c_str(), Date(b.time[i]).c_str(), g,
-                    e.lines[k][i], Near(g, e.lines[k][i]) ? "same" : "DIFFERS");
+        std::printf("    %-5s %s  formula %12.4f  plain %12.4f  %s\n", name.c_str(),
+                    Date(b.time[i]).c_str(), g, e.lines[k][i],
+                    Near(g, e.lines[k][i]) ? "same" : "DIFFERS");
       }
     }
   }
@@ -154,12 +157,12 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = &Proc;
   wc.lpszClassName = "formula_demo_cmd_window";
   win::RegisterClass(&wc);
-  win::HWND window =
-      win::CreateWindowEx(0, "formula_demo_cmd_window", "default_cmd_window", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
+  win::HWND window = win::CreateWindowEx(0, "formula_demo_cmd_window", "default_cmd_window", 0, 0, 0, 0,
+                                         0, nullptr, 0, nullptr, nullptr);
   cmd_system::CmdScheduler::GetInstance()->Init(window, cmd_system::CmdScheduler::kCommandMessage);
 
-  const std::string config = "server_address=127.0.0.1&server_port=" + port + "&callback_window=" +
-                             std::to_string(qor_platform::HandleIdOf(window)) +
+  const std::string config = "server_address=127.0.0.1&server_port=" + port +
+                             "&callback_window=" + std::to_string(qor_platform::HandleIdOf(window)) +
                              "&callback_message=" + std::to_string(kCallbackMessage) + "&enable_cache=0";
   qor_core::FeedHubHlp* hub = qor_core::FeedHubHlp::GetInstance();
   if (!hub->Init(config.c_str()) ||
@@ -178,7 +181,8 @@ int main(int argc, char** argv) {
   int seq = 0;
   for (size_t i = 0; i < 2; ++i) {
     const std::string name = "formula_demo_chart_" + std::to_string(i + 1);
-    obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &charts[i], name.c_str());
+    obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &charts[i],
+                                                      name.c_str());
     charts[i].dataman = std::make_unique<formula_demo::DemoDataman>();
     qor_chart::QorFormulaDataman& m = *charts[i].dataman;
     m.SetReceiver(&charts[i], [&seq] { return ++seq; });
@@ -190,7 +194,8 @@ int main(int argc, char** argv) {
   }
   const bool done = Pump(kWaitMs, [&] { return AllEqual(charts[0]) && AllEqual(charts[1]); });
   for (size_t i = 0; i < 2; ++i) Print(kCodes[i], charts[i]);
-  std::printf(done ? "every line equals its plain computation\n" : "formula_demo: lines missing or different\n");
+  std::printf(done ? "every line equals its plain computation\n"
+                   : "formula_demo: lines missing or different\n");
 
   for (DemoChart& chart : charts) {
     chart.dataman.reset();

@@ -25,7 +25,8 @@ inline Values Ma(const Values& x, size_t n) {
 
 inline Values Ema(const Values& x, double n) {
   Values out(x.size());
-  for (size_t i = 0; i < x.size(); ++i) out[i] = i == 0 ? x[0] : (2 * x[i] + (n - 1) * out[i - 1]) / (n + 1);
+  for (size_t i = 0; i < x.size(); ++i)
+    out[i] = i == 0 ? x[0] : (2 * x[i] + (n - 1) * out[i - 1]) / (n + 1);
   return out;
 }
 
@@ -45,7 +46,8 @@ inline Values Extreme(const Values& x, size_t n, bool highest) {
   Values out(x.size());
   for (size_t i = 0; i < x.size(); ++i) {
     double v = x[i];
-    for (size_t j = i + 1 > n ? i + 1 - n : 0; j <= i; ++j) v = highest ? std::max(v, x[j]) : std::min(v, x[j]);
+    for (size_t j = i + 1 > n ? i + 1 - n : 0; j <= i; ++j)
+      v = highest ? std::max(v, x[j]) : std::min(v, x[j]);
     out[i] = v;
   }
   return out;

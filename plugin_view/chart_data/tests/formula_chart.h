@@ -62,7 +62,8 @@ class ChartView : public obj_system::QorBaseObject, public IQorPlugin {
   // "OnInvoke_SetIndiceData" (name, table id, task id), on the UI thread.
   void SetIndiceData(int, qor_value::Value* params, qor_value::Value* result) {
     ++deliveries;
-    if (!dataman || !qor_chart::ReceiveIndiceData(*dataman, params[0].Str(), params[1].Int(), params[2].Int()))
+    if (!dataman ||
+        !qor_chart::ReceiveIndiceData(*dataman, params[0].Str(), params[1].Int(), params[2].Int()))
       ++unknown;
     *result = 1;
   }
@@ -99,7 +100,9 @@ inline const obj_system::Func_Map* ChartView::GetInvokeMap() {
 // data-proxy client is needed for the runs.
 class FormulaChartTest : public ::testing::Test {
  protected:
-  static qor_calculate::CalculateCenter* Center() { return qor_calculate::CalculateCenter::GetInstance(); }
+  static qor_calculate::CalculateCenter* Center() {
+    return qor_calculate::CalculateCenter::GetInstance();
+  }
 
   void SetUp() override {
     qor_engine_test::EngineTree();
@@ -107,8 +110,8 @@ class FormulaChartTest : public ::testing::Test {
     qor_formula::DataCenter::SetProxy(ProxyId());
     ASSERT_TRUE(Center()->Init(nullptr));
     name_ = "formula_chart_" + std::to_string(++Views());
-    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &view_,
-                                                                  name_.c_str()));
+    ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr),
+                                                                  &view_, name_.c_str()));
     OnUi([&] {
       view_.dataman = std::make_unique<qor_chart::QorFormulaDataman>(false);
       view_.dataman->SetReceiver(&view_, [n = 0]() mutable { return ++n; });

@@ -45,10 +45,10 @@ class FormulaLoopback : public formula_chart_test::FormulaChartTest {
     qor_core_test::UiThread* ui = qor_core_test::SchedulerUiThread();
     ui->SetMessageHook(kCallbackMessage, &PassCallback);
     ASSERT_TRUE(server_.Start(std::string()));
-    const std::string config = "server_address=127.0.0.1&server_port=" + std::to_string(server_.Port("tcp")) +
-                               "&sync_connect=1&callback_window=" +
-                               std::to_string(qor_platform::HandleIdOf(ui->window())) +
-                               "&callback_message=" + std::to_string(kCallbackMessage);
+    const std::string config =
+        "server_address=127.0.0.1&server_port=" + std::to_string(server_.Port("tcp")) +
+        "&sync_connect=1&callback_window=" + std::to_string(qor_platform::HandleIdOf(ui->window())) +
+        "&callback_message=" + std::to_string(kCallbackMessage);
     bool ok = false;
     ui->Run([&] { ok = FeedHubHlp::GetInstance()->Init(config.c_str()); });
     ASSERT_TRUE(ok);
@@ -70,7 +70,8 @@ class FormulaLoopback : public formula_chart_test::FormulaChartTest {
     const Json::Value all = Parse(server_.Control("{\"cmd\":\"sent\"}"));
     for (const Json::Value& r : all["requests"]) {
       const std::string text = r["text"].asString();
-      if (text.find("/quote/kline?k_period=1d") == std::string::npos || text.find("obj=" + code) == std::string::npos)
+      if (text.find("/quote/kline?k_period=1d") == std::string::npos ||
+          text.find("obj=" + code) == std::string::npos)
         continue;
       for (const Json::Value& t : r["tables"])
         for (const Json::Value& row : t["table"]["rows"])
@@ -85,7 +86,8 @@ class FormulaLoopback : public formula_chart_test::FormulaChartTest {
   quote_sim::QuoteServer server_;
 };
 
-bool LineEquals(const QorFormulaDataman& m, const std::string& name, size_t k, const std::vector<double>& want) {
+bool LineEquals(const QorFormulaDataman& m, const std::string& name, size_t k,
+                const std::vector<double>& want) {
   auto it = m.dataSource.indiceResults.find(IndiceTitle(name, -1));
   if (want.empty() || it == m.dataSource.indiceResults.end() || it->second.lines.size() <= k ||
       it->second.offsets.size() <= k)
@@ -115,11 +117,13 @@ TEST_F(FormulaLoopback, TheSimulatorsBarsGiveTheLinesOfAPlainComputation) {
     M().SetObjects({"SH600000"});
   });
   std::vector<double> close;
-  ASSERT_TRUE(WaitOn([&](QorFormulaDataman& m) {
-    close = SentCloses("SH600000");
-    return close.size() > 30 && m.dataSource.GetDataCount() == static_cast<int>(close.size()) &&
-           LineEquals(m, "MA", 0, Ma(close, 5)) && MacdEquals(m, close);
-  }, 60));
+  ASSERT_TRUE(WaitOn(
+      [&](QorFormulaDataman& m) {
+        close = SentCloses("SH600000");
+        return close.size() > 30 && m.dataSource.GetDataCount() == static_cast<int>(close.size()) &&
+               LineEquals(m, "MA", 0, Ma(close, 5)) && MacdEquals(m, close);
+      },
+      60));
   std::vector<uint32_t> ids;
   OnUi([&] {
     for (const FormulaRun& r : M().runs) ids.push_back(r.taskId);
@@ -129,10 +133,12 @@ TEST_F(FormulaLoopback, TheSimulatorsBarsGiveTheLinesOfAPlainComputation) {
   // The next trading day: the pushed bar reaches the runs, which go on.
   const size_t before = close.size();
   server_.Control("{\"cmd\":\"tick\",\"n\":181}");
-  ASSERT_TRUE(WaitOn([&](QorFormulaDataman& m) {
-    close = SentCloses("SH600000");
-    return close.size() == before + 1 && LineEquals(m, "MA", 0, Ma(close, 5)) && MacdEquals(m, close);
-  }, 60));
+  ASSERT_TRUE(WaitOn(
+      [&](QorFormulaDataman& m) {
+        close = SentCloses("SH600000");
+        return close.size() == before + 1 && LineEquals(m, "MA", 0, Ma(close, 5)) && MacdEquals(m, close);
+      },
+      60));
   OnUi([&] {
     std::vector<uint32_t> now;
     for (const FormulaRun& r : M().runs) now.push_back(r.taskId);

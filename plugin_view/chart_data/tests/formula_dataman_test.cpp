@@ -36,8 +36,12 @@ chart_test::TablePtr KlineAnswer(const std::string& code, int from, int to) {
       chart_test::MakeTable("time:i;open:f;close:f;high:f;low:f;volume:f;amount:f", to - from);
   for (int i = from; i < to; ++i) {
     const qor_formula_test::TestBar b = qor_formula_test::TestBarAt(i);
-    const float v[] = {static_cast<float>(b.open), static_cast<float>(b.close), static_cast<float>(b.high),
-                       static_cast<float>(b.low), static_cast<float>(qor_engine_test::BarVolume(i)), 0.0f};
+    const float v[] = {static_cast<float>(b.open),
+                       static_cast<float>(b.close),
+                       static_cast<float>(b.high),
+                       static_cast<float>(b.low),
+                       static_cast<float>(qor_engine_test::BarVolume(i)),
+                       0.0f};
     table_set_int(bars.get(), i - from, 0, BarTime(i));
     for (int k = 0; k < 6; ++k) table_set_float(bars.get(), i - from, k + 1, v[k]);
   }
@@ -58,9 +62,11 @@ std::vector<double> MacdLine(const std::vector<double>& close, int s, int l, int
 
 // Line k of the indicator's entry equals want from its offset on, and want
 // is invalid before it.
-bool LineEquals(const QorFormulaDataman& m, const std::string& name, size_t k, const std::vector<double>& want) {
+bool LineEquals(const QorFormulaDataman& m, const std::string& name, size_t k,
+                const std::vector<double>& want) {
   auto it = m.dataSource.indiceResults.find(IndiceTitle(name, -1));
-  if (it == m.dataSource.indiceResults.end() || it->second.lines.size() <= k || it->second.offsets.size() <= k)
+  if (it == m.dataSource.indiceResults.end() || it->second.lines.size() <= k ||
+      it->second.offsets.size() <= k)
     return false;
   const qor_chart::QorSeries& line = it->second.lines[k];
   const size_t offset = static_cast<size_t>(it->second.offsets[k]);
@@ -110,7 +116,8 @@ TEST(FormulaPeriod, ChartPeriodsMapIntoTheRuntimesRanges) {
   // What rows are handed in with: K-lines by the chart period, live minutes
   // as the intraday line, nothing else.
   EXPECT_EQ(qor_chart::RawDataPeriod(qor_chart::kReqKline, qor_chart::kPeriodDay, o), kPeriodDay);
-  EXPECT_EQ(qor_chart::RawDataPeriod(qor_chart::kReqLiveMinute, qor_chart::kPeriodTrend, o), kPeriodIntraday);
+  EXPECT_EQ(qor_chart::RawDataPeriod(qor_chart::kReqLiveMinute, qor_chart::kPeriodTrend, o),
+            kPeriodIntraday);
   EXPECT_EQ(qor_chart::RawDataPeriod(qor_chart::kReqMin, qor_chart::kPeriodTrend, o), kPeriodInvalid);
   EXPECT_EQ(qor_chart::SplitText(0), "0");
   EXPECT_EQ(qor_chart::SplitText(2), "2");
@@ -121,7 +128,9 @@ TEST(FormulaPeriod, ChartPeriodsMapIntoTheRuntimesRanges) {
 // within 120 bars of the oldest loaded.
 class ScrollManager : public QorFormulaDataman {
  public:
-  ScrollManager() : QorFormulaDataman(false) { SetReceiver(nullptr, [this] { return ++seq_; }); }
+  ScrollManager() : QorFormulaDataman(false) {
+    SetReceiver(nullptr, [this] { return ++seq_; });
+  }
   void RequestObjectData(int period, bool keep) override {
     asked.push_back(KlineBarCount());
     QorFormulaDataman::RequestObjectData(period, keep);
@@ -178,7 +187,8 @@ TEST_F(FormulaChartTest, RunsComputeOverTheAnswersBarsAndRestartOnlyOnAFirstAnsw
   });
   std::vector<double> close = Closes(80);
   ASSERT_TRUE(WaitOn([&](QorFormulaDataman& m) {
-    return LineEquals(m, "MA", 0, Ma(close, 5)) && LineEquals(m, "MACD", 0, MacdLine(close, 12, 26, 9, 0)) &&
+    return LineEquals(m, "MA", 0, Ma(close, 5)) &&
+           LineEquals(m, "MACD", 0, MacdLine(close, 12, 26, 9, 0)) &&
            LineEquals(m, "MACD", 1, MacdLine(close, 12, 26, 9, 1)) &&
            LineEquals(m, "MACD", 2, MacdLine(close, 12, 26, 9, 2));
   }));
@@ -199,7 +209,8 @@ TEST_F(FormulaChartTest, RunsComputeOverTheAnswersBarsAndRestartOnlyOnAFirstAnsw
   });
   close = Closes(81);
   EXPECT_TRUE(WaitOn([&](QorFormulaDataman& m) {
-    return LineEquals(m, "MA", 0, Ma(close, 5)) && LineEquals(m, "MACD", 2, MacdLine(close, 12, 26, 9, 2));
+    return LineEquals(m, "MA", 0, Ma(close, 5)) &&
+           LineEquals(m, "MACD", 2, MacdLine(close, 12, 26, 9, 2));
   })) << "the runs saw the pushed bar";
 
   // A fresh request: its first answer cancels the runs and starts new ones.
@@ -244,9 +255,11 @@ TEST_F(FormulaChartTest, ParametersPassUpToTheFirstOutOfBoundsAndEitherSplitComp
     });
     EXPECT_TRUE(WaitOn([&](QorFormulaDataman& m) {
       for (int k = 0; k < 3; ++k)
-        if (!LineEquals(m, "MACD", static_cast<size_t>(k), MacdLine(close, c.s, c.l, c.m, k))) return false;
+        if (!LineEquals(m, "MACD", static_cast<size_t>(k), MacdLine(close, c.s, c.l, c.m, k)))
+          return false;
       return true;
-    })) << c.code << " split " << c.split;
+    })) << c.code
+        << " split " << c.split;
   }
 }
 
