@@ -38,7 +38,7 @@
 #include "platform/testing/scratch_folder.h"
 #include "platform/win/event.h"
 #include "plugin_view/chart_data/formula_dataman.h"
-#include "plugin_view/demo/plain_indicators.h"
+#include "plugin_view/demo/plain_indicators_internal.h"
 #include "script/calc/calculate_center.h"
 #include "script/indicators/indicator_manager.h"
 

@@ -4,7 +4,8 @@
 // configuration, the option and run-description records, the data source
 // with its trading-session arithmetic), the chart helpers they share, and
 // the chart data manager that requests a chart's data and parses the
-// answers into its data source.
+// answers into its data source, and the managers whose indicators are
+// computed on the client by calculation units or by formulas.
 //
 // Names: qor_chart. Everything runs on the UI thread unless a header says
 // otherwise; nothing here takes a lock. Failures give defaults, never
@@ -43,3 +44,13 @@
 // The chart data manager.
 #include "plugin_view/chart_data/chart_log.h"  // ChartLog: the "pluginCharting" log
 #include "plugin_view/chart_data/dataman.h"    // QorDataman: requests and answers of a chart
+
+// Indicators computed on the client.
+#include "plugin_view/calc_units/calculate_unit.h"    // ICalculateUnit: a per-bar unit's line
+#include "plugin_view/calc_units/script_calc_unit.h"  // CScriptCalcUnit: a unit run by a script
+#include "plugin_view/calc_units/script_client.h"     // QorScriptClient: a unit's script tasks
+#include "plugin_view/calc_units/script_object.h"     // QorScriptObject: what a unit's script calls
+#include "plugin_view/chart_data/common_dataman.h"    // QorCommonDataman: charts with units
+#include "plugin_view/chart_data/formula_dataman.h"   // QorFormulaDataman: charts with formulas
+#include "plugin_view/chart_data/formula_period.h"    // ToDataPeriod: chart periods for formulas
+#include "plugin_view/chart_data/script_client.h"     // ScriptClient: a formula run's client

@@ -24,7 +24,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
-#include "plugin_view/demo/demo_chart.h"
+#include "plugin_view/demo/demo_chart_internal.h"
 #include "script/calc/calculate_center.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/object/func_info.h"
 #include "core/object/qor_base_object.h"
 #include "plugin_view/chart_data/formula_dataman.h"
-#include "plugin_view/demo/plain_indicators.h"
+#include "plugin_view/demo/plain_indicators_internal.h"
 
 namespace formula_demo {
 
