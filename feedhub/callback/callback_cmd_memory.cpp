@@ -26,30 +26,24 @@ constexpr size_t kBlockBytes = sizeof(CallbackCmd);
 static_assert(kBlockBytes >= sizeof(Block), "a block holds its link");
 
 std::atomic<Block*> g_shared{nullptr};
-// Counted up before a push and down after a take, so never below what the
-// stack holds.
-std::atomic<size_t> g_shared_count{0};
+// The blocks kept, on the shared stack and in the threads' own lists:
+// counted up before a push and down as a block is handed out or freed, so
+// never below what is kept.
+std::atomic<size_t> g_spare_count{0};
 
 // What lies beyond the link of a waiting block.
 void Poison(Block* b) { QOR_POISON(reinterpret_cast<char*>(b) + sizeof(Block), kBlockBytes - sizeof(Block)); }
 
-// Pushes the chain first..last of n blocks onto the shared stack.
-void PushShared(Block* first, Block* last, size_t n) {
-  g_shared_count.fetch_add(n, std::memory_order_relaxed);
-  Block* head = g_shared.load(std::memory_order_relaxed);
-  do {
-    last->next = head;
-  } while (!g_shared.compare_exchange_weak(head, first, std::memory_order_release, std::memory_order_relaxed));
-}
-
-// The blocks a thread took from the shared stack and has not used yet.
+// The blocks a thread took from the shared stack and has not used yet;
+// freed when the thread ends.
 struct OwnList {
   Block* head = nullptr;
   ~OwnList() {
-    while (head) {
-      Block* b = head;
+    while (Block* b = head) {
       head = b->next;
-      GiveCommandBlock(b);
+      g_spare_count.fetch_sub(1, std::memory_order_relaxed);
+      QOR_UNPOISON(b, kBlockBytes);
+      ::operator delete(b);
     }
   }
 };
@@ -60,14 +54,11 @@ thread_local OwnList t_own;
 
 void* TakeCommandBlock() {
   OwnList& own = t_own;
-  if (!own.head && g_shared.load(std::memory_order_relaxed)) {
+  if (!own.head && g_shared.load(std::memory_order_relaxed))
     own.head = g_shared.exchange(nullptr, std::memory_order_acquire);
-    size_t n = 0;
-    for (Block* b = own.head; b; b = b->next) ++n;
-    g_shared_count.fetch_sub(n, std::memory_order_relaxed);
-  }
   if (Block* b = own.head) {
     own.head = b->next;
+    g_spare_count.fetch_sub(1, std::memory_order_relaxed);
     QOR_UNPOISON(b, kBlockBytes);
     return b;
   }
@@ -76,16 +67,19 @@ void* TakeCommandBlock() {
 
 void GiveCommandBlock(void* block) {
   if (!block) return;
-  if (g_shared_count.load(std::memory_order_relaxed) >= kSpareCommandBlocks) {
-    QOR_UNPOISON(block, kBlockBytes);
+  if (g_spare_count.load(std::memory_order_relaxed) >= kSpareCommandBlocks) {
     ::operator delete(block);
     return;
   }
+  g_spare_count.fetch_add(1, std::memory_order_relaxed);
   auto* b = static_cast<Block*>(block);
   Poison(b);
-  PushShared(b, b, 1);
+  Block* head = g_shared.load(std::memory_order_relaxed);
+  do {
+    b->next = head;
+  } while (!g_shared.compare_exchange_weak(head, b, std::memory_order_release, std::memory_order_relaxed));
 }
 
-size_t SpareCommandBlocksForTest() { return g_shared_count.load(std::memory_order_relaxed); }
+size_t SpareCommandBlocksForTest() { return g_spare_count.load(std::memory_order_relaxed); }
 
 }  // namespace feedhub

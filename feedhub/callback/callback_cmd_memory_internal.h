@@ -8,9 +8,10 @@
 // from that, so no block is popped one by one from the shared stack and
 // none can be handed out twice.
 //
-// Bound: at most kSpareCommandBlocks blocks wait on the shared stack; past
-// that a freed block goes back to malloc. A thread's own list goes back the
-// same way when the thread ends. Blocks waiting are poisoned under ASan.
+// Bound: at most kSpareCommandBlocks blocks are kept (shared stack and own
+// lists together); past that a freed block goes back to malloc, as a
+// thread's own list does when the thread ends. Kept blocks are poisoned
+// under ASan, so a use after delete is still caught.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +25,7 @@ void* TakeCommandBlock();
 // Gives back a block from TakeCommandBlock; null is ignored.
 void GiveCommandBlock(void* block);
 
-// For tests: the blocks waiting on the shared stack now.
+// For tests: the blocks kept now.
 size_t SpareCommandBlocksForTest();
 
 }  // namespace feedhub
