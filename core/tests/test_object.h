@@ -1,9 +1,7 @@
-// An object with a method table of its own, for the tests of dispatch, the
-// object tree, commands and the scheduler. Its reference count does not
-// delete it: a test owns it.
+// A test-owned object with a method table of its own, for the tests of
+// dispatch, the object tree, commands and the scheduler.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -11,30 +9,17 @@
 #include <vector>
 
 #include "core/object/func_info.h"
-#include "core/object/qor_base_object.h"
 #include "core/object/template_manager.h"
+#include "core/tests/owned_object.h"
 #include "core/value/value.h"
 #include "platform/win/event.h"
 #include "platform/win/thread.h"
 
 namespace qor_core_test {
 
-class TestObject : public obj_system::QorBaseObject {
+class TestObject : public OwnedObject {
  public:
   explicit TestObject(const char* template_name = "CTestObject") { SetTemplateName(template_name); }
-
-  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    if (com::IsEqualIID(iid, com::IID_IUnknown) || com::IsEqualIID(iid, IID_IQorObject)) {
-      *out = static_cast<IQorObject*>(this);
-      AddRef();
-      return com::S_OK;
-    }
-    *out = nullptr;
-    return com::E_NOINTERFACE;
-  }
-  com::ULONG AddRef() override { return static_cast<com::ULONG>(++references_); }
-  com::ULONG Release() override { return static_cast<com::ULONG>(--references_); }
 
   const obj_system::Func_Map* GetInvokeMap() override;
   const obj_system::Func_Map* GetCommandMap() override;
@@ -106,7 +91,6 @@ class TestObject : public obj_system::QorBaseObject {
     threads_.push_back(win::GetCurrentThreadId());
   }
 
-  std::atomic<int> references_{1};
   std::mutex mutex_;
   std::vector<std::string> calls_;
   std::vector<win::DWORD> threads_;

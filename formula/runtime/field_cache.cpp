@@ -397,6 +397,18 @@ bool ProcessInputFieldBufferPtr(FieldBufferPtr& buffer, const Times& times) {
   }
 }
 
+bool InOrder(const Times& times, DataPeriod period) {
+  if (times.size() < 2) return true;
+  const bool ascending = times.front() <= times.back();
+  const bool equal_allowed = period == kPeriodIntraday;
+  for (size_t i = 1; i < times.size(); ++i) {
+    const int32_t a = ascending ? times[i - 1] : times[i];
+    const int32_t b = ascending ? times[i] : times[i - 1];
+    if (a > b || (a == b && !equal_allowed)) return false;
+  }
+  return true;
+}
+
 bool PrepareInput(ObjectFields& data, DataPeriod period) {
   Times& times = data.times;
   if (times.empty()) return false;
@@ -407,10 +419,11 @@ bool PrepareInput(ObjectFields& data, DataPeriod period) {
   }
   if (period != kPeriodIntraday) return false;
   bool cut = false;
-  for (int32_t& t : times) {
-    const int32_t minute = MinuteOf(t);
-    if (minute != t) cut = true;
-    t = minute;
+  for (size_t i = 0; i < times.size(); ++i) {
+    const int32_t minute = MinuteOf(times[i]);
+    // Ticks of one minute, cut or sent so, are compacted alike.
+    if (minute != times[i] || (i > 0 && minute == times[i - 1])) cut = true;
+    times[i] = minute;
   }
   if (!cut) return false;
   for (FieldBufferPtr& buffer : data.buffers)
@@ -452,6 +465,12 @@ int UpdateFieldData(const FieldBufferPtr& incoming, const FieldBufferPtr& cached
 
 bool SetData(int32_t& pos, FieldCache& cache, int32_t group, DataPeriod period, const std::string& object,
              const std::vector<std::string>& names, ObjectFields& data, int32_t begin) {
+  // The merges below need one direction; the quote server sends one.
+  if (!InOrder(data.times, period)) {
+    QOR_FORMULA_LOG(kWarning, "Cache SetData 时间序列未按时间排列,数据被丢弃!");
+    pos = -1;
+    return false;
+  }
   PrepareInput(data, period);
   const size_t n = std::min(names.size(), data.buffers.size());
   auto& objects = cache.groups[group];

@@ -133,7 +133,8 @@ int32_t WidthOf(const _FieldBuffer& buffer) {
 }  // namespace
 
 bool LacksAnyOf(const Times& table, Times::const_iterator first, Times::const_iterator past) {
-  if (first == past) return false;
+  // The bounds of a table of one time cross: nothing lies inside it.
+  if (past <= first) return false;
   auto at = std::lower_bound(table.begin(), table.end(), *first);
   for (; first != past; ++first) {
     while (at != table.end() && *at < *first) ++at;

@@ -44,7 +44,8 @@ struct DataRange {
 
 namespace Cache {
 
-// Stores one object's data; true when a field changed or an entry was made.
+// Stores one object's data; true when a field changed or an entry was made,
+// false (with a warning, nothing stored) for times not InOrder.
 // pos receives the first bar position the new data touches, counted from the
 // bar at begin (-1: none), except when a new entry is made.
 bool SetData(int32_t& pos, FieldCache& cache, int32_t group, DataPeriod period, const std::string& object,
@@ -62,6 +63,11 @@ int DataRangeCompare(int32_t os, int32_t oe, int32_t ns, int32_t ne);
 bool UpDateTimetable(const std::deque<int32_t>& incoming, CacheEntry& entry);
 void ReverseFieldBuffer(_FieldBuffer& buffer);
 bool ProcessInputFieldBufferPtr(FieldBufferPtr& buffer, const std::deque<int32_t>& times);
+// True when the times run one way, strictly, or (intraday, whose ticks of
+// a minute are compacted to its last) with equal neighbours.
+bool InOrder(const std::deque<int32_t>& times, DataPeriod period);
+// Turns times that run one way ascending; intraday, cuts them to the minute
+// and keeps the last element of each minute.
 bool PrepareInput(ObjectFields& data, DataPeriod period);
 // The number of entries t with a <= t <= b.
 int32_t CountTimes(const std::deque<int32_t>& times, int32_t a, int32_t b);
@@ -71,7 +77,8 @@ bool FieldSpan(const _FieldBuffer& buffer, int32_t& start, int32_t& end, int32_t
 // Storing by time (field_cache_align.cpp). The positional merge of
 // UpdateFieldData places element i of new data at the i-th table time of
 // its span; that holds only when the new data repeats the table's times.
-// True when a time of the sorted [first, past) is missing from the table.
+// True when a time of the sorted [first, past) is missing from the table;
+// an inverted range (past before first) is empty.
 bool LacksAnyOf(const std::deque<int32_t>& table, std::deque<int32_t>::const_iterator first,
                 std::deque<int32_t>::const_iterator past);
 // True when the positional merge (or storing the new buffer as it is, for

@@ -3,7 +3,6 @@
 // name, the table and the task id, on the thread the scheduler runs it on.
 #pragma once
 
-#include <atomic>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "core/object/func_info.h"
-#include "core/object/qor_base_object.h"
+#include "core/tests/owned_object.h"
 #include "core/value/value.h"
 #include "formula/runtime/result_table.h"
 #include "platform/win/thread.h"
@@ -27,27 +26,10 @@ struct Delivery {
   win::DWORD thread;
 };
 
-class ChartObject : public obj_system::QorBaseObject {
+class ChartObject : public qor_core_test::OwnedObject {
  public:
   ChartObject() { SetTemplateName("CFormulaChart"); }
-
-  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    if (com::IsEqualIID(iid, com::IID_IUnknown) || com::IsEqualIID(iid, IID_IQorObject)) {
-      *out = static_cast<IQorObject*>(this);
-      AddRef();
-      return com::S_OK;
-    }
-    *out = nullptr;
-    return com::E_NOINTERFACE;
-  }
-  com::ULONG AddRef() override { return static_cast<com::ULONG>(++references_); }
-  com::ULONG Release() override { return static_cast<com::ULONG>(--references_); }
   const obj_system::Func_Map* GetInvokeMap() override;
-  const obj_system::Func_Map* GetCommandMap() override {
-    static const obj_system::Func_Map map{0, nullptr, 0};
-    return &map;
-  }
 
   void SetIndiceData(int count, qor_value::Value* params, qor_value::Value* result) {
     Delivery d{params[0].Str(), params[1].Int(), params[2].Int(),
@@ -73,7 +55,6 @@ class ChartObject : public obj_system::QorBaseObject {
   }
 
  private:
-  std::atomic<int> references_{1};
   std::mutex mutex_;
   std::vector<Delivery> deliveries_;
   size_t cleared_ = 0;

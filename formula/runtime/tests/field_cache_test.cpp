@@ -231,6 +231,71 @@ TEST(FieldCache, DescendingAnswersAreReversedAndIntradayTimesCutToTheMinute) {
   EXPECT_EQ(store.Values("close", kPeriodIntraday), (std::vector<double>{40, 70}));
 }
 
+// A table of one time takes its own bar again (today's bar updated before a
+// second exists); for intraday, many ticks of that minute, compacted to it.
+TEST(FieldCache, ATableOfOneTimeTakesItsOwnBarAgain) {
+  struct Case {
+    DataPeriod period;
+    std::vector<int32_t> times;
+  };
+  std::vector<int32_t> ticks;
+  for (int i = 0; i < 200; ++i) ticks.push_back(At(0) + i * 59 / 199);
+  const Case cases[] = {{kPeriodDay, {At(0)}}, {kPeriodIntraday, ticks}};
+  for (const Case& c : cases) {
+    Store store;
+    ObjectFields first = Fields({At(0)}, {1});
+    int32_t pos = -1;
+    Cache::SetData(pos, store.cache, 4001, c.period, "600000", {"time", "close"}, first, -1);
+    ObjectFields again = Fields(c.times, std::vector<double>(c.times.size(), 2));
+    EXPECT_TRUE(Cache::SetData(pos, store.cache, 4001, c.period, "600000", {"time", "close"}, again, -1));
+    EXPECT_EQ(store.Times(c.period), (std::deque<int32_t>{At(0)})) << c.period;
+    EXPECT_EQ(store.Values("close", c.period), (std::vector<double>{2})) << c.period;
+  }
+}
+
+// Bars out of order are refused whole with one warning, and what the cache
+// held stays; equal times are refused too, except intraday, where the last
+// of a minute is kept whether or not a time was cut.
+TEST(FieldCache, BarsOutOfOrderAreRefusedAndIntradayKeepsTheLastOfAMinute) {
+  struct Case {
+    DataPeriod period;
+    std::vector<int32_t> times;
+  };
+  const Case refused[] = {
+      {kPeriod1Min, {At(5), At(3), At(4)}},
+      {kPeriod1Min, {At(3), At(5), At(4)}},
+      {kPeriodDay, {At(4), At(4), At(5)}},
+      {kPeriodIntraday, {At(2) + 5, At(1) + 5, At(3) + 5}},
+  };
+  for (const Case& c : refused) {
+    Store store;
+    ObjectFields held = Fields({At(1), At(2)}, {1, 2});
+    int32_t pos = -1;
+    Cache::SetData(pos, store.cache, 4001, c.period, "600000", {"time", "close"}, held, -1);
+    qor_formula_test::FormulaLogCapture log;
+    ObjectFields bad = Fields(c.times, std::vector<double>(c.times.size(), 9));
+    EXPECT_FALSE(Cache::SetData(pos, store.cache, 4001, c.period, "600000", {"time", "close"}, bad, -1));
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Has("Cache SetData 时间序列未按时间排列,数据被丢弃!"));
+    EXPECT_EQ(store.Times(c.period), (std::deque<int32_t>{At(1), At(2)})) << c.period;
+    EXPECT_EQ(store.Values("close", c.period), (std::vector<double>{1, 2})) << c.period;
+    // Nor does such a series make an entry.
+    Store empty;
+    ObjectFields bad_again = Fields(c.times, std::vector<double>(c.times.size(), 9));
+    EXPECT_FALSE(
+        Cache::SetData(pos, empty.cache, 4001, c.period, "600000", {"time", "close"}, bad_again, -1));
+    EXPECT_TRUE(empty.cache.groups[4001]["600000"].empty()) << c.period;
+  }
+
+  Store store;
+  ObjectFields minutes = Fields({At(1), At(1), At(2)}, {1, 11, 2});
+  int32_t pos = -1;
+  EXPECT_TRUE(
+      Cache::SetData(pos, store.cache, 4001, kPeriodIntraday, "600000", {"time", "close"}, minutes, -1));
+  EXPECT_EQ(store.Times(kPeriodIntraday), (std::deque<int32_t>{At(1), At(2)}));
+  EXPECT_EQ(store.Values("close", kPeriodIntraday), (std::vector<double>{11, 2}));
+}
+
 TEST(FieldCache, ReadRangesSelectWithinTheFieldOrRefuseWithTheirWarning) {
   Store store;
   store.Put(Series({At(1), At(2), At(3), At(4)}, {1, 2, 3, 4}).get());

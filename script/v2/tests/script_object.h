@@ -1,49 +1,31 @@
-// A script object as a calculation unit gives its script: built on
-// QorBaseObject with the invoke table that script calls ("FirstLoad",
+// A script object as a calculation unit gives its script: a test-owned
+// object of the tree with the invoke table that script calls ("FirstLoad",
 // "LoadBuffer", "SaveBuffer", "GetPushData", "Send") and the client's
 // "NotifyCommand" (it calls a hook of the test), each marked for in-process
 // and script callers, and "TakeTable", marked in-process only as
 // a method that takes a handle-table id. Every call is recorded with its
-// thread and its arguments' text. Its reference count does not delete it: a
-// test owns it.
+// thread and its arguments' text.
 #pragma once
 
-#include <atomic>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/object/func_info.h"
-#include "core/object/qor_base_object.h"
+#include "core/tests/owned_object.h"
 #include "core/value/matrix.h"
 #include "core/value/value.h"
 #include "platform/win/thread.h"
 
 namespace qor_script_v2_test {
 
-class ScriptObject : public obj_system::QorBaseObject {
+class ScriptObject : public qor_core_test::OwnedObject {
  public:
   ScriptObject() { SetTemplateName("QorScriptObject"); }
-
-  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    if (com::IsEqualIID(iid, com::IID_IUnknown) || com::IsEqualIID(iid, IID_IQorObject)) {
-      *out = static_cast<IQorObject*>(this);
-      AddRef();
-      return com::S_OK;
-    }
-    *out = nullptr;
-    return com::E_NOINTERFACE;
-  }
-  com::ULONG AddRef() override { return static_cast<com::ULONG>(++references_); }
-  com::ULONG Release() override { return static_cast<com::ULONG>(--references_); }
   const obj_system::Func_Map* GetInvokeMap() override;
-  const obj_system::Func_Map* GetCommandMap() override {
-    static const obj_system::Func_Map none{0, nullptr, 0};
-    return &none;
-  }
 
   void FirstLoad(int, qor_value::Value*, qor_value::Value* result) {
     Note("FirstLoad");
@@ -121,7 +103,6 @@ class ScriptObject : public obj_system::QorBaseObject {
     threads_.push_back(win::GetCurrentThreadId());
   }
 
-  std::atomic<int> references_{1};
   std::mutex mutex_;
   bool first_load_ = true;
   std::map<std::string, qor_value::Value> buffers_;
