@@ -4,3 +4,6 @@ qor_benchmark(plugin_view SOURCES plugin_view_bench.cpp LINK qor_plugin_view_obj
 # The chart data manager's bar and minute-history parsers against a plain
 # read of the same columns.
 qor_benchmark(plugin_view_dataman SOURCES plugin_view_dataman_bench.cpp LINK qor_plugin_view_obj)
+# The common data manager's assembly of an indicator from its unit's line
+# against a plain copy of the line.
+qor_benchmark(plugin_view_units SOURCES plugin_view_units_bench.cpp LINK qor_plugin_view_obj)

@@ -17,3 +17,8 @@ qor_benchmark(script_v1 SOURCES script_v1_bench.cpp LINK qor_script_obj ${CMAKE_
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 qor_benchmark(script_v1_parse SOURCES script_v1_parse_bench.cpp LINK qor_script_obj PkgConfig::LUAJIT)
+# The first script language through the centre: a summing for loop run by
+# RunScriptSync_v1 against Lua 5.4 and LuaJIT's interpreter; a 20 KB compile
+# on a cache miss against LuaJIT's luaL_loadbuffer, and on a cache hit.
+qor_benchmark(script_v1_centre SOURCES script_v1_centre_bench.cpp
+  LINK qor_script_obj PkgConfig::LUAJIT ${CMAKE_DL_LIBS})

@@ -3,3 +3,6 @@
 qor_fuzz_target(chart_texts SOURCES chart_texts_fuzz.cpp LINK qor_plugin_view_obj)
 # Answer tables dispatched to the chart data manager as every kind.
 qor_fuzz_target(chart_answers SOURCES chart_answers_fuzz.cpp LINK qor_plugin_view_obj)
+# The calculation units' request texts and the record tables of their answers,
+# through the common data manager.
+qor_fuzz_target(calc_units SOURCES calc_units_fuzz.cpp LINK qor_plugin_view_obj)

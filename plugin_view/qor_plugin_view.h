@@ -2,12 +2,14 @@
 // views a page lays out. Here so far: what every chart holds its numbers in
 // (series, indicator titles, the indicator catalogue read from
 // configuration, the option and run-description records, the data source
-// with its trading-session arithmetic), the chart helpers they share, and
-// the chart data manager that requests a chart's data and parses the
-// answers into its data source.
+// with its trading-session arithmetic), the chart helpers they share, the
+// chart data manager that requests a chart's data and parses the answers
+// into its data source, the common data manager with its per-bar
+// calculation units, and the script object and client those units'
+// scripts run with.
 //
 // Names: qor_chart. Everything runs on the UI thread unless a header says
-// otherwise; nothing here takes a lock. Failures give defaults, never
+// otherwise; nothing here takes a lock but the script object and client. Failures give defaults, never
 // errors, as each header states. Text is GBK. Headers named *_internal.h
 // are the library's own.
 #pragma once
@@ -41,5 +43,12 @@
 #include "plugin_view/chart_data/trading_session.h"  // GetSessionMinutes, GetTradeDate ...
 
 // The chart data manager.
-#include "plugin_view/chart_data/chart_log.h"  // ChartLog: the "pluginCharting" log
-#include "plugin_view/chart_data/dataman.h"    // QorDataman: requests and answers of a chart
+#include "plugin_view/chart_data/chart_log.h"       // ChartLog: the "pluginCharting" log
+#include "plugin_view/chart_data/common_dataman.h"  // QorCommonDataman: units and local indicators
+#include "plugin_view/chart_data/dataman.h"         // QorDataman: requests and answers of a chart
+
+// Per-bar calculation units.
+#include "plugin_view/calc_units/calculate_unit.h"    // ICalculateUnit, the unit registry, UnitContext
+#include "plugin_view/calc_units/script_calc_unit.h"  // CScriptCalcUnit: a unit run by a script
+#include "plugin_view/calc_units/script_client.h"     // QorScriptClient: a unit's script tasks
+#include "plugin_view/calc_units/script_object.h"     // QorScriptObject: what the script calls back

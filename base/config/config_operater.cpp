@@ -17,6 +17,10 @@ bool IsTag(const char* tag, const char* wanted) {
 
 }  // namespace
 
+bool CConfigOperater::NameOrder::operator()(const std::string& a, const std::string& b) const {
+  return qor_platform::GbkCompareNoCase(a, b) < 0;
+}
+
 CConfigOperater* CConfigOperater::GetInstance() { return g_config_operater.Get(); }
 
 CConfigOperater::CConfigOperater() : current_mode_("."), default_mode_(".") { modes_["."]; }

@@ -12,7 +12,9 @@
 // declare them, MODE elements ("dir") declare modes. Element names ignore
 // letter case; "name", "default", "filesystem" and "dir" are matched
 // exactly. A MODULE or CONFIG without a name cuts the walk of its level
-// short; the first CONFIG under a name wins.
+// short; the first CONFIG under a name wins. Configuration names are looked
+// up without regard to letter case ("a\\Indiceoutput" opens the document of
+// "a\\IndiceOutput") and are kept as written.
 //
 // A mode is a variant of the configuration set whose files lie in a
 // subfolder named like it; the system mode "." holds every configuration.
@@ -40,7 +42,10 @@ class LazySingleton;
 
 class QOR_BASE_API CConfigOperater {
  public:
-  using ElementMap = std::map<std::string, std::shared_ptr<tagElementInfo>>;
+  struct NameOrder {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  using ElementMap = std::map<std::string, std::shared_ptr<tagElementInfo>, NameOrder>;
 
   static CConfigOperater* GetInstance();
   // Does nothing: the instance lives until the module unloads.

@@ -69,6 +69,10 @@ TEST_F(ConfigManagerTest, GetSafeConfigSharesOneDocumentUntilItIsSaved) {
   ASSERT_TRUE(manager_->GetSafeConfig("categoryconfig\\config", a));
   ASSERT_TRUE(manager_->GetSafeConfig("categoryconfig\\config", b));
   EXPECT_EQ(a.GetConfig(), b.GetConfig());
+  // Names are found without regard to letter case: both spellings open one document.
+  CCfgHelp spelled;
+  ASSERT_TRUE(manager_->GetSafeConfig("CategoryConfig\\CONFIG", spelled));
+  EXPECT_EQ(spelled.GetConfig(), a.GetConfig());
   auto element = CConfigOperater::GetInstance()->FindElementInfo("categoryconfig\\config");
   EXPECT_EQ(element->GetCache().get(), a.GetConfig());
 

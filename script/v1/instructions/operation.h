@@ -7,7 +7,8 @@
 // Op is Operator::Add, Sub, Mul or Div for ArithIR (Value::Calculate) and
 // Great, Less, GreatEqul, LessEqul, Equl, NotEqul, And or Or for LogicIR
 // (Value::Compare). A constant is frozen when the instruction is made, so
-// the threads that share it never write into it.
+// the threads that share it never write into it. Both families are one
+// BinaryIR, told apart by what it applies to the two operands.
 #pragma once
 
 #include <cstdint>
@@ -19,16 +20,31 @@
 
 namespace qor_script_v1 {
 
-template <class Operand, class Op>
-class ArithIR;
+// What a BinaryIR does with its operands.
+struct Calculating {
+  template <class Op>
+  static void Apply(Value& left, const Value& right) {
+    left.template Calculate<Op>(right);
+  }
+};
 
-template <class Op>
-class ArithIR<unsigned, Op> : public IR {
+struct Comparing {
+  template <class Op>
+  static void Apply(Value& left, const Value& right) {
+    left.template Compare<Op>(right);
+  }
+};
+
+template <class Apply, class Operand, class Op>
+class BinaryIR;
+
+template <class Apply, class Op>
+class BinaryIR<Apply, unsigned, Op> : public IR {
  public:
-  ArithIR(int32_t line, unsigned destination, unsigned source)
+  BinaryIR(int32_t line, unsigned destination, unsigned source)
       : IR(line), destination_(destination), source_(source) {}
   void Execute(Runtime& runtime) const override {
-    runtime.SP(destination_).template Calculate<Op>(runtime.SP(source_));
+    Apply::template Apply<Op>(runtime.SP(destination_), runtime.SP(source_));
   }
 
  private:
@@ -36,47 +52,22 @@ class ArithIR<unsigned, Op> : public IR {
   unsigned source_;
 };
 
-template <class Op>
-class ArithIR<Value, Op> : public IR {
+template <class Apply, class Op>
+class BinaryIR<Apply, Value, Op> : public IR {
  public:
-  ArithIR(int32_t line, Value constant) : IR(line), constant_(std::move(constant)) { constant_.Freeze(); }
-  void Execute(Runtime& runtime) const override {
-    runtime.SP(destination_).template Calculate<Op>(constant_);
+  BinaryIR(int32_t line, Value constant) : IR(line), constant_(std::move(constant)) {
+    constant_.Freeze();
   }
+  void Execute(Runtime& runtime) const override { Apply::template Apply<Op>(runtime.SP(0), constant_); }
 
  private:
-  unsigned destination_ = 0;
   Value constant_;
 };
 
 template <class Operand, class Op>
-class LogicIR;
+using ArithIR = BinaryIR<Calculating, Operand, Op>;
 
-template <class Op>
-class LogicIR<unsigned, Op> : public IR {
- public:
-  LogicIR(int32_t line, unsigned destination, unsigned source)
-      : IR(line), destination_(destination), source_(source) {}
-  void Execute(Runtime& runtime) const override {
-    runtime.SP(destination_).template Compare<Op>(runtime.SP(source_));
-  }
-
- private:
-  unsigned destination_;
-  unsigned source_;
-};
-
-template <class Op>
-class LogicIR<Value, Op> : public IR {
- public:
-  LogicIR(int32_t line, Value constant) : IR(line), constant_(std::move(constant)) { constant_.Freeze(); }
-  void Execute(Runtime& runtime) const override {
-    runtime.SP(destination_).template Compare<Op>(constant_);
-  }
-
- private:
-  unsigned destination_ = 0;
-  Value constant_;
-};
+template <class Operand, class Op>
+using LogicIR = BinaryIR<Comparing, Operand, Op>;
 
 }  // namespace qor_script_v1

@@ -1,6 +1,6 @@
 // The first script language on several threads: one Code run by many
-// threads at once, a run cancelled from another thread, and reports from
-// two threads at once.
+// threads at once, a run cancelled from another thread, reports from two
+// threads at once, and cache hits while another thread replaces the entry.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "script/calc/cancel_flag.h"
+#include "script/calc/rcode.h"
+#include "script/calc/rcode_cache.h"
+#include "script/v1/compile/compiler_internal.h"
 #include "script/v1/errors/errors.h"
+#include "script/v1/syntax/parse_tables_internal.h"
 #include "value_text.h"
 
 namespace qor_script_v1_test {
@@ -189,6 +193,36 @@ TEST(Errors, AClientWaitingInsideItsOutputDoesNotHoldOtherReports) {
   first.join();
   EXPECT_TRUE(waiting.waited()) << "the second report waited for the first client";
   EXPECT_EQ(other.Notices(), std::vector<std::string>{"output:行2, 错误3101: 运行时错误, b"});
+}
+
+// A hit takes its reference before the cache can let the entry go: another
+// thread replacing the entry under the same key (its old one released at
+// once) never frees the entry a compile is handing out.
+TEST(CompileCache, AHitIsHeldWhileAnotherThreadReplacesTheEntry) {
+  qor_script_v1::BuildParseTables();
+  qor_calculate::IRCodeCache cache;
+  const std::string text = "Print(1);";
+  const std::string key = "B:" + text;
+  const std::vector<std::u16string> names;
+  std::atomic<bool> stop{false};
+  std::thread replacer([&] {
+    while (!stop) {
+      auto* code = new Code;
+      code->SetArgumentCount(0);
+      cache.Add(key, new qor_calculate::IRCode(qor_calculate::kCodeScriptV1, code, nullptr));
+    }
+  });
+  int hits = 0;
+  for (int i = 0; i < 20000; ++i) {
+    qor_calculate::IRCode* entry =
+        qor_script_v1::Compiler(names, &cache, nullptr, nullptr, 1).CompileBuffer(text.c_str());
+    ASSERT_NE(entry, nullptr);
+    hits += static_cast<Code*>(entry->payload())->GetIR_k().empty();  // a replacer's entry
+    entry->Release();
+  }
+  stop = true;
+  replacer.join();
+  EXPECT_GT(hits, 0) << "no hit ever raced the replacer";
 }
 
 }  // namespace

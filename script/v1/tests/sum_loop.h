@@ -1,7 +1,10 @@
 // The instruction list the builder makes for
 //   for i = 1 to <limit> do x := x + i;
-// (locals i then x, no arguments), without the epilogue's two pops, so that
-// x is left at SP(0) and i at SP(1). Shared by the tests and the benchmark.
+// with x a variable (locals i then x, no arguments), without the epilogue's
+// two pops, so that x is left at SP(0) and i at SP(1). In a script x must be
+// assigned first (x := 0;), or the x read in the loop is the text "x"; the
+// builder then numbers x first, and each pass is the same nine
+// instructions. Shared by the tests and the benchmark.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,8 @@
 
 #include "platform/testing/scratch_folder.h"
 #include "script/calc/calculate_center.h"
+#include "script/calc/rcode.h"
+#include "script/calc/rcode_cache.h"
 #include "script/v1/tests/v1_support.h"
 
 namespace qor_script_v1_test {
@@ -105,6 +107,9 @@ TEST_F(RunTest, SemanticsAndRuns) {
         "output:行2, 错误2105: Strcmp传入参数过多", "not compiled"}},
       {"Print(x);", true, {"compiled", "begin", "print:x"}},
       {"x := 1; Print(x);", true, {"compiled", "begin", "print:1"}},
+      {"y := null; Print(y); Print(null); if null then Print(1); else Print(2);",
+       true,
+       {"compiled", "begin", "print:", "print:", "print:2"}},
       {"PRINT(1); print(2); System::Print(3); system::PRINT(4);",
        true,
        {"compiled", "begin", "print:1", "print:2", "print:3", "print:4"}},
@@ -196,6 +201,20 @@ TEST_F(RunTest, TextCache) {
   const Notices bad{"output:行1, 错误2105: Strcmp传入参数过多", "not compiled"};
   EXPECT_EQ(Between(Run("Strcmp(1, 2, 3);")), bad);
   EXPECT_EQ(Between(Run("Strcmp(1, 2, 3);")), bad);
+}
+
+// The second language caches its texts under the same "B:" keys: its entry
+// is not a hit for the first, which compiles the text and caches its own.
+TEST_F(RunTest, AnotherLanguagesEntryIsNotTaken) {
+  const std::string text = "Print('both languages');";
+  ASSERT_TRUE(qor_calculate::IsCodeKindRegistered(qor_calculate::kCodeScriptV2));
+  ASSERT_TRUE(Center()->GetCodeCache()->Add(
+      "B:" + text, new qor_calculate::IRCode(qor_calculate::kCodeScriptV2, nullptr, nullptr)));
+  bool ok = false;
+  EXPECT_EQ(Between(Run(text, &ok)), (Notices{"compiled", "begin", "print:both languages"}));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Between(Run(text)),
+            (Notices{"output:No change", "compiled", "begin", "print:both languages"}));
 }
 
 TEST_F(RunTest, FileCache) {
