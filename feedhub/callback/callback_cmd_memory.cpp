@@ -32,7 +32,9 @@ std::atomic<Block*> g_shared{nullptr};
 std::atomic<size_t> g_spare_count{0};
 
 // What lies beyond the link of a waiting block.
-void Poison(Block* b) { QOR_POISON(reinterpret_cast<char*>(b) + sizeof(Block), kBlockBytes - sizeof(Block)); }
+void Poison(Block* b) {
+  QOR_POISON(reinterpret_cast<char*>(b) + sizeof(Block), kBlockBytes - sizeof(Block));
+}
 
 // The blocks a thread took from the shared stack and has not used yet;
 // freed when the thread ends.
@@ -77,7 +79,8 @@ void GiveCommandBlock(void* block) {
   Block* head = g_shared.load(std::memory_order_relaxed);
   do {
     b->next = head;
-  } while (!g_shared.compare_exchange_weak(head, b, std::memory_order_release, std::memory_order_relaxed));
+  } while (
+      !g_shared.compare_exchange_weak(head, b, std::memory_order_release, std::memory_order_relaxed));
 }
 
 size_t SpareCommandBlocksForTest() { return g_spare_count.load(std::memory_order_relaxed); }

@@ -19,7 +19,8 @@ using feedhub::SpareCommandBlocksForTest;
 std::vector<CallbackCmd*> MakeOnThread(size_t n) {
   std::vector<CallbackCmd*> made;
   std::thread([&] {
-    for (size_t i = 0; i < n; ++i) made.push_back(new CallbackCmd(ID_KIND_REQUEST, static_cast<int32_t>(i)));
+    for (size_t i = 0; i < n; ++i)
+      made.push_back(new CallbackCmd(ID_KIND_REQUEST, static_cast<int32_t>(i)));
   }).join();
   return made;
 }
