@@ -5,8 +5,9 @@
 // with its trading-session arithmetic), the chart helpers they share, the
 // chart data manager that requests a chart's data and parses the answers
 // into its data source, the common data manager with its per-bar
-// calculation units, and the script object and client those units'
-// scripts run with.
+// calculation units, the script object and client those units' scripts run
+// with, and the formula data manager whose indicators run as formulas in
+// the calculation centre.
 //
 // Names: qor_chart. Everything runs on the UI thread unless a header says
 // otherwise; nothing here takes a lock but the script object and client. Failures give defaults, never
@@ -52,3 +53,8 @@
 #include "plugin_view/calc_units/script_calc_unit.h"  // CScriptCalcUnit: a unit run by a script
 #include "plugin_view/calc_units/script_client.h"     // QorScriptClient: a unit's script tasks
 #include "plugin_view/calc_units/script_object.h"     // QorScriptObject: what the script calls back
+
+// Indicators run as formulas in the calculation centre.
+#include "plugin_view/chart_data/formula_dataman.h"  // QorFormulaDataman: charts with formulas
+#include "plugin_view/chart_data/formula_period.h"   // ToDataPeriod: chart periods for formulas
+#include "plugin_view/chart_data/script_client.h"    // ScriptClient: a formula run's client

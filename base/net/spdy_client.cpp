@@ -89,10 +89,11 @@ CNetClient::~CNetClient() { Stop(); }
 
 int CNetClient::Start() {
   std::lock_guard<std::mutex> lock(start_lock_);
-  if (started_) return -1;
+  if (thread_) return -1;
   auto thread = std::make_unique<CWorkThread>(log_, this, 0);
   if (!thread->SetUp() || !thread->Start()) return -1;
   thread_ = std::move(thread);
+  std::lock_guard<std::mutex> post(post_lock_);
   started_ = true;
   return 0;
 }
@@ -100,9 +101,12 @@ int CNetClient::Start() {
 int CNetClient::Stop() {
   {
     std::lock_guard<std::mutex> lock(start_lock_);
-    if (!started_) return -1;
+    {
+      std::lock_guard<std::mutex> post(post_lock_);
+      if (!started_) return -1;
+      started_ = false;
+    }
     StopAndFree(thread_, [this](CWorkThread* thread) { CloseOn(thread); });
-    started_ = false;
   }
   // Outside the lock: a callback may connect again.
   std::vector<std::unique_ptr<ConnectRequest>> refused = std::move(refused_);
@@ -122,7 +126,7 @@ void CNetClient::CloseOn(CWorkThread*) {
 }
 
 int CNetClient::Connect(std::unique_ptr<ConnectRequest> request) {
-  std::lock_guard<std::mutex> lock(start_lock_);
+  std::lock_guard<std::mutex> lock(post_lock_);
   if (!started_) return -1;
   if (thread_->PostWork(kConnectKind, request.get()) != 0) return -1;
   request.release();

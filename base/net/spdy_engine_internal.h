@@ -211,9 +211,13 @@ class CNetClient : public CWorkHandler {
   void StartConnect(CWorkThread* thread, std::unique_ptr<ConnectRequest> request);
 
   QorLog* const log_;
+  // Lock order: start_lock_ (Start and Stop, held while the thread is joined)
+  // before post_lock_ (Connect). A callback on the thread connects under
+  // post_lock_ alone, so a Stop joining that thread never waits on it.
   std::mutex start_lock_;
-  std::unique_ptr<CWorkThread> thread_;
-  bool started_ = false;
+  std::mutex post_lock_;
+  std::unique_ptr<CWorkThread> thread_;                             // set and freed under start_lock_
+  bool started_ = false;                                            // under post_lock_
   std::map<Connection*, std::unique_ptr<ConnectRequest>> pending_;  // the thread's
   // Connects the stopping thread gave up, reported when Stop returns.
   std::vector<std::unique_ptr<ConnectRequest>> refused_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,6 +311,36 @@ TEST_P(SpdyEngineTest, StoppingTheClientRefusesItsPendingConnects) {
   EXPECT_TRUE(refusal.why == EASYSPDY_CONNECT_STOPPED || refusal.why == EASYSPDY_CONNECT_REFUSED)
       << refusal.why;
   EXPECT_EQ(refusal.again.load(), -1);
+}
+
+// A callback on the client's thread that connects while Stop joins that
+// thread is refused at once; it held the stop until the join gave up.
+TEST_P(SpdyEngineTest, AConnectFromACallbackDuringStopIsRefusedWithoutHoldingTheStop) {
+  StartServer();
+  struct During {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<int> again{1};
+  } during;
+  easyspdy_connect_callbacks cc{};
+  cc.on_connect_failed = [](easyspdy_client* client, easyspdy_session*, int, int, void* user) {
+    auto* d = static_cast<During*>(user);
+    d->entered = true;
+    while (!d->stopping) usleep(1000);
+    usleep(50 * 1000);  // Stop is joining this thread by now
+    d->again = easyspdy_client_connect(client, "127.0.0.1", 1, nullptr, nullptr, nullptr);
+  };
+  ASSERT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", 1, nullptr, &cc, &during), 0);
+  for (int i = 0; i < 5000 && !during.entered; ++i) usleep(1000);
+  ASSERT_TRUE(during.entered);
+  during.stopping = true;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(easyspdy_client_stop(client_.get()), 0);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_EQ(during.again.load(), -1);
+  // Well inside the five seconds after which a stop lets its thread go.
+  EXPECT_LT(took.count(), 2500);
 }
 
 TEST_P(SpdyEngineTest, EitherSideSeesTheOtherEndTheSession) {

@@ -10,8 +10,9 @@
 // padded with zeros, cut at the width); the other fixed types take a number
 // (q and Q also a BigInt) or, with a count above 1, an array of numbers; s
 // takes a text and b a Buffer (null: absent); t takes a Table (null: absent);
-// T takes {seconds, millis} or a number of seconds; p and v take the packed
-// word as a BigInt, or {value, precision} (see pfloat and vfloat).
+// T takes {seconds, millis}, a number of seconds or the whole 8-byte word as a
+// BigInt; p and v take the packed word as a BigInt, or {value, precision}
+// (see pfloat and vfloat).
 'use strict';
 
 const iconv = require('iconv-lite');
@@ -224,6 +225,7 @@ function fixedCell(col, value) {
   let values = Array.isArray(value) ? value : [value];
   if (col.type === 14) {
     values = values.map((v) => {
+      if (typeof v === 'bigint') return v;
       const t = typeof v === 'number' ? { seconds: v, millis: 0 } : v;
       return (BigInt(t.seconds >>> 0) << 32n) | BigInt(t.millis >>> 0);
     });

@@ -5,7 +5,7 @@
 
 const M = require('../market');
 const { Table } = require('../table');
-const { objects, whereValues } = require('../request');
+const { objects, whereValues, timeRange } = require('../request');
 const quote = require('./quote');
 const { unit, roundTo, hashText } = M;
 
@@ -204,37 +204,81 @@ function indicatorQuery(req) {
 
 // ---- the data ids -------------------------------------------------------------
 
+// How many trading days before today a data-id request can reach.
+const DID_DAYS_BACK = 20;
+
+// The trading days a data-id request covers, {first, last}: today alone; with
+// history_days=N the N days before today without today; with a time bound
+// (">=" or ">") before today, the days from that bound's day up to today.
+// At most DID_DAYS_BACK days back, never before day 0.
+function didDays(clock, req) {
+  const back = parseInt(req.params.history_days, 10);
+  if (back > 0) return { first: Math.max(0, clock.day - Math.min(back, DID_DAYS_BACK)), last: clock.day - 1 };
+  const { from } = timeRange(req);
+  let first = clock.day;
+  if (from !== null) {
+    const day = Math.floor((M.minuteAt(from) + 1) / M.MINUTES_PER_DAY);
+    first = Math.max(0, clock.day - DID_DAYS_BACK, Math.min(clock.day, day));
+  }
+  return { first, last: clock.day };
+}
+
+// Calls visit(m, firstOfDay) for every minute of those days that has
+// happened: whole earlier days, today up to the clock.
+function forEachDidMinute(clock, req, visit) {
+  const { first, last } = didDays(clock, req);
+  for (let d = first; d <= last; ++d) {
+    const end = d === clock.day ? clock.minute : (d + 1) * M.MINUTES_PER_DAY - 1;
+    for (let m = d * M.MINUTES_PER_DAY; m <= end; ++m) visit(m, m === d * M.MINUTES_PER_DAY);
+  }
+}
+
+// A time stamp as the data ids carry it: the system's 64-bit time word, whole
+// seconds since 1900 in bits 0-43 (milliseconds and microseconds 0).
+function stampWord(seconds) {
+  return BigInt(seconds) + 2208988800n;
+}
+
+// One minute's purchases and redemptions (0 or 1 each) and their volumes.
+function etfFlowOfMinute(s, m) {
+  const buy = unit(s.seed, m, 130) < 0.3 ? 1 : 0;
+  const sell = unit(s.seed, m, 131) < 0.2 ? 1 : 0;
+  return {
+    buy, sell, price: M.minuteBar(s, m).close,
+    buyVol: buy * 1000000 * (1 + Math.floor(unit(s.seed, m, 132) * 5)),
+    sellVol: sell * 1000000 * (1 + Math.floor(unit(s.seed, m, 133) * 5)),
+  };
+}
+
 const DIDS = {
-  // ETF purchase and redemption flow, cumulative for the day, one record a minute.
+  // ETF purchase and redemption flow, cumulative from each day's first minute,
+  // one record a minute.
   100130: {
     schema: 'UpdateTime:T;EtfBuyNumber:I;EtfSellNumber:I;EtfBuyMoney:p;EtfSellMoney:p;EtfBuyAmount:v;EtfSellAmount:v',
-    rows: (s, clock) => {
+    rows: (s, clock, req) => {
       const out = [];
-      const acc = [0, 0, 0, 0, 0, 0];
-      for (let m = clock.day * M.MINUTES_PER_DAY; m <= clock.minute; ++m) {
-        const buy = unit(s.seed, m, 130) < 0.3 ? 1 : 0;
-        const sell = unit(s.seed, m, 131) < 0.2 ? 1 : 0;
-        const price = M.minuteBar(s, m).close;
-        const buyVol = buy * 1000000 * (1 + Math.floor(unit(s.seed, m, 132) * 5));
-        const sellVol = sell * 1000000 * (1 + Math.floor(unit(s.seed, m, 133) * 5));
-        acc[0] += buy; acc[1] += sell; acc[2] += buyVol * price; acc[3] += sellVol * price;
-        acc[4] += buyVol; acc[5] += sellVol;
-        out.push({ time: M.minuteEnd(m), cells: [{ seconds: M.minuteEnd(m), millis: 0 }, acc[0], acc[1],
+      let acc = [];
+      forEachDidMinute(clock, req, (m, firstOfDay) => {
+        if (firstOfDay) acc = [0, 0, 0, 0, 0, 0];
+        const f = etfFlowOfMinute(s, m);
+        acc[0] += f.buy; acc[1] += f.sell; acc[2] += f.buyVol * f.price; acc[3] += f.sellVol * f.price;
+        acc[4] += f.buyVol; acc[5] += f.sellVol;
+        out.push({ time: M.minuteEnd(m), cells: [stampWord(M.minuteEnd(m)), acc[0], acc[1],
           { value: roundTo(acc[2], 3), precision: 3 }, { value: roundTo(acc[3], 3), precision: 3 },
           { value: acc[4], precision: 0 }, { value: acc[5], precision: 0 }] });
-      }
+      });
       return out;
     },
   },
   // IOPV: the fund's indicative value each minute.
   100102: {
     schema: 'UpdateTime:T;Price:p',
-    rows: (s, clock) => {
+    rows: (s, clock, req) => {
       const out = [];
-      for (let m = clock.day * M.MINUTES_PER_DAY; m <= clock.minute; ++m) {
+      forEachDidMinute(clock, req, (m) => {
         const v = roundTo(M.minuteBar(s, m).close * (1 + 0.002 * (unit(s.seed, m, 140) - 0.5)), 3);
-        out.push({ time: M.minuteEnd(m), cells: [{ seconds: M.minuteEnd(m), millis: 0 }, { value: v, precision: 3 }] });
-      }
+        out.push({ time: M.minuteEnd(m), cells: [stampWord(M.minuteEnd(m)), { value: v, precision: 3 }] });
+      });
       return out;
     },
   },

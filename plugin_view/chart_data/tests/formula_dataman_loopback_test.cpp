@@ -1,0 +1,149 @@
+// The formula data manager end to end: the simulator's day bars through the
+// real data-proxy client and feedhub to the manager, into the formula data
+// center, runs in the real calculation centre, results posted back to the
+// view and read into the data source. The bars the simulator recorded as
+// sent are the input of the plain computations the lines must equal.
+#include <gtest/gtest.h>
+#include <jsoncpp/json/json.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/client/feed_hub.h"
+#include "feedhub/api/feedhub_api.h"
+#include "feedhub/net/tests/quote_server.h"
+#include "plugin_view/chart_data/tests/formula_chart.h"
+
+namespace {
+
+using qor_chart::FormulaRun;
+using qor_chart::IndiceTitle;
+using qor_chart::QorFormulaDataman;
+using qor_core::FeedHubHlp;
+using qor_engine_test::Ema;
+using qor_engine_test::Ma;
+using qor_engine_test::Minus;
+
+constexpr win::UINT kCallbackMessage = 1125;
+void PassCallback(win::WPARAM w, win::LPARAM l) { FeedHubHlp::GetInstance()->TransMsg(w, l); }
+
+Json::Value Parse(const std::string& text) {
+  Json::Value v;
+  std::istringstream in(text);
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  Json::parseFromStream(builder, in, &v, &errors);
+  return v;
+}
+
+class FormulaLoopback : public formula_chart_test::FormulaChartTest {
+ protected:
+  void SetUp() override {
+    qor_engine_test::EngineTree();
+    qor_core_test::UiThread* ui = qor_core_test::SchedulerUiThread();
+    ui->SetMessageHook(kCallbackMessage, &PassCallback);
+    ASSERT_TRUE(server_.Start(std::string()));
+    const std::string config =
+        "server_address=127.0.0.1&server_port=" + std::to_string(server_.Port("tcp")) +
+        "&sync_connect=1&callback_window=" + std::to_string(qor_platform::HandleIdOf(ui->window())) +
+        "&callback_message=" + std::to_string(kCallbackMessage);
+    bool ok = false;
+    ui->Run([&] { ok = FeedHubHlp::GetInstance()->Init(config.c_str()); });
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(qor_script_test::Eventually(
+        [] { return FeedHubHlp::GetInstance()->GetRootState() == DSR_TYPE_ROOT_UP; }, 60));
+    FormulaChartTest::SetUp();
+  }
+  void TearDown() override {
+    FormulaChartTest::TearDown();
+    FeedHubHlp::ReleaseInstance();
+    FeedHubUninitialize();
+    server_.Stop();
+  }
+
+  // The closes of every bar the simulator sent for the day K-line of code,
+  // by time (a pushed bar replaces the one of its time).
+  std::vector<double> SentCloses(const std::string& code) {
+    std::map<int64_t, double> byTime;
+    const Json::Value all = Parse(server_.Control("{\"cmd\":\"sent\"}"));
+    for (const Json::Value& r : all["requests"]) {
+      const std::string text = r["text"].asString();
+      if (text.find("/quote/kline?k_period=1d") == std::string::npos ||
+          text.find("obj=" + code) == std::string::npos)
+        continue;
+      for (const Json::Value& t : r["tables"])
+        for (const Json::Value& row : t["table"]["rows"])
+          for (const Json::Value& bar : row["data"]["rows"])
+            byTime[bar["time"].asInt64()] = static_cast<float>(bar["close"].asDouble());
+    }
+    std::vector<double> closes;
+    for (const auto& entry : byTime) closes.push_back(entry.second);
+    return closes;
+  }
+
+  quote_sim::QuoteServer server_;
+};
+
+bool LineEquals(const QorFormulaDataman& m, const std::string& name, size_t k,
+                const std::vector<double>& want) {
+  auto it = m.dataSource.indiceResults.find(IndiceTitle(name, -1));
+  if (want.empty() || it == m.dataSource.indiceResults.end() || it->second.lines.size() <= k ||
+      it->second.offsets.size() <= k)
+    return false;
+  const qor_chart::QorSeries& line = it->second.lines[k];
+  const size_t offset = static_cast<size_t>(it->second.offsets[k]);
+  if (offset + line.size() != want.size()) return false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const double w = want[offset + i];
+    if (!(std::fabs(line[i].values[0] - w) <= std::max(1e-6, std::fabs(w) * 1e-6))) return false;
+  }
+  return true;
+}
+
+bool MacdEquals(const QorFormulaDataman& m, const std::vector<double>& close) {
+  const std::vector<double> dif = Minus(Ema(close, 12), Ema(close, 26));
+  const std::vector<double> dea = Ema(dif, 9);
+  std::vector<double> macd = Minus(dif, dea);
+  for (double& v : macd) v *= 2;
+  return LineEquals(m, "MACD", 0, dif) && LineEquals(m, "MACD", 1, dea) && LineEquals(m, "MACD", 2, macd);
+}
+
+TEST_F(FormulaLoopback, TheSimulatorsBarsGiveTheLinesOfAPlainComputation) {
+  OnUi([&] {
+    M().dataSource.period = qor_chart::kPeriodDay;
+    M().SetIndices({IndiceTitle("MA", 1, {5}), IndiceTitle("MACD", 3, {12, 26, 9})});
+    M().SetObjects({"SH600000"});
+  });
+  std::vector<double> close;
+  ASSERT_TRUE(WaitOn(
+      [&](QorFormulaDataman& m) {
+        close = SentCloses("SH600000");
+        return close.size() > 30 && m.dataSource.GetDataCount() == static_cast<int>(close.size()) &&
+               LineEquals(m, "MA", 0, Ma(close, 5)) && MacdEquals(m, close);
+      },
+      60));
+  std::vector<uint32_t> ids;
+  OnUi([&] {
+    for (const FormulaRun& r : M().runs) ids.push_back(r.taskId);
+  });
+  ASSERT_EQ(ids.size(), 2u);
+
+  // The next trading day: the pushed bar reaches the runs, which go on.
+  const size_t before = close.size();
+  server_.Control("{\"cmd\":\"tick\",\"n\":181}");
+  ASSERT_TRUE(WaitOn(
+      [&](QorFormulaDataman& m) {
+        close = SentCloses("SH600000");
+        return close.size() == before + 1 && LineEquals(m, "MA", 0, Ma(close, 5)) && MacdEquals(m, close);
+      },
+      60));
+  OnUi([&] {
+    std::vector<uint32_t> now;
+    for (const FormulaRun& r : M().runs) now.push_back(r.taskId);
+    EXPECT_EQ(now, ids) << "a pushed bar restarts nothing";
+  });
+}
+
+}  // namespace
