@@ -114,7 +114,8 @@ class FormulaChartReceiver : public ChartReceiver<Dataman> {
   // A result the centre posted, taken into the manager (a result already
   // replaced by a newer one of its run is dropped there); answers 1.
   void SetIndiceData(int, qor_value::Value* params, qor_value::Value* result) {
-    if (this->dataman) ReceiveIndiceData(*this->dataman, params[0].Str(), params[1].Int(), params[2].Int());
+    if (this->dataman)
+      ReceiveIndiceData(*this->dataman, params[0].Str(), params[1].Int(), params[2].Int());
     *result = 1;
   }
 };

@@ -25,9 +25,9 @@
 
 namespace {
 
+using chart_test::WaitFor;
 using qor_chart::IndiceTitle;
 using qor_chart::QorSeries;
-using chart_test::WaitFor;
 
 const char kCode[] = "510050.SH";
 

@@ -41,10 +41,13 @@ TEST_F(DatamanLoopback, ADayChartFillsInformationQuoteAndBarsAndGrowsByPushes) {
            m.dataSource.objectInfos.count("SH600000") && m.dataSource.marketInfos.count("SH");
   }));
   // feedhub sends the path form, with its own keys added.
-  const Json::Value kline = feed_.Sent("/quote/kline?k_period=1d&k_split=0&field=&where=obj=SH600000&start=1&count=0"
-                                 "&response_times=-1&response_mode=0&");
+  const Json::Value kline = feed_.Sent(
+      "/quote/kline?k_period=1d&k_split=0&field=&where=obj=SH600000&start=1&count=0"
+      "&response_times=-1&response_mode=0&");
   const Json::Value& bars = kline["tables"][0]["table"]["rows"][0]["data"]["rows"];
-  const Json::Value dyna = feed_.Sent("/quote/dyna?field=obj,lastclose,advstop,decstop,open,high,low,new,settleprice&where=obj=SH600000&")["tables"][0]["table"]["rows"][0];
+  const Json::Value dyna = feed_.Sent(
+      "/quote/dyna?field=obj,lastclose,advstop,decstop,open,high,low,new,settleprice"
+      "&where=obj=SH600000&")["tables"][0]["table"]["rows"][0];
   OnUi([&](Manager& m) {
     const qor_chart::ObjectInfo& info = m.dataSource.GetObjInfo("SH600000");
     EXPECT_EQ(info.name, "股份600000");
@@ -95,9 +98,13 @@ TEST_F(DatamanLoopback, ATrendFillsTodayThenTheHistoryDaysAndAsksForTheLiveMinut
   });
   ASSERT_TRUE(WaitOn([](Manager& m) { return m.dataSource.GetIndiceData("SH600000").historyCount > 0; }));
   // The market clock stands at 10:30: sixty minutes of today.
-  const Json::Value today = feed_.Sent("/quote/min?get_prefix=0&field=&where=obj=SH600000&start=1&count=0&response_times=-1&")["tables"][0]["table"]["rows"][0]["data"]["rows"];
+  const Json::Value today = feed_.Sent(
+      "/quote/min?get_prefix=0&field=&where=obj=SH600000&start=1&count=0"
+      "&response_times=-1&")["tables"][0]["table"]["rows"][0]["data"]["rows"];
   ASSERT_EQ(today.size(), 60u);
-  const Json::Value history = feed_.Sent("/quote/kline?k_period=1m&k_split=0&field=&where=obj=SH600000&start=-4338&count=4338&response_times=1&")["tables"][0]["table"]["rows"][0]["data"]["rows"];
+  const Json::Value history = feed_.Sent(
+      "/quote/kline?k_period=1m&k_split=0&field=&where=obj=SH600000&start=-4338&count=4338"
+      "&response_times=1&")["tables"][0]["table"]["rows"][0]["data"]["rows"];
   ASSERT_GT(history.size(), 240u);
   std::set<int32_t> served;
   for (const Json::Value& r : history) served.insert(r["time"].asInt());

@@ -1,9 +1,10 @@
 // What the formula data manager's tests share: the test receiver that stands
-// in for the charting plug-in (an object of the tree with the view interface,
-// whose "OnInvoke_SetIndiceData" hands the posted table to the manager, and
-// whose data answers go to DispatchResponse), the centre started over the
-// engine tests' runtime tree with the shipped indicator store, and the
-// manager made and used on the scheduler's UI thread.
+// in for the charting plug-in (the formula chart receiver, whose
+// "OnInvoke_SetIndiceData" hands the posted table to the manager and whose
+// data answers go to DispatchResponse, with "OnInvoke_Seen" beside), the
+// centre started over the engine tests' runtime tree with the shipped
+// indicator store, and the manager made and used on the scheduler's UI
+// thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,15 +23,15 @@
 
 namespace formula_chart_test {
 
-// The receiver, with "OnInvoke_Seen" beside "OnInvoke_SetIndiceData" for
-// Drain.
+// "OnInvoke_Seen" answers once what was posted before it has run: Drain.
 class ChartView : public qor_chart::FormulaChartReceiver<qor_chart::QorFormulaDataman> {
  public:
   ChartView() : FormulaChartReceiver("CFormulaTestChart") {}
   const obj_system::Func_Map* GetInvokeMap() override {
     static constexpr obj_system::Func_Info entries[] = {
         qor_chart::SetIndiceDataEntry<ChartView>(),
-        {1, qor_value::kInt, 2, "OnInvoke_Seen", nullptr, "", "次数", 0, obj_system::kHandler<&ChartView::Seen>},
+        {1, qor_value::kInt, 2, "OnInvoke_Seen", nullptr, "", "次数", 0,
+         obj_system::kHandler<&ChartView::Seen>},
     };
     static const obj_system::Func_Map map{0, entries, static_cast<int32_t>(std::size(entries))};
     return &map;
