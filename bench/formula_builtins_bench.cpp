@@ -96,7 +96,7 @@ void ExtremeLoop(const double* x, int n, double* r) {
 }
 
 // A translated formula run as the engine's runner runs it (the JIT compiler
-// off, the cancel hook): the calculation pass over the first `count` bars of
+// on, no hook: its loops look at the cancel cell): the calculation pass over the first `count` bars of
 // the test reader, then Lua's collector.
 class FormulaRun {
  public:
@@ -112,7 +112,7 @@ class FormulaRun {
     std::vector<int32_t> times(count);
     for (int i = 0; i < count; ++i) times[i] = 1000000000 + i * 60;
     if (!driver_.Register(&t, times).empty()) std::abort();
-    if (!loaded_.Load(driver_, t.script, count, qor_bench::LoadedFormula::kAsRunner)) std::abort();
+    if (!loaded_.Load(driver_, t.script, count)) std::abort();
   }
   void Run() {
     if (!loaded_.Run()) std::abort();

@@ -5,12 +5,12 @@
 // until the chart object on the UI thread has taken the posted result table.
 // Ours is the whole way: the data group's notice, the centre's wake and pool
 // item, the time axis refreshed, the pass in the worker's sandboxed LuaJIT
-// state (interpreter, with the cancel hook), DataUpdate's table and post, the
-// scheduler's delivery. The baseline "bare" runs the same cached chunk (the
-// same text and parameters) over the same blocks in a bare LuaJIT state with
-// its JIT on (bench/loaded_formula.h): one pass and the collector, on this
-// thread, no table, no post. The floor "plain" is the MACD of the same
-// closes as three C loops. 100 iterations a run: the bars grow by 1 %.
+// state (the JIT compiler on, the chunk kept from the pass before),
+// DataUpdate's table and post, the scheduler's delivery. The baseline "bare"
+// runs the same cached chunk (the same text and parameters) over the same
+// blocks in a bare LuaJIT state with its JIT on (bench/loaded_formula.h):
+// one pass and the collector, on this thread, no table, no post. The floor "plain" is the MACD of the
+// same closes as three C loops. 100 iterations a run: the bars grow by 1 %.
 //
 // macd_first_run: from GetIndiEnvironment to the first table taken by the
 // chart, then Cancel and the client's Release, over 1,000 bars handed in

@@ -1,8 +1,8 @@
 // MACD(12,26,9), KDJ(9,3,3), BOLL(20,2) and SAR(4,2,20) written as users
 // write them, over 1,000,000 day bars handed in as a chart hands them
 // (DataCenter::SetData), each translated once and run as the runner runs it
-// (a calculation pass through LuaJIT and libqor_formula.so with the engine
-// runner's manner: the JIT compiler off and the cancel hook; then Lua's
+// (a calculation pass through LuaJIT and libqor_formula.so as the engine's
+// runner runs translated code: the JIT compiler on, no hook; then Lua's
 // collector), against the plain-C floor of each (one pass writing the same
 // outputs, compared with ours before timing) and TA-Lib's TA_MACD, TA_STOCH,
 // TA_BBANDS and TA_SAR over the same bars. And the chart's refresh: the four
@@ -10,10 +10,12 @@
 // the four floors and the four TA-Lib calls run as often. The product runs
 // with the process's settings as they stand: no allocator policy is set.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,7 +95,7 @@ class IndicatorRun {
     if (!t.ok) std::abort();
     driver_.Configure({object}, "BENCH", t.script);
     if (!driver_.Register(&t, Times(bars.size())).empty()) std::abort();
-    if (!loaded_.Load(driver_, t.script, bars.size(), qor_bench::LoadedFormula::kAsRunner)) std::abort();
+    if (!loaded_.Load(driver_, t.script, bars.size())) std::abort();
     object_ = object;
   }
   void Run() {
@@ -232,7 +234,17 @@ void IndicatorTalib(benchmark::State& state, int which) {
 }
 #endif
 
+// The process's resident bytes.
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
 // The refresh: one iteration is 1,000 passes of the four over 5,000 bars.
+// The counter "grown_bytes" is how much the process grew from the tenth pass
+// to the last.
 void RefreshQor(benchmark::State& state) {
   const Bars& bars = BarsOf(kRefreshBars);
   IndicatorRun run("REFRESH", std::string(kMacd) + kKdj + kBoll + kSar, bars);
@@ -244,8 +256,11 @@ void RefreshQor(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  for (int r = 1; r < 10; ++r) run.Run();
+  const double after_ten = ResidentBytes();
   for (auto _ : state)
     for (int r = 0; r < kRefreshes; ++r) run.Run();
+  state.counters["grown_bytes"] = ResidentBytes() - after_ten;
   state.SetItemsProcessed(state.iterations() * kRefreshes * kRefreshBars);
 }
 

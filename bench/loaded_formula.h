@@ -1,15 +1,11 @@
 // A registered formula's script loaded once into its driver's LuaJIT state,
 // so that a benchmark measures calculation passes and not the load: each Run
 // is one pass over the first object, then Lua's collector (which frees the
-// pass's blocks), as the runner runs it.
-//
-// The state keeps LuaJIT's compiler on unless the load asks for the formula
-// engine's manner (kAsRunner): the compiler off and a count hook every 1,000
-// instructions looking at a cancel flag, as the engine's runner runs every
-// user's formula.
+// pass's blocks), as the formula engine's runner runs translated code: the
+// JIT compiler on and no hook (generated loops look at the environment's
+// cancel cell), the chunk loaded once and run again.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 extern "C" {
@@ -22,19 +18,13 @@ namespace qor_bench {
 
 class LoadedFormula {
  public:
-  enum Manner { kJit, kAsRunner };
-
   // After driver.Register: sets the run's globals and loads the script. False
   // with the Lua error in error().
-  bool Load(qor_formula_test::FormulaTestDriver& driver, const std::string& script, int max_cycle,
-            Manner manner = kJit) {
+  bool Load(qor_formula_test::FormulaTestDriver& driver, const std::string& script, int max_cycle) {
     driver_ = &driver;
     driver.env->dp_offset = 0;
     lua_State* s = driver.state;
-    if (manner == kAsRunner) {
-      luaJIT_setmode(s, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-      lua_sethook(s, &CancelHook, LUA_MASKCOUNT, 1000);
-    }
+    luaJIT_setmode(s, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
     lua_pushlightuserdata(s, driver.env);
     lua_setglobal(s, "__QOR_FENV");
     lua_pushinteger(s, max_cycle);
@@ -58,14 +48,6 @@ class LoadedFormula {
   const char* error() const { return lua_tostring(driver_->state, -1); }
 
  private:
-  static std::atomic<bool>& Cancelled() {
-    static std::atomic<bool> cancelled{false};
-    return cancelled;
-  }
-  static void CancelHook(lua_State* state, lua_Debug*) {
-    if (Cancelled().load(std::memory_order_relaxed)) luaL_error(state, "Cancel execute");
-  }
-
   qor_formula_test::FormulaTestDriver* driver_ = nullptr;
   int chunk_ = LUA_NOREF;
 };

@@ -269,15 +269,21 @@ bool TextBuilder::BuildStrArrayAssign(SemValue& result, const SemValue& name,
 
 void TextBuilder::BuildArrayFill(std::string& text, const std::string& name,
                                  const std::string& size, const std::string& value) {
-  text += "do\nlocal i = 0\nwhile(i < " + size + ") do\n" + LuaName(name) + "[i] = " + value +
-          "\ni = i + 1" + "\nend\nend\n";
+  text += "do\nlocal i = 0\nwhile(i < " + size + ") do\n" + LoopStepText() + LuaName(name) +
+          "[i] = " + value + "\ni = i + 1" + "\nend\nend\n";
+}
+
+std::string TextBuilder::LoopStepText() {
+  usesLoops = true;
+  return "if " + std::string(kStepCount) + "<1 then " + kStepCount + "=" + kCancelCheck + "() end " +
+         kStepCount + "=" + kStepCount + "-1\n";
 }
 
 std::string TextBuilder::BuildForText(const std::string& variable, const std::string& first,
                                       const std::string& last, const std::string& body,
                                       bool downto) {
-  return "for " + variable + "=" + first + ", " + last + (downto ? ", -1" : "") + " do\n" + body +
-         "\nend\n";
+  return "for " + variable + "=" + first + ", " + last + (downto ? ", -1" : "") + " do\n" +
+         LoopStepText() + body + "\nend\n";
 }
 
 std::string TextBuilder::WrapBarLoop(const std::string& text) {
@@ -311,10 +317,10 @@ bool TextBuilder::BuildWhile(SemValue& result, const SemValue& condition, const 
   std::string marks = TakeMarks();
   // A condition with series calls computes them before every test.
   if (marks.empty())
-    result.text = "while(" + test + ")do\n" + body.text + "\nend\n";
+    result.text = "while(" + test + ")do\n" + LoopStepText() + body.text + "\nend\n";
   else
-    result.text =
-        "while true do\n" + marks + "if not (" + test + ") then break end\n" + body.text + "\nend\n";
+    result.text = "while true do\n" + LoopStepText() + marks + "if not (" + test + ") then break end\n" +
+                  body.text + "\nend\n";
   if (Outermost()) result.text = WrapBarLoop(result.text);
   AddLineRecord(result.text, location);
   return true;

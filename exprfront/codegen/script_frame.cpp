@@ -247,6 +247,8 @@ bool TextBuilder::WriteScript() {
     if (!libraries.insert(api->library).second) continue;
     script += api->library + " = ffi.load('" + api->library + "') \n";
   }
+  if (usesLoops && libraries.insert("qor_formula").second)
+    script += "qor_formula = ffi.load('qor_formula') \n";
 
   ResolveSections();
   if (usesSections) {
@@ -272,6 +274,7 @@ bool TextBuilder::WriteScript() {
     script +=
         "void SeriesBegin(void *env, int keep); \nvoid SeriesEnd(void *env, int keep); \n"
         "void SeriesFinish(void *env, int keep); \nMemBlock* AllocSeriesMem(void *env, int count); \n";
+  if (usesLoops) script += "int Cancelled(void *env); \n";
   for (const APIInfo* api : symbols->calledApis) script += Declaration(*api);
   script += "]]\n\n";
 
@@ -314,6 +317,10 @@ bool TextBuilder::WriteScript() {
     script += "local " + std::string(kKeptValue) + "\nlocal function " + kKeepHelper + "(v) " +
               kKeptValue + " = v return true end\n";
   }
+  if (usesLoops)
+    script += "local " + std::string(kStepCount) + " = " + std::to_string(kStepsPerCheck) +
+              "\nlocal function " + kCancelCheck + "() if qor_formula.Cancelled(__QOR_FENV) ~= 0 then " +
+              "error('Cancel execute', 0) end return " + std::to_string(kStepsPerCheck) + " end\n";
   if (usesDivision)
     script += "local function " + std::string(kDivisionHelper) +
               "(a, b) if b < 6e-08 and b > -6e-08 then return 0 end return a / b end\n";

@@ -48,6 +48,15 @@ constexpr const char* kCalcStart = "QOR_CALC";
 constexpr const char* kKeepHelper = "QOR_KEEP";
 constexpr const char* kKeptValue = "QOR_KEPT";
 
+// Every loop of generated code counts its steps down in QOR_STEPS and, when
+// they are used up, asks the runtime through QOR_CANCEL whether the run is
+// cancelled (raising "Cancel execute"), which gives the count back. LuaJIT's
+// compiled loops call no debug hook, and a plain read of a flag through the
+// FFI is hoisted out of a compiled loop; a C call is not.
+constexpr const char* kStepCount = "QOR_STEPS";
+constexpr const char* kCancelCheck = "QOR_CANCEL";
+constexpr int kStepsPerCheck = 1024;
+
 // Most locals a script declares; the variables beyond stay chunk globals, so
 // that a formula with many variables still loads (LuaJIT allows 200 locals,
 // and the loops and expressions need registers of their own).
@@ -132,6 +141,8 @@ class TextBuilder {
   std::string BuildForText(const std::string& variable, const std::string& first, const std::string& last,
                            const std::string& body, bool downto = false);
   std::string WrapBarLoop(const std::string& text);
+  // The first line of every loop's body: the step count and the cancel check.
+  std::string LoopStepText();
   // The creation line of the block of Lua variable `luaName`; false when the
   // catalogue has no AllocMem (the text is produced all the same).
   std::pair<std::string, bool> DeclareBlock(const std::string& luaName);
@@ -253,6 +264,7 @@ class TextBuilder {
   bool usesTruth = false;
   bool usesDivision = false;
   bool usesValidity = false;
+  bool usesLoops = false;
   std::set<std::string> writtenPerBar;  // result blocks of the region's per-bar calls
   std::set<std::string> seriesInLoop;   // blocks of series calls made inside the loop
   std::vector<std::string> pendingBlocks;

@@ -33,15 +33,15 @@ bool SeriesCall(Environment* env, MemBlock* result, series::Op op, const MemBloc
                 const MemBlock* n, const MemBlock* m) {
   if (!env) return false;
   const bool fits = Fits(result, op, a, b, n, m);
-  series::Spec spec;
-  spec.op = op;
+  series::NodeDesc desc;
+  desc.op = op;
   if (fits) {
-    if (n) spec.n = n->data[0];
-    if (m) spec.m = m->data[0];
+    if (n) desc.n = n->data[0];
+    if (m) desc.m = m->data[0];
   }
   SeriesSection& section = env->GetSeriesSection();
   if (section.open()) {
-    if (fits && section.Defer(*env, result, spec, a, b)) return true;
+    if (fits && section.Defer(*env, result, desc, a, b)) return true;
     // Computed now: what it reads must be there, and the slots it does not
     // write must read as invalid.
     for (const MemBlock* block : {a, b, n, m})
@@ -50,9 +50,9 @@ bool SeriesCall(Environment* env, MemBlock* result, series::Op op, const MemBloc
   }
   if (!fits) return false;
   series::Graph graph(result->count, CalcStart(env));
-  spec.a = series::Arg::Block(a);
-  if (b) spec.b = series::Arg::Block(b);
-  graph.Keep(graph.Add(spec), result, false);
+  desc.a = series::Arg::Block(a);
+  if (b) desc.b = series::Arg::Block(b);
+  graph.Keep(graph.Add(desc), result, false);
   graph.Run();
   return true;
 }

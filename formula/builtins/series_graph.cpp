@@ -97,7 +97,7 @@ bool IsSeriesArgument(const MemBlock* block, int length) {
 
 struct Graph::Impl {
   struct Node {
-    Spec spec;
+    NodeDesc desc;
     int level = 0;
     MemBlock* kept = nullptr;
     bool fill = false;
@@ -210,38 +210,38 @@ struct Graph::Impl {
   }
 
   void Prepare(Node& node, int pass) {
-    const Spec& spec = node.spec;
+    const NodeDesc& desc = node.desc;
     node.started = false;
     node.seen_a = node.seen_b = false;
     node.none = false;
-    if (IsOperator(spec.op)) {
-      const Source a = SourceOf(spec.a, pass), b = SourceOf(spec.b, pass);
+    if (IsOperator(desc.op)) {
+      const Source a = SourceOf(desc.a, pass), b = SourceOf(desc.b, pass);
       node.seen_a = a.is_scalar;
       node.seen_b = b.is_scalar;
       return;
     }
-    if (IsRecursive(spec.op)) {
-      const Source a = SourceOf(spec.a, pass);
-      if (spec.op == Op::kEma) {
-        node.recursion = Recursion::Ema(TruncPeriod(spec.n));
+    if (IsRecursive(desc.op)) {
+      const Source a = SourceOf(desc.a, pass);
+      if (desc.op == Op::kEma) {
+        node.recursion = Recursion::Ema(TruncPeriod(desc.n));
       } else {
-        node.recursion = Recursion::Sma(spec.n, spec.m);
+        node.recursion = Recursion::Sma(desc.n, desc.m);
       }
       // A scalar series of the invalid value, or an invalid period, leaves
       // the result as it was.
-      if ((a.is_scalar && a.scalar == kInv) || spec.n == kInv) node.none = true;
+      if ((a.is_scalar && a.scalar == kInv) || desc.n == kInv) node.none = true;
       return;
     }
     // Windows: over a series in memory.
-    const Source a = SourceOf(spec.a, pass);
-    node.period = IsSpread(spec.op) ? PeriodOf(spec.n) : TruncPeriod(spec.n);
-    if (a.is_scalar || !a.memory || spec.n == kInv) {
+    const Source a = SourceOf(desc.a, pass);
+    node.period = IsSpread(desc.op) ? PeriodOf(desc.n) : TruncPeriod(desc.n);
+    if (a.is_scalar || !a.memory || desc.n == kInv) {
       node.none = true;
       return;
     }
     node.first = FirstValid(a.memory, length);
-    if (IsSpread(spec.op)) {
-      if (!(spec.n >= 2.0) || node.first >= length ||
+    if (IsSpread(desc.op)) {
+      if (!(desc.n >= 2.0) || node.first >= length ||
           int64_t{node.period} > static_cast<int64_t>(length) - node.first) {
         node.none = true;
         return;
@@ -262,12 +262,12 @@ struct Graph::Impl {
   // node's built-in takes no window there.
   static bool WindowAt(const Node& node, int64_t i, int64_t& lo) {
     const int32_t n = node.period;
-    if (node.spec.op == Op::kHhv || node.spec.op == Op::kLlv) {
+    if (node.desc.op == Op::kHhv || node.desc.op == Op::kLlv) {
       if (n < 0) return false;
       lo = n == 0 ? node.first : std::max<int64_t>(i - n + 1, node.first);
       return true;
     }
-    if (IsSpread(node.spec.op)) {
+    if (IsSpread(node.desc.op)) {
       lo = i - n + 1;
       return true;
     }
@@ -280,7 +280,7 @@ struct Graph::Impl {
   // node's start).
   double WindowValue(Node& node, const double* x, int l, int64_t i) {
     int64_t lo;
-    const Op op = node.spec.op;
+    const Op op = node.desc.op;
     if (!WindowAt(node, i, lo)) return node.value[l];
     if (op == Op::kHhv || op == Op::kLlv) {
       if (node.period == 0) {
@@ -328,15 +328,15 @@ struct Graph::Impl {
     auto untouched = [&](int j) {
       if (!untouched_kept) out[j] = kInv;
     };
-    const Spec& spec = node.spec;
+    const NodeDesc& desc = node.desc;
     if (node.none) {
       for (int j = 0; j < len; ++j) untouched(j);
       node.started = true;
       return;
     }
-    if (IsOperator(spec.op)) {
-      const double* a = InputTile(spec.a, pass, 1);
-      const double* b = InputTile(spec.b, pass, 1);
+    if (IsOperator(desc.op)) {
+      const double* a = InputTile(desc.a, pass, 1);
+      const double* b = InputTile(desc.b, pass, 1);
       int j = 0;
       for (; j < len; ++j) {
         if (!node.seen_a && a[j] != kInv) node.seen_a = true;
@@ -345,12 +345,12 @@ struct Graph::Impl {
         untouched(j);
       }
       // Every bar from the first with both sides seen, past the start.
-      if (j < len) OperatorTile(spec.op, a + j, b + j, out + j, len - j);
+      if (j < len) OperatorTile(desc.op, a + j, b + j, out + j, len - j);
       node.started = node.seen_a && node.seen_b && p + len >= calc;
       return;
     }
-    if (IsRecursive(spec.op)) {
-      const double* a = InputTile(spec.a, pass, 1);
+    if (IsRecursive(desc.op)) {
+      const double* a = InputTile(desc.a, pass, 1);
       for (int j = 0; j < len; ++j) {
         const double x = a[j];
         if (!node.started) {
@@ -359,7 +359,7 @@ struct Graph::Impl {
             continue;
           }
           node.started = true;
-          if (spec.op == Op::kEma) {
+          if (desc.op == Op::kEma) {
             node.y[0] = x;
             out[j] = x;
           } else {
@@ -376,8 +376,8 @@ struct Graph::Impl {
       }
       return;
     }
-    const double* x = SourceOf(spec.a, pass).memory;
-    const bool spread = IsSpread(spec.op);
+    const double* x = SourceOf(desc.a, pass).memory;
+    const bool spread = IsSpread(desc.op);
     for (int j = 0; j < len; ++j) {
       const int64_t i = p + j;
       if (i < node.start) {
@@ -388,7 +388,7 @@ struct Graph::Impl {
     }
     // Past the start every bar is written; MA and SUM once their windows fit.
     int64_t lo;
-    node.started = p + len > node.start && (spread || spec.op == Op::kHhv || spec.op == Op::kLlv ||
+    node.started = p + len > node.start && (spread || desc.op == Op::kHhv || desc.op == Op::kLlv ||
                                             node.period < 0 || WindowAt(node, p + len - 1, lo));
   }
 
@@ -439,25 +439,25 @@ struct Graph::Impl {
   // computed. A lane not yet seeded starts its recursions at this tile.
   void FastTile(Node& node, int pass, int lanes) {
     double* out = node.tile;
-    const Spec& spec = node.spec;
+    const NodeDesc& desc = node.desc;
     const int count = tile_len * lanes;
     if (node.none) {
       if (!(node.memory && node.kept && !node.fill) || lanes > 1) std::fill(out, out + count, kInv);
       return;
     }
-    if (IsOperator(spec.op)) {
-      const Source a = SourceOf(spec.a, pass), b = SourceOf(spec.b, pass);
+    if (IsOperator(desc.op)) {
+      const Source a = SourceOf(desc.a, pass), b = SourceOf(desc.b, pass);
       if (a.is_scalar != b.is_scalar) {
-        const Arg& series = a.is_scalar ? spec.b : spec.a;
-        OperatorScalarTile(spec.op, InputTile(series, pass, lanes), a.is_scalar ? a.scalar : b.scalar,
+        const Arg& series = a.is_scalar ? desc.b : desc.a;
+        OperatorScalarTile(desc.op, InputTile(series, pass, lanes), a.is_scalar ? a.scalar : b.scalar,
                            a.is_scalar, out, count);
         return;
       }
-      OperatorTile(spec.op, InputTile(spec.a, pass, lanes), InputTile(spec.b, pass, lanes), out, count);
+      OperatorTile(desc.op, InputTile(desc.a, pass, lanes), InputTile(desc.b, pass, lanes), out, count);
       return;
     }
-    if (IsRecursive(spec.op)) {
-      const double* a = InputTile(spec.a, pass, lanes);
+    if (IsRecursive(desc.op)) {
+      const double* a = InputTile(desc.a, pass, lanes);
       for (int l = 0; l < lanes; ++l) {
         if (node.seeded[l]) continue;
         node.y[l] = a[l];
@@ -470,8 +470,8 @@ struct Graph::Impl {
           out[j * lanes + l] = node.y[l] = node.recursion.Step(node.y[l], a[j * lanes + l]);
       return;
     }
-    const double* x = SourceOf(spec.a, pass).memory;
-    const Op op = spec.op;
+    const double* x = SourceOf(desc.a, pass).memory;
+    const Op op = desc.op;
     bool fast = node.history >= 0 && histories[node.history].fast;
     if (fast && node.sums >= 0) fast = ComputeSums(sums[node.sums], lanes);
     if (!fast) {
@@ -514,8 +514,8 @@ struct Graph::Impl {
     for (int index : pass_nodes) {
       Node& node = nodes[index];
       node.history = node.sums = -1;
-      if (!IsWindow(node.spec.op) || node.none || node.period <= 0) continue;
-      const double* x = SourceOf(node.spec.a, pass).memory;
+      if (!IsWindow(node.desc.op) || node.none || node.period <= 0) continue;
+      const double* x = SourceOf(node.desc.a, pass).memory;
       int h = 0;
       while (h < static_cast<int>(histories.size()) && histories[h].x != x) ++h;
       if (h == static_cast<int>(histories.size())) {
@@ -525,7 +525,7 @@ struct Graph::Impl {
       }
       histories[h].reach = std::max<int64_t>(histories[h].reach, node.period);
       node.history = h;
-      if (node.spec.op == Op::kHhv || node.spec.op == Op::kLlv) continue;
+      if (node.desc.op == Op::kHhv || node.desc.op == Op::kLlv) continue;
       int k = 0;
       while (k < static_cast<int>(sums.size()) && !(sums[k].history == h && sums[k].n == node.period))
         ++k;
@@ -534,7 +534,7 @@ struct Graph::Impl {
         sums.back().history = h;
         sums.back().n = node.period;
       }
-      sums[k].squares = sums[k].squares || IsSpread(node.spec.op);
+      sums[k].squares = sums[k].squares || IsSpread(node.desc.op);
       node.sums = k;
     }
   }
@@ -567,16 +567,16 @@ struct Graph::Impl {
     // A window over a node reads it from memory: one pass later.
     for (Node& node : nodes) {
       node.level = 0;
-      for (const Arg* arg : {&node.spec.a, &node.spec.b}) {
-        if (arg->kind != Arg::kNode || (arg == &node.spec.b && !IsOperator(node.spec.op))) continue;
-        const int step = IsWindow(node.spec.op) ? 1 : 0;
+      for (const Arg* arg : {&node.desc.a, &node.desc.b}) {
+        if (arg->kind != Arg::kNode || (arg == &node.desc.b && !IsOperator(node.desc.op))) continue;
+        const int step = IsWindow(node.desc.op) ? 1 : 0;
         node.level = std::max(node.level, nodes[arg->node].level + step);
       }
     }
     // A node read by a later pass is written to memory.
     for (Node& node : nodes) {
-      for (const Arg* arg : {&node.spec.a, &node.spec.b}) {
-        if (arg->kind != Arg::kNode || (arg == &node.spec.b && !IsOperator(node.spec.op))) continue;
+      for (const Arg* arg : {&node.desc.a, &node.desc.b}) {
+        if (arg->kind != Arg::kNode || (arg == &node.desc.b && !IsOperator(node.desc.op))) continue;
         if (nodes[arg->node].level < node.level) nodes[arg->node].memory_needed = true;
       }
     }
@@ -594,7 +594,7 @@ struct Graph::Impl {
   // The bars a recursion needs to forget where it started, to well below a
   // unit in the last place; -1 for one that never forgets (a held value).
   int64_t Forget(const Node& node) const {
-    if (!IsRecursive(node.spec.op)) return 0;
+    if (!IsRecursive(node.desc.op)) return 0;
     const Recursion& r = node.recursion;
     if (r.mode == Recursion::kHold) return -1;
     // Each step keeps c2 / d of the value before.
@@ -612,7 +612,7 @@ struct Graph::Impl {
     for (int index : pass_nodes) {
       const Node& node = nodes[index];
       int64_t from = 0;
-      for (const Arg* arg : {&node.spec.a, &node.spec.b}) {
+      for (const Arg* arg : {&node.desc.a, &node.desc.b}) {
         if (arg->kind == Arg::kNode && nodes[arg->node].level == node.level) {
           if (need[arg->node] < 0) return -1;
           from = std::max(from, need[arg->node]);
@@ -682,7 +682,7 @@ struct Graph::Impl {
 
   // A recursion that steps (computes, and does not hold its value).
   bool Steps(const Node& node) const {
-    return IsRecursive(node.spec.op) && !node.none && node.recursion.mode == Recursion::kStep;
+    return IsRecursive(node.desc.op) && !node.none && node.recursion.mode == Recursion::kStep;
   }
 
   // The pass's nodes in stages: a node's stage is the most recursions on a
@@ -695,9 +695,9 @@ struct Graph::Impl {
     for (int index : pass_nodes) {
       const Node& node = nodes[index];
       int s = 0;
-      for (const Arg* arg : {&node.spec.a, &node.spec.b}) {
+      for (const Arg* arg : {&node.desc.a, &node.desc.b}) {
         if (arg->kind != Arg::kNode || nodes[arg->node].level != pass) continue;
-        s = std::max(s, stage[arg->node] + (IsRecursive(nodes[arg->node].spec.op) ? 1 : 0));
+        s = std::max(s, stage[arg->node] + (IsRecursive(nodes[arg->node].desc.op) ? 1 : 0));
       }
       stage[index] = s;
       most = std::max(most, s);
@@ -707,7 +707,7 @@ struct Graph::Impl {
     for (int s = 0; s <= most; ++s) {
       for (int recursive = 0; recursive < 2; ++recursive)
         for (int index : pass_nodes)
-          if (stage[index] == s && IsRecursive(nodes[index].spec.op) == (recursive == 1))
+          if (stage[index] == s && IsRecursive(nodes[index].desc.op) == (recursive == 1))
             order.push_back(index);
     }
     return order;
@@ -721,7 +721,7 @@ struct Graph::Impl {
     double* out[4];
     for (int i = 0; i < count; ++i) {
       Node& node = nodes[batch[i]];
-      x[i] = InputTile(node.spec.a, pass, 1);
+      x[i] = InputTile(node.desc.a, pass, 1);
       if (!node.seeded[0]) {
         node.y[0] = x[i][0];
         node.seeded[0] = true;
@@ -767,7 +767,7 @@ struct Graph::Impl {
     const int64_t warm = WarmUp(pass_nodes);
     bool recursive = false;
     for (int index : pass_nodes)
-      recursive = recursive || (IsRecursive(nodes[index].spec.op) && !nodes[index].none);
+      recursive = recursive || (IsRecursive(nodes[index].desc.op) && !nodes[index].none);
     int lanes = 1;
     if (warm >= 0 && recursive) {
       const int64_t w = (warm + kTile - 1) / kTile * kTile;
@@ -803,17 +803,18 @@ struct Graph::Impl {
     std::vector<int> ahead, rest;
     for (int index : pass_nodes) {
       const Node& node = nodes[index];
-      for (const Arg* arg : {&node.spec.a, &node.spec.b}) {
+      for (const Arg* arg : {&node.desc.a, &node.desc.b}) {
         if (arg->kind != Arg::kNode || nodes[arg->node].level != pass) continue;
-        if (after[arg->node] || IsRecursive(nodes[arg->node].spec.op)) after[index] = true;
+        if (after[arg->node] || IsRecursive(nodes[arg->node].desc.op)) after[index] = true;
       }
-      (after[index] || IsRecursive(node.spec.op) ? rest : ahead).push_back(index);
+      (after[index] || IsRecursive(node.desc.op) ? rest : ahead).push_back(index);
     }
     if (ahead.empty()) return pass_nodes;
     for (int index : rest) {
       const Node& node = nodes[index];
-      for (const Arg* arg : {&node.spec.a, &node.spec.b}) {
-        if (arg->kind != Arg::kNode || after[arg->node] || IsRecursive(nodes[arg->node].spec.op)) continue;
+      for (const Arg* arg : {&node.desc.a, &node.desc.b}) {
+        if (arg->kind != Arg::kNode || after[arg->node] || IsRecursive(nodes[arg->node].desc.op))
+          continue;
         Node& read = nodes[arg->node];
         if (!read.memory && !(read.memory = OwnMemory(read))) return pass_nodes;
       }
@@ -822,8 +823,8 @@ struct Graph::Impl {
     bool stateless = true;
     for (int index : ahead) {
       const Node& node = nodes[index];
-      const bool extreme = node.spec.op == Op::kHhv || node.spec.op == Op::kLlv;
-      stateless = stateless && (node.none || IsOperator(node.spec.op) || (extreme && node.period > 0));
+      const bool extreme = node.desc.op == Op::kHhv || node.desc.op == Op::kLlv;
+      stateless = stateless && (node.none || IsOperator(node.desc.op) || (extreme && node.period > 0));
     }
     if (stateless) {
       ahead_nodes = ahead;
@@ -900,7 +901,7 @@ struct Graph::Impl {
       bool same = true;
       for (int index : pass_nodes) {
         const Node& node = nodes[index];
-        if (IsRecursive(node.spec.op) && !node.none &&
+        if (IsRecursive(node.desc.op) && !node.none &&
             std::memcmp(&node.y[l - 1], &node.snapshot[l], sizeof(double)) != 0)
           same = false;
       }
@@ -958,18 +959,18 @@ bool SameArg(const Arg& x, const Arg& y) {
 
 }  // namespace
 
-int Graph::Add(const Spec& spec) {
+int Graph::Add(const NodeDesc& desc) {
   std::vector<Impl::Node>& nodes = impl_->nodes;
   for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
-    const Spec& known = nodes[i].spec;
-    if (known.op == spec.op && SameArg(known.a, spec.a) &&
-        (!IsOperator(spec.op) || SameArg(known.b, spec.b)) &&
-        std::memcmp(&known.n, &spec.n, sizeof spec.n) == 0 &&
-        std::memcmp(&known.m, &spec.m, sizeof spec.m) == 0)
+    const NodeDesc& known = nodes[i].desc;
+    if (known.op == desc.op && SameArg(known.a, desc.a) &&
+        (!IsOperator(desc.op) || SameArg(known.b, desc.b)) &&
+        std::memcmp(&known.n, &desc.n, sizeof desc.n) == 0 &&
+        std::memcmp(&known.m, &desc.m, sizeof desc.m) == 0)
       return i;
   }
   Impl::Node node;
-  node.spec = spec;
+  node.desc = desc;
   nodes.push_back(std::move(node));
   return static_cast<int>(nodes.size()) - 1;
 }
@@ -979,7 +980,7 @@ void Graph::Keep(int node, MemBlock* block, bool fill) {
   if (nodes[node].kept) {
     // An equal call into a second block: computed again into it.
     Impl::Node twin;
-    twin.spec = nodes[node].spec;
+    twin.desc = nodes[node].desc;
     nodes.push_back(std::move(twin));
     node = static_cast<int>(nodes.size()) - 1;
   }

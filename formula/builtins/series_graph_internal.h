@@ -76,7 +76,8 @@ struct Arg {
   static Arg Node(int n) { return Arg{kNode, 0, nullptr, n, nullptr}; }
 };
 
-struct Spec {
+// What a node computes: one built-in call over its arguments.
+struct NodeDesc {
   Op op = Op::kAdd;
   Arg a, b;             // b: the second operand of an operator
   double n = 0, m = 0;  // the window or period, and SMA's weight
@@ -95,9 +96,9 @@ class Graph {
   Graph(const Graph&) = delete;
   Graph& operator=(const Graph&) = delete;
 
-  // The node computing spec (its node arguments already added); an equal
+  // The node computing desc (its node arguments already added); an equal
   // node added before is returned instead.
-  int Add(const Spec& spec);
+  int Add(const NodeDesc& desc);
   // The node's values go into block (a double series of the length): every
   // slot when `fill` (the block's slots hold nothing yet), else only the
   // slots the node's built-in writes.

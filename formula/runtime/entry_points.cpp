@@ -36,6 +36,8 @@ MemBlock* AllocSeriesMem(void* env, int count) { return Env(env)->GetSeriesSecti
 
 bool IsRegistered(void* env) { return !Env(env)->IsFirstRun(); }
 
+int Cancelled(void* env) { return Env(env)->IsCancelled() ? 1 : 0; }
+
 void RegistLuaName(void* env, const char* name) {
   if (!name || !Env(env)->IsFirstRun()) return;
   Env(env)->SetCurIndiname(name);

@@ -8,7 +8,8 @@
 // for a null description. SeriesBegin and SeriesEnd bracket the runs of
 // whole-series statements the translator emits (series_section_internal.h
 // gives what may stand between them); in the registration pass they do
-// nothing. They run on the thread that runs the formula.
+// nothing. They run on the thread that runs the formula. Cancelled answers
+// whether the run was cancelled.
 #pragma once
 
 #include "exprfront/runtime_records.h"
@@ -33,6 +34,9 @@ QOR_FORMULA_API void SeriesEnd(void* env, int keep);
 QOR_FORMULA_API void SeriesFinish(void* env, int keep);
 // AllocMem for the result block of a call the section may record.
 QOR_FORMULA_API MemBlock* AllocSeriesMem(void* env, int count);
+// Not 0 once the run is to stop (Environment::SetCancelled): generated loops
+// ask every few thousand steps. Any thread may set the cell; this reads it.
+QOR_FORMULA_API int Cancelled(void* env);
 }
 
 namespace qor_formula {

@@ -17,6 +17,7 @@
 // last Release destroys the environment on its thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -184,6 +185,12 @@ class QOR_FORMULA_API Environment {
   int RemoveTask(uint32_t& id);
   std::vector<Task> GetTasks();
   bool IsFirstRun() const { return first_run; }
+  // The cancel cell of translated code: its loops look at it (through the
+  // entry point Cancelled) and stop the run with "Cancel execute" once it is
+  // set. The runner clears it before a run; SetCancelled may come from any
+  // thread while the run goes on.
+  void SetCancelled(bool cancelled) { cancelled_.store(cancelled ? 1 : 0, std::memory_order_release); }
+  bool IsCancelled() const { return cancelled_.load(std::memory_order_acquire) != 0; }
   uint32_t GetRunCost() const { return run_end_tick - run_begin_tick; }
 
   // Outputs, draws and results (environment_results.cpp).
@@ -259,6 +266,7 @@ class QOR_FORMULA_API Environment {
   std::map<std::string, std::map<int, _DrawInfo>*> draws_;
   std::set<const exprfront::APIInfo*> dependency_apis_;
   uint32_t first_task_id_ = 0;
+  std::atomic<int32_t> cancelled_{0};
 };
 
 }  // namespace qor_formula

@@ -223,8 +223,8 @@ void SeriesSection::NewPass() {
   pass_ = ++g_passes;
 }
 
-bool SeriesSection::Defer(Environment& env, MemBlock* result, const series::Spec& call, const MemBlock* a,
-                          const MemBlock* b) {
+bool SeriesSection::Defer(Environment& env, MemBlock* result, const series::NodeDesc& call,
+                          const MemBlock* a, const MemBlock* b) {
   if (!open_ || !result) return false;
   BlockHead* head = HeadOf(result);
   // Only a block this pass's section made and no call has written.
@@ -232,7 +232,7 @@ bool SeriesSection::Defer(Environment& env, MemBlock* result, const series::Spec
     return false;
   if (graph_ && graph_->length() != result->count) return false;
   if (!graph_) graph_ = std::make_unique<series::Graph>(result->count, CalcStart(&env));
-  series::Spec spec = call;
+  series::NodeDesc desc = call;
   auto argument = [&](const MemBlock* block) {
     if (block->count == -1) return series::Arg::Scalar(block->data[0]);
     const BlockHead* from = HeadOf(block);
@@ -245,9 +245,9 @@ bool SeriesSection::Defer(Environment& env, MemBlock* result, const series::Spec
     }
     return series::Arg::Block(block);
   };
-  spec.a = argument(a);
-  if (b) spec.b = argument(b);
-  const int node = graph_->Add(spec);
+  desc.a = argument(a);
+  if (b) desc.b = argument(b);
+  const int node = graph_->Add(desc);
   if (static_cast<size_t>(node) >= kept_.size()) kept_.resize(static_cast<size_t>(node) + 1, false);
   head->flags |= kUsed | kPending;
   head->section = this;

@@ -73,9 +73,9 @@ class SeriesSection {
   // Computes everything recorded, leaving the section open.
   void Settle(Environment& env);
 
-  // The call op over spec's arguments a and b (blocks; Arg::kBlock) with
+  // The call op over desc's arguments a and b (blocks; Arg::kBlock) with
   // result block `result`: true when recorded.
-  bool Defer(Environment& env, MemBlock* result, const series::Spec& call, const MemBlock* a,
+  bool Defer(Environment& env, MemBlock* result, const series::NodeDesc& call, const MemBlock* a,
              const MemBlock* b);
   // Output of a block inside the open section.
   void DeferOutput(const MemBlock* block, const std::string& name);

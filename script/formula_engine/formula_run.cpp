@@ -99,7 +99,7 @@ bool FormulaRun::RegisterTimes(RunObserver* observer, qor_script::IClient* clien
 }
 
 bool FormulaRun::Register(RunObserver* observer, qor_script::IClient* client, unsigned id,
-                          const qor_calculate::CancelFlag& cancel) {
+                          qor_calculate::CancelFlag& cancel) {
   qor_formula::DataGroup* group = env_->GetDataGroup();
   group->Begin(observer, env_);
   observer->Reset();
@@ -170,8 +170,7 @@ bool FormulaRun::LoadAxis() {
   return true;
 }
 
-bool FormulaRun::Calculate(qor_script::IClient* client, unsigned id,
-                           const qor_calculate::CancelFlag& cancel) {
+bool FormulaRun::Calculate(qor_script::IClient* client, unsigned id, qor_calculate::CancelFlag& cancel) {
   if (!axis_loaded_) axis_loaded_ = LoadAxis();
   FormulaRunner& runner = FormulaRunner::ForThisThread();
   client->RunBegin(id);

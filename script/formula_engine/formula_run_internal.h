@@ -75,8 +75,8 @@ class FormulaRun {
   bool Compile(qor_script::IClient* client, unsigned id);
   bool RegisterTimes(RunObserver* observer, qor_script::IClient* client, unsigned id);
   bool Register(RunObserver* observer, qor_script::IClient* client, unsigned id,
-                const qor_calculate::CancelFlag& cancel);
-  bool Calculate(qor_script::IClient* client, unsigned id, const qor_calculate::CancelFlag& cancel);
+                qor_calculate::CancelFlag& cancel);
+  bool Calculate(qor_script::IClient* client, unsigned id, qor_calculate::CancelFlag& cancel);
   // A run that ends with its work done keeps its task, so that its last
   // result waits for the chart to take it.
   void Keep() { kept_ = true; }

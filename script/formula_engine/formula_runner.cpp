@@ -23,6 +23,31 @@ void CancelHook(lua_State* state, lua_Debug*) {
   if (t_cancel && t_cancel->IsCancelled()) luaL_error(state, "Cancel execute");
 }
 
+// Sets the environment's cancel cell, which translated code looks at, when
+// the task is cancelled during the run.
+class CellLink final : public qor_calculate::CancelHook {
+ public:
+  CellLink(qor_calculate::CancelFlag& flag, qor_formula::Environment& env) : flag_(flag), env_(env) {
+    env_.SetCancelled(false);
+    flag_.Attach(this);
+  }
+  ~CellLink() { flag_.Detach(this); }
+  CellLink(const CellLink&) = delete;
+  CellLink& operator=(const CellLink&) = delete;
+  void OnCancel() override { env_.SetCancelled(true); }
+
+ private:
+  qor_calculate::CancelFlag& flag_;
+  qor_formula::Environment& env_;
+};
+
+// Chunks loaded once per state and kept (a registry table from bytecode to
+// function), so that a formula run again runs the code LuaJIT compiled for
+// it before; beyond this many, or this many bytes of bytecode, the table
+// starts again, with the compiled code.
+constexpr int kKeptChunks = 64;
+constexpr size_t kKeptBytes = 4 << 20;
+
 // require() of the sandbox: only the libraries the state opened.
 int SandboxRequire(lua_State* state) {
   const char* name = luaL_checkstring(state, 1);
@@ -73,6 +98,8 @@ FormulaRunner::FormulaRunner() : state_(NewSandbox()) {
   lua_pushvalue(state_, LUA_GLOBALSINDEX);
   lua_setfield(state_, -2, "__index");
   globals_meta_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+  lua_newtable(state_);
+  chunks_ = luaL_ref(state_, LUA_REGISTRYINDEX);
 }
 
 FormulaRunner::~FormulaRunner() {
@@ -80,7 +107,7 @@ FormulaRunner::~FormulaRunner() {
 }
 
 FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const CompiledFormula& code,
-                                          const qor_calculate::CancelFlag& cancel, std::string& error) {
+                                          qor_calculate::CancelFlag& cancel, std::string& error) {
   if (!state_) {
     error = "LuaJIT: out of memory";
     return kError;
@@ -88,12 +115,7 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
   if (cancel.IsCancelled()) return kCancelled;
   lua_State* const s = state_;
   lua_settop(s, 0);
-  if (luaL_loadbuffer(s, code.bytecode.data(), code.bytecode.size(), "=formula") != 0) {
-    const char* message = lua_tostring(s, -1);
-    error = message ? message : "LuaJIT: the chunk does not load";
-    lua_settop(s, 0);
-    return kError;
-  }
+  if (!LoadChunk(code, error)) return kError;
   // The run's globals, in the state's global table (generated code reads
   // parameters as _G[name]); the parameters first, so that a parameter of
   // either name cannot hide the two others. What they replace is kept in a
@@ -124,11 +146,24 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
   lua_setmetatable(s, -2);
   lua_setfenv(s, -2);
 
-  t_cancel = &cancel;
-  lua_sethook(s, &CancelHook, LUA_MASKCOUNT, kHookInstructions);
-  const int status = lua_pcall(s, 0, 0, 0);
-  lua_sethook(s, nullptr, 0, 0);
-  t_cancel = nullptr;
+  int status;
+  if (code.run_type == kRunTypeLua) {
+    // A script of its own may loop anywhere: interpreted, with the hook.
+    luaJIT_setmode(s, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    t_cancel = &cancel;
+    lua_sethook(s, &CancelHook, LUA_MASKCOUNT, kHookInstructions);
+    status = lua_pcall(s, 0, 0, 0);
+    lua_sethook(s, nullptr, 0, 0);
+    t_cancel = nullptr;
+  } else {
+    // Translated code: every loop it has looks at the cancel cell.
+    luaJIT_setmode(s, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+    CellLink link(cancel, *env);
+    status = lua_pcall(s, 0, 0, 0);
+  }
+  // The kept chunk lets go of this run's globals (and the blocks they hold).
+  lua_pushvalue(s, LUA_GLOBALSINDEX);
+  lua_setfenv(s, 1);
   // Another environment's run sees none of this one's globals, and a
   // parameter named as a library leaves the library in place.
   Outcome outcome = kDone;
@@ -147,6 +182,41 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
   }
   lua_settop(s, 0);
   return outcome;
+}
+
+bool FormulaRunner::LoadChunk(const CompiledFormula& code, std::string& error) {
+  lua_State* const s = state_;
+  lua_rawgeti(s, LUA_REGISTRYINDEX, chunks_);
+  lua_pushlstring(s, code.bytecode.data(), code.bytecode.size());
+  lua_rawget(s, -2);
+  if (lua_isfunction(s, -1)) {
+    lua_remove(s, -2);
+    return true;
+  }
+  lua_pop(s, 1);
+  if (luaL_loadbuffer(s, code.bytecode.data(), code.bytecode.size(), "=formula") != 0) {
+    const char* message = lua_tostring(s, -1);
+    error = message ? message : "LuaJIT: the chunk does not load";
+    lua_settop(s, 0);
+    return false;
+  }
+  kept_bytes_ += code.bytecode.size();
+  if (++kept_chunks_ > kKeptChunks || kept_bytes_ > kKeptBytes) {
+    // The kept chunks and the code compiled for them go.
+    lua_newtable(s);
+    lua_rawseti(s, LUA_REGISTRYINDEX, chunks_);
+    luaJIT_setmode(s, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+    kept_chunks_ = 1;
+    kept_bytes_ = code.bytecode.size();
+    lua_remove(s, -2);
+    lua_rawgeti(s, LUA_REGISTRYINDEX, chunks_);
+    lua_insert(s, -2);
+  }
+  lua_pushlstring(s, code.bytecode.data(), code.bytecode.size());
+  lua_pushvalue(s, -2);
+  lua_rawset(s, -4);
+  lua_remove(s, -2);
+  return true;
 }
 
 void FormulaRunner::Collect() {

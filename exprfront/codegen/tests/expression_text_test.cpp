@@ -44,7 +44,7 @@ TEST(ExpressionText, LogicalResultsForAnyOperands) {
       // A per-bar call writes the slot its validity reads: the value is kept
       // and tested after it.
       {"IF MA(C, 2) THEN X := 1; Y: X;",
-       "local QOR_V1=false\nfor current=0, MAX_CYCLE-1 do\n"
+       "local QOR_V1=false\nfor current=0, MAX_CYCLE-1 do\n" QOR_LOOP_STEP
        "if current>0 and not QOR_V1 then QOR_V1=tmp_MA0.data[current-1]~=QOR_INV end\n"
        "if(QOR_KEEP(QOR_TRUE(QOR_RESULT(qor_formula.MA(__QOR_FENV, current, tmp_MA0, V_tmp_C, "
        "ffi.gc(qor_formula.AllocMemWithInit(-1, 2), qor_formula.FreeMem)), tmp_MA0).data[current])) and "
@@ -93,7 +93,7 @@ TEST(ExpressionText, AssignmentsKeepEachVariablesOwnBlock) {
        "V_X = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n"
        "V_tmp_C = QOR_BLOCK(V_tmp_C)\nV_tmp_O = QOR_BLOCK(V_tmp_O)\n"
        "do\nlocal QOR_V1=QOR_FIRST(V_tmp_C)\nlocal QOR_V2=QOR_FIRST(V_tmp_O)\n"
-       "for current=0, MAX_CYCLE-1 do\n"
+       "for current=0, MAX_CYCLE-1 do\n" QOR_LOOP_STEP
        "if(current>=QOR_V1 and current>=QOR_V2 and current>=QOR_CALC)then\n"
        "if(V_tmp_C.data[current]>V_tmp_O.data[current])then \nV_X.data[current]=5\n"},
       // A plain variable stays a Lua number.
@@ -105,13 +105,14 @@ TEST(ExpressionText, AssignmentsKeepEachVariablesOwnBlock) {
 TEST(ExpressionText, ArraysDeclaredFilledAndAssigned) {
   const TextCase cases[] = {
       {"VARIABLE: A[3]=1; X: A[1];",
-       "V_A = { }\ndo\nlocal i = 0\nwhile(i < 3) do\nV_A[i] = 1\ni = i + 1\nend\nend\n"},
+       "V_A = { }\ndo\nlocal i = 0\nwhile(i < 3) do\n" QOR_LOOP_STEP "V_A[i] = 1\ni = i + 1\nend\nend\n"},
       {"VARIABLE: S[2]='x'; S[0] := 'y'; X: 1;", "V_S[0]='y'\n"},
       {"VARIABLE: A[3]=1; A[0] := 7; X: A[0];", "V_A[0]=7\n"},
       // An element that holds a series: a copy, then a number fills it in place.
       {"VARIABLE: A[3]=1; A[0] := C; A[0] := 7; X: A[0];",
        "V_A[0]=ffi.gc(qor_formula.CloneMem(V_tmp_C), qor_formula.FreeMem)\n\n"
-       "qor_formula.FillMem(V_A[0], 7)\n\nV_X=ffi.gc(qor_formula.CloneMem(V_A[0]), qor_formula.FreeMem)\n"},
+       "qor_formula.FillMem(V_A[0], 7)\n\nV_X=ffi.gc(qor_formula.CloneMem(V_A[0]), "
+       "qor_formula.FreeMem)\n"},
       {"VARIABLE: A[3]=1; IF C > O THEN A[1] := C; X: A[1];", "V_A[1]=V_tmp_C.data[current]\n"},
   };
   ExpectPieces(std::begin(cases), std::end(cases));
@@ -129,19 +130,21 @@ TEST(ExpressionText, OnlyTheOutermostStatementLoopsOverAllBars) {
             "V_A = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n"
             "V_tmp_C = QOR_BLOCK(V_tmp_C)\nV_tmp_O = QOR_BLOCK(V_tmp_O)\n"
             "do\nlocal QOR_V1=QOR_FIRST(V_tmp_C)\nlocal QOR_V2=QOR_FIRST(V_tmp_O)\n"
-            "for current=0, MAX_CYCLE-1 do\n"
+            "for current=0, MAX_CYCLE-1 do\n" QOR_LOOP_STEP
             "if(current>=QOR_V1 and current>=QOR_V2 and current>=QOR_CALC)then\n"
             "if(V_tmp_C.data[current]>V_tmp_O.data[current])then \n"
             "do\n"
             "while(current>=QOR_V1 and current>=QOR_CALC and "
-            "(QOR_TRUE((V_tmp_C.data[current]<0 and 1 or 0))))do\ndo break end\nend\n\n"
-            "for V_I=1, 2 do\nV_A.data[current]=V_I\n\n\nend\n"
+            "(QOR_TRUE((V_tmp_C.data[current]<0 and 1 or 0))))do\n" QOR_LOOP_STEP
+            "do break end\nend\n\n"
+            "for V_I=1, 2 do\n" QOR_LOOP_STEP
+            "V_A.data[current]=V_I\n\n\nend\n"
             "\nend\n"
             "\nend\nend\n"
             "\nend\nend\n\n"
             "V_B = ffi.gc(qor_formula.AllocMem(MAX_CYCLE), qor_formula.FreeMem)\n"
-            "for current=0, MAX_CYCLE-1 do\n"
-            "for V_I=3, 1, -1 do\nV_B.data[current]=V_I\n\n\nend\n"
+            "for current=0, MAX_CYCLE-1 do\n" QOR_LOOP_STEP "for V_I=3, 1, -1 do\n" QOR_LOOP_STEP
+            "V_B.data[current]=V_I\n\n\nend\n"
             "\nend\n"
             "V_R=qor_formula.PLUS(__QOR_FENV, -1, tmp_PLUS0, V_A, V_B)\n"
             "\nqor_formula.Output(__QOR_FENV, V_R, 'R')\n\n\n\n");
@@ -154,14 +157,14 @@ TEST(ExpressionText, OnlyTheOutermostStatementLoopsOverAllBars) {
 TEST(ExpressionText, PerBarValuesAreInvalidWhereTheirInputsHaveNoData) {
   const TextCase cases[] = {
       {"VARIABLE: I=0; FOR I=1 TO 1 DO BEGIN Y := C; X := Y * 2; END; Z: X;",
-       "do\nlocal QOR_V1=false\nfor current=0, MAX_CYCLE-1 do\n"
+       "do\nlocal QOR_V1=false\nfor current=0, MAX_CYCLE-1 do\n" QOR_LOOP_STEP
        "if current>0 and not QOR_V1 then QOR_V1=V_Y.data[current-1]~=QOR_INV end\n"
-       "for V_I=1, 1 do\ndo\nV_Y.data[current]=V_tmp_C.data[current]\n\n"
+       "for V_I=1, 1 do\n" QOR_LOOP_STEP "do\nV_Y.data[current]=V_tmp_C.data[current]\n\n"
        "V_X.data[current]=((QOR_V1 or V_Y.data[current]~=QOR_INV) and current>=QOR_CALC and "
        "V_Y.data[current]*2 or QOR_INV)\n"},
       // A bound without data at the bar runs no step.
       {"VARIABLE: I=0; X := 0; FOR I=1 TO C DO X := X + 1; Z: X;",
-       "if(current>=QOR_V1)then\nfor V_I=1, V_tmp_C.data[current] do\n"},
+       "if(current>=QOR_V1)then\nfor V_I=1, V_tmp_C.data[current] do\n" QOR_LOOP_STEP},
       {"IF C > O THEN X := MA(C, 2) + 1; Z: X;",
        "V_X.data[current]=(QOR_KEEP(QOR_RESULT(qor_formula.MA(__QOR_FENV, current, tmp_MA0, V_tmp_C, "
        "ffi.gc(qor_formula.AllocMemWithInit(-1, 2), qor_formula.FreeMem)), tmp_MA0).data[current]+1) and "

@@ -7,6 +7,9 @@
 
 namespace exprfront_test {
 
+// The first line of every loop's body: the step count and the cancel check.
+#define QOR_LOOP_STEP "if QOR_STEPS<1 then QOR_STEPS=QOR_CANCEL() end QOR_STEPS=QOR_STEPS-1\n"
+
 struct TextCase {
   const char* formula;
   const char* text;  // a piece of the generated body, result blocks renumbered

@@ -49,13 +49,13 @@ std::vector<Block> Indicators(const MemBlock* x, const MemBlock* high, const Mem
   const int n = x->count;
   Graph graph(n, 0, lanes);
   auto add = [&](Op op, Arg a, Arg b, double p = 0, double q = 0) {
-    Spec spec;
-    spec.op = op;
-    spec.a = a;
-    spec.b = b;
-    spec.n = p;
-    spec.m = q;
-    return graph.Add(spec);
+    NodeDesc desc;
+    desc.op = op;
+    desc.a = a;
+    desc.b = b;
+    desc.n = p;
+    desc.m = q;
+    return graph.Add(desc);
   };
   const Arg none;
   const int ll = add(Op::kLlv, Arg::Block(low), none, 9);
@@ -146,13 +146,13 @@ TEST(SeriesGraph, NodesComputeWhatTheirBuiltinsComputeBarByBar) {
     Block by_bar(AllocMem(n));
     for (int i = 0; i < n; ++i) c.bar(i, by_bar.get());
     Graph graph(n, 0);
-    Spec spec;
-    spec.op = c.op;
-    spec.a = Arg::Block(x.get());
-    spec.n = c.n;
-    spec.m = c.m;
+    NodeDesc desc;
+    desc.op = c.op;
+    desc.a = Arg::Block(x.get());
+    desc.n = c.n;
+    desc.m = c.m;
     Block whole(AllocMem(n));
-    graph.Keep(graph.Add(spec), whole.get(), false);
+    graph.Keep(graph.Add(desc), whole.get(), false);
     graph.Run();
     int first = -1;
     for (int i = 25; i < n && first < 0; ++i)
@@ -162,11 +162,11 @@ TEST(SeriesGraph, NodesComputeWhatTheirBuiltinsComputeBarByBar) {
                          << (first >= 0 ? by_bar->data[first] : 0);
   }
   Graph graph(n, 0);
-  Spec spec;
-  spec.op = Op::kVar;
-  spec.a = Arg::Block(x.get());
-  spec.n = 9;
-  EXPECT_EQ(graph.Add(spec), graph.Add(spec)) << "an equal call is the same node";
+  NodeDesc desc;
+  desc.op = Op::kVar;
+  desc.a = Arg::Block(x.get());
+  desc.n = 9;
+  EXPECT_EQ(graph.Add(desc), graph.Add(desc)) << "an equal call is the same node";
   env->Release();
 }
 
@@ -202,12 +202,12 @@ TEST(SeriesGraph, ExtremesKeepTheStatedChoiceAmongTiesAndNaNs) {
             LLV(env, i, by_bar.get(), x.get(), p.get());
         }
         Graph graph(n, 0);
-        Spec spec;
-        spec.op = high ? Op::kHhv : Op::kLlv;
-        spec.a = Arg::Block(x.get());
-        spec.n = period;
+        NodeDesc desc;
+        desc.op = high ? Op::kHhv : Op::kLlv;
+        desc.a = Arg::Block(x.get());
+        desc.n = period;
         Block whole(AllocMem(n));
-        graph.Keep(graph.Add(spec), whole.get(), true);
+        graph.Keep(graph.Add(desc), whole.get(), true);
         graph.Run();
         int first = -1;
         for (int i = 0; i < n && first < 0; ++i)
@@ -231,21 +231,21 @@ TEST(SeriesGraph, AWindowOverANodeRunsAfterIt) {
   MA(env, -1, ma.get(), ema.get(), ten.get());
 
   Graph graph(n, 0);
-  Spec spec;
-  spec.op = Op::kEma;
-  spec.a = Arg::Block(x.get());
-  spec.n = 5;
-  spec.op = Op::kMa;
-  spec.a = Arg::Node([&] {
-    Spec e;
+  NodeDesc desc;
+  desc.op = Op::kEma;
+  desc.a = Arg::Block(x.get());
+  desc.n = 5;
+  desc.op = Op::kMa;
+  desc.a = Arg::Node([&] {
+    NodeDesc e;
     e.op = Op::kEma;
     e.a = Arg::Block(x.get());
     e.n = 5;
     return graph.Add(e);
   }());
-  spec.n = 10;
+  desc.n = 10;
   Block ma2(AllocMem(n));
-  graph.Keep(graph.Add(spec), ma2.get(), true);
+  graph.Keep(graph.Add(desc), ma2.get(), true);
   graph.Run();
   EXPECT_TRUE(SameBits(ma.get(), ma2.get()));
   env->Release();

@@ -36,7 +36,8 @@ namespace qor_engine_test {
 using qor_formula_test::ChartObject;
 using qor_formula_test::Delivery;
 
-// Indicators of the tests' own store: LuaJIT files and formulas that fail.
+// Indicators of the tests' own store: LuaJIT files, formulas that fail, and
+// a formula whose loop never ends once there are bars.
 inline const char kTestStore[] = R"(<?xml version="1.0" encoding="GBK"?>
 <indicators>
   <indicator name="LOOPLUA" type="4"><luafile>loop.lua</luafile></indicator>
@@ -47,6 +48,7 @@ inline const char kTestStore[] = R"(<?xml version="1.0" encoding="GBK"?>
     <luafile>lua_ma.lua</luafile>
   </indicator>
   <indicator name="MISSING" type="4"><luafile>missing.lua</luafile></indicator>
+  <indicator name="LOOPF" type="2"><formula><![CDATA[X:=0; WHILE CLOSE > 0 DO X:=X+1; A:X;]]></formula></indicator>
 </indicators>
 )";
 

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
 #include "engine_support.h"
 #include "script/calc/rcode.h"
 #include "script/formula_engine/formula_compiler.h"
@@ -140,6 +145,65 @@ TEST_F(FormulaCompileTest, ARunsGlobalsAreItsOwn) {
   // The same state (this thread's) for another environment.
   EXPECT_EQ(run(other, "assert(type(string.format) == 'function' and N == nil and LEFT == nil)\n"), "");
   other->Release();
+  env->Release();
+}
+
+// Translated code runs with LuaJIT's compiler on; a LuaJIT script of its own
+// interpreted (its cancel hook needs it). Chunks are kept per state, and past
+// the most kept they start again: every run still runs its own chunk.
+TEST_F(FormulaCompileTest, TranslatedCodeRunsCompiledAndScriptsInterpreted) {
+  qor_formula::Environment* env = qor_formula::Environment::NewInstace();
+  qor_formula_v2::FormulaRunner& runner = qor_formula_v2::FormulaRunner::ForThisThread();
+  qor_calculate::CancelFlag cancel;
+  auto run = [&](const std::string& text, RUN_TYPE type) {
+    qor_calculate::IRCode* code = FormulaCompiler::Translate(text, type, {}, nullptr, 0);
+    if (!code) return std::string("no compile");
+    std::string error;
+    if (runner.Run(env, *FormulaCompiler::Payload(code), cancel, error) !=
+        qor_formula_v2::FormulaRunner::kDone)
+      error = "failed: " + error;
+    code->Release();
+    return error;
+  };
+  auto jit_on = [&] {
+    lua_State* s = runner.state();
+    EXPECT_EQ(luaL_dostring(s, "return require('jit').status()"), 0);
+    const bool on = lua_toboolean(s, -1);
+    lua_settop(s, 0);
+    return on;
+  };
+  for (int i = 0; i < 70; ++i) {
+    ASSERT_EQ(run("A:" + std::to_string(i) + ";", kRunTypeFormula), "") << i;
+    EXPECT_TRUE(jit_on()) << i;
+    ASSERT_EQ(run("assert(not require('jit').status())\nRAN = " + std::to_string(i) + "\n", kRunTypeLua),
+              "")
+        << i;
+  }
+  env->Release();
+}
+
+// What a run's globals hold is freed by the collection after it, although
+// the state keeps the chunk for the next run.
+TEST_F(FormulaCompileTest, AKeptChunkLetsGoOfItsRunsGlobals) {
+  qor_formula::Environment* env = qor_formula::Environment::NewInstace();
+  qor_formula_v2::FormulaRunner& runner = qor_formula_v2::FormulaRunner::ForThisThread();
+  qor_calculate::CancelFlag cancel;
+  qor_calculate::IRCode* code = FormulaCompiler::Translate(
+      "KEEP = newproxy(true)\ngetmetatable(KEEP).__gc = function() _G.KEPT_FREED = true end\n",
+      kRunTypeLua, {}, nullptr, 0);
+  ASSERT_NE(code, nullptr);
+  std::string error;
+  ASSERT_EQ(runner.Run(env, *FormulaCompiler::Payload(code), cancel, error),
+            qor_formula_v2::FormulaRunner::kDone)
+      << error;
+  runner.Collect();
+  lua_State* s = runner.state();
+  lua_getglobal(s, "KEPT_FREED");
+  EXPECT_TRUE(lua_toboolean(s, -1));
+  lua_settop(s, 0);
+  lua_pushnil(s);
+  lua_setglobal(s, "KEPT_FREED");
+  code->Release();
   env->Release();
 }
 

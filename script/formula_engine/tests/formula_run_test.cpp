@@ -286,6 +286,29 @@ TEST_F(FormulaRunTest, CancelEndsAnEndlessLoopWithItsReport) {
   EXPECT_EQ(client.Notices(), want);
 }
 
+// Translated code runs compiled, where no hook is called: its loops look at
+// the cancel cell. A cancelled pass ends the run and lets the environment go.
+TEST_F(FormulaRunTest, CancelEndsAnEndlessFormulaLoopRunningCompiled) {
+  HandBars("600000", 0, 30);
+  RecordingClient client;
+  qor_formula::Environment* env = Center()->GetIndiEnvironment(Info("LOOPF"));
+  ASSERT_NE(env, nullptr);
+  env->AddRef();  // the test's own
+  const unsigned id = Center()->RunFormulaAsync_v2(env, &client, &chart_);
+  ASSERT_NE(id, 0u);
+  // The calculation pass loops: the task stays running.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(client.Releases(), 0);
+  EXPECT_TRUE(Center()->Cancel(id));
+  ASSERT_TRUE(Ended(client));
+  const Notices n = client.Notices();
+  ASSERT_GE(n.size(), 3u);
+  EXPECT_EQ(Notices(n.end() - 3, n.end()), (Notices{"Output:任务被取消@-1,-1", "RunEnd:0", "Release"}));
+  Drain();
+  EXPECT_TRUE(chart_.Deliveries().empty()) << "a cancelled pass posts nothing";
+  EXPECT_EQ(env->ReleaseInstace(), 0) << "the run released its reference";
+}
+
 TEST_F(FormulaRunTest, ASynchronousEnvironmentPostsOnceAndEnds) {
   HandBars("600000", 0, 60);
   RecordingClient client;

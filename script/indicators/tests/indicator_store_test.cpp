@@ -186,7 +186,7 @@ class IndicatorManagerTest : public ::testing::Test {
 };
 
 TEST_F(IndicatorManagerTest, IndicatorsAreFoundWithoutRegardToCase) {
-  EXPECT_EQ(Manager()->Load(), 12u) << "seven shipped, five of the tests";
+  EXPECT_EQ(Manager()->Load(), 13u) << "seven shipped, six of the tests";
   ASSERT_NE(Manager()->Find("kdj"), nullptr);
   EXPECT_EQ(Manager()->Find("kdj")->name, "KDJ");
   EXPECT_EQ(Manager()->Find("LuaMa")->lua_file, "lua_ma.lua");
@@ -239,7 +239,7 @@ TEST_F(IndicatorManagerTest, TheQueryTableDescribesTheMatchingIndicators) {
     int32_t type;
     int rows;  // 0: no table
   };
-  const Case cases[] = {{"", 7, 12},  {"", 2, 4},   {"", 3, 1},     {"", 4, 7},
+  const Case cases[] = {{"", 7, 13},  {"", 2, 5},   {"", 3, 1},     {"", 4, 7},
                         {"MA", 4, 0}, {"MA", 2, 1}, {"NOPE", 7, 0}, {"", 5, 0}};
   for (const Case& c : cases) {
     table_t* t = Manager()->GetIndiTable(c.name, static_cast<IndicatorManager::INDI_TYPE>(c.type));
