@@ -39,6 +39,7 @@
 
 #include "base/net/dm_kernel.h"
 #include "base/net/dm_socket.h"
+#include "bench/feedhub_answers.h"
 #include "bench/libevent_client.h"
 #include "bench/quote_packets.h"
 #include "bench/round_trip.h"
@@ -53,10 +54,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Counter = qor_bench::AnswerCounter;
 using qor_bench::CpuPerItem;
+using qor_bench::KernelReader;
 using qor_bench::Le32;
 using qor_bench::ProcessCpuMicros;
 using qor_bench::Received;
+using qor_bench::SendPacket;
 
 // A quote, cheap for the simulator to answer; five day bars, which a
 // caching proxy keeps.
@@ -64,7 +68,6 @@ constexpr char kRequest[] = "/quote/dyna?where=obj=SH600000";
 constexpr char kCachedRequest[] = "/quote/kline?where=obj=SH600000&k_period=1d&start=-5&count=5";
 constexpr int kSubscriptions = 100;
 constexpr int kStepsPerIteration = 10;
-constexpr uint32_t kHead = 13;
 
 std::string Subscription(int i) {
   char text[96];
@@ -85,21 +88,6 @@ int Sessions(quote_sim::QuoteServer& server) {
     ++n;
   return n;
 }
-
-// Counts answers; wakes the waiter when the count reaches the target.
-struct Counter {
-  static void Take(DSResponse*, void* self) {
-    auto* counter = static_cast<Counter*>(self);
-    if (++counter->count == counter->target.load()) counter->arrival.Signal();
-  }
-  void Expect(long long more) {
-    arrival.Expect();
-    target = count.load() + more;
-  }
-  std::atomic<long long> count{0};
-  std::atomic<long long> target{-1};
-  qor_bench::Arrival arrival;
-};
 
 // A host's UI thread: a window whose procedure runs feedhub's callback
 // message and signals `plain` for the floor's message.
@@ -149,12 +137,6 @@ class UiThread {
 // The simulator and feedhub, made once for the whole run.
 struct World {
   World() {
-    // An empty module folder: no log configuration, so nothing is logged.
-    const char* tmp = getenv("TMPDIR");
-    const std::string pattern = std::string(tmp ? tmp : "/tmp") + "/feedhub_bench_XXXXXX";
-    folder.assign(pattern.begin(), pattern.end());
-    folder.push_back('\0');
-    if (mkdtemp(folder.data())) setenv("QOR_MODULE_DIR", folder.data(), 1);
     if (!server.Start(std::string())) return;
     port = server.Port("tcp");
     FeedHubInitialize(nullptr, 0);
@@ -178,7 +160,7 @@ struct World {
     while (Stat(server, "cancels") < kSubscriptions)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (const std::string& packet : Received(server)) {
-      if (packet.size() < kHead) continue;
+      if (packet.size() < qor_bench::kPacketHead) continue;
       const uint32_t type = Le32(packet, 5);
       if (type == 0) login = packet;
       if (type != 1) continue;
@@ -193,10 +175,9 @@ struct World {
   ~World() {
     FeedHubUninitialize();
     server.Stop();
-    rmdir(folder.data());
   }
 
-  std::vector<char> folder;
+  qor_bench::ModuleFolder folder{"feedhub_bench"};
   quote_sim::QuoteServer server;
   UiThread ui;
   int port = 0;
@@ -279,24 +260,6 @@ void ResponsesQor(benchmark::State& state) {
   while (Stat(world.server, "cancels") < cancels + kSubscriptions)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   state.SetItemsProcessed(state.iterations() * kSubscriptions * kStepsPerIteration);
-}
-
-struct KernelReader {
-  static void Data(unsigned int, int type, const char*, unsigned int, void* self) {
-    auto* reader = static_cast<KernelReader*>(self);
-    if (type == 3) reader->logged_in = true;
-    if (type == 4) Counter::Take(nullptr, &reader->counter);
-  }
-  static void Status(unsigned int, SOCKET_STATUS status, void* self) {
-    if (status == SOCKET_CONNECTED) static_cast<KernelReader*>(self)->connected = true;
-  }
-  Counter counter;
-  std::atomic<bool> connected{false}, logged_in{false};
-};
-
-void SendPacket(void* kernel, unsigned int sock, const std::string& packet) {
-  qor_base::DMSend(kernel, sock, static_cast<int>(Le32(packet, 5)), packet.data() + kHead,
-                   static_cast<unsigned int>(packet.size() - kHead));
 }
 
 void ResponsesKernel(benchmark::State& state) {

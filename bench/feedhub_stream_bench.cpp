@@ -26,32 +26,21 @@
 #include "base/net/dm_kernel.h"
 #include "base/net/dm_socket.h"
 #include "bench/answer_stream_peer.h"
+#include "bench/feedhub_answers.h"
 #include "bench/quote_packets.h"
 #include "feedhub/api/feedhub_api.h"
 
 namespace {
 
+using Counter = qor_bench::AnswerCounter;
+using qor_bench::KernelReader;
 using qor_bench::Le32;
 using qor_bench::ReadPacket;
+using qor_bench::SendPacket;
 
 // A quote's price, volume, amount and change: an update of 219 bytes.
 constexpr char kSubscription[] =
     "/quote/dyna?where=obj=SH600000&field=new,volume,amount,updnratio&response_times=-1";
-
-// Counts answers; wakes the waiter when the count reaches the target.
-struct Counter {
-  static void Take(DSResponse*, void* self) {
-    auto* counter = static_cast<Counter*>(self);
-    if (++counter->count == counter->target.load()) counter->arrival.Signal();
-  }
-  void Expect(long long more) {
-    arrival.Expect();
-    target = count.load() + more;
-  }
-  std::atomic<long long> count{0};
-  std::atomic<long long> target{-1};
-  qor_bench::Arrival arrival;
-};
 
 // The resident memory of the process in MiB.
 double ResidentMib() {
@@ -153,12 +142,6 @@ Capture TakeFromSimulator() {
 // made once for the whole run.
 struct World {
   World() {
-    // An empty module folder: no log configuration, so nothing is logged.
-    const char* tmp = getenv("TMPDIR");
-    const std::string pattern = std::string(tmp ? tmp : "/tmp") + "/feedhub_stream_bench_XXXXXX";
-    folder.assign(pattern.begin(), pattern.end());
-    folder.push_back('\0');
-    if (mkdtemp(folder.data())) setenv("QOR_MODULE_DIR", folder.data(), 1);
     capture = TakeFromSimulator();
     if (!capture.ok()) return;
     peer = std::make_unique<qor_bench::AnswerStreamPeer>(capture.login_reply, capture.answer);
@@ -170,10 +153,9 @@ struct World {
   ~World() {
     FeedHubUninitialize();
     peer.reset();
-    rmdir(folder.data());
   }
 
-  std::vector<char> folder;
+  qor_bench::ModuleFolder folder{"feedhub_stream_bench"};
   Capture capture;
   std::unique_ptr<qor_bench::AnswerStreamPeer> peer;
   bool ready = false;
@@ -214,25 +196,6 @@ void StreamQor(benchmark::State& state) {
   Run(state, world, counter);
   cancelReq(id);
   WaitUntil([&] { return !world.peer->Subscribed(); });
-}
-
-struct KernelReader {
-  static void Data(unsigned int, int type, const char*, unsigned int, void* self) {
-    auto* reader = static_cast<KernelReader*>(self);
-    if (type == 3) reader->logged_in = true;
-    if (type == 4) Counter::Take(nullptr, &reader->counter);
-  }
-  static void Status(unsigned int, SOCKET_STATUS status, void* self) {
-    if (status == SOCKET_CONNECTED) static_cast<KernelReader*>(self)->connected = true;
-  }
-  Counter counter;
-  std::atomic<bool> connected{false}, logged_in{false};
-};
-
-void SendPacket(void* kernel, unsigned int sock, const std::string& packet) {
-  qor_base::DMSend(kernel, sock, static_cast<int>(Le32(packet, 5)),
-                   packet.data() + qor_bench::kPacketHead,
-                   static_cast<unsigned int>(packet.size() - qor_bench::kPacketHead));
 }
 
 void StreamKernel(benchmark::State& state) {

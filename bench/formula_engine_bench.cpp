@@ -153,7 +153,11 @@ void NewBarQor(benchmark::State& state) {
   Started started(kBars);
   QuietClient client;
   const unsigned id = started.Run(client);
-  if (!id || started.chart.taken.Wait(60000) != win::WAIT_OBJECT_0) std::abort();
+  if (!id) {
+    state.SkipWithError("no MACD run: is the runtime tree's indicator store built?");
+    return;
+  }
+  if (started.chart.taken.Wait(60000) != win::WAIT_OBJECT_0) std::abort();
   int bar = kBars;
   for (auto _ : state) {
     HandBars(bar, bar + 1);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "feedhub/callback/callback_backlog_internal.h"
+#include "feedhub/callback/callback_cmd_memory_internal.h"
 #include "feedhub/callback/callback_message.h"
 #include "feedhub/module/feedhub_log_internal.h"
 #include "feedhub/registry/id_registry_internal.h"
@@ -20,6 +21,18 @@ win::CriticalSection& CallbackLock() {
 }
 
 CallbackCmd::CallbackCmd(int32_t kind_in, int32_t id_in) : id(id_in), kind(kind_in), response(&record_) {}
+
+void* CallbackCmd::operator new(size_t bytes) {
+  return bytes == sizeof(CallbackCmd) ? TakeCommandBlock() : ::operator new(bytes);
+}
+
+void CallbackCmd::operator delete(void* block, size_t bytes) {
+  if (bytes == sizeof(CallbackCmd)) {
+    GiveCommandBlock(block);
+  } else {
+    ::operator delete(block);
+  }
+}
 
 CallbackCmd::~CallbackCmd() {
   if (backlog_bytes) CallbackBacklog::Instance().Done(backlog_bytes);

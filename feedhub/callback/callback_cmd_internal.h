@@ -37,6 +37,10 @@ class CallbackCmd : public CmdBase {
   // called, -1 when the id was no longer registered.
   int Execute() override;
 
+  // Through recycled blocks (callback_cmd_memory_internal.h).
+  static void* operator new(size_t bytes);
+  static void operator delete(void* block, size_t bytes);
+
   int32_t id;
   int32_t kind;
   DSResponse* response;  // the command's own record, made and freed with it

@@ -29,13 +29,24 @@ std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>>& Registry() {
 // Ends the thread's queue when the thread ends without win::Thread.
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
+  bool ended = false;
   ~QueueHolder() {
     if (queue) EndQueue(*queue);
+    queue.reset();
+    ended = true;
   }
 };
+// A queue asked for once the thread's holder has ended (in the destructor of
+// a later thread-local, or of a static object on the main thread at exit,
+// which may uninitialise a library and wait for its threads) goes in a second
+// holder made then, so that it is a live queue and not the freed one. The
+// first holder's storage stays in the thread's static block until the thread
+// is gone, so its flag can still be read.
 QueueHolder& Holder() {
   thread_local QueueHolder holder QOR_FAST_TLS;
-  return holder;
+  if (!holder.ended) return holder;
+  thread_local QueueHolder late;
+  return late;
 }
 
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/win/tests/window_fixture.h"
 
 namespace {
@@ -86,3 +88,40 @@ TEST(MsgWait, PumpingWaitKeepsAQuitForTheLoopOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits on the thread's queue from a destructor that runs after the queue's
+// own thread-exit clean-up, as a static object's destructor does on the main
+// thread at exit (one that uninitialises a library whose executor it joins).
+struct WaitsAtThreadEnd {
+  bool armed = false;
+  DWORD result = WAIT_FAILED;
+  DWORD* out = nullptr;
+  ~WaitsAtThreadEnd() {
+    if (!armed) return;
+    Event e(true, true);
+    Event* events[] = {&e};
+    PostThreadMessage(GetCurrentThreadId(), kPing, 0, 0);
+    result = MsgWaitForMultipleObjects(1, events, FALSE, 1000, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    *out = result;
+  }
+};
+
+}  // namespace
+
+TEST(MsgWait, WorksInADestructorThatRunsAfterTheQueueEnded) {
+  DWORD seen = WAIT_FAILED;
+  std::thread plain([&] {
+    thread_local WaitsAtThreadEnd late;  // made first, so it ends last
+    late.out = &seen;
+    late.armed = true;
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue
+  });
+  plain.join();
+  EXPECT_EQ(seen, WAIT_OBJECT_0);
+}
