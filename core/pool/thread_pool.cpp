@@ -51,6 +51,9 @@ struct ThreadPool::Shared {
   std::atomic<int32_t> limit{0};
   std::atomic<int32_t> workers{0};
   std::atomic<int32_t> waiting{0};
+  // Workers inside an item; the others wait on the port, are on their way
+  // to it or are starting, and so take the next item soon.
+  std::atomic<int32_t> running{0};
   win::CompletionPort port;
   win::Event exit_event{false, false};
   win::Event stop_event{true, false};
@@ -112,14 +115,20 @@ struct ThreadPool::Shared {
         delete item;  // queued before the stop: never run
         continue;
       }
-      if (still_waiting > 0) StartWorker(self, limit.load());
+      // Another worker only when every one there is busy with an item: under
+      // a backlog of short items the workers there keep up on their own.
+      const int32_t busy = running.fetch_add(1) + 1;
+      if (still_waiting > 0 && busy >= workers.load()) StartWorker(self, limit.load());
       item->procedure(item->argument);
       delete item;
       // Beyond the base count a worker leaves after its item; one at a time.
+      // It leaves the worker count before the busy one, so that a leaving
+      // worker never looks like one about to take the next item.
       int32_t count = workers.load();
       bool leave = false;
       while (count > base && !(leave = workers.compare_exchange_weak(count, count - 1))) {
       }
+      running.fetch_sub(1);
       if (leave) {
         RemoveThread();
         return 0;
