@@ -77,7 +77,7 @@ struct ThreadPool::Shared {
     auto thread = std::make_unique<win::Thread>();
     // Held while the thread is entered in the set, which it leaves under the same lock.
     const bool started =
-        thread->Start([self, watch] { return watch ? self->Watch() : self->Work(self); });
+        thread->Start([self, watch] { return watch ? self->Watch(self) : self->Work(self); });
     if (started) threads[thread->Id()] = std::move(thread);
     return started;
   }
@@ -139,7 +139,7 @@ struct ThreadPool::Shared {
     return 0;
   }
 
-  uint32_t Watch() {
+  uint32_t Watch(const std::shared_ptr<Shared>& self) {
     win::FILETIME idle = 0, kernel = 0, user = 0;
     ReadTimes(&idle, &kernel, &user);
     while (!stopped) {
@@ -155,6 +155,10 @@ struct ThreadPool::Shared {
       idle = now_idle;
       kernel = now_kernel;
       user = now_user;
+      // Items that came after every worker got stuck in one: no worker takes
+      // them to start the next, so one starts here.
+      if (!stopped && waiting.load() > 0 && running.load() >= workers.load())
+        StartWorker(self, limit.load());
     }
     RemoveThread();
     return 0;

@@ -151,6 +151,20 @@ TEST_F(ThreadPoolTest, ABacklogOfShortItemsIsServedByTheWorkersThere) {
   pool_->UnInit();
 }
 
+TEST_F(ThreadPoolTest, ItemsQueuedAfterEveryWorkerIsStuckStillGetWorkers) {
+  pool_->Init();
+  const int32_t base = pool_->BaseCount();
+  Gate gate;
+  for (int32_t i = 0; i < base; ++i) ASSERT_EQ(pool_->RunThread(&WaitAtGate, &gate), 1);
+  ASSERT_TRUE(Eventually([&] { return gate.started == base; }));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(pool_->RunThread(&WaitAtGate, &gate), 1);
+  EXPECT_TRUE(Eventually([&] { return gate.started == base + 5; }))
+      << gate.started << " items started, base " << base;
+  gate.open.Set();
+  EXPECT_TRUE(Eventually([&] { return gate.finished == base + 5; }));
+  pool_->UnInit();
+}
+
 TEST_F(ThreadPoolTest, NothingRunsAfterUnInitAndInitDoesNotRestart) {
   Gate gate;
   EXPECT_EQ(pool_->RunThread(&WaitAtGate, &gate), 0) << "not started";
