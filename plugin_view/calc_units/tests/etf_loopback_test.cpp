@@ -7,37 +7,28 @@
 // must equal a plain computation over those records.
 #include <gtest/gtest.h>
 #include <jsoncpp/json/json.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/client/feed_hub.h"
-#include "core/client/qor_plugin.h"
 #include "core/object/object_manager.h"
-#include "core/object/qor_base_object.h"
-#include "core/tests/scheduler_ui_thread.h"
-#include "feedhub/api/feedhub_api.h"
-#include "feedhub/net/tests/quote_server.h"
 #include "plugin_view/calc_units/calculate_unit.h"
 #include "plugin_view/chart_data/common_dataman.h"
 #include "plugin_view/chart_data/tests/chart_tree.h"
+#include "plugin_view/chart_data/tests/loopback_chart.h"
 
 namespace {
 
+using chart_test::WaitFor;
 using qor_chart::IndiceTitle;
 using qor_chart::QorSeries;
-using qor_core::FeedHubHlp;
 
-constexpr win::UINT kCallbackMessage = 1125;
-void PassCallback(win::WPARAM w, win::LPARAM l) { FeedHubHlp::GetInstance()->TransMsg(w, l); }
 const char kCode[] = "510050.SH";
 
 class Manager : public qor_chart::QorCommonDataman {
@@ -51,60 +42,6 @@ class Manager : public qor_chart::QorCommonDataman {
           SendUnitRequest(request.first, request.second);
   }
 };
-
-// The chart plug-in: an object of the tree with the view interface that
-// hands its answers to the manager.
-class ChartView : public obj_system::QorBaseObject, public IQorPlugin {
- public:
-  ChartView() { SetTemplateName("CTestEtfChart"); }
-  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    if (com::IsEqualIID(iid, com::IID_IUnknown) || com::IsEqualIID(iid, IID_IQorObject)) {
-      *out = static_cast<IQorObject*>(this);
-    } else if (com::IsEqualIID(iid, IID_IQorPlugin)) {
-      *out = static_cast<IQorPlugin*>(this);
-    } else {
-      *out = nullptr;
-      return com::E_NOINTERFACE;
-    }
-    return com::S_OK;
-  }
-  com::ULONG AddRef() override { return 1; }
-  com::ULONG Release() override { return 1; }
-  const obj_system::Func_Map* GetInvokeMap() override { return nullptr; }
-  const obj_system::Func_Map* GetCommandMap() override { return nullptr; }
-  void Create(int, int, int, int, IQorObject*, int) override {}
-  void Draw(int) override {}
-  gdi::HBITMAP GetBitmap() override { return nullptr; }
-  IQorObject* GetContainer() override { return nullptr; }
-  void GetDefaultRect(win::RECT*) override {}
-  void Reserved8(void*) override {}
-  void Reserved9(void*) override {}
-  void OnKey(const _DKeyEvent*) override {}
-  void OnMouse(_DMouseEvent*) override {}
-  void OnData(table_t** table, void* user) override { Deliver(*table, user); }
-  void OnAsyncData(table_t** table, void* user) override { Deliver(*table, user); }
-  void SetRect(int, int, int, int) override {}
-
-  std::unique_ptr<Manager> dataman;
-  int delivered = 0;  // answers handed to the manager
-
- private:
-  void Deliver(table_t* table, void* user) {
-    if (dataman &&
-        dataman->DispatchResponse(static_cast<int32_t>(reinterpret_cast<intptr_t>(user)), table))
-      ++delivered;
-  }
-};
-
-Json::Value Parse(const std::string& line) {
-  Json::Value v;
-  std::istringstream in(line);
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  Json::parseFromStream(builder, in, &v, &errors);
-  return v;
-}
 
 std::string ReadSource(const std::string& path) {
   std::ifstream in(std::string(QOR_SOURCE_DIR) + "/" + path, std::ios::binary);
@@ -249,17 +186,8 @@ class EtfLoopback : public chart_test::ChartTreeTest {
     for (const char* name : {"indice", "UserNameOutput", "Indiceoutput"})
       chart_test::ChartTree::WriteCatalogue(
           name, ReadSource(std::string("demo/cfg/system/qor_indicenew/") + name + ".xml"));
-    ui_ = qor_core_test::SchedulerUiThread();
-    ui_->SetMessageHook(kCallbackMessage, &PassCallback);
-    ASSERT_TRUE(server_.Start(std::string(), {"--start", "2024-03-15T10:30"}));
-    const std::string config =
-        "server_address=127.0.0.1&server_port=" + std::to_string(server_.Port("tcp")) +
-        "&sync_connect=1&callback_window=" + std::to_string(qor_platform::HandleIdOf(ui_->window())) +
-        "&callback_message=" + std::to_string(kCallbackMessage);
-    bool ok = false;
-    ui_->Run([&] { ok = FeedHubHlp::GetInstance()->Init(config.c_str()); });
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(WaitFor([] { return FeedHubHlp::GetInstance()->GetRootState() == DSR_TYPE_ROOT_UP; }));
+    ASSERT_NO_FATAL_FAILURE(feed_.Start({"--start", "2024-03-15T10:30"}));
+    ui_ = feed_.ui();
     ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr),
                                                                   &view_, "etfchart"));
     ui_->Run([&] {
@@ -272,25 +200,16 @@ class EtfLoopback : public chart_test::ChartTreeTest {
     });
   }
   void TearDown() override {
-    ui_->Run([&] { view_.dataman.reset(); });
+    if (ui_) ui_->Run([&] { view_.dataman.reset(); });
     obj_system::ObjectManager::GetInstance()->DelNode(&view_);
-    FeedHubHlp::ReleaseInstance();
-    FeedHubUninitialize();
-    server_.Stop();
+    feed_.Stop();
   }
 
-  static bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
-    for (int i = 0; i < seconds * 20; ++i) {
-      if (done()) return true;
-      usleep(50000);
-    }
-    return done();
-  }
   // Waits until the simulator has sent `packets` answer packets in all and
   // the chart has taken as many.
   bool WaitForAnswers(int packets) {
     return WaitFor([&] {
-      const Json::Value sent = Parse(server_.Control("{\"cmd\":\"sent\"}"));
+      const Json::Value sent = feed_.SentRecord();
       int n = 0;
       for (const Json::Value& r : sent["requests"]) n += static_cast<int>(r["tables"].size());
       int taken = 0;
@@ -301,7 +220,7 @@ class EtfLoopback : public chart_test::ChartTreeTest {
 
   // Compares every line of the four indicators with the oracle.
   void CheckLines() {
-    const Json::Value sent = Parse(server_.Control("{\"cmd\":\"sent\"}"));
+    const Json::Value sent = feed_.SentRecord();
     const std::vector<Rec> flowToday = RecordsSent(sent, {"did=100130"}, "history_days");
     const std::vector<Rec> flowHistory = RecordsSent(sent, {"did=100130", "history_days"}, "");
     const std::vector<Rec> iopvToday = RecordsSent(sent, {"did=100102"}, "history_days");
@@ -347,9 +266,9 @@ class EtfLoopback : public chart_test::ChartTreeTest {
 
   const std::vector<IndiceTitle> titles_ = {IndiceTitle("ETFPR", 0), IndiceTitle("ETFPRAVG", 0),
                                             IndiceTitle("ETFNET", 0), IndiceTitle("IOPV", 0)};
+  chart_test::LoopbackFeed feed_;
   qor_core_test::UiThread* ui_ = nullptr;
-  quote_sim::QuoteServer server_;
-  ChartView view_;
+  qor_chart::ChartReceiver<Manager> view_{"CTestEtfChart"};
 };
 
 TEST_F(EtfLoopback, LinesOfTodayAndEarlierDaysFollowTheRecords) {
@@ -360,7 +279,7 @@ TEST_F(EtfLoopback, LinesOfTodayAndEarlierDaysFollowTheRecords) {
   CheckLines();
 
   // Three steps of the clock push three minutes to both subscriptions.
-  Parse(server_.Control("{\"cmd\":\"tick\",\"n\":3}"));
+  feed_.Control("{\"cmd\":\"tick\",\"n\":3}");
   ASSERT_TRUE(WaitForAnswers(4 + 6));
   CheckLines();
   QorSeries purchase;

@@ -1,99 +1,43 @@
 // What the formula data manager's tests share: the test receiver that stands
-// in for the charting plug-in (an object of the tree with the view interface,
-// whose "OnInvoke_SetIndiceData" hands the posted table to the manager, and
-// whose data answers go to DispatchResponse), the centre started over the
-// engine tests' runtime tree with the shipped indicator store, and the
-// manager made and used on the scheduler's UI thread.
+// in for the charting plug-in (the formula chart receiver, whose
+// "OnInvoke_SetIndiceData" hands the posted table to the manager and whose
+// data answers go to DispatchResponse, with "OnInvoke_Seen" beside), the
+// centre started over the engine tests' runtime tree with the shipped
+// indicator store, and the manager made and used on the scheduler's UI
+// thread.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 
-#include "core/client/qor_plugin.h"
 #include "core/object/func_info.h"
 #include "core/object/object_manager.h"
-#include "core/object/qor_base_object.h"
 #include "core/tests/scheduler_ui_thread.h"
+#include "plugin_view/chart_data/chart_receiver_internal.h"
 #include "plugin_view/chart_data/formula_dataman.h"
 #include "script/formula_engine/tests/engine_support.h"
 
 namespace formula_chart_test {
 
-class ChartView : public obj_system::QorBaseObject, public IQorPlugin {
+// "OnInvoke_Seen" answers once what was posted before it has run: Drain.
+class ChartView : public qor_chart::FormulaChartReceiver<qor_chart::QorFormulaDataman> {
  public:
-  ChartView() { SetTemplateName("CFormulaTestChart"); }
-  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    if (com::IsEqualIID(iid, com::IID_IUnknown) || com::IsEqualIID(iid, IID_IQorObject)) {
-      *out = static_cast<IQorObject*>(this);
-    } else if (com::IsEqualIID(iid, IID_IQorPlugin)) {
-      *out = static_cast<IQorPlugin*>(this);
-    } else {
-      *out = nullptr;
-      return com::E_NOINTERFACE;
-    }
-    return com::S_OK;
-  }
-  com::ULONG AddRef() override { return 1; }
-  com::ULONG Release() override { return 1; }
-  const obj_system::Func_Map* GetInvokeMap() override;
-  const obj_system::Func_Map* GetCommandMap() override {
-    static const obj_system::Func_Map map{0, nullptr, 0};
+  ChartView() : FormulaChartReceiver("CFormulaTestChart") {}
+  const obj_system::Func_Map* GetInvokeMap() override {
+    static constexpr obj_system::Func_Info entries[] = {
+        qor_chart::SetIndiceDataEntry<ChartView>(),
+        {1, qor_value::kInt, 2, "OnInvoke_Seen", nullptr, "", "次数", 0,
+         obj_system::kHandler<&ChartView::Seen>},
+    };
+    static const obj_system::Func_Map map{0, entries, static_cast<int32_t>(std::size(entries))};
     return &map;
   }
-  void Create(int, int, int, int, IQorObject*, int) override {}
-  void Draw(int) override {}
-  gdi::HBITMAP GetBitmap() override { return nullptr; }
-  IQorObject* GetContainer() override { return nullptr; }
-  void GetDefaultRect(win::RECT*) override {}
-  void Reserved8(void*) override {}
-  void Reserved9(void*) override {}
-  void OnKey(const _DKeyEvent*) override {}
-  void OnMouse(_DMouseEvent*) override {}
-  void OnData(table_t** table, void* user) override { Deliver(*table, user); }
-  void OnAsyncData(table_t** table, void* user) override { Deliver(*table, user); }
-  void SetRect(int, int, int, int) override {}
-
-  // "OnInvoke_SetIndiceData" (name, table id, task id), on the UI thread.
-  void SetIndiceData(int, qor_value::Value* params, qor_value::Value* result) {
-    ++deliveries;
-    if (!dataman ||
-        !qor_chart::ReceiveIndiceData(*dataman, params[0].Str(), params[1].Int(), params[2].Int()))
-      ++unknown;
-    *result = 1;
-  }
   void Seen(int, qor_value::Value*, qor_value::Value* result) { *result = 1; }
-
-  std::unique_ptr<qor_chart::QorFormulaDataman> dataman;
-  std::atomic<int> deliveries{0};
-  // Ids already gone: a newer result of the run replaced one not yet taken.
-  std::atomic<int> unknown{0};
-
- private:
-  void Deliver(table_t* table, void* user) {
-    if (dataman) dataman->DispatchResponse(static_cast<int32_t>(reinterpret_cast<intptr_t>(user)), table);
-  }
 };
-
-// clang-format off
-inline const char kSetIndiceDataParams[] = {static_cast<char>(qor_value::kString), static_cast<char>(qor_value::kInt),
-                                            static_cast<char>(qor_value::kInt), 0};
-inline obj_system::Func_Info g_view_invoke[] = {
-    {1, qor_value::kInt, 1, "OnInvoke_SetIndiceData", kSetIndiceDataParams, "IndiceName@TableData@RequestID",
-     "设置指标数据", obj_system::kFuncInProcessOnly, obj_system::kHandler<&ChartView::SetIndiceData>},
-    {1, qor_value::kInt, 2, "OnInvoke_Seen", nullptr, "", "次数", 0, obj_system::kHandler<&ChartView::Seen>},
-};
-// clang-format on
-
-inline const obj_system::Func_Map* ChartView::GetInvokeMap() {
-  static const obj_system::Func_Map map{0, g_view_invoke, static_cast<int32_t>(std::size(g_view_invoke))};
-  return &map;
-}
 
 // The centre started over the runtime tree, the view in the object tree and
 // its manager on the UI thread. Managers compute over their own bars: no

@@ -7,67 +7,38 @@
 #include <jsoncpp/json/json.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/client/feed_hub.h"
-#include "feedhub/api/feedhub_api.h"
-#include "feedhub/net/tests/quote_server.h"
 #include "plugin_view/chart_data/tests/formula_chart.h"
+#include "plugin_view/chart_data/tests/loopback_chart.h"
 
 namespace {
 
 using qor_chart::FormulaRun;
 using qor_chart::IndiceTitle;
 using qor_chart::QorFormulaDataman;
-using qor_core::FeedHubHlp;
 using qor_engine_test::Ema;
 using qor_engine_test::Ma;
 using qor_engine_test::Minus;
-
-constexpr win::UINT kCallbackMessage = 1125;
-void PassCallback(win::WPARAM w, win::LPARAM l) { FeedHubHlp::GetInstance()->TransMsg(w, l); }
-
-Json::Value Parse(const std::string& text) {
-  Json::Value v;
-  std::istringstream in(text);
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  Json::parseFromStream(builder, in, &v, &errors);
-  return v;
-}
 
 class FormulaLoopback : public formula_chart_test::FormulaChartTest {
  protected:
   void SetUp() override {
     qor_engine_test::EngineTree();
-    qor_core_test::UiThread* ui = qor_core_test::SchedulerUiThread();
-    ui->SetMessageHook(kCallbackMessage, &PassCallback);
-    ASSERT_TRUE(server_.Start(std::string()));
-    const std::string config =
-        "server_address=127.0.0.1&server_port=" + std::to_string(server_.Port("tcp")) +
-        "&sync_connect=1&callback_window=" + std::to_string(qor_platform::HandleIdOf(ui->window())) +
-        "&callback_message=" + std::to_string(kCallbackMessage);
-    bool ok = false;
-    ui->Run([&] { ok = FeedHubHlp::GetInstance()->Init(config.c_str()); });
-    ASSERT_TRUE(ok);
-    ASSERT_TRUE(qor_script_test::Eventually(
-        [] { return FeedHubHlp::GetInstance()->GetRootState() == DSR_TYPE_ROOT_UP; }, 60));
+    ASSERT_NO_FATAL_FAILURE(feed_.Start());
     FormulaChartTest::SetUp();
   }
   void TearDown() override {
     FormulaChartTest::TearDown();
-    FeedHubHlp::ReleaseInstance();
-    FeedHubUninitialize();
-    server_.Stop();
+    feed_.Stop();
   }
 
   // The closes of every bar the simulator sent for the day K-line of code,
   // by time (a pushed bar replaces the one of its time).
   std::vector<double> SentCloses(const std::string& code) {
     std::map<int64_t, double> byTime;
-    const Json::Value all = Parse(server_.Control("{\"cmd\":\"sent\"}"));
+    const Json::Value all = feed_.SentRecord();
     for (const Json::Value& r : all["requests"]) {
       const std::string text = r["text"].asString();
       if (text.find("/quote/kline?k_period=1d") == std::string::npos ||
@@ -83,7 +54,7 @@ class FormulaLoopback : public formula_chart_test::FormulaChartTest {
     return closes;
   }
 
-  quote_sim::QuoteServer server_;
+  chart_test::LoopbackFeed feed_;
 };
 
 bool LineEquals(const QorFormulaDataman& m, const std::string& name, size_t k,
@@ -132,7 +103,7 @@ TEST_F(FormulaLoopback, TheSimulatorsBarsGiveTheLinesOfAPlainComputation) {
 
   // The next trading day: the pushed bar reaches the runs, which go on.
   const size_t before = close.size();
-  server_.Control("{\"cmd\":\"tick\",\"n\":181}");
+  feed_.Control("{\"cmd\":\"tick\",\"n\":181}");
   ASSERT_TRUE(WaitOn(
       [&](QorFormulaDataman& m) {
         close = SentCloses("SH600000");
