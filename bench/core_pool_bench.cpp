@@ -9,9 +9,10 @@
 // then waits for the last item; each item counts itself (the argument is the
 // rounds of a multiply-add it does first). The bare port and the peer have no
 // growth, no load watch and no stop handling: the pool starts an extra
-// worker whenever a worker takes an item while more wait (below a limit that
-// follows the machine's load), and each extra one ends after its item, so
-// its figures move with the load of the whole machine.
+// worker when a worker takes an item while more wait and every other worker
+// is busy with an item (below a limit that follows the machine's load), and
+// each extra one ends after its item, so its figures move with the load of
+// the whole machine.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -51,6 +51,9 @@ struct ThreadPool::Shared {
   std::atomic<int32_t> limit{0};
   std::atomic<int32_t> workers{0};
   std::atomic<int32_t> waiting{0};
+  // Workers inside an item; the others wait on the port, are on their way
+  // to it or are starting, and so take the next item soon.
+  std::atomic<int32_t> running{0};
   win::CompletionPort port;
   win::Event exit_event{false, false};
   win::Event stop_event{true, false};
@@ -74,7 +77,7 @@ struct ThreadPool::Shared {
     auto thread = std::make_unique<win::Thread>();
     // Held while the thread is entered in the set, which it leaves under the same lock.
     const bool started =
-        thread->Start([self, watch] { return watch ? self->Watch() : self->Work(self); });
+        thread->Start([self, watch] { return watch ? self->Watch(self) : self->Work(self); });
     if (started) threads[thread->Id()] = std::move(thread);
     return started;
   }
@@ -112,14 +115,20 @@ struct ThreadPool::Shared {
         delete item;  // queued before the stop: never run
         continue;
       }
-      if (still_waiting > 0) StartWorker(self, limit.load());
+      // Another worker only when every one there is busy with an item: under
+      // a backlog of short items the workers there keep up on their own.
+      const int32_t busy = running.fetch_add(1) + 1;
+      if (still_waiting > 0 && busy >= workers.load()) StartWorker(self, limit.load());
       item->procedure(item->argument);
       delete item;
       // Beyond the base count a worker leaves after its item; one at a time.
+      // It leaves the worker count before the busy one, so that a leaving
+      // worker never looks like one about to take the next item.
       int32_t count = workers.load();
       bool leave = false;
       while (count > base && !(leave = workers.compare_exchange_weak(count, count - 1))) {
       }
+      running.fetch_sub(1);
       if (leave) {
         RemoveThread();
         return 0;
@@ -130,7 +139,7 @@ struct ThreadPool::Shared {
     return 0;
   }
 
-  uint32_t Watch() {
+  uint32_t Watch(const std::shared_ptr<Shared>& self) {
     win::FILETIME idle = 0, kernel = 0, user = 0;
     ReadTimes(&idle, &kernel, &user);
     while (!stopped) {
@@ -146,6 +155,10 @@ struct ThreadPool::Shared {
       idle = now_idle;
       kernel = now_kernel;
       user = now_user;
+      // Items that came after every worker got stuck in one: no worker takes
+      // them to start the next, so one starts here.
+      if (!stopped && waiting.load() > 0 && running.load() >= workers.load())
+        StartWorker(self, limit.load());
     }
     RemoveThread();
     return 0;

@@ -1,10 +1,12 @@
 // qor_core::ThreadPool runs short work items on worker threads that wait on
 // one completion port, so that items start in the order they were queued.
 // It starts with twice the processors plus two workers (the base count),
-// adds one whenever a worker takes an item while more wait (up to a limit),
-// and lets the extra ones go as they finish. A watch thread sets the limit
-// from the machine's processor load every 200 ms: 60 (or the base count when
-// higher) at up to 50 %, 15 (or the base) at up to 80 %, the base above.
+// adds one whenever a worker takes an item while more wait and every other
+// worker is busy with an item (up to a limit), and lets the extra ones go as
+// they finish. A watch thread sets the limit from the machine's processor
+// load every 200 ms: 60 (or the base count when higher) at up to 50 %, 15
+// (or the base) at up to 80 %, the base above; it also starts a worker when
+// items wait while every worker is busy with one.
 //
 // Init acts once per process; after UnInit the pool stays stopped. UnInit
 // stops every worker, frees the items still queued (they never run), and

@@ -5,7 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "core/pool/thread_pool.h"
 #include "core/pool/thread_pool_internal.h"
@@ -116,6 +120,49 @@ TEST_F(ThreadPoolTest, WorkersGrowWhileItemsWaitAndShrinkAfter) {
   EXPECT_TRUE(Eventually([&] { return pool_->WorkerCount() == base; })) << "the extra workers leave";
   pool_->UnInit();
   EXPECT_EQ(pool_->ThreadCount(), 0) << "every thread ended";
+}
+
+// Each item writes the id of the thread that ran it into its own slot.
+uint32_t NoteThread(void* argument) {
+  static_cast<std::atomic<pid_t>*>(argument)->store(gettid());
+  return 0;
+}
+
+TEST_F(ThreadPoolTest, ABacklogOfShortItemsIsServedByTheWorkersThere) {
+  pool_->Init();
+  const int32_t base = pool_->BaseCount();
+  ASSERT_TRUE(Eventually([&] { return pool_->WorkerCount() == base; }));
+  constexpr int kItems = 10000;
+  std::vector<std::atomic<pid_t>> ran(kItems);
+  for (int round = 0; round < 2; ++round) {
+    for (auto& slot : ran) slot = 0;
+    for (auto& slot : ran) ASSERT_EQ(pool_->RunThread(&NoteThread, &slot), 1);
+    ASSERT_TRUE(Eventually([&] {
+      for (auto& slot : ran)
+        if (slot == 0) return false;
+      return true;
+    }));
+    std::set<pid_t> threads;
+    for (auto& slot : ran) threads.insert(slot.load());
+    // Thread ids are not reused this soon, so each is a thread of its own.
+    EXPECT_LE(static_cast<int32_t>(threads.size()), base + 8)
+        << "round " << round << ": a worker started for nearly every item";
+  }
+  pool_->UnInit();
+}
+
+TEST_F(ThreadPoolTest, ItemsQueuedAfterEveryWorkerIsStuckStillGetWorkers) {
+  pool_->Init();
+  const int32_t base = pool_->BaseCount();
+  Gate gate;
+  for (int32_t i = 0; i < base; ++i) ASSERT_EQ(pool_->RunThread(&WaitAtGate, &gate), 1);
+  ASSERT_TRUE(Eventually([&] { return gate.started == base; }));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(pool_->RunThread(&WaitAtGate, &gate), 1);
+  EXPECT_TRUE(Eventually([&] { return gate.started == base + 5; }))
+      << gate.started << " items started, base " << base;
+  gate.open.Set();
+  EXPECT_TRUE(Eventually([&] { return gate.finished == base + 5; }));
+  pool_->UnInit();
 }
 
 TEST_F(ThreadPoolTest, NothingRunsAfterUnInitAndInitDoesNotRestart) {
