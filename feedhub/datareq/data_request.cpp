@@ -86,8 +86,9 @@ bool DataRequest::onResponse(const SessionPtr&, const SessionPtr&, const Request
                              const ResponsePtr& response, int32_t) {
   QOR_FEEDHUB_LOG(kLogDebug, "%d DataRequest::onResponse", id_);
   if (hold_) return true;
-  // A caller takes any other type for a group answer or a root notice.
-  if (response && response->type != DSR_TYPE_REQUEST) {
+  // A caller takes a positive type for a group answer or a root notice; a
+  // negative one is an error answer, which ends the request as its last.
+  if (response && response->type > DSR_TYPE_REQUEST) {
     QOR_FEEDHUB_LOG(kLogWarning, "%d 丢弃类型为%d的应答", id_, response->type);
     return true;
   }

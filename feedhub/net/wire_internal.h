@@ -57,9 +57,10 @@ bool ReadAnswer(const char* payload, uint32_t length, AnswerPacket* packet);
 bool InflateZlib(const char* data, uint32_t length, uint32_t cap, std::string* out);
 
 // Whether an answer of this packet type and kind may reach a caller: a
-// response has kind 0, an exception a negative kind.
+// response has kind 0, or a negative kind (an error answer, which ends its
+// request as an exception does); an exception has a negative kind.
 inline bool AnswerKindAccepted(int32_t type, int32_t kind) {
-  return type == kPacketResponse ? kind == 0 : kind < 0;
+  return type == kPacketResponse ? kind <= 0 : kind < 0;
 }
 
 }  // namespace feedhub

@@ -148,7 +148,8 @@ void RootProxy::Deliver(const AnswerPacket& packet, bool exception) {
     if (exception) {
       DeliverException(session, response);
     } else {
-      if (packet.flags & DSR_FLAG_LAST) session->failed = true;
+      // An error answer is the last one whatever its flags say.
+      if ((packet.flags & DSR_FLAG_LAST) || packet.kind < 0) session->failed = true;
       DeliverResponse(session, response);
     }
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file/file_error.h"
+#include "platform/file/file_info_internal.h"
 #include "platform/file/native_path.h"
 #include "platform/file/share_lock_internal.h"
 #include "platform/text/dbcs.h"
@@ -18,13 +19,18 @@
 namespace win {
 namespace {
 
-DWORD AttributesOf(std::string native, const struct stat& st) {
-  DWORD a = 0;
-  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
-  if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
-  // A symbolic link is a reparse point: what it names lies elsewhere.
+bool IsLink(const std::string& native) {
   struct stat link;
-  if (::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
+  return ::lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+}
+
+// `mode` is that of what `native` leads to; `link` whether `native` itself is a link.
+DWORD AttributesOf(std::string native, mode_t mode, bool link) {
+  DWORD a = 0;
+  if (S_ISDIR(mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
+  if (!(mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  // A symbolic link is a reparse point: what it names lies elsewhere.
+  if (link) a |= FILE_ATTRIBUTE_REPARSE_POINT;
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   std::string base = native.substr(native.rfind('/') + 1);  // npos + 1 is 0
   if (base.size() > 1 && base[0] == '.' && base != "..") a |= FILE_ATTRIBUTE_HIDDEN;
@@ -83,7 +89,7 @@ DWORD GetFileAttributes(std::string_view name) {
   std::string native;
   struct stat st;
   if (!StatOf(name, &native, &st)) return INVALID_FILE_ATTRIBUTES;
-  return AttributesOf(native, st);
+  return AttributesOf(native, st.st_mode, IsLink(native));
 }
 
 BOOL SetFileAttributes(std::string_view name, DWORD attributes) {
@@ -100,19 +106,12 @@ BOOL SetFileAttributes(std::string_view name, DWORD attributes) {
 }
 
 BOOL GetFileAttributesEx(std::string_view name, FileInfo* info) {
-  std::string native;
-  struct stat st;
-  if (!StatOf(name, &native, &st)) return false;
-  struct statx sx;
-  bool has_birth = statx(AT_FDCWD, native.c_str(), 0, STATX_BTIME, &sx) == 0 &&
-                   (sx.stx_mask & STATX_BTIME);
-  info->attributes = AttributesOf(native, st);
-  info->size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-  info->write = qor_platform::FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  info->access = qor_platform::FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-  info->creation =
-      has_birth ? qor_platform::FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : info->write;
-  return true;
+  const std::string native = qor_platform::NativePath(name);
+  if (native.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  return qor_platform::FileInfoOf(native, qor_platform::LinkKnown::kUnknown, info);
 }
 
 BOOL DeleteFile(std::string_view name) {
@@ -251,6 +250,21 @@ uint32_t GetTempFileName(std::string_view folder, std::string_view prefix, uint3
 }  // namespace win
 
 namespace qor_platform {
+
+bool FileInfoOf(const std::string& native, LinkKnown link, win::FileInfo* info) {
+  // statx gives what stat does and the birth time in the same look-up.
+  struct statx sx;
+  if (::statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return win::FailFromErrno(native.c_str());
+  const bool is_link = link == LinkKnown::kUnknown ? win::IsLink(native) : link == LinkKnown::kLink;
+  info->attributes = win::AttributesOf(native, sx.stx_mode, is_link);
+  info->size = S_ISDIR(sx.stx_mode) ? 0 : static_cast<uint64_t>(sx.stx_size);
+  info->write = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  info->access = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  info->creation =
+      (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : info->write;
+  return true;
+}
 
 bool GetFilePermissions(std::string_view name, uint32_t* permissions) {
   std::string native;

@@ -249,7 +249,7 @@ TEST_P(ProxyClientTest, MalformedPacketsAreDroppedAndTheLinkGoesOn) {
 }
 
 // Compressed websocket answers inflate to the same tables; a response of a
-// kind other than 0 never reaches the owner, on any transport.
+// positive kind other than 0 never reaches the owner, on any transport.
 TEST_P(ProxyClientTest, CompressedAnswersInflateAndOddKindsAreDropped) {
   Connect();
   Login();

@@ -99,10 +99,10 @@ TEST(WireTest, TheLoginRecordKeepsAtMost259BytesOfTheName) {
   EXPECT_EQ(qor_platform::LoadLE32(record + 260), 0x01020304u);
 }
 
-TEST(WireTest, OnlyKindZeroResponsesAndNegativeKindExceptionsReachCallers) {
+TEST(WireTest, ResponsesOfKindZeroOrBelowAndNegativeKindExceptionsReachCallers) {
   EXPECT_TRUE(feedhub::AnswerKindAccepted(feedhub::kPacketResponse, 0));
   EXPECT_FALSE(feedhub::AnswerKindAccepted(feedhub::kPacketResponse, 7));
-  EXPECT_FALSE(feedhub::AnswerKindAccepted(feedhub::kPacketResponse, -1));
+  EXPECT_TRUE(feedhub::AnswerKindAccepted(feedhub::kPacketResponse, -1));
   EXPECT_TRUE(feedhub::AnswerKindAccepted(feedhub::kPacketException, -1));
   EXPECT_TRUE(feedhub::AnswerKindAccepted(feedhub::kPacketException, -3));
   EXPECT_FALSE(feedhub::AnswerKindAccepted(feedhub::kPacketException, 0));

@@ -224,6 +224,42 @@ TEST_P(RootProxyTest, ARequestWithoutAnswerTimesOut) {
   for (const Got& g : prompt_.Wait(1)) EXPECT_NE(g.type, -3);
 }
 
+// A response of negative kind is an exception answer: it reaches the caller
+// at once as the last answer, with the server's kind and table, and leaves
+// the root; a later packet for it is dropped with its line. Both with the
+// server's last flag (a whole answer) and without (a crafted packet on an
+// open subscription).
+TEST_P(RootProxyTest, AResponseOfNegativeKindReachesTheCallerAsAnException) {
+  ASSERT_TRUE(StartRoot(Config()));
+  ASSERT_TRUE(WaitLoggedIn());
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"kind\":-4}}");
+  Send("/quote/dyna?where=obj=SH600000&request_timeout=30", &answers_);
+  std::vector<Got> got = answers_.Wait(1, 10);
+  ASSERT_EQ(got.size(), 1u) << "delivered, not left to the 30 s time-out";
+  EXPECT_EQ(got[0].type, -4);
+  EXPECT_EQ(got[0].flags & DSR_FLAG_LAST, DSR_FLAG_LAST);
+  EXPECT_EQ(got[0].rows, 1);
+
+  server_.Control("{\"cmd\":\"set\",\"switches\":{\"kind\":0}}");
+  Send("/quote/dyna?where=obj=SH600000&response_times=-1&request_timeout=30", &late_);
+  ASSERT_EQ(late_.Wait(1).size(), 1u);
+  ASSERT_NE(server_.Control("{\"cmd\":\"malformed\",\"mode\":\"kind\",\"kind\":-1}").find("\"sent\":1"),
+            std::string::npos);
+  got = late_.Wait(2, 10);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].type, -1);
+  EXPECT_EQ(got[1].flags & DSR_FLAG_LAST, DSR_FLAG_LAST);
+  EXPECT_LE(got[1].rows, 0);
+  EXPECT_TRUE(net_test::WaitUntil([&] {
+    size_t sent = 1;
+    OnKernel([&] { sent = root_->sent_count(); });
+    return sent == 0;
+  }, 10)) << "both requests have ended";
+  server_.Control("{\"cmd\":\"tick\",\"n\":1}");
+  EXPECT_TRUE(net_test::WaitUntil([&] { return LogHas("，但对应的请求已取消或已超时."); }, 10));
+  EXPECT_EQ(late_.Wait(3, 1).size(), 2u) << "nothing reaches the caller after its last answer";
+}
+
 // request_timeout 0 is never watched; a negative one and none at all are
 // watched for 60 s; a positive one for its own seconds.
 TEST_P(RootProxyTest, RequestTimeoutsPickTheWatchedSeconds) {
