@@ -1,4 +1,5 @@
-// The allocator hook: cell blocks, own rows, strings and binary blocks.
+// The allocator hook: table heads with their first cell block, cell blocks,
+// own rows, strings and binary blocks.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "base/table/table_data_internal.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base/table/alloc_internal.h"
 #include "base/table/schema_pool_internal.h"
@@ -33,17 +34,31 @@ table_t* TableData::Create(std::string_view schema, int rows, std::string_view n
 
 table_t* TableData::Create(SchemaRef schema, int rows, std::string_view name, Cells cells) {
   if (!schema->valid()) return nullptr;
-  auto* body = new TableData(std::move(schema), rows > 0 ? rows : 0, name, cells);
-  return body->handle();
+  return New(std::move(schema), rows > 0 ? rows : 0, name, cells)->handle();
 }
 
-TableData::TableData(SchemaRef schema, int rows, std::string_view name, Cells cells)
+// The head and the first cell block in one allocation of the hook: a table
+// read from a buffer costs one allocation, not two. A block made later
+// (Tidy) is a block of its own; the first one's bytes then stay idle until
+// the table goes, at most the size it was made with.
+TableData* TableData::New(SchemaRef schema, int rows, std::string_view name, Cells cells) {
+  const size_t bytes = static_cast<size_t>(rows) * schema->width();
+  void* mem = TableAlloc(HeadBytes() + bytes);
+  try {
+    return new (mem) TableData(std::move(schema), rows, name, cells, static_cast<uint8_t*>(mem) + HeadBytes());
+  } catch (...) {
+    TableFree(mem);
+    throw;
+  }
+}
+
+TableData::TableData(SchemaRef schema, int rows, std::string_view name, Cells cells, uint8_t* block)
     : schema_(std::move(schema)), name_(name) {
   handle_.body = this;
   if (rows > 0) {
     size_t width = schema_->width();
     size_t bytes = static_cast<size_t>(rows) * width;
-    block_ = static_cast<uint8_t*>(TableAlloc(bytes ? bytes : 1));
+    block_ = block;
     if (cells == Cells::kZeroed) {
       std::memset(block_, 0, bytes);
     } else {
@@ -72,13 +87,15 @@ TableData::~TableData() {
   if (own_rows_) {
     for (const TableRow& row : rows_) FreeRowBlock(row);
   }
-  TableFree(block_);
+  if (!InlineBlock()) TableFree(block_);
 }
 
 void TableData::Release(table_t* t) {
   if (!t) return;
   TableData* body = t->body;
-  if (--body->refs_ <= 0) delete body;
+  if (--body->refs_ > 0) return;
+  body->~TableData();
+  TableFree(body);
 }
 
 void TableData::FreeRowCells(int r) {
@@ -178,7 +195,7 @@ bool TableData::Tidy() {
     if (width) std::memcpy(block + i * width, rows_[i].data, width);
     FreeRowBlock(rows_[i]);
   }
-  TableFree(block_);
+  if (!InlineBlock()) TableFree(block_);
   block_ = block;
   rows_in_block_ = rows();
   own_rows_ = 0;
@@ -231,7 +248,7 @@ void TableData::ReplaceTable(uint8_t* cell, table_t* sub) {
 }
 
 table_t* TableData::Clone() const {
-  TablePtr held((new TableData(schema_, rows(), name_))->handle());
+  TablePtr held(New(schema_, rows(), name_, Cells::kZeroed)->handle());
   TableData* copy = held->body;
   size_t width = schema_->width();
   if (!listed_) {

@@ -125,7 +125,14 @@ class TableData {
   ~TableData();
 
  private:
-  TableData(SchemaRef schema, int rows, std::string_view name, Cells cells = Cells::kZeroed);
+  // Where the first cell block starts after the head, aligned as the hook aligns.
+  static constexpr size_t HeadBytes() { return (sizeof(TableData) + 15) / 16 * 16; }
+  static TableData* New(SchemaRef schema, int rows, std::string_view name, Cells cells);
+  TableData(SchemaRef schema, int rows, std::string_view name, Cells cells, uint8_t* block);
+  // The cell block shares the head's allocation until Tidy replaces it.
+  bool InlineBlock() const {
+    return block_ == reinterpret_cast<const uint8_t*>(this) + HeadBytes();
+  }
   uint8_t* NewOwnRow();
   // Lists the rows in rows_ before the first change of their order or count.
   void ListRows();
