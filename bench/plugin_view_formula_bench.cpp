@@ -20,13 +20,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/config/config_manager.h"
 #include "bench/loaded_formula.h"
 #include "core/command/cmd_scheduler.h"
 #include "core/object/func_info.h"
@@ -40,6 +37,7 @@
 #include "plugin_view/chart_data/formula_dataman.h"
 #include "plugin_view/demo/plain_indicators_internal.h"
 #include "script/calc/calculate_center.h"
+#include "script/formula_engine/tests/formula_tree.h"
 #include "script/indicators/indicator_manager.h"
 
 namespace {
@@ -81,22 +79,8 @@ DIFMA:MA(DIF,M);]]></formula>
 void Tree() {
   static qor_test::ScratchFolder* const folder = [] {
     auto* f = new qor_test::ScratchFolder("qor_formula_dataman_bench");
-    f->Write("cfg/system/config.xml", R"(<?xml version="1.0" encoding="GBK"?>
-<qorconfig default="." filesystem="local">
-  <MODULE name="qor_formula">
-    <CONFIG name="systemindi" path="qor_formula\systemindi.xml" filetype="xml" modifymode="system"/>
-    <CONFIG name="selfindi" path="qor_formula\selfindi.xml" filetype="xml" modifymode="system"/>
-  </MODULE>
-</qorconfig>
-)");
-    std::ifstream shipped(std::string(QOR_RUNTIME_DIR) + "/cfg/system/qor_formula/systemindi.xml",
-                          std::ios::binary);
-    f->Write("cfg/system/qor_formula/systemindi.xml",
-             std::string(std::istreambuf_iterator<char>(shipped), {}));
-    f->Write("cfg/system/qor_formula/selfindi.xml", kUserStore);
-    setenv("QOR_MODULE_DIR", (f->path() + "/").c_str(), 1);
-    setenv("QOR_EXE_DIR", (f->path() + "/").c_str(), 1);
-    CConfigManager::GetInstance();
+    qor_engine_test::WriteFormulaStores(*f, kUserStore);
+    qor_engine_test::UseAsRuntimeTree(*f);
     std::atexit([] { delete folder; });
     return f;
   }();

@@ -29,6 +29,7 @@
 #include "script/calc/calculate_center.h"
 #include "script/calc/calculate_center_internal.h"
 #include "script/calc/tests/center_support.h"
+#include "script/formula_engine/tests/formula_tree.h"
 #include "script/indicators/indicator_manager.h"
 
 namespace qor_engine_test {
@@ -95,27 +96,13 @@ q.Output(__QOR_FENV, out, 'LMA')
 inline const std::string& EngineTree() {
   static qor_test::ScratchFolder* const folder = [] {
     auto* f = new qor_test::ScratchFolder("qor_engine");
-    f->Write("cfg/system/config.xml", R"(<?xml version="1.0" encoding="GBK"?>
-<qorconfig default="." filesystem="local">
-  <MODULE name="qor_formula">
-    <CONFIG name="systemindi" path="qor_formula\systemindi.xml" filetype="xml" modifymode="system"/>
-    <CONFIG name="selfindi" path="qor_formula\selfindi.xml" filetype="xml" modifymode="system"/>
-  </MODULE>
-</qorconfig>
-)");
-    std::ifstream shipped(std::string(QOR_RUNTIME_DIR) + "/cfg/system/qor_formula/systemindi.xml",
-                          std::ios::binary);
-    f->Write("cfg/system/qor_formula/systemindi.xml",
-             std::string(std::istreambuf_iterator<char>(shipped), {}));
-    f->Write("cfg/system/qor_formula/selfindi.xml", kTestStore);
+    WriteFormulaStores(*f, kTestStore);
     f->Write("cfg/system/qor_formula/lua/loop.lua", "local x = 0\nwhile true do x = x + 1 end\n");
     f->Write("cfg/system/qor_formula/lua/io.lua", "local f = io.open('/etc/hostname')\n");
     f->Write("cfg/system/qor_formula/lua/pass_error.lua",
              "if MAX_CYCLE > 0 then error('no bars wanted') end\n");
     f->Write("cfg/system/qor_formula/lua/lua_ma.lua", kLuaMa);
-    setenv("QOR_MODULE_DIR", (f->path() + "/").c_str(), 1);
-    setenv("QOR_EXE_DIR", (f->path() + "/").c_str(), 1);
-    CConfigManager::GetInstance();
+    UseAsRuntimeTree(*f);
     return f;
   }();
   return folder->path();
