@@ -95,6 +95,8 @@ TEST(DirList, ReportsFilesFoldersAndLinksAsTheirTargets) {
     }
     EXPECT_EQ(e.directory, S_ISDIR(st.st_mode));
     EXPECT_EQ(e.size, S_ISDIR(st.st_mode) ? 0u : static_cast<uint64_t>(st.st_size));
+    // The parent is the shared scratch root: other tests change its times.
+    if (e.name == "..") continue;
     EXPECT_EQ(e.write, qor_platform::FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec));
     EXPECT_EQ(e.access, qor_platform::FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec));
     EXPECT_EQ(e.modified, st.st_mtim.tv_sec);
