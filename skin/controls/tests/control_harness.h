@@ -24,6 +24,7 @@
 
 #include "core/client/feed_hub.h"
 #include "core/client/qor_plugin.h"
+#include "core/client/quiet_view.h"
 #include "core/command/cmd_scheduler.h"
 #include "core/object/func_info.h"
 #include "core/object/object_manager.h"
@@ -39,7 +40,6 @@
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "skin/controls/qor_panel.h"
-#include "skin/controls/tests/quiet_view.h"
 #include "skin/draw/memo_dc.h"
 #include "skin/style/qor_style_mgr.h"
 #include "skin/style/tests/style_tree.h"
@@ -94,7 +94,7 @@ class TreeObject : public obj_system::QorBaseObject {
 };
 
 // The view: an object of the tree with the view interface.
-class TestView : public TreeObject, public QuietView {
+class TestView : public TreeObject, public qor_core::QuietView {
  public:
   TestView() { SetTemplateName("CTestView"); }
   com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
