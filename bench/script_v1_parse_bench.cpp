@@ -12,10 +12,9 @@
 // build_tables: one construction of the LR(0) table from the grammar.
 #include <benchmark/benchmark.h>
 
-#include <lua.hpp>
-
 #include <string>
 
+#include "bench/lua_load_peer.h"
 #include "platform/text/code_page.h"
 #include "script/calc/client.h"
 #include "script/v1/syntax/parser_internal.h"
@@ -82,18 +81,7 @@ void ParseClean(benchmark::State& state) { Parse(state, false); }
 void ParseErrors(benchmark::State& state) { Parse(state, true); }
 
 void LuaLoad(benchmark::State& state) {
-  const std::string text = Script(true, false);
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  state.SetLabel("peer");
-  for (auto _ : state) {
-    if (luaL_loadbuffer(L, text.data(), text.size(), "script") != 0) {
-      state.SkipWithError(lua_tostring(L, -1));
-      break;
-    }
-    lua_settop(L, 0);
-  }
-  lua_close(L);
+  qor_bench::LoadLuaText(state, Script(true, false));
   Finish(state);
 }
 
