@@ -32,6 +32,7 @@
 #include "formula/tests/test_bars.h"
 #include "platform/win/event.h"
 #include "script/calc/calculate_center.h"
+#include "script/calc/quiet_client.h"
 #include "script/indicators/indicator_manager.h"
 
 namespace {
@@ -51,15 +52,10 @@ class Chart : public qor_bench::IndiceChart<Chart> {
   win::Event taken{false, false};
 };
 
-class QuietClient : public qor_script::IClient {
+// Signals its Release.
+class ReleasedClient : public qor_script::QuietClient {
  public:
   void Release() override { released.Set(); }
-  void Output(unsigned, const char*, int, int) override {}
-  void CompileBegin(unsigned, const char*) override {}
-  void CompileEnd(unsigned, bool) override {}
-  void Print(unsigned, const char*) override {}
-  void RunBegin(unsigned) override {}
-  void RunEnd(unsigned, bool) override {}
   win::Event released{false, false};
 };
 
@@ -102,7 +98,7 @@ struct Started {
   static qor_calculate::CalculateCenter* center() {
     return qor_calculate::CalculateCenter::GetInstance();
   }
-  unsigned Run(QuietClient& client) {
+  unsigned Run(ReleasedClient& client) {
     qor_calculate::EnvironmentInfo info;
     info.objects = {"600000"};
     info.name = "MACD";
@@ -114,7 +110,7 @@ struct Started {
 
 void NewBarQor(benchmark::State& state) {
   Started started(kBars);
-  QuietClient client;
+  ReleasedClient client;
   const unsigned id = started.Run(client);
   if (!id) {
     state.SkipWithError("no MACD run: is the runtime tree's indicator store built?");
@@ -181,7 +177,7 @@ void FirstRun(benchmark::State& state, bool cached) {
   Started started(kFirstRunBars);
   for (auto _ : state) {
     if (!cached) started.center()->GetCodeCache()->Clear();
-    QuietClient client;
+    ReleasedClient client;
     const unsigned id = started.Run(client);
     if (!id || started.chart.taken.Wait(60000) != win::WAIT_OBJECT_0) std::abort();
     started.center()->Cancel(id);
