@@ -24,6 +24,7 @@
 #include "base/net/tests/spdy_test_support.h"
 #include "platform/spdy/errors.h"
 #include "platform/spdy/session.h"
+#include "platform/testing/loopback_socket.h"
 
 using spdy_test::NewHeaders;
 using spdy_test::Recorder;
@@ -259,15 +260,8 @@ TEST_P(SpdyEngineTest, AnEventPostedBeforeTheSessionIsDeletedDoesNotRun) {
 TEST_P(SpdyEngineTest, ConnectsThatFailReachOnConnectFailed) {
   StartServer();
   // A port with nobody listening: one bound and closed.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  socklen_t length = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-  close(fd);
-  const unsigned short closed = ntohs(at.sin_port);
+  const unsigned short closed = static_cast<unsigned short>(qor_test::FreeLoopbackPort());
+  ASSERT_NE(closed, 0);
   easyspdy_connect_callbacks cc = client_events_.ConnectCallbacks();
   easyspdy_connect_options v9{9, 0, nullptr};
   EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", closed, nullptr, &cc, &client_events_),
@@ -401,15 +395,9 @@ std::string DataFrame(uint32_t stream_id, uint8_t flags, const std::string& payl
 class RawPeer {
  public:
   RawPeer() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    listen(listener_, 4);
-    socklen_t length = sizeof at;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length);
-    port_ = ntohs(at.sin_port);
+    int port = 0;
+    listener_ = qor_test::ListenOnLoopback(4, &port);
+    port_ = static_cast<unsigned short>(port);
   }
   ~RawPeer() {
     if (fd_ >= 0) close(fd_);
