@@ -34,7 +34,7 @@
 #include "bench/lua_load_peer.h"
 #include "lua_peer.h"
 #include "script/calc/calculate_center.h"
-#include "script/calc/quiet_client.h"
+#include "script/calc/client.h"
 #include "script/calc/rcode_cache.h"
 #include "script/v1/compile/compiler_internal.h"
 #include "script/v1/syntax/parse_tables_internal.h"
@@ -51,12 +51,17 @@ const char kLuaLoop[] =
     "bench_v1_sum = sum\n";
 
 // Keeps the last print; reports any message, which no case expects.
-class LastPrint : public qor_script::QuietClient {
+class LastPrint : public qor_script::IClient {
  public:
+  void Release() override {}
   void Output(unsigned, const char* text, int line, int) override {
     if (std::string(text) != "No change") std::fprintf(stderr, "%s @%d\n", text, line);
   }
+  void CompileBegin(unsigned, const char*) override {}
+  void CompileEnd(unsigned, bool) override {}
   void Print(unsigned, const char* text) override { last = text ? text : ""; }
+  void RunBegin(unsigned) override {}
+  void RunEnd(unsigned, bool) override {}
   std::string last;
 };
 

@@ -31,7 +31,7 @@
 
 #include "core/pool/thread_pool.h"
 #include "script/calc/calculate_center.h"
-#include "script/calc/quiet_client.h"
+#include "script/calc/client.h"
 
 namespace {
 
@@ -70,11 +70,16 @@ int64_t ItemFloor(int64_t a, int64_t b) {
 }
 
 // Ends with a RunEnd the caller waits for.
-class WaitedClient : public qor_script::QuietClient {
+class WaitedClient : public qor_script::IClient {
  public:
+  void Release() override {}
   void Output(unsigned, const char* text, int line, int) override {
     std::fprintf(stderr, "%s @%d\n", text, line);
   }
+  void CompileBegin(unsigned, const char*) override {}
+  void CompileEnd(unsigned, bool) override {}
+  void Print(unsigned, const char*) override {}
+  void RunBegin(unsigned) override {}
   void RunEnd(unsigned, bool ok) override {
     ok_ = ok;
     Signal();
