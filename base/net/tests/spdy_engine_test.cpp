@@ -26,7 +26,6 @@
 #include "platform/spdy/session.h"
 #include "platform/testing/loopback_socket.h"
 
-using spdy_test::NewHeaders;
 using spdy_test::Recorder;
 
 namespace {
@@ -73,18 +72,7 @@ class SpdyEngineTest : public ::testing::TestWithParam<int> {
 
   // Sends a request on the session's thread; its id.
   int Request(easyspdy_session* session, const std::string& path, const std::string& body) {
-    int id = 0;
-    spdy_test::OnThread(session, [&](easyspdy_session* s) {
-      easyspdy_stream* request = easyspdy_stream_new();
-      easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(version(), path));
-      easyspdy_stream_set_headers(request, h);
-      easyspdy_headers_del(h);
-      easyspdy_stream_add_data(request, body.data(), static_cast<int>(body.size()));
-      easyspdy_send_stream(s, request);
-      id = easyspdy_stream_get_id(request);
-      easyspdy_stream_del(request);
-    });
-    return id;
+    return spdy_test::SendRequest(session, spdy_test::RequestHeaders(version(), path), &body);
   }
 
   void TearDown() override {
@@ -561,15 +549,7 @@ class SpdyEngineLimitTest : public ::testing::Test {
     ASSERT_TRUE(peer_.Accept(2));
     ASSERT_TRUE(events_.WaitSessions(1));
     session_ = events_.Get(&Recorder::sessions)[0];
-    spdy_test::OnThread(session_, [&](easyspdy_session* s) {
-      easyspdy_stream* request = easyspdy_stream_new();
-      easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(2, path));
-      easyspdy_stream_set_headers(request, h);
-      easyspdy_headers_del(h);
-      easyspdy_send_stream(s, request);
-      id_ = easyspdy_stream_get_id(request);
-      easyspdy_stream_del(request);
-    });
+    id_ = spdy_test::SendRequest(session_, spdy_test::RequestHeaders(2, path));
   }
 
   Recorder events_;
