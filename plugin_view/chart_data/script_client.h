@@ -23,8 +23,8 @@
 #include "formula/runtime/data_period.h"
 #include "formula/runtime/observer.h"
 #include "platform/win/types.h"
-#include "script/calc/quiet_client.h"
 #include "script/calc/environment_info.h"
+#include "script/calc/quiet_client.h"
 
 class IQorObject;
 
