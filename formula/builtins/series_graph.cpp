@@ -443,14 +443,14 @@ struct Graph::Impl {
   int tile_len = 0;
   bool streaming = false;  // RunOneLane's stream
   std::vector<int> ahead_nodes;  // run in stretches ahead of the lanes (SplitAhead)
+  bool running_ahead = false;    // they read each other's tiles, not memory
   // The rings of ahead nodes: part `slot` holds the stretch from ring_from[slot].
   int64_t ring_size = 0;  // bars of a part
   int64_t ring_from[kMaxLanes] = {};
-  int ring_slot = 0;      // the part a one-lane run reads and writes
-  bool rings = false;     // some ahead node keeps a ring
+  int ring_slot = 0;   // the part a one-lane run reads and writes
+  bool rings = false;  // some ahead node keeps a ring
 
   int64_t RingIndex(int slot, int64_t pos) const { return slot * ring_size + (pos - ring_from[slot]); }
-  bool running_ahead = false;    // they read each other's tiles, not memory
 
   // One tile of every lane in fast mode: every node started, so every bar is
   // computed. A lane not yet seeded starts its recursions at this tile.
@@ -815,9 +815,11 @@ struct Graph::Impl {
   // series and window history these nodes read. Where each of them computes
   // a bar from the bars alone (an operator, an extreme over a window of N
   // bars), they run in stretches just ahead of the lanes' tiles
-  // (ahead_nodes), so that what the lanes read is still in the caches; else
-  // over the whole series now. The rest of the pass is returned (all of it
-  // when memory for the values runs out).
+  // (ahead_nodes), so that what the lanes read is still in the caches, and
+  // the values only the lanes read are kept a stretch at a time (rings, not
+  // a series of the graph's length); else over the whole series now. The
+  // rest of the pass is returned (all of it when memory for the values runs
+  // out).
   std::vector<int> SplitAhead(const std::vector<int>& pass_nodes, int pass, int64_t p) {
     std::vector<bool> after(nodes.size(), false);
     std::vector<int> ahead, rest;

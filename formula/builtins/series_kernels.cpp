@@ -296,8 +296,12 @@ QOR_AVX2 void SpreadAvx2(const double* in, const int64_t* pos, double* out, int 
 // x + y and x - y on the multiplier's ports: fma(y, +-1, x) rounds the same
 // exact sum once, so its bits are the addition's (zeros' signs and NaNs
 // among them), and the sums below spread over both kinds of port.
-QOR_AVX2_INLINE __m256d AddOnFma(__m256d x, __m256d y) { return _mm256_fmadd_pd(y, _mm256_set1_pd(1.0), x); }
-QOR_AVX2_INLINE __m256d SubOnFma(__m256d x, __m256d y) { return _mm256_fnmadd_pd(y, _mm256_set1_pd(1.0), x); }
+QOR_AVX2_INLINE __m256d AddOnFma(__m256d x, __m256d y) {
+  return _mm256_fmadd_pd(y, _mm256_set1_pd(1.0), x);
+}
+QOR_AVX2_INLINE __m256d SubOnFma(__m256d x, __m256d y) {
+  return _mm256_fnmadd_pd(y, _mm256_set1_pd(1.0), x);
+}
 
 // hi + lo, compensated, four lanes at once: the plain loop's additions, some
 // on the multiplier's ports.
@@ -397,7 +401,8 @@ QOR_AVX2 void FinishSumsAvx2(Op op, int64_t n, const double* s1, const double* s
   const __m256d sign = _mm256_set1_pd(-0.0);
   int k = 0;
   if (op == Op::kMa) {
-    for (; k + 4 <= count; k += 4) _mm256_storeu_pd(out + k, DivideByConstant(_mm256_loadu_pd(s1 + k), d, r));
+    for (; k + 4 <= count; k += 4)
+      _mm256_storeu_pd(out + k, DivideByConstant(_mm256_loadu_pd(s1 + k), d, r));
     for (; k < count; ++k) out[k] = s1[k] / c;
     return;
   }

@@ -269,11 +269,28 @@ TEST(SeriesKernels, QuotientsByAConstantAreTheDivisionsBitForBit) {
     return v;
   };
   const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> values = {0.0,        -0.0,        DBL_MIN,     -DBL_MIN,    DBL_MIN / 3,
-                                DBL_TRUE_MIN, 0x1p-900,  -0x1p-900,   0x1.0000000000001p-900,
-                                0x1p900,    0x1.fffffffffffffp899, -0x1p900, 1e300, DBL_MAX,
-                                -DBL_MAX,   inf,         -inf,        std::numeric_limits<double>::quiet_NaN(),
-                                1.0,        3.0,         -7.5,        1e-300};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                DBL_MIN,
+                                -DBL_MIN,
+                                DBL_MIN / 3,
+                                DBL_TRUE_MIN,
+                                0x1p-900,
+                                -0x1p-900,
+                                0x1.0000000000001p-900,
+                                0x1p900,
+                                0x1.fffffffffffffp899,
+                                -0x1p900,
+                                1e300,
+                                DBL_MAX,
+                                -DBL_MAX,
+                                inf,
+                                -inf,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                1.0,
+                                3.0,
+                                -7.5,
+                                1e-300};
   for (int i = 0; i < 100000; ++i) {
     // Any bit pattern; a price-like size; an exact multiple of a small
     // integer, and one an ulp from it (near the rounding's ties).
