@@ -9,6 +9,7 @@
 #include "base/fs/file_helper.h"
 #include "base/fs/native_file_internal.h"
 #include "base/fs/path.h"
+#include "base/log/delivery_lock_internal.h"
 #include "base/log/log_file_internal.h"
 #include "platform/text/code_page.h"
 #include "platform/text/dbcs.h"
@@ -184,7 +185,7 @@ void FileAppender::SetFileName(const char* path) {
 
 void FileAppender::Write(const unsigned char* data, unsigned long len) {
   if (!cs_) return;
-  win::CriticalSectionLock lock(*cs_);
+  DeliveryLock lock(*cs_);
   if (CheckFile()) ReOpen(path_);
   if (!file_) return;
   file_->WriteAt(data, len, GetFileSize());

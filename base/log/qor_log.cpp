@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/log/delivery_lock_internal.h"
 #include "base/log/wide_format.h"
 #include "base/runtime/lazy_singleton.h"
 #include "platform/text/dbcs.h"
@@ -216,7 +217,7 @@ void QorLog::OutputA(const LogFormat& format, const char* fmt, ...) {
     return n < 0 ? room : static_cast<size_t>(n);
   });
   va_end(args);
-  win::CriticalSectionLock lock(impl_->cs);
+  DeliveryLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
     (*it)->OutputA(static_cast<int>(level), line.data, line.size);
 }
@@ -243,7 +244,7 @@ void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
     return need;
   });
   va_end(args);
-  win::CriticalSectionLock lock(impl_->cs);
+  DeliveryLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
     (*it)->OutputW(static_cast<int>(level), line.data);
 }
@@ -252,7 +253,7 @@ bool QorLog::HasCategories() const { return impl_->count.load(std::memory_order_
 
 void QorLog::OutputBin(const LogFormat& format, const unsigned char* data, unsigned long len) {
   if (!data || len == 0) return;
-  win::CriticalSectionLock lock(impl_->cs);
+  DeliveryLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
     (*it)->OutputBin(format.GetLevel(), data, len);
 }
