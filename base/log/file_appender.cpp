@@ -186,9 +186,10 @@ void FileAppender::SetFileName(const char* path) {
 void FileAppender::Write(const unsigned char* data, unsigned long len) {
   if (!cs_) return;
   DeliveryLock lock(*cs_);
-  if (CheckFile()) ReOpen(path_);
+  // CheckFile and GetFileSize, without their calls.
+  if (limit_ != 0 && file_ && file_->Size() >= limit_) ReOpen(path_);
   if (!file_) return;
-  file_->WriteAt(data, len, GetFileSize());
+  file_->WriteAt(data, len, file_->Size());
 }
 
 void FileAppender::Close() {
