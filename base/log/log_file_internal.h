@@ -1,8 +1,6 @@
 // The open file under a file appender: shared with readers, never with writers.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,17 +21,13 @@ class LogFile {
   }
   bool IsOpen() const { return file_.IsOpen(); }
   uint64_t Size() const { return size_; }
-  // Every byte at `offset`; false when not all were written. Inline, with
-  // the one pwrite a line takes made here: a line is written a few calls
-  // deep, and each return after the system call is predicted afresh.
+  // Every byte at `offset`; false when not all were written. Inline: a line
+  // is written a few calls deep, and each return after the system call is
+  // predicted afresh.
   bool WriteAt(const void* data, size_t len, uint64_t offset) {
     // A positioned write: the end read just before is where the line goes.
     if (!file_.IsOpen()) return false;
-    const ssize_t n = ::pwrite(file_.Descriptor(), data, len, static_cast<off_t>(offset));
-    // What a short or interrupted write leaves goes through the loop for it.
-    const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
-    const bool ok = done == len || qor_platform::WriteAll(file_.Descriptor(), static_cast<const char*>(data) + done,
-                                                          len - done, static_cast<int64_t>(offset + done));
+    const bool ok = qor_platform::WriteAll(file_.Descriptor(), data, len, static_cast<int64_t>(offset));
     if (ok && offset + len > size_) size_ = offset + len;
     else if (!ok) file_.GetSize(&size_);  // a part may have reached the file
     return ok;
