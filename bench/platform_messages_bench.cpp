@@ -9,6 +9,15 @@
 // everything queued taken in one step, and an answer handed to a spinning
 // sender without a lock. Both it and ours signal the end of a posted batch
 // through the same Answer, so that the harness weighs alike on both.
+//
+// The time a cache line takes between two processors differs up to
+// eightfold between pairs on the machines these run on (virtual processors
+// spread over several core complexes), and a pair of busy threads keeps its
+// processors while it runs: a repetition on one pair of threads measured the
+// pair it landed on more than the queue. So every case runs in rounds, each
+// on a new receiver and a new sender thread, timed from the sender after a
+// batch that warms both, and a repetition is the mean of many rounds, many
+// placements.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -87,7 +96,7 @@ class Answer {
 
 // --- ours: a window on a thread that pumps GetMessage -----------------------
 
-Answer* g_batch_done = nullptr;
+Answer* g_batch_done = nullptr;  // of the one window thread there is at a time
 
 win::LRESULT BenchProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (message == kWork) {
@@ -100,10 +109,14 @@ win::LRESULT BenchProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, wi
 class WindowThread {
  public:
   WindowThread() {
-    win::WNDCLASS wc{};
-    wc.lpfnWndProc = BenchProc;
-    wc.lpszClassName = "BenchWindow";
-    win::RegisterClass(&wc);
+    static const bool registered = [] {
+      win::WNDCLASS wc{};
+      wc.lpfnWndProc = BenchProc;
+      wc.lpszClassName = "BenchWindow";
+      return win::RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    g_batch_done = &done_;
     win::Event ready(true, false);
     thread_.Start([this, &ready] {
       hwnd_ = win::CreateWindow("BenchWindow", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
@@ -118,33 +131,15 @@ class WindowThread {
     win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
     thread_.Join(win::INFINITE);
   }
-  win::HWND hwnd() const { return hwnd_; }
+  void Post(uintptr_t wParam, intptr_t lParam) { win::PostMessage(hwnd_, kWork, wParam, lParam); }
+  intptr_t Send(uintptr_t wParam, intptr_t lParam) { return win::SendMessage(hwnd_, kWork, wParam, lParam); }
+  void WaitBatch() { done_.Wait(); }
 
  private:
+  Answer done_;
   win::Thread thread_;
   win::HWND hwnd_ = nullptr;
 };
-
-void PostQor(benchmark::State& state) {
-  Answer done;
-  g_batch_done = &done;
-  WindowThread receiver;
-  for (auto _ : state) {
-    for (int i = kBatch; i >= 1; --i) win::PostMessage(receiver.hwnd(), kWork, static_cast<win::WPARAM>(i), 0);
-    done.Wait();
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
-
-void SendQor(benchmark::State& state) {
-  WindowThread receiver;
-  win::LRESULT sum = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) sum += win::SendMessage(receiver.hwnd(), kWork, 2, i);
-  }
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
 
 // --- baseline: a deque under a mutex with condition variables ---------------
 
@@ -225,26 +220,6 @@ class PlainQueueThread {
   std::thread worker_;
 };
 
-void PostPlain(benchmark::State& state) {
-  PlainQueueThread receiver;
-  for (auto _ : state) {
-    for (int i = kBatch; i >= 1; --i) receiver.Post(static_cast<uintptr_t>(i), 0);
-    receiver.WaitBatch();
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("peer");
-}
-
-void SendPlain(benchmark::State& state) {
-  PlainQueueThread receiver;
-  intptr_t sum = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) sum += receiver.Send(2, i);
-  }
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("peer");
-}
 
 // --- floor: a spin-then-sleep queue, the waiting policy without the rules --
 
@@ -326,32 +301,65 @@ class SpinSleepQueueThread {
   std::thread worker_;
 };
 
-void PostSpinSleep(benchmark::State& state) {
-  SpinSleepQueueThread receiver;
-  for (auto _ : state) {
-    for (int i = kBatch; i >= 1; --i) receiver.Post(static_cast<uintptr_t>(i), 0);
-    receiver.WaitBatch();
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("floor: spin then sleep, wake a sleeper, drain per lock");
+
+// --- the rounds: the same for every queue ---------------------------------
+
+constexpr int kPostBatchesPerRound = 16;  // a few milliseconds of posts
+constexpr int kSendBatchesPerRound = 4;   // as long, of sends
+
+template <typename Queue>
+void PostBatch(Queue& queue) {
+  for (int i = kBatch; i >= 1; --i) queue.Post(static_cast<uintptr_t>(i), 0);
+  queue.WaitBatch();
 }
 
-void SendSpinSleep(benchmark::State& state) {
-  SpinSleepQueueThread receiver;
+template <typename Queue>
+void SendBatch(Queue& queue) {
   intptr_t sum = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) sum += receiver.Send(2, i);
-  }
+  for (int i = 0; i < kBatch; ++i) sum += queue.Send(2, i);
   benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("floor: spin then sleep, wake a sleeper, drain per lock");
+}
+
+// One round an iteration: a new receiver (Queue) and a new sending thread,
+// one batch to warm both (rings grown, records made, the sender's own queue
+// made), then `batches` timed batches.
+template <typename Queue, void (*Batch)(Queue&)>
+void Rounds(benchmark::State& state, int batches, const char* label) {
+  for (auto _ : state) {
+    Queue queue;
+    double seconds = 0;
+    std::thread sender([&] {
+      Batch(queue);
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < batches; ++i) Batch(queue);
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    sender.join();
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * batches * kBatch);
+  if (label) state.SetLabel(label);
+}
+
+constexpr const char* kPeer = "peer";
+constexpr const char* kFloor = "floor: spin then sleep, wake a sleeper, drain per lock";
+
+void PostQor(benchmark::State& state) { Rounds<WindowThread, PostBatch>(state, kPostBatchesPerRound, nullptr); }
+void PostPlain(benchmark::State& state) { Rounds<PlainQueueThread, PostBatch>(state, kPostBatchesPerRound, kPeer); }
+void PostSpinSleep(benchmark::State& state) {
+  Rounds<SpinSleepQueueThread, PostBatch>(state, kPostBatchesPerRound, kFloor);
+}
+void SendQor(benchmark::State& state) { Rounds<WindowThread, SendBatch>(state, kSendBatchesPerRound, nullptr); }
+void SendPlain(benchmark::State& state) { Rounds<PlainQueueThread, SendBatch>(state, kSendBatchesPerRound, kPeer); }
+void SendSpinSleep(benchmark::State& state) {
+  Rounds<SpinSleepQueueThread, SendBatch>(state, kSendBatchesPerRound, kFloor);
 }
 
 }  // namespace
 
-BENCHMARK(PostQor)->Name("post/qor")->UseRealTime();
-BENCHMARK(PostPlain)->Name("post/mutex_cv")->UseRealTime();
-BENCHMARK(PostSpinSleep)->Name("post/spin_sleep")->UseRealTime();
-BENCHMARK(SendQor)->Name("send/qor")->UseRealTime();
-BENCHMARK(SendPlain)->Name("send/mutex_cv")->UseRealTime();
-BENCHMARK(SendSpinSleep)->Name("send/spin_sleep")->UseRealTime();
+BENCHMARK(PostQor)->Name("post/qor")->UseManualTime();
+BENCHMARK(PostPlain)->Name("post/mutex_cv")->UseManualTime();
+BENCHMARK(PostSpinSleep)->Name("post/spin_sleep")->UseManualTime();
+BENCHMARK(SendQor)->Name("send/qor")->UseManualTime();
+BENCHMARK(SendPlain)->Name("send/mutex_cv")->UseManualTime();
+BENCHMARK(SendSpinSleep)->Name("send/spin_sleep")->UseManualTime();
