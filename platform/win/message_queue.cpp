@@ -105,6 +105,38 @@ void GatherPosts(ThreadQueue& q) {
   }
 }
 
+// Under the queue lock: the first posted message, the quit request or the
+// first input message for the filter.
+bool TakeQueuedLocked(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT kinds, bool remove, MSG* out) {
+  if (kinds & QS_POSTMESSAGE) {
+    if (q.taken.empty() && !q.posted.empty()) {
+      q.taken.swap(q.posted);
+      q.posted_count.store(0, std::memory_order_relaxed);
+      q.taken_bound = q.taken.size();
+    }
+    if (TakePosted(q, q.taken, hwnd, min, max, remove, out) || TakePosted(q, q.posted, hwnd, min, max, remove, out))
+      return true;
+    if (q.quit && (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) && MessageInRange(WM_QUIT, min, max)) {
+      *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), POINT{0, 0}};
+      if (remove) q.quit = false;
+      return true;
+    }
+  }
+  if (kinds & QS_INPUT) {
+    for (auto it = q.input.begin(); it != q.input.end(); ++it) {
+      if ((InputBits(it->message) & kinds) && MatchesWindow(it->hwnd, hwnd) && MessageInRange(it->message, min, max)) {
+        *out = *it;
+        if (remove) {
+          NoteInputTaken(q, *it);
+          q.input.erase(it);
+        }
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // clear_poked: arrivals from now on wake the next wait (GetMessage).
 // gather: the owner waits for a message anyway (GetMessage, no filter).
 bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, bool clear_poked,
@@ -128,40 +160,27 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
   bool any_timers;  // a timer set after the look wakes the thread (SetTimer)
   {
     std::unique_lock<std::mutex> lock(q.waiter.mutex);
-    any_timers = !q.timers.empty();
-    if (clear_poked) q.waiter.poked = false;  // before the sends, so none is missed
-    if (kinds & QS_SENDMESSAGE) ProcessIncomingSends(q, lock);
-    q.change_bits = 0;  // the thread has looked
-    if (kinds & QS_POSTMESSAGE) {
-      if (q.taken.empty()) {
-        q.taken.swap(q.posted);
-        q.posted_count.store(0, std::memory_order_relaxed);
-        q.taken_bound = q.taken.size();
-      }
-      if (TakePosted(q, q.taken, hwnd, min, max, remove, out) ||
-          TakePosted(q, q.posted, hwnd, min, max, remove, out)) {
-        return true;
-      }
-      if (q.quit && (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) &&
-          MessageInRange(WM_QUIT, min, max)) {
-        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), POINT{0, 0}};
-        if (remove) q.quit = false;
-        return true;
-      }
+    // Posters and senders read these lines: each is written only when it
+    // changes, so that a look that finds nothing new leaves them shared.
+    for (;;) {
+      any_timers = !q.timers.empty();
+      // Before the sends, so none is missed: whatever arrives from now on
+      // pokes the waiter again, and the wait that follows looks at once.
+      if (clear_poked && q.waiter.poked.load(std::memory_order_relaxed))
+        q.waiter.poked.store(false, std::memory_order_relaxed);
+      if (q.change_bits) q.change_bits = 0;  // the thread has looked
+      if (!(kinds & QS_SENDMESSAGE) || q.sent.empty()) break;
+      // Whether anything but sends waited at this look: if nothing did and
+      // no send came meanwhile, what came while the send was handled has
+      // poked the waiter, and the queue need not be locked again to find it.
+      const bool others = ((kinds & QS_POSTMESSAGE) && (!q.posted.empty() || !q.taken.empty() || q.quit)) ||
+                          ((kinds & QS_INPUT) && !q.input.empty());
+      HandleFirstSend(q, lock);
+      if (!others && q.sent_count.load(std::memory_order_acquire) == 0) break;
+      lock.lock();
     }
-    if (kinds & QS_INPUT) {
-      for (auto it = q.input.begin(); it != q.input.end(); ++it) {
-        if ((InputBits(it->message) & kinds) && MatchesWindow(it->hwnd, hwnd) &&
-            MessageInRange(it->message, min, max)) {
-          *out = *it;
-          if (remove) {
-            NoteInputTaken(q, *it);
-            q.input.erase(it);
-          }
-          return true;
-        }
-      }
-    }
+    // Not held when only sends waited: nothing posted, no quit, no input.
+    if (lock.owns_lock() && TakeQueuedLocked(q, hwnd, min, max, kinds, remove, out)) return true;
   }
   if ((kinds & QS_PAINT) && TakePaint(q, hwnd, min, max, out)) return true;
   if ((kinds & QS_TIMER) && any_timers && TakeTimer(q, hwnd, min, max, remove, out)) return true;

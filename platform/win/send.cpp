@@ -240,14 +240,10 @@ void AnswerSent(SentMessage& sm, LRESULT result, bool failed) {
   }
 }
 
-void ProcessIncomingSends(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
-  while (!q.sent.empty()) {
-    auto sm = TakeSentLocked(q);
-    lock.unlock();
-    Deliver(q, *sm);
-    sm.reset();
-    lock.lock();
-  }
+void HandleFirstSend(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
+  auto sm = TakeSentLocked(q);
+  lock.unlock();
+  Deliver(q, *sm);
 }
 
 }  // namespace detail

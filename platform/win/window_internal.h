@@ -205,9 +205,10 @@ void TearDownQueueWindows(ThreadQueue& q);
 // Ends a queue: its windows go, pending sends are answered 0, posts fail.
 void EndQueue(ThreadQueue& q);
 
-// Handles every message other threads have sent to the calling thread,
-// whose queue lock `lock` holds: it is let go while each one is handled.
-void ProcessIncomingSends(ThreadQueue& q, std::unique_lock<std::mutex>& lock);
+// Handles the first message another thread has sent to the calling thread,
+// whose queue lock `lock` holds and which has one: the lock is let go to
+// handle it, and is not held on return.
+void HandleFirstSend(ThreadQueue& q, std::unique_lock<std::mutex>& lock);
 
 // The procedure of the timer (hwnd, id) of the queue, or null.
 TIMERPROC FindTimerProc(ThreadQueue& q, HWND hwnd, UINT_PTR id);
