@@ -128,7 +128,9 @@ class Receiver {
   win::HWND hwnd() const { return hwnd_; }
   // Runs loop on the receiving thread until it returns, which the caller
   // brings about before it calls Join.
-  void Start(std::function<void()>* loop) { win::PostMessage(hwnd_, kRunLoop, 0, reinterpret_cast<win::LPARAM>(loop)); }
+  void Start(std::function<void()>* loop) {
+    win::PostMessage(hwnd_, kRunLoop, 0, reinterpret_cast<win::LPARAM>(loop));
+  }
   void Join() { g_loop_done.Wait(); }
 
  private:
@@ -161,7 +163,9 @@ class OurQueue {
  public:
   OurQueue() : hwnd_(Receiver::Instance().hwnd()) { g_batch_done = &done_; }
   void Post(uintptr_t wParam, intptr_t lParam) { win::PostMessage(hwnd_, kWork, wParam, lParam); }
-  intptr_t Send(uintptr_t wParam, intptr_t lParam) { return win::SendMessage(hwnd_, kWork, wParam, lParam); }
+  intptr_t Send(uintptr_t wParam, intptr_t lParam) {
+    return win::SendMessage(hwnd_, kWork, wParam, lParam);
+  }
   void WaitBatch() { done_.Wait(); }
 
  private:

@@ -114,9 +114,11 @@ bool TakeQueuedLocked(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT kinds,
       q.posted_count.store(0, std::memory_order_relaxed);
       q.taken_bound = q.taken.size();
     }
-    if (TakePosted(q, q.taken, hwnd, min, max, remove, out) || TakePosted(q, q.posted, hwnd, min, max, remove, out))
+    if (TakePosted(q, q.taken, hwnd, min, max, remove, out) ||
+        TakePosted(q, q.posted, hwnd, min, max, remove, out))
       return true;
-    if (q.quit && (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) && MessageInRange(WM_QUIT, min, max)) {
+    if (q.quit && (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) &&
+        MessageInRange(WM_QUIT, min, max)) {
       *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), POINT{0, 0}};
       if (remove) q.quit = false;
       return true;
@@ -124,7 +126,8 @@ bool TakeQueuedLocked(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT kinds,
   }
   if (kinds & QS_INPUT) {
     for (auto it = q.input.begin(); it != q.input.end(); ++it) {
-      if ((InputBits(it->message) & kinds) && MatchesWindow(it->hwnd, hwnd) && MessageInRange(it->message, min, max)) {
+      if ((InputBits(it->message) & kinds) && MatchesWindow(it->hwnd, hwnd) &&
+          MessageInRange(it->message, min, max)) {
         *out = *it;
         if (remove) {
           NoteInputTaken(q, *it);
@@ -173,8 +176,9 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
       // Whether anything but sends waited at this look: if nothing did and
       // no send came meanwhile, what came while the send was handled has
       // poked the waiter, and the queue need not be locked again to find it.
-      const bool others = ((kinds & QS_POSTMESSAGE) && (!q.posted.empty() || !q.taken.empty() || q.quit)) ||
-                          ((kinds & QS_INPUT) && !q.input.empty());
+      const bool others =
+          ((kinds & QS_POSTMESSAGE) && (!q.posted.empty() || !q.taken.empty() || q.quit)) ||
+          ((kinds & QS_INPUT) && !q.input.empty());
       HandleFirstSend(q, lock);
       if (!others && q.sent_count.load(std::memory_order_acquire) == 0) break;
       lock.lock();
