@@ -58,7 +58,7 @@ UINT InputBits(UINT m) {
 // Under the queue lock: the kinds of message waiting now.
 UINT StatusLocked(ThreadQueue& q, uint64_t now) {
   UINT bits = 0;
-  if (!q.sent.empty()) bits |= QS_SENDMESSAGE;
+  if (q.sent_head.load(std::memory_order_relaxed)) bits |= QS_SENDMESSAGE;
   if (!q.taken.empty() || !q.posted.empty() || q.quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   for (const MSG& m : q.input) bits |= InputBits(m.message);
   if (q.paint_pending.load(std::memory_order_relaxed) > 0) bits |= QS_PAINT;
@@ -90,16 +90,22 @@ bool TakePosted(ThreadQueue& q, MsgRing& list, HWND hwnd, UINT min, UINT max, bo
 }
 
 // When posts are arriving about as fast as the owner takes them, it would
-// meet the poster on the queue lock for every one: it lets a short run
-// gather first (a microsecond at most), and takes the run in one step.
+// meet the poster on the queue lock every few: it lets the run gather first,
+// for as long as it grows by one a microsecond, up to 32, and takes the run
+// in one step. A lone post waits a microsecond at most.
 void GatherPosts(ThreadQueue& q) {
   size_t n = q.posted_count.load(std::memory_order_relaxed);
   if (n == 0 || n >= 32) return;
-  const auto until = Clock::now() + std::chrono::microseconds(1);
+  auto until = Clock::now() + std::chrono::microseconds(1);
   for (;;) {
     for (int i = 0; i < 16; ++i) CpuRelax();
-    if (q.posted_count.load(std::memory_order_relaxed) >= 32 ||
-        q.sent_count.load(std::memory_order_relaxed) > 0 || Clock::now() >= until) {
+    const size_t now_n = q.posted_count.load(std::memory_order_relaxed);
+    if (now_n >= 32 || now_n < n || q.sent_head.load(std::memory_order_relaxed)) return;
+    const auto now = Clock::now();
+    if (now_n > n) {
+      n = now_n;
+      until = now + std::chrono::microseconds(1);
+    } else if (now >= until) {
       return;
     }
   }
@@ -151,7 +157,7 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
   // of those already taken over: no lock needed. (The arrival bits stay, so
   // a pumping wait may wake once more than it must, never once less.)
   if (!hwnd && min == 0 && max == 0 && (kinds & QS_POSTMESSAGE) && !q.taken.empty() &&
-      q.sent_count.load(std::memory_order_acquire) == 0) {
+      !q.sent_head.load(std::memory_order_acquire)) {
     *out = q.taken.front();
     if (remove) {
       q.taken.pop_front();
@@ -172,7 +178,7 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
       if (clear_poked && q.waiter.poked.load(std::memory_order_relaxed))
         q.waiter.poked.store(false, std::memory_order_relaxed);
       if (q.change_bits) q.change_bits = 0;  // the thread has looked
-      if (!(kinds & QS_SENDMESSAGE) || q.sent.empty()) break;
+      if (!(kinds & QS_SENDMESSAGE) || !q.sent_head.load(std::memory_order_relaxed)) break;
       // Whether anything but sends waited at this look: if nothing did and
       // no send came meanwhile, what came while the send was handled has
       // poked the waiter, and the queue need not be locked again to find it.
@@ -180,7 +186,7 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
           ((kinds & QS_POSTMESSAGE) && (!q.posted.empty() || !q.taken.empty() || q.quit)) ||
           ((kinds & QS_INPUT) && !q.input.empty());
       HandleFirstSend(q, lock);
-      if (!others && q.sent_count.load(std::memory_order_acquire) == 0) break;
+      if (!others && !q.sent_head.load(std::memory_order_acquire)) break;
       lock.lock();
     }
     // Not held when only sends waited: nothing posted, no quit, no input.
@@ -240,7 +246,8 @@ Posted Post(ThreadQueue& q, const MSG& m, const uint64_t* cached_gone, uint64_t*
     }
     q.posted.push_back(m);
     q.posted_count.store(q.posted.size(), std::memory_order_relaxed);
-    q.change_bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    constexpr UINT kPostBits = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    if ((q.change_bits & kPostBits) != kPostBits) q.change_bits |= kPostBits;
     // A waiter that is already poked has been woken, or has yet to look.
     wake = !q.waiter.poked.load(std::memory_order_relaxed);
     if (wake) q.waiter.poked.store(true, std::memory_order_release);
@@ -337,13 +344,13 @@ void EndCurrentQueue() {
 
 void EndQueue(ThreadQueue& q) {
   TearDownQueueWindows(q);
-  std::deque<std::shared_ptr<SentMessage>> pending;
+  SentMessage* pending;
   {
     std::lock_guard<std::mutex> lock(q.waiter.mutex);
     if (!q.alive) return;
     q.alive = false;
-    pending.swap(q.sent);
-    q.sent_count.store(0, std::memory_order_release);
+    pending = q.sent_head.exchange(nullptr, std::memory_order_acq_rel);
+    q.sent_tail = nullptr;
     q.posted = MsgRing{};  // posters may keep the queue a while: free its memory
     q.posted_count.store(0, std::memory_order_relaxed);
     q.input.clear();
@@ -357,7 +364,12 @@ void EndQueue(ThreadQueue& q) {
     q.taken_bound = 0;
   }
   q.taken_count.store(0, std::memory_order_relaxed);
-  for (auto& sm : pending) AnswerSent(*sm, 0, true);
+  while (pending) {
+    SentMessage* sm = pending;
+    pending = sm->next;  // before the answer, after which sm may be gone
+    std::shared_ptr<SentMessage> hold = std::move(sm->self);
+    AnswerSent(*sm, 0, true);
+  }
   std::lock_guard<std::mutex> lock(RegistryLock());
   auto it = Registry().find(q.thread_id);
   if (it != Registry().end()) {

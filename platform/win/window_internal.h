@@ -57,21 +57,29 @@ struct WindowRecord {
 };
 
 // A message sent from another thread, answered through the sender's queue.
-struct SentMessage {
+// What the sender writes for each send and the receiver reads and answers
+// fills the first cache line of the record; the rest is seldom touched.
+struct alignas(64) SentMessage {
   enum State { kWaiting, kSleeping, kAnswered };
   HWND hwnd;
   UINT message;
+  // kSleeping is set by the sender, under its queue lock, before it sleeps on
+  // its queue's waiter: only then does the answer take that lock to wake it,
+  // so that a sender still spinning is answered without a lock. Once the
+  // state is kAnswered the receiver touches the record no more.
+  std::atomic<int> state{kWaiting};
   WPARAM wParam;
   LPARAM lParam;
-  std::shared_ptr<ThreadQueue> sender;
   // Written by the one who answers before state becomes kAnswered, read by
   // the sender after it sees kAnswered.
   LRESULT result = 0;
   bool failed = false;  // the window's thread ended first
-  // kSleeping is set by the sender, under its queue lock, before it sleeps on
-  // its queue's waiter: only then does the answer take that lock to wake it,
-  // so that a sender still spinning is answered without a lock.
-  std::atomic<int> state{kWaiting};
+  SentMessage* next = nullptr;  // in the receiver's list, under its queue lock
+  std::shared_ptr<ThreadQueue> sender;
+  // While queued, the record itself when its sender may give up waiting
+  // (a time-out): the receiver that takes it holds it then. A sender that
+  // waits until answered holds its record, and its receiver holds nothing.
+  std::shared_ptr<SentMessage> self;
 };
 
 // Answers a sent message (see SentMessage::state).
@@ -96,15 +104,25 @@ struct ClickMemory {
 struct ThreadQueue {
   explicit ThreadQueue(DWORD id) : thread_id(id), waiter(true) {}
   const DWORD thread_id;
-  Waiter waiter;  // its mutex is the queue lock
-  // Under the queue lock:
+  // Under the queue lock, read by every poster and sender and seldom
+  // written: on the first line, apart from the hand-off below.
   bool alive = true;
   // Counts the queue's windows that have left the handle table, each counted
   // after it left: a poster that cached the queue of a window posts through
   // the cache only while the count is the one it saw when it looked the
   // window up.
   uint64_t windows_gone = 0;
-  std::deque<std::shared_ptr<SentMessage>> sent;
+  // Its mutex is the queue lock. Its flag, which the owner spins on before it
+  // sleeps, shares a line with what a sender writes and the owner then reads
+  // and clears (the arrival bits and the list of sends), so that a send
+  // moves one line of the queue to the owner and back.
+  Waiter waiter;
+  // Under the queue lock:
+  UINT change_bits = 0;  // arrivals since the thread last looked
+  // Sends waiting, oldest first, linked through SentMessage::next. The head
+  // is also read without the lock, to see whether any waits.
+  std::atomic<SentMessage*> sent_head{nullptr};
+  SentMessage* sent_tail = nullptr;
   MsgRing posted;
   // posted.size(), for the owner to see a run gather without the lock.
   std::atomic<size_t> posted_count{0};
@@ -118,16 +136,12 @@ struct ThreadQueue {
   bool quit = false;
   int quit_code = 0;
   std::vector<Timer> timers;
-  UINT change_bits = 0;  // arrivals since the thread last looked
   ClickMemory last_click;
   // Under the window lock:
   std::vector<HWND> windows;  // in creation order
   HWND focus = nullptr;
   HWND capture = nullptr;
   std::atomic<int> paint_pending{0};  // windows with an update region
-  // sent.size(), for a look without the lock; the owner reads it at every
-  // message, so it keeps a line of its own, away from what posters write.
-  alignas(64) std::atomic<size_t> sent_count{0};
   // The owner thread's own: posted messages moved out of `posted` in one
   // step, ahead of everything still there, so that the owner takes a run of
   // them without contending with the posters for the lock.
