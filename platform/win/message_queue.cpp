@@ -91,20 +91,21 @@ bool TakePosted(ThreadQueue& q, MsgRing& list, HWND hwnd, UINT min, UINT max, bo
 
 // When posts are arriving about as fast as the owner takes them, it would
 // meet the poster on the queue lock every few: it lets the run gather first,
-// for as long as it grows by one a microsecond, up to 32, and takes the run
-// in one step. A lone post waits a microsecond at most.
+// for as long as it goes on growing, up to kGatherRun, and takes the run in
+// one step. A lone post waits a microsecond at most.
 void GatherPosts(ThreadQueue& q) {
   size_t n = q.posted_count.load(std::memory_order_relaxed);
-  if (n == 0 || n >= 32) return;
+  if (n == 0 || n >= kGatherRun) return;
   auto until = Clock::now() + std::chrono::microseconds(1);
   for (;;) {
     for (int i = 0; i < 16; ++i) CpuRelax();
     const size_t now_n = q.posted_count.load(std::memory_order_relaxed);
-    if (now_n >= 32 || now_n < n || q.sent_head.load(std::memory_order_relaxed)) return;
+    if (now_n >= kGatherRun || now_n < n || q.sent_head.load(std::memory_order_relaxed)) return;
     const auto now = Clock::now();
     if (now_n > n) {
+      // The count moves in steps of kCountStep: give the next step time.
       n = now_n;
-      until = now + std::chrono::microseconds(1);
+      until = now + std::chrono::microseconds(2);
     } else if (now >= until) {
       return;
     }
@@ -245,7 +246,8 @@ Posted Post(ThreadQueue& q, const MSG& m, const uint64_t* cached_gone, uint64_t*
       return Posted::kNo;
     }
     q.posted.push_back(m);
-    q.posted_count.store(q.posted.size(), std::memory_order_relaxed);
+    const size_t n = q.posted.size();
+    if (n == 1 || n % kCountStep == 0) q.posted_count.store(n, std::memory_order_relaxed);
     constexpr UINT kPostBits = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     if ((q.change_bits & kPostBits) != kPostBits) q.change_bits |= kPostBits;
     // A waiter that is already poked has been woken, or has yet to look.

@@ -113,7 +113,8 @@ Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine, std::shared_ptr<T
                                                 queue = static_cast<WindowRecord*>(object)->queue;
                                                 if (queue.get() == &mine) return;
                                                 if (!*sm) *sm = make();
-                                                r = QueueSent(*queue, *sm, target != nullptr, nullptr, &gone);
+                                                r = QueueSent(*queue, *sm, target != nullptr, nullptr,
+                                                              &gone);
                                               });
   if (queue.get() == &mine) return Route::kOwn;
   if (r != Queued::kYes) {
@@ -255,7 +256,8 @@ void AnswerSent(SentMessage& sm, LRESULT result, bool failed) {
   // A spinning sender may see kAnswered, return, and use or free the record
   // at once: nothing touches it after.
   int waiting = SentMessage::kWaiting;
-  if (sm.state.compare_exchange_strong(waiting, SentMessage::kAnswered, std::memory_order_acq_rel)) return;
+  if (sm.state.compare_exchange_strong(waiting, SentMessage::kAnswered, std::memory_order_acq_rel))
+    return;
   // It sleeps, or has yet to look (kSleeping is set under its queue lock).
   // The record lives until the answer (held by a sender that waits for it,
   // else by the one who answers), and it holds the sender's queue.

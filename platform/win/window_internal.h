@@ -101,6 +101,11 @@ struct ClickMemory {
   POINT screen{};
 };
 
+// The owner takes a run of posts of this length in one step (see
+// posted_count), and sees it grow in steps of kCountStep.
+constexpr size_t kGatherRun = 32;
+constexpr size_t kCountStep = 8;
+
 struct ThreadQueue {
   explicit ThreadQueue(DWORD id) : thread_id(id), waiter(true) {}
   const DWORD thread_id;
@@ -124,8 +129,10 @@ struct ThreadQueue {
   std::atomic<SentMessage*> sent_head{nullptr};
   SentMessage* sent_tail = nullptr;
   MsgRing posted;
-  // posted.size(), for the owner to see a run gather without the lock.
-  std::atomic<size_t> posted_count{0};
+  // For the owner to see a run of posts gather without the lock: posted's
+  // size when it was 1 and at every kCountStep since, so that it is written
+  // seldom, on a line of its own, which the owner reads as the run gathers.
+  alignas(64) std::atomic<size_t> posted_count{0};
   // At least taken.size(): set when `taken` is filled, which is the only time
   // it grows but for TranslateMessage, which counts its own. Posters check
   // their limit against it, and read taken_count only when it says the

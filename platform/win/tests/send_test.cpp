@@ -193,7 +193,9 @@ TEST(Send, WithdrawnSendsLeaveTheOthersWaitingInOrder) {
     if (s.hwnd == mine && s.message == kEcho) handled.push_back(s.wParam);
   EXPECT_EQ(handled, (std::vector<WPARAM>{1, 3, 5}));
   for (size_t i = 0; i < senders.size(); ++i)
-    EXPECT_EQ(senders[i].result, senders[i].ms == INFINITE ? static_cast<LRESULT>(2 * senders[i].value) : 0) << i;
+    EXPECT_EQ(senders[i].result,
+              senders[i].ms == INFINITE ? static_cast<LRESULT>(2 * senders[i].value) : 0)
+        << i;
   DestroyWindow(mine);
 }
 
