@@ -109,18 +109,13 @@ constexpr size_t kCountStep = 8;
 struct ThreadQueue {
   explicit ThreadQueue(DWORD id) : thread_id(id), waiter(true) {}
   const DWORD thread_id;
-  // Under the queue lock, read by every poster and sender and seldom
-  // written: on the first line, apart from the hand-off below.
+  // Under the queue lock; read by every poster and sender, seldom written.
   bool alive = true;
-  // Counts the queue's windows that have left the handle table, each counted
-  // after it left: a poster that cached the queue of a window posts through
-  // the cache only while the count is the one it saw when it looked the
-  // window up.
-  uint64_t windows_gone = 0;
   // Its mutex is the queue lock. Its flag, which the owner spins on before it
   // sleeps, shares a line with what a sender writes and the owner then reads
   // and clears (the arrival bits and the list of sends), so that a send
-  // moves one line of the queue to the owner and back.
+  // moves one line of the queue to the owner and back (with glibc's sizes
+  // of a mutex and a condition variable: the line from offset 64 to 127).
   Waiter waiter;
   // Under the queue lock:
   UINT change_bits = 0;  // arrivals since the thread last looked
@@ -128,6 +123,11 @@ struct ThreadQueue {
   // is also read without the lock, to see whether any waits.
   std::atomic<SentMessage*> sent_head{nullptr};
   SentMessage* sent_tail = nullptr;
+  // Counts the queue's windows that have left the handle table, each counted
+  // after it left: a poster that cached the queue of a window posts through
+  // the cache only while the count is the one it saw when it looked the
+  // window up.
+  uint64_t windows_gone = 0;
   MsgRing posted;
   // For the owner to see a run of posts gather without the lock: posted's
   // size when it was 1 and at every kCountStep since, so that it is written
