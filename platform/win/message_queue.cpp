@@ -92,16 +92,20 @@ bool TakePosted(ThreadQueue& q, MsgRing& list, HWND hwnd, UINT min, UINT max, bo
 // When posts are arriving about as fast as the owner takes them, it would
 // meet the poster on the queue lock every few: it lets the run gather first,
 // for as long as it goes on growing, up to kGatherRun, and takes the run in
-// one step. A lone post waits a microsecond at most.
+// one step. A lone post waits a microsecond at most, the first of a run
+// four.
 void GatherPosts(ThreadQueue& q) {
   size_t n = q.posted_count.load(std::memory_order_relaxed);
   if (n == 0 || n >= kGatherRun) return;
-  auto until = Clock::now() + std::chrono::microseconds(1);
+  const auto start = Clock::now();
+  const auto give_up = start + std::chrono::microseconds(4);
+  auto until = start + std::chrono::microseconds(1);
   for (;;) {
     for (int i = 0; i < 16; ++i) CpuRelax();
     const size_t now_n = q.posted_count.load(std::memory_order_relaxed);
     if (now_n >= kGatherRun || now_n < n || q.sent_head.load(std::memory_order_relaxed)) return;
     const auto now = Clock::now();
+    if (now >= give_up) return;
     if (now_n > n) {
       // The count moves in steps of kCountStep: give the next step time.
       n = now_n;
