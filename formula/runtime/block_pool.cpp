@@ -40,7 +40,8 @@ std::atomic<size_t> g_mapped_bytes{0};
 // the system when it is freed.
 void* MapBlock(size_t bytes) {
   const size_t length = MappedLength(bytes);
-  void* raw = mmap(nullptr, length + kMapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* raw =
+      mmap(nullptr, length + kMapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
   const uintptr_t aligned = (base + kMapBytes - 1) / kMapBytes * kMapBytes;
@@ -48,8 +49,8 @@ void* MapBlock(size_t bytes) {
   munmap(reinterpret_cast<void*>(aligned + length), base + kMapBytes - aligned);
   void* block = reinterpret_cast<void*>(aligned);
   madvise(block, length, MADV_HUGEPAGE);
-  // Touched now, in one call; a kernel without it faults on first use.
-  madvise(block, length, MADV_POPULATE_WRITE);
+  // Touched now, in one call where the kernel can.
+  if (madvise(block, length, MADV_POPULATE_WRITE) != 0) std::memset(block, 0, length);
   g_mapped_bytes.fetch_add(length, std::memory_order_relaxed);
   return block;
 }
