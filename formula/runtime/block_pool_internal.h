@@ -23,7 +23,7 @@
 // any thread; the pool itself is per thread and needs no lock.
 //
 // Bounds: a pool keeps at most kPoolBytes in all and kPoolBlocksPerSize
-// blocks of one size; the rest go back to the system. ReleasePooledBlocks
+// blocks of one size; the rest are freed at once. ReleasePooledBlocks
 // empties the calling thread's pool (an environment does it when it is
 // destroyed), and a thread's pool is emptied when the thread ends.
 #pragma once
