@@ -34,10 +34,10 @@ size_t MappedLength(size_t bytes) { return (bytes + kMapBytes - 1) / kMapBytes *
 
 std::atomic<size_t> g_mapped_bytes{0};
 
-// A big block gets pages of its own, populated in one call instead of a
-// fault per page, aligned so that the kernel can later back it with huge
-// pages (fewer TLB misses for a block that lives), and given back to the
-// system when it is freed.
+// A big block gets pages of its own, aligned so that the kernel can back it
+// with huge pages: a fresh block then costs one fault per 2 MiB instead of
+// one per 4 KiB, a pass over it fewer TLB misses, and its memory goes back to
+// the system when it is freed.
 void* MapBlock(size_t bytes) {
   const size_t length = MappedLength(bytes);
   void* raw =
@@ -48,11 +48,9 @@ void* MapBlock(size_t bytes) {
   if (aligned > base) munmap(raw, aligned - base);
   munmap(reinterpret_cast<void*>(aligned + length), base + kMapBytes - aligned);
   void* block = reinterpret_cast<void*>(aligned);
-  // Touched now, in one call where the kernel can, in small pages; marked
-  // after that, so that huge pages come from the kernel's background
-  // collapsing and never from a stall to compact memory here.
-  if (madvise(block, length, MADV_POPULATE_WRITE) != 0) std::memset(block, 0, length);
   madvise(block, length, MADV_HUGEPAGE);
+  // Touched now, in one call where the kernel can.
+  if (madvise(block, length, MADV_POPULATE_WRITE) != 0) std::memset(block, 0, length);
   g_mapped_bytes.fetch_add(length, std::memory_order_relaxed);
   return block;
 }

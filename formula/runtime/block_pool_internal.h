@@ -6,13 +6,12 @@
 // before it, so after the first pass its blocks are memory already touched
 // instead of fresh pages. Slots are 64-byte aligned.
 //
-// Memory: a block of kMapBytes or more is mapped on its own, 2 MiB aligned,
-// and unmapped when freed; it is marked for huge pages only once it is
-// touched, so the kernel collapses it in the background and making it never
-// stalls to compact memory. Smaller blocks come from the heap. Every page of
-// a fresh block is touched when it is made, so a pooled block never grows
-// the process when a later pass fills more of it than the pass that gave it
-// back.
+// Memory: a block of kMapBytes or more is mapped on its own, 2 MiB aligned
+// and marked for huge pages (so making one may wait while the kernel
+// compacts memory, as the system's huge page policy allows), and unmapped
+// when freed; smaller blocks come from the heap. Every page of a fresh block is touched when it is made, so
+// a pooled block never grows the process when a later pass fills more of it
+// than the pass that gave it back.
 //
 // Ownership: TakeBlock gives one reference; RetainBlock adds one and
 // DeleteMemBlock (FreeMem) drops one, the last returning the block to the
