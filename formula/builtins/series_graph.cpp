@@ -105,6 +105,10 @@ struct Graph::Impl {
     MemBlock* own = nullptr;     // its values when memory is needed and it is not kept
     bool ahead = false;          // computed before the rest of its pass, into memory
     double* memory = nullptr;    // where its values are written, or null
+    // Run in stretches ahead of the lanes and read by them alone: its values
+    // only for the stretches in hand, each lane's in its own part of `ring`.
+    bool ring = false;
+    std::vector<double> ring_values;
     bool none = false;           // computes nothing at any bar
 
     // Constants of the pass.
@@ -183,7 +187,8 @@ struct Graph::Impl {
 
   // Inputs of the pass being run.
   struct Source {
-    const double* memory = nullptr;  // a series in memory
+    const double* memory = nullptr;  // a series in memory, or a ring (RingIndex)
+    bool ring = false;
     double scalar = 0;
     int node = -1;  // a node of this pass
     bool is_scalar = false;
@@ -201,6 +206,9 @@ struct Graph::Impl {
       } else {
         s.memory = arg.data;
       }
+    } else if (nodes[arg.node].ahead && nodes[arg.node].ring && !running_ahead) {
+      s.memory = nodes[arg.node].ring_values.data();
+      s.ring = true;
     } else if (nodes[arg.node].level < pass || (nodes[arg.node].ahead && !running_ahead)) {
       s.memory = nodes[arg.node].memory;
     } else {
@@ -405,14 +413,16 @@ struct Graph::Impl {
           {s.scalar, lanes, std::vector<double>(static_cast<size_t>(kTile) * lanes, s.scalar)});
       return broadcasts.back().values.data();
     }
-    if (lanes == 1) return s.memory + tile_pos[0];
+    if (lanes == 1) return s.memory + (s.ring ? RingIndex(ring_slot, tile_pos[0]) : tile_pos[0]);
     for (size_t k = 0; k < gathered_used; ++k)
       if (gathered[k].from == s.memory) return gathered[k].values.data();
     if (gathered_used == gathered.size()) gathered.emplace_back();
     Gathered& g = gathered[gathered_used++];
     g.from = s.memory;
     g.values.resize(static_cast<size_t>(kTile) * lanes);
-    GatherTile(s.memory, lanes, tile_pos, g.values.data(), tile_len);
+    int64_t pos[kMaxLanes];
+    for (int l = 0; l < lanes; ++l) pos[l] = s.ring ? RingIndex(l, tile_pos[l]) : tile_pos[l];
+    GatherTile(s.memory, lanes, pos, g.values.data(), tile_len);
     return g.values.data();
   }
 
@@ -434,6 +444,13 @@ struct Graph::Impl {
   bool streaming = false;  // RunOneLane's stream
   std::vector<int> ahead_nodes;  // run in stretches ahead of the lanes (SplitAhead)
   bool running_ahead = false;    // they read each other's tiles, not memory
+  // The rings of ahead nodes: part `slot` holds the stretch from ring_from[slot].
+  int64_t ring_size = 0;  // bars of a part
+  int64_t ring_from[kMaxLanes] = {};
+  int ring_slot = 0;   // the part a one-lane run reads and writes
+  bool rings = false;  // some ahead node keeps a ring
+
+  int64_t RingIndex(int slot, int64_t pos) const { return slot * ring_size + (pos - ring_from[slot]); }
 
   // One tile of every lane in fast mode: every node started, so every bar is
   // computed. A lane not yet seeded starts its recursions at this tile.
@@ -629,7 +646,9 @@ struct Graph::Impl {
   void AssignTiles(const std::vector<int>& pass_nodes, int lanes, int64_t p) {
     for (int index : pass_nodes) {
       Node& node = nodes[index];
-      if (lanes == 1 && node.memory && !streaming) {
+      if (lanes == 1 && node.ring && running_ahead) {
+        node.tile = node.ring_values.data() + RingIndex(ring_slot, p);
+      } else if (lanes == 1 && node.memory && !streaming) {
         node.tile = node.memory + p;
       } else {
         node.buffer.resize(static_cast<size_t>(kTile) * lanes);
@@ -786,6 +805,7 @@ struct Graph::Impl {
     const std::vector<int> rest_nodes = SplitAhead(pass_nodes, pass, p);
     RunLanes(rest_nodes, pass, p, lanes, (warm + kTile - 1) / kTile * kTile);
     ahead_nodes.clear();
+    rings = false;
   }
 
   // The nodes of a pass run in lanes that wait on none of its recursions
@@ -795,9 +815,11 @@ struct Graph::Impl {
   // series and window history these nodes read. Where each of them computes
   // a bar from the bars alone (an operator, an extreme over a window of N
   // bars), they run in stretches just ahead of the lanes' tiles
-  // (ahead_nodes), so that what the lanes read is still in the caches; else
-  // over the whole series now. The rest of the pass is returned (all of it
-  // when memory for the values runs out).
+  // (ahead_nodes), so that what the lanes read is still in the caches, and
+  // the values only the lanes read are kept a stretch at a time (rings, not
+  // a series of the graph's length); else over the whole series now. The
+  // rest of the pass is returned (all of it when memory for the values runs
+  // out).
   std::vector<int> SplitAhead(const std::vector<int>& pass_nodes, int pass, int64_t p) {
     std::vector<bool> after(nodes.size(), false);
     std::vector<int> ahead, rest;
@@ -810,22 +832,30 @@ struct Graph::Impl {
       (after[index] || IsRecursive(node.desc.op) ? rest : ahead).push_back(index);
     }
     if (ahead.empty()) return pass_nodes;
-    for (int index : rest) {
-      const Node& node = nodes[index];
-      for (const Arg* arg : {&node.desc.a, &node.desc.b}) {
-        if (arg->kind != Arg::kNode || after[arg->node] || IsRecursive(nodes[arg->node].desc.op))
-          continue;
-        Node& read = nodes[arg->node];
-        if (!read.memory && !(read.memory = OwnMemory(read))) return pass_nodes;
-      }
-    }
-    for (int index : ahead) nodes[index].ahead = true;
     bool stateless = true;
     for (int index : ahead) {
       const Node& node = nodes[index];
       const bool extreme = node.desc.op == Op::kHhv || node.desc.op == Op::kLlv;
       stateless = stateless && (node.none || IsOperator(node.desc.op) || (extreme && node.period > 0));
     }
+    for (int index : rest) {
+      const Node& node = nodes[index];
+      for (const Arg* arg : {&node.desc.a, &node.desc.b}) {
+        if (arg->kind != Arg::kNode || after[arg->node] || IsRecursive(nodes[arg->node].desc.op))
+          continue;
+        Node& read = nodes[arg->node];
+        if (read.memory || read.ring) continue;
+        // Values of a stretch at a time, where no other pass needs them:
+        // written and read again in the caches, not in a series of its own.
+        if (stateless) {
+          read.ring = true;
+          rings = true;
+          continue;
+        }
+        if (!(read.memory = OwnMemory(read))) return pass_nodes;
+      }
+    }
+    for (int index : ahead) nodes[index].ahead = true;
     if (stateless) {
       ahead_nodes = ahead;
       return rest;
@@ -838,12 +868,31 @@ struct Graph::Impl {
     return rest;
   }
 
-  // The bars [from, to) of the nodes run in stretches ahead of the lanes.
-  void RunAheadStretch(int pass, int64_t from, int64_t to) {
+  // The bars [from, to) of the nodes run in stretches ahead of the lanes,
+  // into part `slot` of their rings (at most ring_size bars).
+  void RunAheadStretch(int pass, int slot, int64_t from, int64_t to) {
     if (ahead_nodes.empty() || from >= to) return;
+    ring_slot = slot;
+    ring_from[slot] = from;
     running_ahead = true;
     RunOneLane(ahead_nodes, pass, from, to);
     running_ahead = false;
+  }
+
+  // The rest of a pass in one lane over [from, to), after the nodes ahead
+  // of it: in stretches of a ring's part when their values are in rings,
+  // else once they are all in memory (`ahead_done`: they are already).
+  void RunBehind(const std::vector<int>& rest, int pass, int64_t from, int64_t to, bool ahead_done) {
+    if (!rings) {
+      if (!ahead_done) RunAheadStretch(pass, 0, from, to);
+      RunOneLane(rest, pass, from, to);
+      return;
+    }
+    for (int64_t c = from; c < to; c += ring_size) {
+      const int64_t c_end = std::min(to, c + ring_size);
+      RunAheadStretch(pass, 0, c, c_end);
+      RunOneLane(rest, pass, c, c_end);
+    }
   }
 
   // Lanes side by side over [p, length): lane 0 continues the careful
@@ -872,10 +921,16 @@ struct Graph::Impl {
     }
     for (int l = 1; l < lanes; ++l) ResetWindows(l);
     const int64_t warm_tiles = warm / bars;
+    ring_size = kAheadTiles * bars;
+    if (rings) {
+      for (int index : ahead_nodes)
+        if (nodes[index].ring) nodes[index].ring_values.resize(static_cast<size_t>(ring_size * lanes));
+    }
     for (int64_t t = 0; t < q / bars; ++t) {
       if (t % kAheadTiles == 0) {
         for (int l = 0; l < lanes; ++l)
-          RunAheadStretch(pass, begin[l] + t * bars, begin[l] + std::min<int64_t>(t + kAheadTiles, q / bars) * bars);
+          RunAheadStretch(pass, l, begin[l] + t * bars,
+                          begin[l] + std::min<int64_t>(t + kAheadTiles, q / bars) * bars);
       }
       tile_len = bars;
       for (int l = 0; l < lanes; ++l) tile_pos[l] = begin[l] + t * bars;
@@ -917,7 +972,7 @@ struct Graph::Impl {
       }
       ResetWindows(0);
       const int64_t from = begin[l] + warm;
-      RunOneLane(pass_nodes, pass, from, from + len);
+      RunBehind(pass_nodes, pass, from, from + len, true);
       for (int index : pass_nodes) nodes[index].y[l] = nodes[index].y[0];
     }
     // The tail continues the last lane.
@@ -930,8 +985,7 @@ struct Graph::Impl {
       node.fast[0] = false;
     }
     ResetWindows(0);
-    RunAheadStretch(pass, end, length);
-    RunOneLane(pass_nodes, pass, end, length);
+    RunBehind(pass_nodes, pass, end, length, false);
   }
 };
 

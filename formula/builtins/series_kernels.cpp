@@ -100,8 +100,9 @@ inline __attribute__((always_inline)) void Accumulate(double& hi, double& lo, do
 namespace {
 
 #if defined(__x86_64__)
-#define QOR_AVX2 __attribute__((target("avx2")))
-#define QOR_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
+// The vector kernels are built for processors with AVX2 and FMA.
+#define QOR_AVX2 __attribute__((target("avx2,fma")))
+#define QOR_AVX2_INLINE inline __attribute__((always_inline, target("avx2,fma")))
 
 // Four vectors of four: r[i][j] becomes r[j][i].
 QOR_AVX2_INLINE void Transpose4(__m256d r[4]) {
@@ -292,11 +293,22 @@ QOR_AVX2 void SpreadAvx2(const double* in, const int64_t* pos, double* out, int 
   }
 }
 
-// hi + lo, compensated, four lanes at once.
+// x + y and x - y on the multiplier's ports: fma(y, +-1, x) rounds the same
+// exact sum once, so its bits are the addition's (zeros' signs and NaNs
+// among them), and the sums below spread over both kinds of port.
+QOR_AVX2_INLINE __m256d AddOnFma(__m256d x, __m256d y) {
+  return _mm256_fmadd_pd(y, _mm256_set1_pd(1.0), x);
+}
+QOR_AVX2_INLINE __m256d SubOnFma(__m256d x, __m256d y) {
+  return _mm256_fnmadd_pd(y, _mm256_set1_pd(1.0), x);
+}
+
+// hi + lo, compensated, four lanes at once: the plain loop's additions, some
+// on the multiplier's ports.
 QOR_AVX2_INLINE void Accumulate4(__m256d& hi, __m256d& lo, __m256d v) {
   const __m256d s = _mm256_add_pd(hi, v);
   const __m256d bb = _mm256_sub_pd(s, hi);
-  lo = _mm256_add_pd(lo, _mm256_add_pd(_mm256_sub_pd(hi, _mm256_sub_pd(s, bb)), _mm256_sub_pd(v, bb)));
+  lo = AddOnFma(lo, _mm256_add_pd(_mm256_sub_pd(hi, SubOnFma(s, bb)), SubOnFma(v, bb)));
   hi = s;
 }
 
@@ -337,11 +349,11 @@ QOR_AVX2 bool WindowSumsAvx2(const double* h, int lanes, int64_t n, int64_t reac
       bad = _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_andnot_pd(sign, v), bound, _CMP_NLT_UQ));
       Accumulate4(h1, l1, v);
       Accumulate4(h1, l1, _mm256_xor_pd(old, sign));
-      _mm256_storeu_pd(s1 + j * lanes + g, _mm256_add_pd(h1, l1));
+      _mm256_storeu_pd(s1 + j * lanes + g, AddOnFma(h1, l1));
       if (s2) {
         Accumulate4(h2, l2, _mm256_mul_pd(v, v));
         Accumulate4(h2, l2, _mm256_xor_pd(_mm256_mul_pd(old, old), sign));
-        _mm256_storeu_pd(s2 + j * lanes + g, _mm256_add_pd(h2, l2));
+        _mm256_storeu_pd(s2 + j * lanes + g, AddOnFma(h2, l2));
       }
     }
     _mm256_storeu_pd(hi + g, h1);
@@ -352,6 +364,58 @@ QOR_AVX2 bool WindowSumsAvx2(const double* h, int lanes, int64_t n, int64_t reac
     }
   }
   return _mm256_movemask_pd(bad) == 0;
+}
+
+// Four quotients s / d by a constant d from its reciprocal r = RN(1 / d):
+// q = RN(s r), then twice q = RN(q + e r) with the remainder e = s - q d,
+// which the FMA computes exactly. The first correction leaves q within an
+// ulp of s / d, from which one more gives the correctly rounded quotient
+// (Markstein), the division's bits. That holds for a divisor with
+// 2^-64 <= |d| <= 2^64 (the caller's to check) and dividends with
+// 2^-900 < |s| < 2^900, where nothing overflows or loses bits to underflow;
+// any other dividend (zero, whose sign the corrections would lose, NaN,
+// infinities, subnormals) is divided.
+QOR_AVX2_INLINE __m256d DivideByConstant(__m256d s, __m256d d, __m256d r) {
+  __m256d q = _mm256_mul_pd(s, r);
+  q = _mm256_fmadd_pd(_mm256_fnmadd_pd(q, d, s), r, q);
+  q = _mm256_fmadd_pd(_mm256_fnmadd_pd(q, d, s), r, q);
+  const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), s);
+  const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(size, _mm256_set1_pd(0x1p-900), _CMP_GT_OQ),
+                                       _mm256_cmp_pd(size, _mm256_set1_pd(0x1p900), _CMP_LT_OQ));
+  if (_mm256_movemask_pd(inside) == 0xF) return q;
+  return _mm256_blendv_pd(_mm256_div_pd(s, d), q, inside);
+}
+
+// A divisor DivideByConstant takes.
+inline bool IsConstantDivisor(double d) { return std::fabs(d) >= 0x1p-64 && std::fabs(d) <= 0x1p64; }
+
+// FinishSums for MA and the dispersions, four at a time, dividing by their
+// constant divisors through the reciprocal; each value the plain loop's.
+QOR_AVX2 void FinishSumsAvx2(Op op, int64_t n, const double* s1, const double* s2, double* out,
+                             int count) {
+  const double c = static_cast<double>(n);
+  const bool sample = op == Op::kStd || op == Op::kVar;
+  const bool root = op == Op::kStd || op == Op::kStdp;
+  const double divisor = op == Op::kMa ? c : sample ? c * (c - 1) : c * c;
+  const __m256d vc = _mm256_set1_pd(c), d = _mm256_set1_pd(divisor), r = _mm256_set1_pd(1.0 / divisor);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  int k = 0;
+  if (op == Op::kMa) {
+    for (; k + 4 <= count; k += 4)
+      _mm256_storeu_pd(out + k, DivideByConstant(_mm256_loadu_pd(s1 + k), d, r));
+    for (; k < count; ++k) out[k] = s1[k] / c;
+    return;
+  }
+  for (; k + 4 <= count; k += 4) {
+    const __m256d a = _mm256_loadu_pd(s1 + k);
+    const __m256d spread = _mm256_sub_pd(_mm256_mul_pd(vc, _mm256_loadu_pd(s2 + k)), _mm256_mul_pd(a, a));
+    const __m256d v = DivideByConstant(_mm256_andnot_pd(sign, spread), d, r);
+    _mm256_storeu_pd(out + k, root ? _mm256_sqrt_pd(v) : v);
+  }
+  for (; k < count; ++k) {
+    const double v = std::fabs(c * s2[k] - s1[k] * s1[k]) / divisor;
+    out[k] = root ? std::sqrt(v) : v;
+  }
 }
 
 // The recursion's stated step over a tile of kGroups * 4 lanes, each
@@ -411,7 +475,7 @@ QOR_AVX2 void RecursionsAvx2(const Recursion* const* r, int count, double* y, co
   }
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
 constexpr bool kAvx2 = false;
 #endif
@@ -580,6 +644,12 @@ bool WindowSumsTile(const double* h, int lanes, int64_t n, int64_t reach, double
 
 QOR_KERNEL void FinishSums(Op op, int64_t n, const double* s1, const double* s2, double* out, int count) {
   const double c = static_cast<double>(n);
+#if defined(__x86_64__)
+  if (kAvx2 && op != Op::kSum) {
+    const double divisor = op == Op::kMa ? c : (op == Op::kStd || op == Op::kVar) ? c * (c - 1) : c * c;
+    if (IsConstantDivisor(divisor)) return FinishSumsAvx2(op, n, s1, s2, out, count);
+  }
+#endif
   switch (op) {
     case Op::kMa:
       for (int k = 0; k < count; ++k) out[k] = s1[k] / c;

@@ -42,6 +42,8 @@ bool WindowSumsTile(const double* h, int lanes, int64_t n, int64_t reach, double
                     double* hi2, double* lo2, const bool* fresh, double* s1, double* s2, int len);
 
 // MA (s1 / n), SUM (s1) or a dispersion from the window sums of count values.
+// Where the processor has FMA, the divisions by the constant go through its
+// reciprocal with two corrections, which give the quotient's bits.
 void FinishSums(Op op, int64_t n, const double* s1, const double* s2, double* out, int count);
 
 // HHV (high) or LLV over windows of n bars from a history h as

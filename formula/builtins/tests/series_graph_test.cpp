@@ -1,19 +1,24 @@
 // The series graph over long series: lanes side by side give the one-lane
 // results bit for bit, also where a lane's start cannot be had from its
 // warm-up (a NaN before it) and where windows meet values their sums cannot
-// keep; a window over a node of the graph; equal calls made once; and each
-// node equal to its built-in's own call.
+// keep; a window over a node of the graph; equal calls made once; each
+// node equal to its built-in's own call; and the kernels' quotients by a
+// constant equal to the division's.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "formula/builtins/memory_functions.h"
 #include "formula/builtins/series_graph_internal.h"
+#include "formula/builtins/series_kernels_internal.h"
 #include "formula/builtins/statistics_functions.h"
 #include "formula/builtins/window_functions.h"
 #include "formula/runtime/environment.h"
@@ -249,6 +254,81 @@ TEST(SeriesGraph, AWindowOverANodeRunsAfterIt) {
   graph.Run();
   EXPECT_TRUE(SameBits(ma.get(), ma2.get()));
   env->Release();
+}
+
+// MA's and the dispersions' last step divides by a constant through its
+// reciprocal where the processor has FMA: the quotients must be the
+// division's to the bit, over dividends of every size and kind, and where
+// the corrections would not hold (zeros, subnormals, the largest and the
+// smallest, infinities, NaN) they divide.
+TEST(SeriesKernels, QuotientsByAConstantAreTheDivisionsBitForBit) {
+  std::mt19937_64 random(20240611);
+  auto bits = [](uint64_t b) {
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                DBL_MIN,
+                                -DBL_MIN,
+                                DBL_MIN / 3,
+                                DBL_TRUE_MIN,
+                                0x1p-900,
+                                -0x1p-900,
+                                0x1.0000000000001p-900,
+                                0x1p900,
+                                0x1.fffffffffffffp899,
+                                -0x1p900,
+                                1e300,
+                                DBL_MAX,
+                                -DBL_MAX,
+                                inf,
+                                -inf,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                1.0,
+                                3.0,
+                                -7.5,
+                                1e-300};
+  for (int i = 0; i < 100000; ++i) {
+    // Any bit pattern; a price-like size; an exact multiple of a small
+    // integer, and one an ulp from it (near the rounding's ties).
+    values.push_back(bits(random()));
+    const uint64_t significand = random() & 0x000fffffffffffffULL;
+    const uint64_t exponent = 1023 - 40 + random() % 80;
+    values.push_back(bits(significand | exponent << 52 | (random() & 1) << 63));
+    const double multiple = static_cast<double>(random() % 1000000) * (1 + random() % 400);
+    values.push_back(multiple);
+    values.push_back(std::nextafter(multiple, inf));
+  }
+  const int count = static_cast<int>(values.size());
+  std::vector<double> squares(values.size()), out(values.size());
+  for (int k = 0; k < count; ++k) squares[k] = std::fabs(values[(k * 7 + 3) % count]) * 1e3;
+  for (const int64_t n : {int64_t{1}, int64_t{2}, int64_t{3}, int64_t{7}, int64_t{9}, int64_t{20},
+                          int64_t{26}, int64_t{97}, int64_t{1000}, int64_t{65535}, int64_t{2147483647}}) {
+    const double c = static_cast<double>(n);
+    FinishSums(Op::kMa, n, values.data(), nullptr, out.data(), count);
+    int wrong = 0;
+    for (int k = 0; k < count; ++k) {
+      const double q = values[k] / c;
+      if (std::memcmp(&q, &out[k], sizeof q) != 0 && wrong++ < 3)
+        ADD_FAILURE() << "MA over " << n << " of " << values[k] << ": " << out[k] << " against " << q;
+    }
+    for (const Op op : {Op::kStd, Op::kStdp, Op::kVar, Op::kVarp}) {
+      const double divisor = op == Op::kStd || op == Op::kVar ? c * (c - 1) : c * c;
+      if (divisor == 0) continue;
+      FinishSums(op, n, values.data(), squares.data(), out.data(), count);
+      for (int k = 0; k < count; ++k) {
+        double v = std::fabs(c * squares[k] - values[k] * values[k]) / divisor;
+        if (op == Op::kStd || op == Op::kStdp) v = std::sqrt(v);
+        if (std::memcmp(&v, &out[k], sizeof v) != 0 && wrong++ < 3)
+          ADD_FAILURE() << "dispersion " << static_cast<int>(op) << " over " << n << " of " << values[k]
+                        << ", " << squares[k] << ": " << out[k] << " against " << v;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << n;
+  }
 }
 
 }  // namespace
