@@ -10,12 +10,13 @@
 // the four floors and the four TA-Lib calls run as often. The product runs
 // with the process's settings as they stand: no allocator policy is set.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -186,6 +187,14 @@ const char* FormulaOf(int which) {
   }
 }
 
+// The calling thread's minor page faults so far: a pass that finds its
+// memory already touched makes none.
+double PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 void IndicatorQor(benchmark::State& state, int which) {
   const Bars& bars = BarsOf(kBars);
   const std::string object = "BIG" + std::to_string(which);
@@ -198,7 +207,10 @@ void IndicatorQor(benchmark::State& state, int which) {
     state.SkipWithError(error.c_str());
     return;
   }
+  const double faults = PageFaults();
   for (auto _ : state) run.Run();
+  state.counters["faults_per_pass"] =
+      benchmark::Counter(PageFaults() - faults, benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * kBars);
 }
 
@@ -234,12 +246,19 @@ void IndicatorTalib(benchmark::State& state, int which) {
 }
 #endif
 
-// The process's resident bytes.
+// The process's resident anonymous bytes (its heap, maps and stacks; not the
+// file pages of its libraries, which come and go with the page cache), read
+// without the heap (a stream's buffer would change the heap it measures).
 double ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  double pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+  char text[128] = {};
+  const int fd = open("/proc/self/statm", O_RDONLY);
+  if (fd < 0) return 0;
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  long pages = 0, resident = 0, file = 0;
+  if (std::sscanf(text, "%ld %ld %ld", &pages, &resident, &file) != 3) return 0;
+  return static_cast<double>(resident - file) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 // The refresh: one iteration is 1,000 passes of the four over 5,000 bars.

@@ -57,7 +57,7 @@ qor_base::QorLog& QorLogger() {
 
 void QorLines(benchmark::State& state) {
   qor_base::QorLog& log = QorLogger();
-  int i = 0;
+  int i = 100000;  // six digits, as the floor's line has, up to a million lines
   for (auto _ : state) log.OutputA(qor_base::LogFormat(1), "order %d filled at %d.%02d", i++, 12, 50);
   state.SetItemsProcessed(state.iterations());
 }

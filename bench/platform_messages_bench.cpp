@@ -9,12 +9,22 @@
 // everything queued taken in one step, and an answer handed to a spinning
 // sender without a lock. Both it and ours signal the end of a posted batch
 // through the same Answer, so that the harness weighs alike on both.
+//
+// The time a cache line takes between two processors differs up to
+// eightfold between pairs on the machines these run on (virtual processors
+// spread over several core complexes), and the scheduler puts a new thread
+// back on the processors the last one used: cases run each on threads of
+// their own measured the pair each landed on more than its queue. So every
+// case runs on the same two threads, the benchmark's, which sends and posts,
+// and one receiving thread, which pumps ours and runs a baseline's loop
+// inside our window's procedure while that baseline is measured.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -85,21 +95,46 @@ class Answer {
   std::condition_variable cv_;
 };
 
-// --- ours: a window on a thread that pumps GetMessage -----------------------
+// --- the receiving thread every case shares ---------------------------------
 
-Answer* g_batch_done = nullptr;
+constexpr win::UINT kRunLoop = win::WM_USER + 2;  // lParam: a std::function<void()>*
+
+Answer* g_batch_done = nullptr;  // ours: set by the last message of a batch
+Answer g_loop_done;              // a baseline's loop has returned
 
 win::LRESULT BenchProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
   if (message == kWork) {
     if (wParam == 1) g_batch_done->Set(0);  // last of a posted batch
     return lParam + 1;
   }
+  if (message == kRunLoop) {
+    (*reinterpret_cast<std::function<void()>*>(lParam))();
+    g_loop_done.Set(0);
+    return 0;
+  }
   return win::DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-class WindowThread {
+// A window on a thread that pumps GetMessage: ours receives there, and a
+// baseline's receiving loop runs there too, inside the window's procedure,
+// so that every case is measured on the same pair of threads (this one and
+// the benchmark's) and so on the same processors.
+class Receiver {
  public:
-  WindowThread() {
+  static Receiver& Instance() {
+    static Receiver receiver;
+    return receiver;
+  }
+  win::HWND hwnd() const { return hwnd_; }
+  // Runs loop on the receiving thread until it returns, which the caller
+  // brings about before it calls Join.
+  void Start(std::function<void()>* loop) {
+    win::PostMessage(hwnd_, kRunLoop, 0, reinterpret_cast<win::LPARAM>(loop));
+  }
+  void Join() { g_loop_done.Wait(); }
+
+ private:
+  Receiver() {
     win::WNDCLASS wc{};
     wc.lpfnWndProc = BenchProc;
     wc.lpszClassName = "BenchWindow";
@@ -114,37 +149,44 @@ class WindowThread {
     });
     ready.Wait(win::INFINITE);
   }
-  ~WindowThread() {
+  ~Receiver() {
     win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
     thread_.Join(win::INFINITE);
   }
-  win::HWND hwnd() const { return hwnd_; }
 
- private:
   win::Thread thread_;
   win::HWND hwnd_ = nullptr;
 };
 
-void PostQor(benchmark::State& state) {
-  Answer done;
-  g_batch_done = &done;
-  WindowThread receiver;
-  for (auto _ : state) {
-    for (int i = kBatch; i >= 1; --i) win::PostMessage(receiver.hwnd(), kWork, static_cast<win::WPARAM>(i), 0);
-    done.Wait();
+// Ours, as the harness drives a queue.
+class OurQueue {
+ public:
+  OurQueue() : hwnd_(Receiver::Instance().hwnd()) { g_batch_done = &done_; }
+  void Post(uintptr_t wParam, intptr_t lParam) { win::PostMessage(hwnd_, kWork, wParam, lParam); }
+  intptr_t Send(uintptr_t wParam, intptr_t lParam) {
+    return win::SendMessage(hwnd_, kWork, wParam, lParam);
   }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
+  void WaitBatch() { done_.Wait(); }
 
-void SendQor(benchmark::State& state) {
-  WindowThread receiver;
-  win::LRESULT sum = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) sum += win::SendMessage(receiver.hwnd(), kWork, 2, i);
+ private:
+  win::HWND hwnd_;
+  Answer done_;
+};
+
+// A baseline queue whose receiving loop runs on the receiving thread for
+// as long as the object lives.
+template <typename Queue>
+class OnReceiver : public Queue {
+ public:
+  OnReceiver() : loop_([this] { this->Run(); }) { Receiver::Instance().Start(&loop_); }
+  ~OnReceiver() {
+    this->Stop();
+    Receiver::Instance().Join();
   }
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
+
+ private:
+  std::function<void()> loop_;
+};
 
 // --- baseline: a deque under a mutex with condition variables ---------------
 
@@ -163,17 +205,8 @@ win::MSG MakeMsg(uintptr_t wParam, intptr_t lParam) {
   return win::MSG{nullptr, kWork, wParam, lParam, ms, win::POINT{0, 0}};
 }
 
-class PlainQueueThread {
+class PlainQueue {
  public:
-  PlainQueueThread() : worker_([this] { Run(); }) {}
-  ~PlainQueueThread() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    cv_.notify_one();
-    worker_.join();
-  }
   void Post(uintptr_t wParam, intptr_t lParam) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -196,7 +229,14 @@ class PlainQueueThread {
     batch_done_ = false;
   }
 
- private:
+ protected:
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_one();
+  }
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -218,52 +258,27 @@ class PlainQueueThread {
     }
   }
 
+ private:
   std::mutex mutex_;
   std::condition_variable cv_, reply_cv_;
   std::deque<Request> queue_;
   bool stop_ = false, replied_ = false, batch_done_ = false;
-  std::thread worker_;
 };
-
-void PostPlain(benchmark::State& state) {
-  PlainQueueThread receiver;
-  for (auto _ : state) {
-    for (int i = kBatch; i >= 1; --i) receiver.Post(static_cast<uintptr_t>(i), 0);
-    receiver.WaitBatch();
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("peer");
-}
-
-void SendPlain(benchmark::State& state) {
-  PlainQueueThread receiver;
-  intptr_t sum = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) sum += receiver.Send(2, i);
-  }
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("peer");
-}
 
 // --- floor: a spin-then-sleep queue, the waiting policy without the rules --
 
-class SpinSleepQueueThread {
+class SpinSleepQueue {
  public:
-  SpinSleepQueueThread() {
-    SpinBeforeSleeping(mutex_);
-    worker_ = std::thread([this] { Run(); });
-  }
-  ~SpinSleepQueueThread() {
-    Push(Item{MakeMsg(0, 0), nullptr}, true);
-    worker_.join();
-  }
+  SpinSleepQueue() { SpinBeforeSleeping(mutex_); }
   void Post(uintptr_t wParam, intptr_t lParam) { Push(Item{MakeMsg(wParam, lParam), nullptr}, false); }
   intptr_t Send(uintptr_t wParam, intptr_t lParam) {
     Push(Item{MakeMsg(wParam, lParam), &answer_}, false);
     return answer_.Wait();
   }
   void WaitBatch() { batch_done_.Wait(); }
+
+ protected:
+  void Stop() { Push(Item{MakeMsg(0, 0), nullptr}, true); }
 
  private:
   struct Item {
@@ -283,6 +298,8 @@ class SpinSleepQueueThread {
     }
     if (wake) cv_.notify_one();
   }
+
+ protected:
   void Run() {
     std::vector<Item> taken;
     for (;;) {
@@ -315,6 +332,7 @@ class SpinSleepQueueThread {
     }
   }
 
+ private:
   std::mutex mutex_;  // the queue lock
   std::condition_variable cv_;
   std::vector<Item> queue_;
@@ -323,29 +341,42 @@ class SpinSleepQueueThread {
   bool stop_ = false;
   Answer answer_;  // one sending thread
   Answer batch_done_;
-  std::thread worker_;
 };
 
-void PostSpinSleep(benchmark::State& state) {
-  SpinSleepQueueThread receiver;
+// --- the cases: the same harness for every queue ----------------------------
+
+template <typename Queue>
+void Posts(benchmark::State& state, const char* label) {
+  Queue queue;
   for (auto _ : state) {
-    for (int i = kBatch; i >= 1; --i) receiver.Post(static_cast<uintptr_t>(i), 0);
-    receiver.WaitBatch();
+    for (int i = kBatch; i >= 1; --i) queue.Post(static_cast<uintptr_t>(i), 0);
+    queue.WaitBatch();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("floor: spin then sleep, wake a sleeper, drain per lock");
+  if (label) state.SetLabel(label);
 }
 
-void SendSpinSleep(benchmark::State& state) {
-  SpinSleepQueueThread receiver;
+template <typename Queue>
+void Sends(benchmark::State& state, const char* label) {
+  Queue queue;
   intptr_t sum = 0;
   for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) sum += receiver.Send(2, i);
+    for (int i = 0; i < kBatch; ++i) sum += queue.Send(2, i);
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBatch);
-  state.SetLabel("floor: spin then sleep, wake a sleeper, drain per lock");
+  if (label) state.SetLabel(label);
 }
+
+constexpr const char* kPeer = "peer";
+constexpr const char* kFloor = "floor: spin then sleep, wake a sleeper, drain per lock";
+
+void PostQor(benchmark::State& state) { Posts<OurQueue>(state, nullptr); }
+void PostPlain(benchmark::State& state) { Posts<OnReceiver<PlainQueue>>(state, kPeer); }
+void PostSpinSleep(benchmark::State& state) { Posts<OnReceiver<SpinSleepQueue>>(state, kFloor); }
+void SendQor(benchmark::State& state) { Sends<OurQueue>(state, nullptr); }
+void SendPlain(benchmark::State& state) { Sends<OnReceiver<PlainQueue>>(state, kPeer); }
+void SendSpinSleep(benchmark::State& state) { Sends<OnReceiver<SpinSleepQueue>>(state, kFloor); }
 
 }  // namespace
 

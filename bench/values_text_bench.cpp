@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <string>
@@ -140,21 +141,38 @@ void PriceFormatToChars(benchmark::State& state) {
 
 // The same number held as hundredths, its two places known in advance: the
 // whole part through to_chars, then the point and the two digits.
-void PriceFormatInteger(benchmark::State& state) {
+char* PutHundredths(uint64_t v, char* buffer, size_t size) {
+  char* end = std::to_chars(buffer, buffer + size - 4, v / 100).ptr;
+  const unsigned cents = unsigned(v % 100);
+  end[0] = '.';
+  end[1] = char('0' + cents / 10);
+  end[2] = char('0' + cents % 10);
+  end[3] = 0;
+  return end;
+}
+
+std::vector<uint64_t> Hundredths() {
   std::vector<uint64_t> values;
   for (const std::string& s : PriceTexts())
     values.push_back(uint64_t(std::llround(std::strtod(s.c_str(), nullptr) * 100)));
+  return values;
+}
+
+void PriceFormatInteger(benchmark::State& state) {
+  const std::vector<uint64_t> values = Hundredths();
+  // The floor must write the text ours writes, value for value.
+  const std::vector<std::string> texts = PriceTexts();
+  for (size_t i = 0; i < values.size(); ++i) {
+    char floor[64], ours[64];
+    PutHundredths(values[i], floor, sizeof floor);
+    if (std::strcmp(floor, PFloat(texts[i].c_str()).GetStrValue(ours, sizeof ours)) != 0) {
+      state.SkipWithError(("the floor writes " + std::string(floor) + ", ours " + ours).c_str());
+      return;
+    }
+  }
   char buffer[64];
   for (auto _ : state)
-    for (uint64_t v : values) {
-      char* end = std::to_chars(buffer, buffer + sizeof buffer - 4, v / 100).ptr;
-      const unsigned cents = unsigned(v % 100);
-      end[0] = '.';
-      end[1] = char('0' + cents / 10);
-      end[2] = char('0' + cents % 10);
-      end[3] = 0;
-      benchmark::DoNotOptimize(end);
-    }
+    for (uint64_t v : values) benchmark::DoNotOptimize(PutHundredths(v, buffer, sizeof buffer));
   state.SetItemsProcessed(int64_t(state.iterations()) * kValues);
   state.SetLabel("floor: integer to_chars, point, two digits");
 }

@@ -9,6 +9,7 @@
 #include "base/fs/file_helper.h"
 #include "base/fs/native_file_internal.h"
 #include "base/fs/path.h"
+#include "base/log/delivery_lock_internal.h"
 #include "base/log/log_file_internal.h"
 #include "platform/text/code_page.h"
 #include "platform/text/dbcs.h"
@@ -184,10 +185,11 @@ void FileAppender::SetFileName(const char* path) {
 
 void FileAppender::Write(const unsigned char* data, unsigned long len) {
   if (!cs_) return;
-  win::CriticalSectionLock lock(*cs_);
-  if (CheckFile()) ReOpen(path_);
+  DeliveryLock lock(*cs_);
+  // CheckFile and GetFileSize, without their calls.
+  if (limit_ != 0 && file_ && file_->Size() >= limit_) ReOpen(path_);
   if (!file_) return;
-  file_->WriteAt(data, len, GetFileSize());
+  file_->WriteAt(data, len, file_->Size());
 }
 
 void FileAppender::Close() {

@@ -1,10 +1,12 @@
 // The open file under a file appender: shared with readers, never with writers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "platform/file/file.h"
+#include "platform/file/write_all.h"
 
 namespace qor_base {
 
@@ -19,8 +21,17 @@ class LogFile {
   }
   bool IsOpen() const { return file_.IsOpen(); }
   uint64_t Size() const { return size_; }
-  // Every byte at `offset`; false when not all were written.
-  bool WriteAt(const void* data, size_t len, uint64_t offset);
+  // Every byte at `offset`; false when not all were written. Inline: a line
+  // is written a few calls deep, and each return after the system call is
+  // predicted afresh.
+  bool WriteAt(const void* data, size_t len, uint64_t offset) {
+    // A positioned write: the end read just before is where the line goes.
+    if (!file_.IsOpen()) return false;
+    const bool ok = qor_platform::WriteAll(file_.Descriptor(), data, len, static_cast<int64_t>(offset));
+    if (ok && offset + len > size_) size_ = offset + len;
+    else if (!ok) file_.GetSize(&size_);  // a part may have reached the file
+    return ok;
+  }
 
  private:
   win::File file_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/log/delivery_lock_internal.h"
 #include "base/log/wide_format.h"
 #include "base/runtime/lazy_singleton.h"
 #include "platform/text/dbcs.h"
@@ -99,10 +100,11 @@ struct LineBuffer {
 };
 
 // Builds the line (head, text, "\r\n") in the capacity: true when it fits.
+// A head already in place is not copied.
 template <typename Char, typename Format>
 bool TryLine(Char* p, size_t cap, const Char* head, size_t head_size, const Format& format,
              size_t* size) {
-  std::copy(head, head + head_size, p);
+  if (p != head) std::copy(head, head + head_size, p);
   size_t room = cap - head_size;
   size_t need = format(p + head_size, room);
   if (need < room && head_size + need + 3 < cap) {
@@ -196,16 +198,26 @@ const char* QorLog::GetParameter(const char* category, const char* name) {
   return c ? c->GetParameter(name) : nullptr;
 }
 
+// Category::OutputA, inline where the logger delivers: every call less
+// between the line and its write is one return less to predict afresh after
+// the system call.
+inline void Category::DeliverA(int level, const char* text, size_t length) {
+  win::CriticalSectionLock lock(cs_);
+  for (auto it = appenders_.rbegin(); it != appenders_.rend(); ++it)
+    if ((*it)->Accepts(level)) (*it)->AppendLineA(text, length);
+}
+
 void QorLog::OutputA(const LogFormat& format, const char* fmt, ...) {
   if (impl_->count.load(std::memory_order_acquire) == 0) return;
   uint32_t level = static_cast<uint32_t>(format.GetLevel());
   if (level > 3 || !fmt) return;
-  char head[kPrefixSize + 16];
+  // The head goes straight into the first buffer; a larger one copies it from there.
+  LineBuffer<char> line;
+  char* head = line.first;
   size_t head_size = FormatTimePrefix(head);
   const std::string_view marker = kNarrowMarkers[level];
   memcpy(head + head_size, marker.data(), marker.size());
   head_size += marker.size();
-  LineBuffer<char> line;
   va_list args;
   va_start(args, fmt);
   BuildLine(line, head, head_size, [&](char* out, size_t room) {
@@ -216,9 +228,9 @@ void QorLog::OutputA(const LogFormat& format, const char* fmt, ...) {
     return n < 0 ? room : static_cast<size_t>(n);
   });
   va_end(args);
-  win::CriticalSectionLock lock(impl_->cs);
+  DeliveryLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
-    (*it)->OutputA(static_cast<int>(level), line.data, line.size);
+    (*it)->DeliverA(static_cast<int>(level), line.data, line.size);
 }
 
 void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
@@ -243,7 +255,7 @@ void QorLog::OutputW(const LogFormat& format, const char16_t* fmt, ...) {
     return need;
   });
   va_end(args);
-  win::CriticalSectionLock lock(impl_->cs);
+  DeliveryLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
     (*it)->OutputW(static_cast<int>(level), line.data);
 }
@@ -252,7 +264,7 @@ bool QorLog::HasCategories() const { return impl_->count.load(std::memory_order_
 
 void QorLog::OutputBin(const LogFormat& format, const unsigned char* data, unsigned long len) {
   if (!data || len == 0) return;
-  win::CriticalSectionLock lock(impl_->cs);
+  DeliveryLock lock(impl_->cs);
   for (auto it = impl_->categories.rbegin(); it != impl_->categories.rend(); ++it)
     (*it)->OutputBin(format.GetLevel(), data, len);
 }
@@ -309,11 +321,7 @@ void Category::OutputA(int level, const char* text) {
   if (text) OutputA(level, text, strlen(text));
 }
 
-void Category::OutputA(int level, const char* text, size_t length) {
-  win::CriticalSectionLock lock(cs_);
-  for (auto it = appenders_.rbegin(); it != appenders_.rend(); ++it)
-    if ((*it)->Accepts(level)) (*it)->AppendLineA(text, length);
-}
+void Category::OutputA(int level, const char* text, size_t length) { DeliverA(level, text, length); }
 
 void Category::OutputW(int level, const char16_t* text) {
   win::CriticalSectionLock lock(cs_);

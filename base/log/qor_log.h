@@ -43,6 +43,7 @@ class QOR_BASE_API Category {
   friend class QorLog;
   explicit Category(const char* name);
   ~Category();
+  void DeliverA(int level, const char* text, size_t length);
   Category(const Category&) = delete;
   Category& operator=(const Category&) = delete;
 

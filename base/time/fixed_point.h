@@ -107,6 +107,28 @@ inline void WriteWhole(uint64_t v, char* end, unsigned count) {
   }
 }
 
+// The text of a magnitude of 32 bits with P decimal places (1 to 4), "0" in
+// front of one below 1, and its zero, from out. The divisions by a constant
+// cost less than the digit loop of any count of places.
+template <unsigned P>
+inline void WriteShortFixed(uint32_t magnitude, char* out) {
+  constexpr uint32_t kScale = uint32_t(kPowers10[P]);
+  const uint32_t whole = magnitude / kScale;
+  uint32_t decimals = magnitude % kScale;
+  const unsigned count = DigitCount(whole);
+  WriteWhole(whole, out + count, count);
+  out += count;
+  *out = '.';
+  char* end = out + 1 + P;
+  *end = 0;
+  for (unsigned left = P; left >= 2; left -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (decimals % 100), 2);
+    decimals /= 100;
+  }
+  if (P % 2 != 0) end[-1] = static_cast<char>('0' + decimals);
+}
+
 }  // namespace fixed_point_text
 
 // The layouts are exported too: an instantiation is no more visible than its arguments.
@@ -161,9 +183,23 @@ class QOR_BASE_API FixedPoint {
     using namespace fixed_point_text;
     if (!buffer || size == 0) return buffer;
     const uint64_t magnitude = Magnitude();
-    const unsigned count = DigitCount(magnitude);
     const unsigned precision = Precision();
     const bool minus = IsMinus();
+    // Most prices: a magnitude of 32 bits with one to four places, at most
+    // 15 characters.
+    if (precision - 1 < 4 && magnitude <= 0xFFFFFFFFu && size >= 16) {
+      char* out = buffer;
+      if (minus) *out++ = '-';
+      const uint32_t short_magnitude = static_cast<uint32_t>(magnitude);
+      switch (precision) {
+        case 1: WriteShortFixed<1>(short_magnitude, out); break;
+        case 2: WriteShortFixed<2>(short_magnitude, out); break;
+        case 3: WriteShortFixed<3>(short_magnitude, out); break;
+        default: WriteShortFixed<4>(short_magnitude, out); break;
+      }
+      return buffer;
+    }
+    const unsigned count = DigitCount(magnitude);
     const size_t whole = size_t(minus) + (precision == 0      ? count
                                           : precision < count ? count + 1
                                                               : precision + 2);

@@ -1,3 +1,7 @@
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,6 +27,52 @@ constexpr size_t kAlign = 64;
 size_t BytesFor(int32_t slots) {
   const size_t bytes = sizeof(BlockHead) + 8 + 8 * static_cast<size_t>(slots);
   return (bytes + kAlign - 1) / kAlign * kAlign;
+}
+
+bool Mapped(size_t bytes) { return bytes >= kMapBytes; }
+size_t MappedLength(size_t bytes) { return (bytes + kMapBytes - 1) / kMapBytes * kMapBytes; }
+
+std::atomic<size_t> g_mapped_bytes{0};
+
+// A big block gets pages of its own, aligned so that the kernel can back it
+// with huge pages: a fresh block then costs one fault per 2 MiB instead of
+// one per 4 KiB, a pass over it fewer TLB misses, and its memory goes back to
+// the system when it is freed.
+void* MapBlock(size_t bytes) {
+  const size_t length = MappedLength(bytes);
+  void* raw =
+      mmap(nullptr, length + kMapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (base + kMapBytes - 1) / kMapBytes * kMapBytes;
+  if (aligned > base) munmap(raw, aligned - base);
+  munmap(reinterpret_cast<void*>(aligned + length), base + kMapBytes - aligned);
+  void* block = reinterpret_cast<void*>(aligned);
+  madvise(block, length, MADV_HUGEPAGE);
+  // Touched now, in one call where the kernel can.
+  if (madvise(block, length, MADV_POPULATE_WRITE) != 0) std::memset(block, 0, length);
+  g_mapped_bytes.fetch_add(length, std::memory_order_relaxed);
+  return block;
+}
+
+// Every page of a fresh block is touched before it serves: a block that a
+// pass fills only in part would otherwise grow the process later, when the
+// pool hands it to a pass that fills it all.
+void* AllocateBlock(size_t bytes) {
+  if (Mapped(bytes)) return MapBlock(bytes);
+  void* block = std::aligned_alloc(kAlign, bytes);
+  if (block) std::memset(block, 0, bytes);
+  return block;
+}
+
+void FreeBlock(BlockHead* head) {
+  const size_t bytes = BytesFor(head->slots);
+  if (Mapped(bytes)) {
+    munmap(head, MappedLength(bytes));
+    g_mapped_bytes.fetch_sub(MappedLength(bytes), std::memory_order_relaxed);
+  } else {
+    std::free(head);
+  }
 }
 
 MemBlock* BlockOf(BlockHead* head) {
@@ -71,7 +121,7 @@ class Pool {
     for (Size& size : sizes_) {
       for (BlockHead* head : size.free) {
         Unpoison(head);
-        std::free(head);
+        FreeBlock(head);
       }
     }
     sizes_.clear();
@@ -118,7 +168,7 @@ MemBlock* TakeBlock(int slots) {
   Pool* pool = ThreadPool();
   BlockHead* head = pool ? pool->Take(slots) : nullptr;
   if (!head) {
-    head = static_cast<BlockHead*>(std::aligned_alloc(kAlign, BytesFor(slots)));
+    head = static_cast<BlockHead*>(AllocateBlock(BytesFor(slots)));
     if (!head) return nullptr;
     head->magic = kBlockMagic;
     new (&head->refs) std::atomic<int32_t>(0);
@@ -136,7 +186,7 @@ void ReturnBlock(MemBlock* block) {
   BlockHead* head = HeadOf(block);
   Pool* pool = ThreadPool();
   if (pool && pool->Keep(head)) return;
-  std::free(head);
+  FreeBlock(head);
 }
 
 void RetainBlock(const MemBlock* block) { HeadOf(block)->refs.fetch_add(1, std::memory_order_relaxed); }
@@ -150,5 +200,7 @@ void ReleasePooledBlocks() {
 }
 
 size_t PooledBytes() { return t_pool ? t_pool->bytes() : 0; }
+
+size_t MappedBlockBytes() { return g_mapped_bytes.load(std::memory_order_relaxed); }
 
 }  // namespace qor_formula

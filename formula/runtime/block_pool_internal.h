@@ -6,17 +6,25 @@
 // before it, so after the first pass its blocks are memory already touched
 // instead of fresh pages. Slots are 64-byte aligned.
 //
+// Memory: a block of kMapBytes or more is mapped on its own, 2 MiB aligned
+// and marked for huge pages (so making one may wait while the kernel
+// compacts memory, as the system's huge page policy allows), and unmapped
+// when freed; smaller blocks come from the heap. Every page of a fresh block is touched when it is made, so
+// a pooled block never grows the process when a later pass fills more of it
+// than the pass that gave it back.
+//
 // Ownership: TakeBlock gives one reference; RetainBlock adds one and
 // DeleteMemBlock (FreeMem) drops one, the last returning the block to the
 // pool. Only blocks made by TakeBlock have a head: these routines must never
 // see another pointer.
 //
 // Threads: the counts are atomic, so a block may be retained and released on
-// any thread; the pool itself is per thread and needs no lock. A pool keeps
-// at most kPoolBytes and kPoolBlocksPerSize blocks of one size; the rest go
-// back to the heap, as does every block when its thread ends.
-// ReleasePooledBlocks empties the calling thread's pool (an environment does
-// it when it is destroyed).
+// any thread; the pool itself is per thread and needs no lock.
+//
+// Bounds: a pool keeps at most kPoolBytes in all and kPoolBlocksPerSize
+// blocks of one size; the rest are freed at once. ReleasePooledBlocks
+// empties the calling thread's pool (an environment does it when it is
+// destroyed), and a thread's pool is emptied when the thread ends.
 #pragma once
 
 #include <atomic>
@@ -29,6 +37,8 @@ namespace qor_formula {
 
 constexpr size_t kPoolBytes = size_t{512} << 20;
 constexpr int kPoolBlocksPerSize = 64;
+// Blocks of this many bytes or more are mapped on their own.
+constexpr size_t kMapBytes = size_t{2} << 20;
 
 // The hidden head, directly in front of the MemBlock.
 struct BlockHead {
@@ -67,5 +77,7 @@ inline int32_t BlockReferences(const MemBlock* block) {
 void ReleasePooledBlocks();
 // The bytes the calling thread's pool keeps.
 size_t PooledBytes();
+// The bytes of every thread's mapped blocks, in use or pooled.
+size_t MappedBlockBytes();
 
 }  // namespace qor_formula

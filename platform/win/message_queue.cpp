@@ -58,7 +58,7 @@ UINT InputBits(UINT m) {
 // Under the queue lock: the kinds of message waiting now.
 UINT StatusLocked(ThreadQueue& q, uint64_t now) {
   UINT bits = 0;
-  if (!q.sent.empty()) bits |= QS_SENDMESSAGE;
+  if (q.sent_head.load(std::memory_order_relaxed)) bits |= QS_SENDMESSAGE;
   if (!q.taken.empty() || !q.posted.empty() || q.quit) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
   for (const MSG& m : q.input) bits |= InputBits(m.message);
   if (q.paint_pending.load(std::memory_order_relaxed) > 0) bits |= QS_PAINT;
@@ -90,19 +90,65 @@ bool TakePosted(ThreadQueue& q, MsgRing& list, HWND hwnd, UINT min, UINT max, bo
 }
 
 // When posts are arriving about as fast as the owner takes them, it would
-// meet the poster on the queue lock for every one: it lets a short run
-// gather first (a microsecond at most), and takes the run in one step.
+// meet the poster on the queue lock every few: it lets the run gather first,
+// for as long as it goes on growing, up to kGatherRun, and takes the run in
+// one step. A lone post waits a microsecond at most, the first of a run
+// four.
 void GatherPosts(ThreadQueue& q) {
   size_t n = q.posted_count.load(std::memory_order_relaxed);
-  if (n == 0 || n >= 32) return;
-  const auto until = Clock::now() + std::chrono::microseconds(1);
+  if (n == 0 || n >= kGatherRun) return;
+  const auto start = Clock::now();
+  const auto give_up = start + std::chrono::microseconds(4);
+  auto until = start + std::chrono::microseconds(1);
   for (;;) {
     for (int i = 0; i < 16; ++i) CpuRelax();
-    if (q.posted_count.load(std::memory_order_relaxed) >= 32 ||
-        q.sent_count.load(std::memory_order_relaxed) > 0 || Clock::now() >= until) {
+    const size_t now_n = q.posted_count.load(std::memory_order_relaxed);
+    if (now_n >= kGatherRun || now_n < n || q.sent_head.load(std::memory_order_relaxed)) return;
+    const auto now = Clock::now();
+    if (now >= give_up) return;
+    if (now_n > n) {
+      // The count moves in steps of kCountStep: give the next step time.
+      n = now_n;
+      until = now + std::chrono::microseconds(2);
+    } else if (now >= until) {
       return;
     }
   }
+}
+
+// Under the queue lock: the first posted message, the quit request or the
+// first input message for the filter.
+bool TakeQueuedLocked(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT kinds, bool remove, MSG* out) {
+  if (kinds & QS_POSTMESSAGE) {
+    if (q.taken.empty() && !q.posted.empty()) {
+      q.taken.swap(q.posted);
+      q.posted_count.store(0, std::memory_order_relaxed);
+      q.taken_bound = q.taken.size();
+    }
+    if (TakePosted(q, q.taken, hwnd, min, max, remove, out) ||
+        TakePosted(q, q.posted, hwnd, min, max, remove, out))
+      return true;
+    if (q.quit && (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) &&
+        MessageInRange(WM_QUIT, min, max)) {
+      *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), POINT{0, 0}};
+      if (remove) q.quit = false;
+      return true;
+    }
+  }
+  if (kinds & QS_INPUT) {
+    for (auto it = q.input.begin(); it != q.input.end(); ++it) {
+      if ((InputBits(it->message) & kinds) && MatchesWindow(it->hwnd, hwnd) &&
+          MessageInRange(it->message, min, max)) {
+        *out = *it;
+        if (remove) {
+          NoteInputTaken(q, *it);
+          q.input.erase(it);
+        }
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // clear_poked: arrivals from now on wake the next wait (GetMessage).
@@ -116,7 +162,7 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
   // of those already taken over: no lock needed. (The arrival bits stay, so
   // a pumping wait may wake once more than it must, never once less.)
   if (!hwnd && min == 0 && max == 0 && (kinds & QS_POSTMESSAGE) && !q.taken.empty() &&
-      q.sent_count.load(std::memory_order_acquire) == 0) {
+      !q.sent_head.load(std::memory_order_acquire)) {
     *out = q.taken.front();
     if (remove) {
       q.taken.pop_front();
@@ -128,40 +174,28 @@ bool Take(ThreadQueue& q, HWND hwnd, UINT min, UINT max, UINT flags, MSG* out, b
   bool any_timers;  // a timer set after the look wakes the thread (SetTimer)
   {
     std::unique_lock<std::mutex> lock(q.waiter.mutex);
-    any_timers = !q.timers.empty();
-    if (clear_poked) q.waiter.poked = false;  // before the sends, so none is missed
-    if (kinds & QS_SENDMESSAGE) ProcessIncomingSends(q, lock);
-    q.change_bits = 0;  // the thread has looked
-    if (kinds & QS_POSTMESSAGE) {
-      if (q.taken.empty()) {
-        q.taken.swap(q.posted);
-        q.posted_count.store(0, std::memory_order_relaxed);
-        q.taken_bound = q.taken.size();
-      }
-      if (TakePosted(q, q.taken, hwnd, min, max, remove, out) ||
-          TakePosted(q, q.posted, hwnd, min, max, remove, out)) {
-        return true;
-      }
-      if (q.quit && (!hwnd || hwnd == qor_platform::ThreadMessagesOnly()) &&
-          MessageInRange(WM_QUIT, min, max)) {
-        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), POINT{0, 0}};
-        if (remove) q.quit = false;
-        return true;
-      }
+    // Posters and senders read these lines: each is written only when it
+    // changes, so that a look that finds nothing new leaves them shared.
+    for (;;) {
+      any_timers = !q.timers.empty();
+      // Before the sends, so none is missed: whatever arrives from now on
+      // pokes the waiter again, and the wait that follows looks at once.
+      if (clear_poked && q.waiter.poked.load(std::memory_order_relaxed))
+        q.waiter.poked.store(false, std::memory_order_relaxed);
+      if (q.change_bits) q.change_bits = 0;  // the thread has looked
+      if (!(kinds & QS_SENDMESSAGE) || !q.sent_head.load(std::memory_order_relaxed)) break;
+      // Whether anything but sends waited at this look: if nothing did and
+      // no send came meanwhile, what came while the send was handled has
+      // poked the waiter, and the queue need not be locked again to find it.
+      const bool others =
+          ((kinds & QS_POSTMESSAGE) && (!q.posted.empty() || !q.taken.empty() || q.quit)) ||
+          ((kinds & QS_INPUT) && !q.input.empty());
+      HandleFirstSend(q, lock);
+      if (!others && !q.sent_head.load(std::memory_order_acquire)) break;
+      lock.lock();
     }
-    if (kinds & QS_INPUT) {
-      for (auto it = q.input.begin(); it != q.input.end(); ++it) {
-        if ((InputBits(it->message) & kinds) && MatchesWindow(it->hwnd, hwnd) &&
-            MessageInRange(it->message, min, max)) {
-          *out = *it;
-          if (remove) {
-            NoteInputTaken(q, *it);
-            q.input.erase(it);
-          }
-          return true;
-        }
-      }
-    }
+    // Not held when only sends waited: nothing posted, no quit, no input.
+    if (lock.owns_lock() && TakeQueuedLocked(q, hwnd, min, max, kinds, remove, out)) return true;
   }
   if ((kinds & QS_PAINT) && TakePaint(q, hwnd, min, max, out)) return true;
   if ((kinds & QS_TIMER) && any_timers && TakeTimer(q, hwnd, min, max, remove, out)) return true;
@@ -216,8 +250,10 @@ Posted Post(ThreadQueue& q, const MSG& m, const uint64_t* cached_gone, uint64_t*
       return Posted::kNo;
     }
     q.posted.push_back(m);
-    q.posted_count.store(q.posted.size(), std::memory_order_relaxed);
-    q.change_bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    const size_t n = q.posted.size();
+    if (n == 1 || n % kCountStep == 0) q.posted_count.store(n, std::memory_order_relaxed);
+    constexpr UINT kPostBits = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    if ((q.change_bits & kPostBits) != kPostBits) q.change_bits |= kPostBits;
     // A waiter that is already poked has been woken, or has yet to look.
     wake = !q.waiter.poked.load(std::memory_order_relaxed);
     if (wake) q.waiter.poked.store(true, std::memory_order_release);
@@ -314,13 +350,13 @@ void EndCurrentQueue() {
 
 void EndQueue(ThreadQueue& q) {
   TearDownQueueWindows(q);
-  std::deque<std::shared_ptr<SentMessage>> pending;
+  SentMessage* pending;
   {
     std::lock_guard<std::mutex> lock(q.waiter.mutex);
     if (!q.alive) return;
     q.alive = false;
-    pending.swap(q.sent);
-    q.sent_count.store(0, std::memory_order_release);
+    pending = q.sent_head.exchange(nullptr, std::memory_order_acq_rel);
+    q.sent_tail = nullptr;
     q.posted = MsgRing{};  // posters may keep the queue a while: free its memory
     q.posted_count.store(0, std::memory_order_relaxed);
     q.input.clear();
@@ -334,7 +370,12 @@ void EndQueue(ThreadQueue& q) {
     q.taken_bound = 0;
   }
   q.taken_count.store(0, std::memory_order_relaxed);
-  for (auto& sm : pending) AnswerSent(*sm, 0, true);
+  while (pending) {
+    SentMessage* sm = pending;
+    pending = sm->next;  // before the answer, after which sm may be gone
+    std::shared_ptr<SentMessage> hold = std::move(sm->self);
+    AnswerSent(*sm, 0, true);
+  }
   std::lock_guard<std::mutex> lock(RegistryLock());
   auto it = Registry().find(q.thread_id);
   if (it != Registry().end()) {

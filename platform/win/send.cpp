@@ -42,20 +42,28 @@ void Deliver(ThreadQueue& q, SentMessage& sm) {
 
 enum class Queued { kYes, kNo, kStale };
 
-// Queues sm on target. With a cached view of target (cached_gone: the
-// windows_gone count seen when it was made), kStale instead when the cache
-// may no longer hold; *gone_now, when given, gets the count under the lock.
-Queued QueueSent(ThreadQueue& target, const std::shared_ptr<SentMessage>& sm, const uint64_t* cached_gone,
-                 uint64_t* gone_now) {
+// Queues sm on target; may_give_up: its sender may stop waiting before the
+// answer (see SentMessage::self). With a cached view of target (cached_gone:
+// the windows_gone count seen when it was made), kStale instead when the
+// cache may no longer hold; *gone_now, when given, gets the count under the
+// lock.
+Queued QueueSent(ThreadQueue& target, const std::shared_ptr<SentMessage>& sm, bool may_give_up,
+                 const uint64_t* cached_gone, uint64_t* gone_now) {
   bool wake;
   {
     std::lock_guard<std::mutex> lock(target.waiter.mutex);
     if (cached_gone && (*cached_gone != target.windows_gone || !target.alive)) return Queued::kStale;
     if (gone_now) *gone_now = target.windows_gone;
     if (!target.alive) return Queued::kNo;
-    target.sent.push_back(sm);
-    target.sent_count.store(target.sent.size(), std::memory_order_release);
-    target.change_bits |= QS_SENDMESSAGE;
+    if (may_give_up) sm->self = sm;
+    sm->next = nullptr;
+    if (target.sent_tail) {
+      target.sent_tail->next = sm.get();
+    } else {
+      target.sent_head.store(sm.get(), std::memory_order_release);
+    }
+    target.sent_tail = sm.get();
+    if (!(target.change_bits & QS_SENDMESSAGE)) target.change_bits |= QS_SENDMESSAGE;
     // A waiter that is already poked has been woken, or has yet to look.
     wake = !target.waiter.poked.load(std::memory_order_relaxed);
     if (wake) target.waiter.poked.store(true, std::memory_order_release);
@@ -84,7 +92,7 @@ Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine, std::shared_ptr<T
   thread_local SendTarget last QOR_FAST_TLS;
   if (last.queue && last.hwnd == hwnd) {
     *sm = make();
-    Queued r = QueueSent(*last.queue, *sm, &last.gone, nullptr);
+    Queued r = QueueSent(*last.queue, *sm, target != nullptr, &last.gone, nullptr);
     if (r == Queued::kYes) {
       if (target) *target = last.queue;
       return Route::kQueued;
@@ -105,7 +113,8 @@ Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine, std::shared_ptr<T
                                                 queue = static_cast<WindowRecord*>(object)->queue;
                                                 if (queue.get() == &mine) return;
                                                 if (!*sm) *sm = make();
-                                                r = QueueSent(*queue, *sm, nullptr, &gone);
+                                                r = QueueSent(*queue, *sm, target != nullptr, nullptr,
+                                                              &gone);
                                               });
   if (queue.get() == &mine) return Route::kOwn;
   if (r != Queued::kYes) {
@@ -149,12 +158,30 @@ std::shared_ptr<SentMessage> SentRecord(ThreadQueue& me, HWND hwnd, UINT message
   return sm;
 }
 
-// Under me's lock: the first message sent to me, taken off its list.
-std::shared_ptr<SentMessage> TakeSentLocked(ThreadQueue& me) {
-  auto sm = std::move(me.sent.front());
-  me.sent.pop_front();
-  me.sent_count.store(me.sent.size(), std::memory_order_release);
+// Under me's lock: the first message sent to me, taken off its list, and
+// the record's hold on itself, which keeps it for its receiver now.
+SentMessage* TakeSentLocked(ThreadQueue& me, std::shared_ptr<SentMessage>* hold) {
+  SentMessage* sm = me.sent_head.load(std::memory_order_relaxed);
+  me.sent_head.store(sm->next, std::memory_order_release);
+  if (!sm->next) me.sent_tail = nullptr;
+  *hold = std::move(sm->self);
   return sm;
+}
+
+// Under target's lock: takes sm off target's list when it is there.
+bool UnlinkSentLocked(ThreadQueue& target, SentMessage* sm) {
+  SentMessage* prev = nullptr;
+  for (SentMessage* at = target.sent_head.load(std::memory_order_relaxed); at; prev = at, at = at->next) {
+    if (at != sm) continue;
+    if (prev) {
+      prev->next = at->next;
+    } else {
+      target.sent_head.store(at->next, std::memory_order_release);
+    }
+    if (target.sent_tail == at) target.sent_tail = prev;
+    return true;
+  }
+  return false;
 }
 
 // false on time-out or a dead window.
@@ -180,7 +207,7 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
     return !sm->failed;
   };
   if (SpinBriefly(
-          [&] { return answered() || (!block && me.sent_count.load(std::memory_order_acquire) > 0); }) &&
+          [&] { return answered() || (!block && me.sent_head.load(std::memory_order_acquire)); }) &&
       answered()) {
     return finish();
   }
@@ -190,11 +217,8 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
       lock.unlock();
       return finish();
     }
-    if (!block && !me.sent.empty()) {
-      auto incoming = TakeSentLocked(me);
-      lock.unlock();
-      Deliver(me, *incoming);
-      incoming.reset();
+    if (!block && me.sent_head.load(std::memory_order_relaxed)) {
+      HandleFirstSend(me, lock);
       lock.lock();
       continue;
     }
@@ -203,7 +227,7 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
     // What arrives from now on wakes this sleep (a poster wakes only a
     // waiter that is not poked yet).
     me.waiter.poked = false;
-    auto woken = [&] { return answered() || (!block && !me.sent.empty()); };
+    auto woken = [&] { return answered() || (!block && me.sent_head.load(std::memory_order_relaxed)); };
     if (forever) {
       me.waiter.cv.wait(lock, woken);
     } else if (!me.waiter.cv.wait_until(lock, deadline, woken)) {
@@ -214,11 +238,9 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
   // Not handled in time: withdraw it if the owner has not taken it yet.
   {
     std::lock_guard<std::mutex> target_lock(target->waiter.mutex);
-    auto it = std::find(target->sent.begin(), target->sent.end(), sm);
-    if (it != target->sent.end()) {
-      target->sent.erase(it);
-      target->sent_count.store(target->sent.size(), std::memory_order_release);
+    if (UnlinkSentLocked(*target, sm.get())) {
       // Nobody else holds it now: it may serve a later send.
+      sm->self.reset();
       sm->state.store(SentMessage::kAnswered, std::memory_order_release);
     }
   }
@@ -231,23 +253,25 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
 void AnswerSent(SentMessage& sm, LRESULT result, bool failed) {
   sm.result = result;
   sm.failed = failed;
-  // The sender may see kAnswered and return at once; sm is kept alive by
-  // the caller's reference, sm.sender by sm.
-  ThreadQueue& sender = *sm.sender;
-  if (sm.state.exchange(SentMessage::kAnswered, std::memory_order_acq_rel) == SentMessage::kSleeping) {
-    { std::lock_guard<std::mutex> lock(sender.waiter.mutex); }  // it sleeps, or has yet to look
-    sender.waiter.cv.notify_one();
-  }
+  // A spinning sender may see kAnswered, return, and use or free the record
+  // at once: nothing touches it after.
+  int waiting = SentMessage::kWaiting;
+  if (sm.state.compare_exchange_strong(waiting, SentMessage::kAnswered, std::memory_order_acq_rel))
+    return;
+  // It sleeps, or has yet to look (kSleeping is set under its queue lock).
+  // The record lives until the answer (held by a sender that waits for it,
+  // else by the one who answers), and it holds the sender's queue.
+  std::shared_ptr<ThreadQueue> sender = sm.sender;
+  sm.state.store(SentMessage::kAnswered, std::memory_order_release);
+  { std::lock_guard<std::mutex> lock(sender->waiter.mutex); }
+  sender->waiter.cv.notify_one();
 }
 
-void ProcessIncomingSends(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
-  while (!q.sent.empty()) {
-    auto sm = TakeSentLocked(q);
-    lock.unlock();
-    Deliver(q, *sm);
-    sm.reset();
-    lock.lock();
-  }
+void HandleFirstSend(ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
+  std::shared_ptr<SentMessage> hold;  // released after the answer
+  SentMessage* sm = TakeSentLocked(q, &hold);
+  lock.unlock();
+  Deliver(q, *sm);
 }
 
 }  // namespace detail

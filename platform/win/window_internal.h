@@ -57,21 +57,29 @@ struct WindowRecord {
 };
 
 // A message sent from another thread, answered through the sender's queue.
-struct SentMessage {
+// What the sender writes for each send and the receiver reads and answers
+// fills the first cache line of the record; the rest is seldom touched.
+struct alignas(64) SentMessage {
   enum State { kWaiting, kSleeping, kAnswered };
   HWND hwnd;
   UINT message;
+  // kSleeping is set by the sender, under its queue lock, before it sleeps on
+  // its queue's waiter: only then does the answer take that lock to wake it,
+  // so that a sender still spinning is answered without a lock. Once the
+  // state is kAnswered the receiver touches the record no more.
+  std::atomic<int> state{kWaiting};
   WPARAM wParam;
   LPARAM lParam;
-  std::shared_ptr<ThreadQueue> sender;
   // Written by the one who answers before state becomes kAnswered, read by
   // the sender after it sees kAnswered.
   LRESULT result = 0;
   bool failed = false;  // the window's thread ended first
-  // kSleeping is set by the sender, under its queue lock, before it sleeps on
-  // its queue's waiter: only then does the answer take that lock to wake it,
-  // so that a sender still spinning is answered without a lock.
-  std::atomic<int> state{kWaiting};
+  SentMessage* next = nullptr;  // in the receiver's list, under its queue lock
+  std::shared_ptr<ThreadQueue> sender;
+  // While queued, the record itself when its sender may give up waiting
+  // (a time-out): the receiver that takes it holds it then. A sender that
+  // waits until answered holds its record, and its receiver holds nothing.
+  std::shared_ptr<SentMessage> self;
 };
 
 // Answers a sent message (see SentMessage::state).
@@ -93,21 +101,38 @@ struct ClickMemory {
   POINT screen{};
 };
 
+// The owner takes a run of posts of this length in one step (see
+// posted_count), and sees it grow in steps of kCountStep.
+constexpr size_t kGatherRun = 32;
+constexpr size_t kCountStep = 8;
+
 struct ThreadQueue {
   explicit ThreadQueue(DWORD id) : thread_id(id), waiter(true) {}
   const DWORD thread_id;
-  Waiter waiter;  // its mutex is the queue lock
-  // Under the queue lock:
+  // Under the queue lock; read by every poster and sender, seldom written.
   bool alive = true;
+  // Its mutex is the queue lock. Its flag, which the owner spins on before it
+  // sleeps, shares a line with what a sender writes and the owner then reads
+  // and clears (the arrival bits and the list of sends), so that a send
+  // moves one line of the queue to the owner and back (with glibc's sizes
+  // of a mutex and a condition variable: the line from offset 64 to 127).
+  Waiter waiter;
+  // Under the queue lock:
+  UINT change_bits = 0;  // arrivals since the thread last looked
+  // Sends waiting, oldest first, linked through SentMessage::next. The head
+  // is also read without the lock, to see whether any waits.
+  std::atomic<SentMessage*> sent_head{nullptr};
+  SentMessage* sent_tail = nullptr;
   // Counts the queue's windows that have left the handle table, each counted
   // after it left: a poster that cached the queue of a window posts through
   // the cache only while the count is the one it saw when it looked the
   // window up.
   uint64_t windows_gone = 0;
-  std::deque<std::shared_ptr<SentMessage>> sent;
   MsgRing posted;
-  // posted.size(), for the owner to see a run gather without the lock.
-  std::atomic<size_t> posted_count{0};
+  // For the owner to see a run of posts gather without the lock: posted's
+  // size when it was 1 and at every kCountStep since, so that it is written
+  // seldom, on a line of its own, which the owner reads as the run gathers.
+  alignas(64) std::atomic<size_t> posted_count{0};
   // At least taken.size(): set when `taken` is filled, which is the only time
   // it grows but for TranslateMessage, which counts its own. Posters check
   // their limit against it, and read taken_count only when it says the
@@ -118,16 +143,12 @@ struct ThreadQueue {
   bool quit = false;
   int quit_code = 0;
   std::vector<Timer> timers;
-  UINT change_bits = 0;  // arrivals since the thread last looked
   ClickMemory last_click;
   // Under the window lock:
   std::vector<HWND> windows;  // in creation order
   HWND focus = nullptr;
   HWND capture = nullptr;
   std::atomic<int> paint_pending{0};  // windows with an update region
-  // sent.size(), for a look without the lock; the owner reads it at every
-  // message, so it keeps a line of its own, away from what posters write.
-  alignas(64) std::atomic<size_t> sent_count{0};
   // The owner thread's own: posted messages moved out of `posted` in one
   // step, ahead of everything still there, so that the owner takes a run of
   // them without contending with the posters for the lock.
@@ -205,9 +226,10 @@ void TearDownQueueWindows(ThreadQueue& q);
 // Ends a queue: its windows go, pending sends are answered 0, posts fail.
 void EndQueue(ThreadQueue& q);
 
-// Handles every message other threads have sent to the calling thread,
-// whose queue lock `lock` holds: it is let go while each one is handled.
-void ProcessIncomingSends(ThreadQueue& q, std::unique_lock<std::mutex>& lock);
+// Handles the first message another thread has sent to the calling thread,
+// whose queue lock `lock` holds and which has one: the lock is let go to
+// handle it, and is not held on return.
+void HandleFirstSend(ThreadQueue& q, std::unique_lock<std::mutex>& lock);
 
 // The procedure of the timer (hwnd, id) of the queue, or null.
 TIMERPROC FindTimerProc(ThreadQueue& q, HWND hwnd, UINT_PTR id);

@@ -1,5 +1,7 @@
 // Console, debugger-output and callback appenders.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/log/tests/log_fixture.h"
 #include "platform/win/console.h"
@@ -79,6 +81,25 @@ TEST(SinkAppender, CallbacksGetNarrowAndWideLinesButNoBlocks) {
   EXPECT_EQ(got.narrow.size(), 1u);
   EXPECT_EQ(got.wide.size(), 1u);
   EXPECT_EQ(debug.Text(), "Cannot output bytes data!\n");
+}
+
+// A callback that logs through the logger delivering to it: the thread holds
+// the logger's lock and enters it again, and both lines arrive.
+TEST(SinkAppender, ACallbackMayLogThroughItsOwnLogger) {
+  struct Echo {
+    QorLog log;
+    std::vector<std::string> lines;
+    static void Take(const qor_base::LogRespond* respond, void* user) {
+      auto* self = static_cast<Echo*>(user);
+      self->lines.push_back(static_cast<const char*>(respond->text));
+      if (self->lines.size() == 1) self->log.OutputA(LogFormat(1), "echo");
+    }
+  } echo;
+  echo.log.GetCategoryIns("c")->AttachAppender(qor_base::CallAppender::CreateAppender("cb", &Echo::Take, &echo));
+  echo.log.OutputA(LogFormat(1), "first");
+  ASSERT_EQ(echo.lines.size(), 2u);
+  EXPECT_NE(echo.lines[0].find("first"), std::string::npos);
+  EXPECT_NE(echo.lines[1].find("echo"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -189,3 +191,41 @@ TEST(FixedPoint, Comparison) {
 }
 
 }  // namespace
+
+// Every form of the text, short or long, whole or below one, against the
+// integer parts printed by snprintf; a smaller buffer gets the same text cut.
+template <class T>
+void ExpectPrintedAsIntegerParts(unsigned precision_shift, unsigned precision_limit) {
+  const uint64_t magnitudes[] = {0,           1,          9,           10,          99,
+                                 100,         12345,      99999,       100000,      9999999,
+                                 100000000,   999999999,  1000000000,  4294967295u, 4294967296u,
+                                 4294967297u, 99999999999ull, (uint64_t(1) << 55) - 1};
+  for (uint64_t m : magnitudes)
+    for (unsigned p = 0; p <= 8 && p <= precision_limit; ++p)
+      for (bool minus : {false, true}) {
+        const uint64_t word = uint64_t(p) << precision_shift | m << 1 | (minus && m ? 1 : 0);
+        const char* sign = minus && m ? "-" : "";
+        char expected[64];
+        if (p == 0) {
+          std::snprintf(expected, sizeof expected, "%s%llu", sign, (unsigned long long)m);
+        } else {
+          uint64_t scale = 1;
+          for (unsigned i = 0; i < p; ++i) scale *= 10;
+          std::snprintf(expected, sizeof expected, "%s%llu.%0*llu", sign, (unsigned long long)(m / scale),
+                        int(p), (unsigned long long)(m % scale));
+        }
+        const std::string full = expected;
+        for (size_t size : {size_t(300), size_t(16), size_t(15), size_t(4), size_t(1)}) {
+          char buffer[301];
+          std::memset(buffer, 'x', sizeof buffer);
+          EXPECT_EQ(T(word).GetStrValue(buffer, size), full.substr(0, size - 1))
+              << m << " at " << p << " places into " << size;
+          EXPECT_EQ(buffer[size], 'x') << "written past the size: " << m << " at " << p << " places";
+        }
+      }
+}
+
+TEST(FixedPoint, PrintingAgainstIntegerParts) {
+  ExpectPrintedAsIntegerParts<PFloat>(56, 255);
+  ExpectPrintedAsIntegerParts<VFloat>(61, 7);
+}

@@ -151,6 +151,91 @@ TEST(Send, PendingSendsReturnZeroWhenTheOwnerEnds) {
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
+TEST(Send, WithdrawnSendsLeaveTheOthersWaitingInOrder) {
+  // Sends wait in one list: taking out one in the middle and the last one
+  // must keep the rest, and a send queued after them, in their order.
+  HWND mine = MakeWindow();  // pumped only at the end
+  struct Sender {
+    WPARAM value;
+    UINT ms;  // INFINITE: a plain SendMessage
+    Thread thread;
+    LRESULT result = -1;
+  };
+  std::vector<Sender> senders(5);
+  const UINT waits[] = {INFINITE, 100, INFINITE, 100, INFINITE};
+  for (size_t i = 0; i < senders.size(); ++i) {
+    senders[i].value = i + 1;
+    senders[i].ms = waits[i];
+  }
+  auto start = [&](Sender& s) {
+    s.thread.Start([&s, mine] {
+      if (s.ms == INFINITE) {
+        s.result = SendMessage(mine, kEcho, s.value, 0);
+      } else {
+        SendMessageTimeout(mine, kEcho, s.value, 0, SMTO_NORMAL, s.ms, &s.result);
+      }
+      return 0u;
+    });
+    Sleep(20);  // queued before the next
+  };
+  for (size_t i = 0; i < 4; ++i) start(senders[i]);
+  EXPECT_TRUE(senders[1].thread.Join(10000));
+  EXPECT_TRUE(senders[3].thread.Join(10000));
+  start(senders[4]);
+  Log::Get().Clear();
+  while (Log::Get().Count(mine, kEcho) < 3) {
+    Pump();
+    Sleep(1);
+  }
+  for (size_t i : {0, 2, 4}) EXPECT_TRUE(senders[i].thread.Join(10000));
+  std::vector<WPARAM> handled;
+  for (const Seen& s : Log::Get().All())
+    if (s.hwnd == mine && s.message == kEcho) handled.push_back(s.wParam);
+  EXPECT_EQ(handled, (std::vector<WPARAM>{1, 3, 5}));
+  for (size_t i = 0; i < senders.size(); ++i)
+    EXPECT_EQ(senders[i].result,
+              senders[i].ms == INFINITE ? static_cast<LRESULT>(2 * senders[i].value) : 0)
+        << i;
+  DestroyWindow(mine);
+}
+
+TEST(Send, AnswerToASenderThatGaveUpAndEndedGoesNowhere) {
+  // The owner is handling the message when its sender times out, and the
+  // sender's thread ends before the answer: the answer must not touch what
+  // the sender has let go.
+  static Event* gate = nullptr;
+  static std::atomic<bool> inside{false};
+  Event open(true, false);
+  gate = &open;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != kPing) return DefWindowProc(h, m, w, l);
+    inside = true;
+    gate->Wait(INFINITE);
+    return 7;
+  };
+  wc.lpszClassName = "Gated";
+  RegisterClass(&wc);
+  WindowThread owner("Gated");
+  LRESULT ok = 1, result = 5;
+  DWORD error = 0;
+  {
+    Thread sender;
+    sender.Start([&] {
+      ok = SendMessageTimeout(owner.hwnd(), kPing, 0, 0, SMTO_NORMAL, 50, &result);
+      error = GetLastError();
+      return 0u;
+    });
+    EXPECT_TRUE(sender.Join(10000));
+  }
+  EXPECT_TRUE(inside.load());
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(error, ERROR_TIMEOUT);
+  open.Set();
+  EXPECT_EQ(SendMessage(owner.hwnd(), kPing, 0, 0), 7) << "the owner goes on after the lost answer";
+  inside = false;
+}
+
 TEST(Send, InSendMessageTellsCrossThreadSends) {
   static std::atomic<int> inside{-1};
   WNDCLASS wc{};
