@@ -19,7 +19,7 @@
 
 #include "base/table/table.h"
 #include "core/client/feed_hub.h"
-#include "core/client/qor_plugin.h"
+#include "core/client/quiet_view.h"
 #include "core/format/cfg_rule_api.h"
 #include "core/format/format_table.h"
 #include "core/object/object_manager.h"
@@ -119,7 +119,7 @@ BENCHMARK(FormatTableQor)->Name("format_table/qor")->Unit(benchmark::kMillisecon
 BENCHMARK(FormatTableSnprintf)->Name("format_table/snprintf")->Unit(benchmark::kMillisecond);
 
 // A view that counts the rows it is handed.
-class CountingView : public obj_system::QorBaseObject, public IQorPlugin {
+class CountingView : public obj_system::QorBaseObject, public qor_core::QuietView {
  public:
   com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
     if (com::IsEqualIID(iid, IID_IQorPlugin)) {
@@ -133,18 +133,8 @@ class CountingView : public obj_system::QorBaseObject, public IQorPlugin {
   com::ULONG Release() override { return 1; }
   const obj_system::Func_Map* GetInvokeMap() override { return nullptr; }
   const obj_system::Func_Map* GetCommandMap() override { return nullptr; }
-  void Create(int, int, int, int, IQorObject*, int) override {}
-  void Draw(int) override {}
-  gdi::HBITMAP GetBitmap() override { return nullptr; }
-  IQorObject* GetContainer() override { return nullptr; }
-  void GetDefaultRect(win::RECT*) override {}
-  void Reserved8(void*) override {}
-  void Reserved9(void*) override {}
-  void OnKey(const _DKeyEvent*) override {}
-  void OnMouse(_DMouseEvent*) override {}
   void OnData(table_t** table, void*) override { rows += table_rows(*table); }
   void OnAsyncData(table_t** table, void*) override { rows += table_rows(*table); }
-  void SetRect(int, int, int, int) override {}
 
   int64_t rows = 0;
 };

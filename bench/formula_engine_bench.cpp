@@ -24,17 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/centre_chart.h"
 #include "bench/loaded_formula.h"
-#include "core/command/cmd_scheduler.h"
-#include "core/object/func_info.h"
 #include "core/object/object_manager.h"
-#include "core/object/qor_base_object.h"
-#include "core/tests/ui_thread.h"
 #include "formula/runtime/data_center.h"
 #include "formula/runtime/result_table.h"
 #include "formula/tests/test_bars.h"
 #include "platform/win/event.h"
 #include "script/calc/calculate_center.h"
+#include "script/calc/quiet_client.h"
 #include "script/indicators/indicator_manager.h"
 
 namespace {
@@ -43,33 +41,9 @@ constexpr int kBars = 10000;
 constexpr int kFirstRunBars = 1000;
 constexpr int32_t kFirstTime = 1000000000;  // 10,100 days later still fits 32 bits
 
-// The UI thread with the scheduler's window, stopped before the scheduler
-// goes at exit.
-qor_core_test::UiThread* Ui() {
-  static qor_core_test::UiThread* ui = [] {
-    auto* thread = new qor_core_test::UiThread();
-    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(),
-                                                  cmd_system::CmdScheduler::kCommandMessage);
-    std::atexit([] { delete Ui(); });
-    return thread;
-  }();
-  return ui;
-}
-
 // Takes each posted table and signals.
-class Chart : public obj_system::QorBaseObject {
+class Chart : public qor_bench::IndiceChart<Chart> {
  public:
-  com::HRESULT QueryInterface(com::REFIID, void** out) override {
-    *out = nullptr;
-    return com::E_NOINTERFACE;
-  }
-  com::ULONG AddRef() override { return 1; }
-  com::ULONG Release() override { return 1; }
-  const obj_system::Func_Map* GetInvokeMap() override;
-  const obj_system::Func_Map* GetCommandMap() override {
-    static const obj_system::Func_Map map{0, nullptr, 0};
-    return &map;
-  }
   void SetIndiceData(int, qor_value::Value* params, qor_value::Value* result) {
     table_destory(qor_formula::TakeResultTable(static_cast<uint32_t>(params[1].Int())));
     *result = 1;
@@ -78,25 +52,10 @@ class Chart : public obj_system::QorBaseObject {
   win::Event taken{false, false};
 };
 
-const char kParams[] = {static_cast<char>(qor_value::kString), static_cast<char>(qor_value::kInt),
-                        static_cast<char>(qor_value::kInt), 0};
-obj_system::Func_Info g_invoke[] = {{1, qor_value::kInt, 1, "OnInvoke_SetIndiceData", kParams,
-                                     "name,table,task", "", obj_system::kFuncInProcessOnly,
-                                     obj_system::kHandler<&Chart::SetIndiceData>}};
-const obj_system::Func_Map* Chart::GetInvokeMap() {
-  static const obj_system::Func_Map map{0, g_invoke, 1};
-  return &map;
-}
-
-class QuietClient : public qor_script::IClient {
+// Signals its Release.
+class ReleasedClient : public qor_script::QuietClient {
  public:
   void Release() override { released.Set(); }
-  void Output(unsigned, const char*, int, int) override {}
-  void CompileBegin(unsigned, const char*) override {}
-  void CompileEnd(unsigned, bool) override {}
-  void Print(unsigned, const char*) override {}
-  void RunBegin(unsigned) override {}
-  void RunEnd(unsigned, bool) override {}
   win::Event released{false, false};
 };
 
@@ -125,7 +84,7 @@ void HandBars(int from, int to) {
 // The centre started with a chart object in the tree and bars handed in.
 struct Started {
   explicit Started(int bars) {
-    Ui();
+    qor_bench::SchedulerUi();
     qor_formula::DataCenter::SetProxy(0);
     if (!center()->Init(nullptr)) std::abort();
     obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr), &chart,
@@ -139,7 +98,7 @@ struct Started {
   static qor_calculate::CalculateCenter* center() {
     return qor_calculate::CalculateCenter::GetInstance();
   }
-  unsigned Run(QuietClient& client) {
+  unsigned Run(ReleasedClient& client) {
     qor_calculate::EnvironmentInfo info;
     info.objects = {"600000"};
     info.name = "MACD";
@@ -151,7 +110,7 @@ struct Started {
 
 void NewBarQor(benchmark::State& state) {
   Started started(kBars);
-  QuietClient client;
+  ReleasedClient client;
   const unsigned id = started.Run(client);
   if (!id) {
     state.SkipWithError("no MACD run: is the runtime tree's indicator store built?");
@@ -218,7 +177,7 @@ void FirstRun(benchmark::State& state, bool cached) {
   Started started(kFirstRunBars);
   for (auto _ : state) {
     if (!cached) started.center()->GetCodeCache()->Clear();
-    QuietClient client;
+    ReleasedClient client;
     const unsigned id = started.Run(client);
     if (!id || started.chart.taken.Wait(60000) != win::WAIT_OBJECT_0) std::abort();
     started.center()->Cancel(id);

@@ -34,6 +34,7 @@
 #include "base/net/dm_socket.h"
 #include "bench/libevent_client.h"
 #include "bench/round_trip.h"
+#include "platform/testing/loopback_socket.h"
 
 namespace {
 
@@ -54,15 +55,7 @@ std::string Packet(size_t payload) {
 class EchoServer {
  public:
   EchoServer() {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listen_fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    listen(listen_fd_, 4);
-    socklen_t len = sizeof at;
-    getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&at), &len);
-    port_ = ntohs(at.sin_port);
+    listen_fd_ = qor_test::ListenOnLoopback(4, &port_);
     acceptor_ = std::thread([this] {
       int fd = accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) return;

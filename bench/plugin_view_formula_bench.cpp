@@ -24,12 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/centre_chart.h"
 #include "bench/loaded_formula.h"
-#include "core/command/cmd_scheduler.h"
-#include "core/object/func_info.h"
 #include "core/object/object_manager.h"
-#include "core/object/qor_base_object.h"
-#include "core/tests/ui_thread.h"
 #include "formula/runtime/data_center.h"
 #include "formula/tests/test_bars.h"
 #include "platform/testing/scratch_folder.h"
@@ -87,17 +84,6 @@ void Tree() {
   (void)folder;
 }
 
-qor_core_test::UiThread* Ui() {
-  static qor_core_test::UiThread* ui = [] {
-    auto* thread = new qor_core_test::UiThread();
-    cmd_system::CmdScheduler::GetInstance()->Init(thread->window(),
-                                                  cmd_system::CmdScheduler::kCommandMessage);
-    std::atexit([] { delete Ui(); });
-    return thread;
-  }();
-  return ui;
-}
-
 // The bars as the quote server's K-line answer nests them.
 table_t* KlineAnswer() {
   table_t* bars = table_create("time:i;open:f;close:f;high:f;low:f;volume:f;amount:f", kBars, "");
@@ -120,19 +106,8 @@ table_t* KlineAnswer() {
 
 // The chart: hands the posted results to its manager and signals once each
 // of the manager's runs has delivered its first.
-class Chart : public obj_system::QorBaseObject {
+class Chart : public qor_bench::IndiceChart<Chart> {
  public:
-  com::HRESULT QueryInterface(com::REFIID, void** out) override {
-    *out = nullptr;
-    return com::E_NOINTERFACE;
-  }
-  com::ULONG AddRef() override { return 1; }
-  com::ULONG Release() override { return 1; }
-  const obj_system::Func_Map* GetInvokeMap() override;
-  const obj_system::Func_Map* GetCommandMap() override {
-    static const obj_system::Func_Map map{0, nullptr, 0};
-    return &map;
-  }
   void SetIndiceData(int, qor_value::Value* params, qor_value::Value* result) {
     *result = 1;
     if (!dataman ||
@@ -146,16 +121,6 @@ class Chart : public obj_system::QorBaseObject {
   win::Event allRead{false, false};
 };
 
-const char kParams[] = {static_cast<char>(qor_value::kString), static_cast<char>(qor_value::kInt),
-                        static_cast<char>(qor_value::kInt), 0};
-obj_system::Func_Info g_invoke[] = {{1, qor_value::kInt, 1, "OnInvoke_SetIndiceData", kParams,
-                                     "IndiceName@TableData@RequestID", "", obj_system::kFuncInProcessOnly,
-                                     obj_system::kHandler<&Chart::SetIndiceData>}};
-const obj_system::Func_Map* Chart::GetInvokeMap() {
-  static const obj_system::Func_Map map{0, g_invoke, 1};
-  return &map;
-}
-
 qor_calculate::CalculateCenter* Center() { return qor_calculate::CalculateCenter::GetInstance(); }
 
 int32_t KlineSeq(const qor_chart::QorFormulaDataman& m) {
@@ -166,7 +131,7 @@ int32_t KlineSeq(const qor_chart::QorFormulaDataman& m) {
 
 void FirstAnswerQor(benchmark::State& state) {
   Tree();
-  qor_core_test::UiThread* ui = Ui();
+  qor_core_test::UiThread* ui = qor_bench::SchedulerUi();
   qor_formula::DataCenter::SetProxy(0);
   if (!Center()->Init(nullptr)) std::abort();
   Chart chart;

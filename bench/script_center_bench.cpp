@@ -25,6 +25,7 @@
 
 #include "core/pool/thread_pool.h"
 #include "script/calc/calculate_center.h"
+#include "script/calc/quiet_client.h"
 #include "script/calc/rcode.h"
 #include "script/calc/rcode_cache.h"
 
@@ -56,15 +57,9 @@ struct Countdown {
   }
 };
 
-class CountingClient : public qor_script::IClient {
+class CountingClient : public qor_script::QuietClient {
  public:
   explicit CountingClient(Countdown* countdown) : countdown_(countdown) {}
-  void Release() override {}
-  void Output(unsigned, const char*, int, int) override {}
-  void CompileBegin(unsigned, const char*) override {}
-  void CompileEnd(unsigned, bool) override {}
-  void Print(unsigned, const char*) override {}
-  void RunBegin(unsigned) override {}
   void RunEnd(unsigned, bool) override { countdown_->One(); }
 
  private:

@@ -24,8 +24,6 @@
 // Items are bytes of the script.
 #include <benchmark/benchmark.h>
 
-#include <lua.hpp>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lua_load_peer.h"
 #include "lua_peer.h"
 #include "script/calc/calculate_center.h"
 #include "script/calc/client.h"
@@ -194,18 +193,7 @@ void CompileMiss(benchmark::State& state) { CompileOurs(state, false); }
 void CompileHit(benchmark::State& state) { CompileOurs(state, true); }
 
 void LuaJitLoad(benchmark::State& state) {
-  const std::string& text = TheScripts().lua;
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  state.SetLabel("peer");
-  for (auto _ : state) {
-    if (luaL_loadbuffer(L, text.data(), text.size(), "script") != 0) {
-      state.SkipWithError(lua_tostring(L, -1));
-      break;
-    }
-    lua_settop(L, 0);
-  }
-  lua_close(L);
+  qor_bench::LoadLuaText(state, TheScripts().lua);
   BytesItems(state);
 }
 

@@ -12,28 +12,16 @@
 // build_tables: one construction of the LR(0) table from the grammar.
 #include <benchmark/benchmark.h>
 
-#include <lua.hpp>
-
 #include <string>
 
+#include "bench/lua_load_peer.h"
 #include "platform/text/code_page.h"
-#include "script/calc/client.h"
+#include "script/calc/quiet_client.h"
 #include "script/v1/syntax/parser_internal.h"
 
 namespace {
 
 constexpr int kStatements = 10000;
-
-class Dropping : public qor_script::IClient {
- public:
-  void Release() override {}
-  void Output(unsigned, const char*, int, int) override {}
-  void CompileBegin(unsigned, const char*) override {}
-  void CompileEnd(unsigned, bool) override {}
-  void Print(unsigned, const char*) override {}
-  void RunBegin(unsigned) override {}
-  void RunEnd(unsigned, bool) override {}
-};
 
 // Line i of the script, in either language.
 std::string Line(int i, bool lua, bool drop_semicolon) {
@@ -65,7 +53,7 @@ void Finish(benchmark::State& state) {
 void Parse(benchmark::State& state, bool errors) {
   const std::u16string text = qor_platform::Utf8ToUtf16(Script(false, errors));
   qor_script_v1::BuildParseTables();
-  Dropping client;
+  qor_script::QuietClient client;
   for (auto _ : state) {
     qor_script_v1::BufferScript source(text.data(), text.size());
     qor_script_v1::ParseContext context;
@@ -82,18 +70,7 @@ void ParseClean(benchmark::State& state) { Parse(state, false); }
 void ParseErrors(benchmark::State& state) { Parse(state, true); }
 
 void LuaLoad(benchmark::State& state) {
-  const std::string text = Script(true, false);
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  state.SetLabel("peer");
-  for (auto _ : state) {
-    if (luaL_loadbuffer(L, text.data(), text.size(), "script") != 0) {
-      state.SkipWithError(lua_tostring(L, -1));
-      break;
-    }
-    lua_settop(L, 0);
-  }
-  lua_close(L);
+  qor_bench::LoadLuaText(state, Script(true, false));
   Finish(state);
 }
 

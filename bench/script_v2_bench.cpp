@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lua_peer.h"
+#include "script/calc/quiet_client.h"
 #include "script/v2/compile_driver_internal.h"
 #include "script/v2/compile_internal.h"
 #include "script/v2/program_internal.h"
@@ -43,17 +44,12 @@ const char kLua[] =
     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
     "bench_sum = sum bench_fib = fib\n";
 
-class Silent : public qor_script::IClient {
+// Reports any message, which no case expects.
+class Silent : public qor_script::QuietClient {
  public:
-  void Release() override {}
   void Output(unsigned, const char* text, int line, int) override {
     std::fprintf(stderr, "%s @%d\n", text, line);
   }
-  void CompileBegin(unsigned, const char*) override {}
-  void CompileEnd(unsigned, bool) override {}
-  void Print(unsigned, const char*) override {}
-  void RunBegin(unsigned) override {}
-  void RunEnd(unsigned, bool) override {}
 };
 
 // One compiled and linked program of kScript.

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/client/quiet_view.h"
 #include "platform/gdi/call_log.h"
 #include "platform/gdi/draw_text.h"
 #include "platform/mfc/dc.h"
@@ -29,7 +30,6 @@
 #include "skin/controls/qor_panel.h"
 #include "skin/controls/qor_splitter.h"
 #include "skin/controls/qor_title.h"
-#include "skin/controls/tests/quiet_view.h"
 #include "skin/draw/memo_dc.h"
 
 namespace {
@@ -41,7 +41,7 @@ using qor_skin::QorPanel;
 constexpr int kWidth = 1000, kHeight = 600;
 
 // A view the top panel is bound to; nothing is asked of it while painting.
-class BenchView : public skin_test::QuietView {
+class BenchView : public qor_core::QuietView {
  public:
   com::HRESULT QueryInterface(com::REFIID, void** out) override {
     if (out) *out = nullptr;

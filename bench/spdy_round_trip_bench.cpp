@@ -33,6 +33,7 @@
 #include "base/net/easyspdy.h"
 #include "base/net/spdy_engine_internal.h"
 #include "bench/round_trip.h"
+#include "platform/testing/loopback_socket.h"
 
 namespace {
 
@@ -45,17 +46,7 @@ void Report(benchmark::State& state, std::vector<double>& rtt_us) {
 }
 
 // A port free at the moment (the kernel's listener takes a port, not 0).
-unsigned short FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t len = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len);
-  close(fd);
-  return ntohs(at.sin_port);
-}
+unsigned short FreePort() { return static_cast<unsigned short>(qor_test::FreeLoopbackPort()); }
 
 // --- spdy ---------------------------------------------------------------------------
 

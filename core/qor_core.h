@@ -54,6 +54,7 @@
 #include "core/client/channel_proxy.h"  // the pluggable request channel
 #include "core/client/feed_hub.h"       // the data-proxy client and its request wrappers
 #include "core/client/qor_plugin.h"     // the view interface that receives the data
+#include "core/client/quiet_view.h"     // the view interface doing nothing, to derive from
 
 // Display texts.
 #include "core/format/cfg_rule_api.h"    // the configuration rules with qor_core's requests

@@ -11,47 +11,22 @@
 #include <vector>
 
 #include "platform/text/code_page.h"
-#include "script/calc/client.h"
+#include "script/calc/quiet_client.h"
 #include "script/calc/rcode_cache.h"
 #include "script/v1/compile/compiler_internal.h"
 #include "script/v1/syntax/lexer_internal.h"
 #include "script/v1/syntax/parser_internal.h"
+#include "script/v1/syntax/tests/counting_visitor.h"
 
 namespace {
 
 using namespace qor_script_v1;
 
-class Silent : public qor_script::IClient {
- public:
-  void Release() override {}
-  void Output(unsigned, const char*, int, int) override {}
-  void CompileBegin(unsigned, const char*) override {}
-  void CompileEnd(unsigned, bool) override {}
-  void Print(unsigned, const char*) override {}
-  void RunBegin(unsigned) override {}
-  void RunEnd(unsigned, bool) override {}
-};
-
-class Counting : public TreeVisitor {
- public:
-  void VisitFor(ForStatement&) override { ++visits; }
-  void VisitIndicator(CustomIndicator&) override { ++visits; }
-  void VisitSelection(Selection&) override { ++visits; }
-  void VisitBracketExp(BracketExp&) override { ++visits; }
-  void VisitFunctionCall(FunctionCall&) override { ++visits; }
-  void VisitEvaluate(Evaluate&) override { ++visits; }
-  void VisitSubmatrix(Submatrix&) override { ++visits; }
-  void VisitLogic(Logic&) override { ++visits; }
-  void VisitArithmetic(Arithmetic&) override { ++visits; }
-  void VisitExp(Exp&) override { ++visits; }
-  size_t visits = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;  // longer texts find nothing new and cost time
-  static Silent client;
+  static qor_script::QuietClient client;
   const std::u16string text =
       DecodeScriptFile(std::string_view(reinterpret_cast<const char*>(data), size));
 
@@ -78,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned errors = Parser().Parse(source, context, tree);
   if (errors == 0) {
     if (!dynamic_cast<Instructions*>(tree.get())) abort();
-    Counting first;
-    Counting second;
+    qor_script_v1_test::CountingVisitor first;
+    qor_script_v1_test::CountingVisitor second;
     WalkTree(*tree, first);
     WalkTree(*tree, second);
     if (first.visits != second.visits || tree->self_count != 0) abort();

@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "core/value/matrix.h"
+#include "script/calc/quiet_client.h"
 #include "script/v2/compile_driver_internal.h"
 #include "script/v2/program_internal.h"
 #include "script/v2/runtime_internal.h"
 #include "script/v2/sources_internal.h"
 
 namespace {
-
-class Silent : public qor_script::IClient {
- public:
-  void Release() override {}
-  void Output(unsigned, const char*, int, int) override {}
-  void CompileBegin(unsigned, const char*) override {}
-  void CompileEnd(unsigned, bool) override {}
-  void Print(unsigned, const char*) override {}
-  void RunBegin(unsigned) override {}
-  void RunEnd(unsigned, bool) override {}
-};
 
 // Answers with its first argument, or an empty table matrix.
 class Echo : public qor_script_v2::IObjectCall {
@@ -57,7 +47,7 @@ qor_value::Value Argument() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;  // longer texts find nothing new and cost time
-  static Silent client;
+  static qor_script::QuietClient client;
   static Echo object;
   static qor_script_v2::Sources sources("/nonexistent/qor_v2_fuzz/");
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -31,6 +31,7 @@
 #include "script/calc/cancel_flag.h"       // a task's cancel flag and its hooks
 #include "script/calc/client.h"            // IClient, IIndicatorFactory and the default client
 #include "script/calc/environment_info.h"  // EnvironmentInfo and EnvParam of an indicator run
+#include "script/calc/quiet_client.h"      // a client that ignores every notice, to derive from
 #include "script/calc/rcode.h"             // IRCode, the cache entry, and the code kinds
 #include "script/calc/rcode_cache.h"       // IRCodeCache, the compiled-code cache
 #include "script/calc/task.h"              // Task, the unit of work of every engine

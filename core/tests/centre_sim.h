@@ -20,22 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/loopback_socket.h"
+
 extern char** environ;
 
 namespace qor_core_test {
 
 // A port nobody listens on now.
-inline uint16_t FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+inline uint16_t FreePort() { return static_cast<uint16_t>(qor_test::FreeLoopbackPort()); }
 
 class CentreSim {
  public:

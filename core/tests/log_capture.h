@@ -1,6 +1,7 @@
-// Captures the lines of qor_core's module log for a test: every line written
-// while a LogCapture lives, without its time prefix and line break. One
-// capture at a time.
+// Captures the lines of a module's log for a test: every line written while
+// a capture lives, without its time prefix and line break. One capture of a
+// log at a time. LogCapture captures qor_core's log; a library above names
+// its own log's accessor (ModuleLogCapture<&qor_script::ModuleLog>).
 #pragma once
 
 #include <algorithm>
@@ -14,11 +15,12 @@
 
 namespace qor_core_test {
 
-class LogCapture {
+template <qor_base::QorLog& (*Log)()>
+class ModuleLogCapture {
  public:
-  LogCapture() {
+  ModuleLogCapture() {
     static bool attached = [] {
-      qor_base::Category* category = qor_core::ModuleLog().GetCategoryIns("test_capture");
+      qor_base::Category* category = Log().GetCategoryIns("test_capture");
       category->AttachAppender(qor_base::CallAppender::CreateAppender("test_capture", &Take, nullptr));
       return true;
     }();
@@ -26,12 +28,12 @@ class LogCapture {
     std::lock_guard<std::mutex> lock(Mutex());
     Live() = this;
   }
-  ~LogCapture() {
+  ~ModuleLogCapture() {
     std::lock_guard<std::mutex> lock(Mutex());
     Live() = nullptr;
   }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
+  ModuleLogCapture(const ModuleLogCapture&) = delete;
+  ModuleLogCapture& operator=(const ModuleLogCapture&) = delete;
 
   std::vector<std::string> Lines() {
     std::lock_guard<std::mutex> lock(Mutex());
@@ -55,8 +57,8 @@ class LogCapture {
     static std::mutex m;
     return m;
   }
-  static LogCapture*& Live() {
-    static LogCapture* live = nullptr;
+  static ModuleLogCapture*& Live() {
+    static ModuleLogCapture* live = nullptr;
     return live;
   }
   static void Take(const qor_base::LogRespond* respond, void*) {
@@ -73,5 +75,7 @@ class LogCapture {
 
   std::vector<std::string> lines_;
 };
+
+using LogCapture = ModuleLogCapture<&qor_core::ModuleLog>;
 
 }  // namespace qor_core_test

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "base/table/table.h"
-#include "core/client/qor_plugin.h"
+#include "core/client/quiet_view.h"
 #include "core/object/func_info.h"
 #include "core/object/qor_base_object.h"
 #include "plugin_view/chart_data/formula_dataman.h"
@@ -26,7 +26,7 @@ namespace qor_chart {
 
 // Dataman: QorDataman or a class derived from it.
 template <typename Dataman>
-class ChartReceiver : public obj_system::QorBaseObject, public IQorPlugin {
+class ChartReceiver : public obj_system::QorBaseObject, public qor_core::QuietView {
  public:
   explicit ChartReceiver(const char* templateName) { SetTemplateName(templateName); }
 
@@ -46,18 +46,8 @@ class ChartReceiver : public obj_system::QorBaseObject, public IQorPlugin {
   com::ULONG Release() override { return 1; }
   const obj_system::Func_Map* GetInvokeMap() override { return nullptr; }
   const obj_system::Func_Map* GetCommandMap() override { return nullptr; }
-  void Create(int, int, int, int, IQorObject*, int) override {}
-  void Draw(int) override {}
-  gdi::HBITMAP GetBitmap() override { return nullptr; }
-  IQorObject* GetContainer() override { return nullptr; }
-  void GetDefaultRect(win::RECT*) override {}
-  void Reserved8(void*) override {}
-  void Reserved9(void*) override {}
-  void OnKey(const _DKeyEvent*) override {}
-  void OnMouse(_DMouseEvent*) override {}
   void OnData(table_t** table, void* user) override { Deliver(*table, user); }
   void OnAsyncData(table_t** table, void* user) override { Deliver(*table, user); }
-  void SetRect(int, int, int, int) override {}
 
   std::unique_ptr<Dataman> dataman;
   int delivered = 0;  // answers DispatchResponse took

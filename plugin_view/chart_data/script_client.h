@@ -23,8 +23,8 @@
 #include "formula/runtime/data_period.h"
 #include "formula/runtime/observer.h"
 #include "platform/win/types.h"
-#include "script/calc/client.h"
 #include "script/calc/environment_info.h"
+#include "script/calc/quiet_client.h"
 
 class IQorObject;
 
@@ -66,7 +66,7 @@ class ScriptObserver : public qor_formula::Observer {
   std::shared_ptr<FormulaTarget> target;
 };
 
-class ScriptClient : public qor_script::IClient {
+class ScriptClient : public qor_script::QuietClient {
  public:
   explicit ScriptClient(std::shared_ptr<FormulaTarget> manager);
   // Frees the description's parameter blocks.
@@ -76,12 +76,6 @@ class ScriptClient : public qor_script::IClient {
 
   // Frees the client: the centre is done with it.
   void Release() override;
-  void Output(unsigned, const char*, int, int) override {}
-  void CompileBegin(unsigned, const char*) override {}
-  void CompileEnd(unsigned, bool) override {}
-  void Print(unsigned, const char*) override {}
-  void RunBegin(unsigned) override {}
-  void RunEnd(unsigned, bool) override {}
 
   void AddObject(const std::string& code);
   // Names the run, passes the values in order up to the first outside

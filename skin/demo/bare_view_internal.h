@@ -1,14 +1,13 @@
 // BareView: a view that only binds a top panel (for the programs,
 // benchmarks and fuzz targets that draw a tree without a host): the quiet
-// view of the control tests with its IUnknown. It is never deleted through
-// Release.
+// view with its IUnknown. It is never deleted through Release.
 #pragma once
 
-#include "skin/controls/tests/quiet_view.h"
+#include "core/client/quiet_view.h"
 
 namespace qor_skin::sample {
 
-class BareView : public skin_test::QuietView {
+class BareView : public qor_core::QuietView {
  public:
   com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
     if (!out) return com::E_POINTER;

@@ -1,5 +1,6 @@
 // Helpers of the network kernel's tests: commands made of closures, a logger
-// that keeps its lines, and waiting for a condition with a wide time-out.
+// that keeps its lines, waiting for a condition with a wide time-out, and
+// the fixture with a kernel of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -122,6 +123,21 @@ class LogCapture {
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
   qor_base::QorLog log_;
+};
+
+// A fixture with a network kernel of its own, logging to a capture: made
+// before each test, and stopped after it, before the derived fixture's
+// members (the servers whose callbacks it calls) go.
+template <typename Base = ::testing::Test>
+class KernelTest : public Base {
+ protected:
+  void SetUp() override { kernel_ = qor_base::DMInitKernel(capture_.log(), 0); }
+  void TearDown() override {
+    if (kernel_) qor_base::DMUninitKernel(kernel_);
+  }
+
+  LogCapture capture_;
+  void* kernel_ = nullptr;
 };
 
 }  // namespace net_test

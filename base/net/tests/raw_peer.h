@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/testing/loopback_socket.h"
+
 namespace net_test {
 
 // A packet of the 13-byte head: version, total length, type, reserved word.
@@ -98,17 +100,7 @@ class RawSocket {
 
 class RawListener {
  public:
-  RawListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    listen(fd_, 16);
-    socklen_t len = sizeof at;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &len);
-    port_ = ntohs(at.sin_port);
-  }
+  RawListener() { fd_ = qor_test::ListenOnLoopback(16, &port_); }
   ~RawListener() { close(fd_); }
   RawListener(const RawListener&) = delete;
   RawListener& operator=(const RawListener&) = delete;
@@ -121,17 +113,7 @@ class RawListener {
   }
 
   // A port on which nobody listens at the moment.
-  static int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    socklen_t len = sizeof at;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len);
-    close(fd);
-    return ntohs(at.sin_port);
-  }
+  static int FreePort() { return qor_test::FreeLoopbackPort(); }
 
  private:
   int fd_ = -1;

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/loopback_socket.h"
+
 extern char** environ;
 
 class LoopbackServer {
@@ -27,17 +29,7 @@ class LoopbackServer {
   ~LoopbackServer() { Stop(); }
 
   // A port nobody listens on at the moment.
-  static int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-  }
+  static int FreePort() { return qor_test::FreeLoopbackPort(); }
 
   // Starts the program and waits until the port takes connections.
   bool Start(const std::vector<std::string>& args, int port) {

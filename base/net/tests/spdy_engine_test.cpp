@@ -24,8 +24,8 @@
 #include "base/net/tests/spdy_test_support.h"
 #include "platform/spdy/errors.h"
 #include "platform/spdy/session.h"
+#include "platform/testing/loopback_socket.h"
 
-using spdy_test::NewHeaders;
 using spdy_test::Recorder;
 
 namespace {
@@ -72,18 +72,7 @@ class SpdyEngineTest : public ::testing::TestWithParam<int> {
 
   // Sends a request on the session's thread; its id.
   int Request(easyspdy_session* session, const std::string& path, const std::string& body) {
-    int id = 0;
-    spdy_test::OnThread(session, [&](easyspdy_session* s) {
-      easyspdy_stream* request = easyspdy_stream_new();
-      easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(version(), path));
-      easyspdy_stream_set_headers(request, h);
-      easyspdy_headers_del(h);
-      easyspdy_stream_add_data(request, body.data(), static_cast<int>(body.size()));
-      easyspdy_send_stream(s, request);
-      id = easyspdy_stream_get_id(request);
-      easyspdy_stream_del(request);
-    });
-    return id;
+    return spdy_test::SendRequest(session, spdy_test::RequestHeaders(version(), path), &body);
   }
 
   void TearDown() override {
@@ -259,15 +248,8 @@ TEST_P(SpdyEngineTest, AnEventPostedBeforeTheSessionIsDeletedDoesNotRun) {
 TEST_P(SpdyEngineTest, ConnectsThatFailReachOnConnectFailed) {
   StartServer();
   // A port with nobody listening: one bound and closed.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-  socklen_t length = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-  close(fd);
-  const unsigned short closed = ntohs(at.sin_port);
+  const unsigned short closed = static_cast<unsigned short>(qor_test::FreeLoopbackPort());
+  ASSERT_NE(closed, 0);
   easyspdy_connect_callbacks cc = client_events_.ConnectCallbacks();
   easyspdy_connect_options v9{9, 0, nullptr};
   EXPECT_EQ(easyspdy_client_connect(client_.get(), "127.0.0.1", closed, nullptr, &cc, &client_events_),
@@ -401,15 +383,9 @@ std::string DataFrame(uint32_t stream_id, uint8_t flags, const std::string& payl
 class RawPeer {
  public:
   RawPeer() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    listen(listener_, 4);
-    socklen_t length = sizeof at;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length);
-    port_ = ntohs(at.sin_port);
+    int port = 0;
+    listener_ = qor_test::ListenOnLoopback(4, &port);
+    port_ = static_cast<unsigned short>(port);
   }
   ~RawPeer() {
     if (fd_ >= 0) close(fd_);
@@ -573,15 +549,7 @@ class SpdyEngineLimitTest : public ::testing::Test {
     ASSERT_TRUE(peer_.Accept(2));
     ASSERT_TRUE(events_.WaitSessions(1));
     session_ = events_.Get(&Recorder::sessions)[0];
-    spdy_test::OnThread(session_, [&](easyspdy_session* s) {
-      easyspdy_stream* request = easyspdy_stream_new();
-      easyspdy_headers* h = NewHeaders(spdy_test::RequestHeaders(2, path));
-      easyspdy_stream_set_headers(request, h);
-      easyspdy_headers_del(h);
-      easyspdy_send_stream(s, request);
-      id_ = easyspdy_stream_get_id(request);
-      easyspdy_stream_del(request);
-    });
+    id_ = spdy_test::SendRequest(session_, spdy_test::RequestHeaders(2, path));
   }
 
   Recorder events_;

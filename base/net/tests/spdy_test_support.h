@@ -255,4 +255,22 @@ inline void OnThread(easyspdy_session* session, std::function<void(easyspdy_sess
   call.cv.wait_for(lock, std::chrono::seconds(20), [&] { return call.done; });
 }
 
+// Sends a request of the headers, with the body when one is given, on the
+// session's event thread; the stream's id.
+inline int SendRequest(easyspdy_session* session, const Pairs& headers,
+                       const std::string* body = nullptr) {
+  int id = 0;
+  OnThread(session, [&](easyspdy_session* s) {
+    easyspdy_stream* request = easyspdy_stream_new();
+    easyspdy_headers* h = NewHeaders(headers);
+    easyspdy_stream_set_headers(request, h);
+    easyspdy_headers_del(h);
+    if (body) easyspdy_stream_add_data(request, body->data(), static_cast<int>(body->size()));
+    easyspdy_send_stream(s, request);
+    id = easyspdy_stream_get_id(request);
+    easyspdy_stream_del(request);
+  });
+  return id;
+}
+
 }  // namespace spdy_test

@@ -94,19 +94,9 @@ TEST_P(SpdyTransportTest, OurClientTalksToItsServerOverTls) {
   easyspdy_session* session = events_.Get(&Recorder::sessions)[0];
   // Three DATA frames of the body.
   const std::string body(40000, 'q');
-  int id = 0;
-  spdy_test::OnThread(session, [&](easyspdy_session* s) {
-    easyspdy_stream* request = easyspdy_stream_new();
-    spdy_test::Pairs pairs = spdy_test::RequestHeaders(v, "/push");
-    pairs.emplace_back("x-test", "qor");
-    easyspdy_headers* h = spdy_test::NewHeaders(pairs);
-    easyspdy_stream_set_headers(request, h);
-    easyspdy_headers_del(h);
-    easyspdy_stream_add_data(request, body.data(), static_cast<int>(body.size()));
-    easyspdy_send_stream(s, request);
-    id = easyspdy_stream_get_id(request);
-    easyspdy_stream_del(request);
-  });
+  spdy_test::Pairs pairs = spdy_test::RequestHeaders(v, "/push");
+  pairs.emplace_back("x-test", "qor");
+  const int id = spdy_test::SendRequest(session, pairs, &body);
   ASSERT_TRUE(peer_.WaitLine("stream "));
   EXPECT_EQ(peer_.lines().back(), "stream POST /push x-test=qor alpn=spdy/" + std::to_string(v));
   std::string line;

@@ -18,6 +18,7 @@
 #include "platform/win/thread.h"
 
 using net_test::FnCmd;
+using net_test::KernelTest;
 using net_test::LogCapture;
 using net_test::PacketBytes;
 using net_test::RawListener;
@@ -39,13 +40,8 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-class TcpTest : public ::testing::Test {
+class TcpTest : public KernelTest<> {
  protected:
-  void SetUp() override { kernel_ = qor_base::DMInitKernel(capture_.log(), 0); }
-  void TearDown() override {
-    if (kernel_) qor_base::DMUninitKernel(kernel_);
-  }
-
   // A connection made by the kernel to the raw listener, once connected.
   unsigned int Connect(RawSocket* peer) {
     unsigned int sock =
@@ -69,8 +65,6 @@ class TcpTest : public ::testing::Test {
     return value != 0 ? 1 : 0;
   }
 
-  LogCapture capture_;
-  void* kernel_ = nullptr;
   RawListener server_;
   SocketEvents events_;
 };

@@ -10,6 +10,7 @@
 #include "platform/win/thread.h"
 
 using net_test::FnCmd;
+using net_test::KernelTest;
 using net_test::LogCapture;
 using net_test::WaitUntil;
 
@@ -32,14 +33,7 @@ struct Ticks {
   }
 };
 
-class TimerTest : public ::testing::Test {
- protected:
-  void SetUp() override { kernel_ = qor_base::DMInitKernel(capture_.log(), 0); }
-  void TearDown() override { qor_base::DMUninitKernel(kernel_); }
-
-  LogCapture capture_;
-  void* kernel_ = nullptr;
-};
+class TimerTest : public KernelTest<> {};
 
 TEST(TimerPeriod, MillisecondsBecomeSecondsAndMicroseconds) {
   const struct {

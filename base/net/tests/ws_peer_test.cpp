@@ -16,6 +16,7 @@
 #include "base/net/tests/socket_events.h"
 #include "base/net/tests/ws_test_support.h"
 
+using net_test::KernelTest;
 using net_test::LogCapture;
 using net_test::Pattern;
 using net_test::PeerProcess;
@@ -27,12 +28,8 @@ namespace {
 constexpr unsigned int kFailed = 0xFFFFFFFFu;
 const size_t kSizes[] = {0, 125, 126, 65535, 65536, 70000};
 
-class WsPeerTest : public ::testing::TestWithParam<std::string> {
+class WsPeerTest : public KernelTest<::testing::TestWithParam<std::string>> {
  protected:
-  void SetUp() override { kernel_ = qor_base::DMInitKernel(capture_.log(), 0); }
-  // The instance goes before the server whose callbacks it calls.
-  void TearDown() override { qor_base::DMUninitKernel(kernel_); }
-
   std::vector<std::string> Peer(const std::vector<std::string>& args) {
     return GetParam() == "node" ? net_test::NodePeer(args) : net_test::PythonPeer(args);
   }
@@ -55,8 +52,6 @@ class WsPeerTest : public ::testing::TestWithParam<std::string> {
     return out;
   }
 
-  LogCapture capture_;
-  void* kernel_ = nullptr;
   PeerProcess server_;
   SocketEvents events_;
   std::unique_ptr<WsServer> ours_;
@@ -167,13 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Peers, WsPeerTest, ::testing::Values("node", "python"),
 
 // ws answers pings by itself; our server side pings whenever the client has
 // been quiet for the read time-out (microseconds), and reads on after it.
-class WsServerTimeoutTest : public ::testing::Test {
+class WsServerTimeoutTest : public KernelTest<> {
  protected:
-  void SetUp() override { kernel_ = qor_base::DMInitKernel(capture_.log(), 0); }
-  void TearDown() override { qor_base::DMUninitKernel(kernel_); }
-
-  LogCapture capture_;
-  void* kernel_ = nullptr;
   std::unique_ptr<WsServer> ours_;
 };
 

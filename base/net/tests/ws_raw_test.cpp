@@ -19,6 +19,7 @@
 #include "base/net/tests/socket_events.h"
 #include "base/net/tests/ws_test_support.h"
 
+using net_test::KernelTest;
 using net_test::LogCapture;
 using net_test::RawListener;
 using net_test::RawSocket;
@@ -96,11 +97,8 @@ std::string ReadBlock(RawSocket& peer) {
   return block;
 }
 
-class WsClientRawTest : public ::testing::Test {
+class WsClientRawTest : public KernelTest<> {
  protected:
-  void SetUp() override { kernel_ = qor_base::DMInitKernel(capture_.log(), 0); }
-  void TearDown() override { qor_base::DMUninitKernel(kernel_); }
-
   // Our client to the raw listener; the request it sent comes back.
   unsigned int Connect(RawSocket* peer, std::string* request,
                        const std::string& path = "/feedhub_plugin") {
@@ -129,8 +127,6 @@ class WsClientRawTest : public ::testing::Test {
     return sock;
   }
 
-  LogCapture capture_;
-  void* kernel_ = nullptr;
   RawListener server_;
   SocketEvents events_;
 };
@@ -365,12 +361,8 @@ TEST_F(WsClientRawTest, PongsThatAreNeverReadCloseTheConnectionAtTheBoundWithOne
   EXPECT_EQ(events_.CountStatus(SOCKET_CLOSED), 1);
 }
 
-class WsServerRawTest : public ::testing::Test {
+class WsServerRawTest : public KernelTest<> {
  protected:
-  void SetUp() override { kernel_ = qor_base::DMInitKernel(capture_.log(), 0); }
-  // The instance goes before the server whose callbacks it calls.
-  void TearDown() override { qor_base::DMUninitKernel(kernel_); }
-
   WsServer& Listen(int read_timeout = 0) {
     server_ = std::make_unique<WsServer>(kernel_, read_timeout);
     EXPECT_TRUE(server_->Listen());
@@ -386,8 +378,6 @@ class WsServerRawTest : public ::testing::Test {
     return client;
   }
 
-  LogCapture capture_;
-  void* kernel_ = nullptr;
   std::unique_ptr<WsServer> server_;
   std::string answer_;
 };

@@ -8,22 +8,13 @@
 #include <string>
 
 #include "base/xml/msxml_wrappers.h"
+#include "base/xml/tests/raised.h"
 
 using namespace qor_base;  // NOLINT: the wrappers under test
 
 namespace {
 
-template <class F>
-com::HRESULT Raised(F&& call) {
-  try {
-    call();
-  } catch (CComException* e) {
-    com::HRESULT hr = e->m_hr;
-    e->Delete();
-    return hr;
-  }
-  return com::S_OK;
-}
+using xml_test::Raised;
 
 // The object's identity: its IUnknown pointer.
 com::IUnknown* Identity(com::IUnknown* p) {

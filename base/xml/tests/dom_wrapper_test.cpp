@@ -6,26 +6,15 @@
 #include <string>
 
 #include "base/xml/msxml_wrappers.h"
+#include "base/xml/tests/raised.h"
 #include "platform/com/class_registry.h"
 
-using qor_base::CComException;
 using qor_base::CXMLDOMDocument2;
 using qor_base::CXMLDOMNode;
 
 namespace {
 
-// The HRESULT that `call` raises as CComException*, or S_OK when it raises nothing.
-template <class F>
-com::HRESULT Raised(F&& call) {
-  try {
-    call();
-  } catch (CComException* e) {
-    com::HRESULT hr = e->m_hr;
-    e->Delete();
-    return hr;
-  }
-  return com::S_OK;
-}
+using xml_test::Raised;
 
 CXMLDOMDocument2 NewDocument() {
   return qor_base::CDOMDocument60Class::CreateXMLDOMDocument2(nullptr, com::CLSCTX_ALL);

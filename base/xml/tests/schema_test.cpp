@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/xml/msxml_wrappers.h"
+#include "base/xml/tests/raised.h"
 #include "platform/testing/scratch_test.h"
 
-using qor_base::CComException;
 using qor_base::CXMLDOMDocument2;
 
 namespace {
@@ -34,17 +34,7 @@ const char kTypesSchema[] =
 const char kValid[] = "<quotes xmlns='urn:quotes'><quote code='600000' price='10.52'/></quotes>";
 const char kInvalid[] = "<quotes xmlns='urn:quotes'><quote code='60000X' price='10.52'/></quotes>";
 
-template <class F>
-com::HRESULT Raised(F&& call) {
-  try {
-    call();
-  } catch (CComException* e) {
-    com::HRESULT hr = e->m_hr;
-    e->Delete();
-    return hr;
-  }
-  return com::S_OK;
-}
+using xml_test::Raised;
 
 class SchemaTest : public qor_test::ScratchTest {
  protected:

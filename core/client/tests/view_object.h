@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/table/table.h"
-#include "core/client/qor_plugin.h"
+#include "core/client/quiet_view.h"
 #include "core/object/func_info.h"
 #include "core/object/qor_base_object.h"
 #include "platform/win/thread.h"
@@ -26,7 +26,7 @@ struct DataCall {
   win::DWORD thread;
 };
 
-class ViewObject : public obj_system::QorBaseObject, public IQorPlugin {
+class ViewObject : public obj_system::QorBaseObject, public qor_core::QuietView {
  public:
   ViewObject() { SetTemplateName("CTestView"); }
   ~ViewObject() override {
@@ -51,18 +51,8 @@ class ViewObject : public obj_system::QorBaseObject, public IQorPlugin {
   const obj_system::Func_Map* GetInvokeMap() override;
   const obj_system::Func_Map* GetCommandMap() override { return nullptr; }
 
-  void Create(int, int, int, int, IQorObject*, int) override {}
-  void Draw(int) override {}
-  gdi::HBITMAP GetBitmap() override { return nullptr; }
-  IQorObject* GetContainer() override { return nullptr; }
-  void GetDefaultRect(win::RECT*) override {}
-  void Reserved8(void*) override {}
-  void Reserved9(void*) override {}
-  void OnKey(const _DKeyEvent*) override {}
-  void OnMouse(_DMouseEvent*) override {}
   void OnData(table_t** table, void* user) override { Note(false, table, user); }
   void OnAsyncData(table_t** table, void* user) override { Note(true, table, user); }
-  void SetRect(int, int, int, int) override {}
 
   void SetState(int count, qor_value::Value* params, qor_value::Value*) {
     std::lock_guard<std::mutex> hold(mutex_);

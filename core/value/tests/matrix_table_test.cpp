@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/value/matrix.h"
+#include "core/value/tests/thrown.h"
 
 namespace {
 
@@ -18,14 +19,7 @@ using Range = Matrix::Range;
 
 constexpr uint32_t kEnd = Matrix::kOpenEnd;
 
-std::string Thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const cmd_system::RuntimeError& e) {
-    return e.Message();
-  }
-  return "";
-}
+using qor_value_test::Thrown;
 
 struct TableDeleter {
   void operator()(table_t* t) const { table_destory(t); }

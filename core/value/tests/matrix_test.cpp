@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/value/matrix.h"
+#include "core/value/tests/thrown.h"
 
 namespace qor_value {
 
@@ -30,14 +31,7 @@ using Range = Matrix::Range;
 
 constexpr uint32_t kEnd = Matrix::kOpenEnd;
 
-std::string Thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const cmd_system::RuntimeError& e) {
-    return e.Message();
-  }
-  return "";
-}
+using qor_value_test::Thrown;
 
 // A rows x columns dense matrix whose cell (r, c) is the int 10 * r + c.
 std::unique_ptr<Matrix> Numbered(uint32_t rows, uint32_t columns) {

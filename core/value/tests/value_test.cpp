@@ -4,21 +4,14 @@
 #include <string>
 
 #include "core/value/matrix.h"
+#include "core/value/tests/thrown.h"
 #include "core/value/value.h"
 
 namespace {
 
 using qor_value::Value;
 
-// The message a conversion throws, or "" when it does not throw.
-std::string Thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const cmd_system::RuntimeError& e) {
-    return e.Message();
-  }
-  return "";
-}
+using qor_value_test::Thrown;
 
 TEST(Value, TextsReadWithATypeBecomeNumbersOnlyWhenTheyParse) {
   Value twelve("12", qor_value::kInt);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dom_test_util.h"
+#include "platform/testing/loopback_socket.h"
 #include "platform/testing/scratch_test.h"
 
 using namespace dom_test;  // NOLINT
@@ -22,15 +23,7 @@ namespace {
 class Listener {
  public:
   Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 16);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = qor_test::ListenOnLoopback(16, &port_);
     fcntl(fd_, F_SETFL, O_NONBLOCK);
   }
   ~Listener() { close(fd_); }

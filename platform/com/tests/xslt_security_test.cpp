@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dom_test_util.h"
+#include "platform/testing/loopback_socket.h"
 #include "platform/testing/scratch_test.h"
 
 using namespace dom_test;  // NOLINT
@@ -19,16 +20,10 @@ using namespace dom_test;  // NOLINT
 namespace {
 
 int ListeningPort(int* fd) {
-  *fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(*fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  listen(*fd, 16);
-  socklen_t len = sizeof a;
-  getsockname(*fd, reinterpret_cast<sockaddr*>(&a), &len);
+  int port = 0;
+  *fd = qor_test::ListenOnLoopback(16, &port);
   fcntl(*fd, F_SETFL, O_NONBLOCK);
-  return ntohs(a.sin_port);
+  return port;
 }
 
 class XsltSecurityTest : public qor_test::ScratchTest {

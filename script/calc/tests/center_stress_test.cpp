@@ -15,6 +15,7 @@
 #include "center_support.h"
 #include "script/calc/calculate_center.h"
 #include "script/calc/calculate_center_internal.h"
+#include "script/calc/quiet_client.h"
 #include "script/calc/rcode.h"
 
 namespace {
@@ -33,17 +34,12 @@ constexpr int32_t kOtherKind = 5;  // 1 to 3 are the engines'
 CalculateCenter* Center() { return CalculateCenter::GetInstance(); }
 
 // Counts what it gets; a Release before RunEnd or a second one is a fault.
-class CountingClient : public qor_script::IClient {
+class CountingClient : public qor_script::QuietClient {
  public:
   void Release() override {
     if (run_ends != 1 || releases.load() != 0) faults++;
     releases++;
   }
-  void Output(unsigned, const char*, int, int) override {}
-  void CompileBegin(unsigned, const char*) override {}
-  void CompileEnd(unsigned, bool) override {}
-  void Print(unsigned, const char*) override {}
-  void RunBegin(unsigned) override {}
   void RunEnd(unsigned id, bool) override {
     if (id == 0 || run_ends.load() != 0) faults++;
     run_ends++;

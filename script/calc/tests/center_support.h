@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/log/appender.h"
+#include "core/tests/log_capture.h"
 #include "platform/win/event.h"
 #include "platform/win/thread.h"
 #include "script/calc/calculate_center.h"
@@ -123,48 +123,6 @@ inline std::unique_ptr<qor_calculate::Task> MakeTask(FnTask::Fn fn,
 }
 
 // The lines of qor_script's module log while a capture lives. One at a time.
-class ScriptLogCapture {
- public:
-  ScriptLogCapture() {
-    static bool attached = [] {
-      qor_base::Category* category = qor_script::ModuleLog().GetCategoryIns("test_capture");
-      category->AttachAppender(qor_base::CallAppender::CreateAppender("test_capture", &Take, nullptr));
-      return true;
-    }();
-    (void)attached;
-    std::lock_guard<std::mutex> lock(Mutex());
-    Live() = this;
-  }
-  ~ScriptLogCapture() {
-    std::lock_guard<std::mutex> lock(Mutex());
-    Live() = nullptr;
-  }
-  ScriptLogCapture(const ScriptLogCapture&) = delete;
-  ScriptLogCapture& operator=(const ScriptLogCapture&) = delete;
-
-  bool Has(const std::string& text) {
-    std::lock_guard<std::mutex> lock(Mutex());
-    for (const std::string& l : lines_)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  static std::mutex& Mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static ScriptLogCapture*& Live() {
-    static ScriptLogCapture* live = nullptr;
-    return live;
-  }
-  static void Take(const qor_base::LogRespond* respond, void*) {
-    if (respond->kind != 1) return;
-    std::lock_guard<std::mutex> lock(Mutex());
-    if (Live()) Live()->lines_.emplace_back(static_cast<const char*>(respond->text));
-  }
-
-  std::vector<std::string> lines_;
-};
+using ScriptLogCapture = qor_core_test::ModuleLogCapture<&qor_script::ModuleLog>;
 
 }  // namespace qor_script_test

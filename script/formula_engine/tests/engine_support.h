@@ -11,6 +11,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -140,6 +143,25 @@ inline void HandBars(const char* object, int from, int to, int suffix = -1,
   table_t* t = BarTable(object, from, to);
   qor_formula::DataCenter::GetInstance()->SetData(4001, object, period, t, from > 0, suffix);
   table_destory(t);
+}
+
+// A parameter block as a chart makes it: of a type, holding the value, the
+// minimum, the maximum and the step 1 (as int64s for type 2). Freed with
+// std::free.
+inline MemBlock* NewParamBlock(int32_t type, double value, double min = -1, double max = 100) {
+  auto* block = static_cast<MemBlock*>(std::calloc(1, sizeof(MemBlock) + 3 * sizeof(double)));
+  block->type = type;
+  block->count = 4;
+  const double slots[4] = {value, min, max, 1};
+  for (int i = 0; i < 4; ++i) {
+    if (type == 2) {
+      const int64_t v = static_cast<int64_t>(slots[i]);
+      std::memcpy(&block->data[i], &v, 8);
+    } else {
+      block->data[i] = slots[i];
+    }
+  }
+  return block;
 }
 
 // The test bars as the formula reads them (through 32-bit floats).

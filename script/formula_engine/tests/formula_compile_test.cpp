@@ -207,23 +207,6 @@ TEST_F(FormulaCompileTest, AKeptChunkLetsGoOfItsRunsGlobals) {
   env->Release();
 }
 
-// A parameter block as a chart makes it, of a type and four numbers.
-MemBlock* NewBlock(int32_t type, double value, double min = -1, double max = 100) {
-  auto* block = static_cast<MemBlock*>(std::calloc(1, sizeof(MemBlock) + 3 * sizeof(double)));
-  block->type = type;
-  block->count = 4;
-  const double slots[4] = {value, min, max, 1};
-  for (int i = 0; i < 4; ++i) {
-    if (type == 2) {
-      const int64_t v = static_cast<int64_t>(slots[i]);
-      std::memcpy(&block->data[i], &v, 8);
-    } else {
-      block->data[i] = slots[i];
-    }
-  }
-  return block;
-}
-
 struct Observed : qor_formula::Observer {
   void Notify(int) override {}
 };
@@ -251,7 +234,7 @@ TEST_F(FormulaCompileTest, AnEnvironmentIsConfiguredFromTheDescriptionAndTheStor
   info.runTimes = 2;
   info.extraFlag = 1;
   // A double, a 64-bit integer, and a block of another type: its default.
-  MemBlock* blocks[3] = {NewBlock(0, 10), NewBlock(2, 20), NewBlock(5, 30)};
+  MemBlock* blocks[3] = {NewParamBlock(0, 10), NewParamBlock(2, 20), NewParamBlock(5, 30)};
   for (MemBlock* b : blocks) info.params.push_back({"", b});
   qor_formula::Environment* env = Center()->GetIndiEnvironment(info);
   for (MemBlock* b : blocks) std::free(b);
@@ -281,7 +264,7 @@ TEST_F(FormulaCompileTest, AnEnvironmentIsConfiguredFromTheDescriptionAndTheStor
 
   // A value outside its own bounds takes the default; missing ones too.
   qor_calculate::EnvironmentInfo out_of_range = Info("KDJ");
-  MemBlock* wide = NewBlock(0, 150);
+  MemBlock* wide = NewParamBlock(0, 150);
   out_of_range.params.push_back({"", wide});
   out_of_range.sync = 1;
   env = Center()->GetIndiEnvironment(out_of_range);
@@ -297,7 +280,7 @@ TEST_F(FormulaCompileTest, AnEnvironmentIsConfiguredFromTheDescriptionAndTheStor
   qor_calculate::EnvironmentInfo text = Info("OWN");
   text.runType = 0;
   text.scriptText = kFormula;
-  MemBlock* n = NewBlock(0, 8);
+  MemBlock* n = NewParamBlock(0, 8);
   text.params.push_back({"N", n});
   env = Center()->GetIndiEnvironment(text);
   std::free(n);

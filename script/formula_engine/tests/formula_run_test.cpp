@@ -22,22 +22,10 @@ using qor_script_test::Eventually;
 using qor_script_test::RecordingClient;
 using Notices = std::vector<std::string>;
 
-// A parameter block as a chart makes it: type 0, value, minimum, maximum, step.
+// A parameter block as a chart makes it, freed with its owner.
 struct Block {
-  explicit Block(double value, int32_t type = 0, double min = -1, double max = 100) {
-    block = static_cast<MemBlock*>(std::calloc(1, sizeof(MemBlock) + 3 * sizeof(double)));
-    block->type = type;
-    block->count = 4;
-    const double slots[4] = {value, min, max, 1};
-    for (int i = 0; i < 4; ++i) {
-      if (type == 2) {
-        const int64_t v = static_cast<int64_t>(slots[i]);
-        std::memcpy(&block->data[i], &v, 8);
-      } else {
-        block->data[i] = slots[i];
-      }
-    }
-  }
+  explicit Block(double value, int32_t type = 0, double min = -1, double max = 100)
+      : block(NewParamBlock(type, value, min, max)) {}
   ~Block() { std::free(block); }
   Block(const Block&) = delete;
   MemBlock* block;

@@ -16,6 +16,7 @@
 #include "center_v2_support.h"
 #include "core/command/cmd_invoke_proxy.h"
 #include "core/tests/log_capture.h"
+#include "unit_answer.h"
 
 namespace qor_script_v2_test {
 namespace {
@@ -28,24 +29,6 @@ std::string Bytes(table_t* table) {
   std::string bytes(static_cast<size_t>(table_size(table)), '\0');
   table_tobuff(table, bytes.data());
   return bytes;
-}
-
-// The answer of a unit's request: two securities, each with a nested table
-// of bars.
-table_t* MakeAnswer() {
-  table_t* answer = table_create("obj:16c;data:t", 2, "answer");
-  const char* codes[] = {"SH600000", "SZ000001"};
-  for (int r = 0; r < 2; ++r) {
-    table_set_buff(answer, r, 0, codes[r], static_cast<int>(std::strlen(codes[r]) + 1), 0);
-    table_t* bars = table_create("time:T;close:p", r + 2, "data");
-    for (int b = 0; b < r + 2; ++b) {
-      table_set_uint64(bars, b, 0, qor_time_t(2024, 1, 2 + b, 9, 30, 0, 0, 0, 0).To64());
-      table_set_pfloat(bars, b, 1, PFloat((std::to_string(10 + b) + ".5").c_str()).ToInt64());
-    }
-    table_set_table(answer, r, 1, bars, 0);
-    table_destory(bars);
-  }
-  return answer;
 }
 
 // The security's description as a unit passes it: one row, the code and

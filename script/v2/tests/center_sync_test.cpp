@@ -12,37 +12,12 @@
 
 #include "base/table/table.h"
 #include "center_v2_support.h"
+#include "event_target_source.h"
 
 namespace qor_script_v2_test {
 namespace {
 
 using qor_value::Value;
-
-// The source part of a layout's event target: the function cut out of the
-// layout's scripts text, served for the layout's path, resolved only by the
-// function's own name.
-class HandlerSource : public qor_script_v2::IExtenalSource {
- public:
-  HandlerSource(std::string name, const std::string& scripts, std::string path)
-      : name_(std::move(name)), path_(std::move(path)) {
-    const size_t start = scripts.find("function " + name_);
-    const size_t end = start == std::string::npos ? start : scripts.find("end", start);
-    if (end != std::string::npos) script_ = scripts.substr(start, end + 3 - start);
-  }
-  const char* GetSource(const char* module_name) override {
-    return path_ == module_name ? script_.c_str() : nullptr;
-  }
-  bool Resolve(std::string& path, const char* name) override {
-    if (name_ != name || path_.empty()) return false;
-    path = path_;
-    return true;
-  }
-
- private:
-  std::string name_;
-  std::string path_;
-  std::string script_;
-};
 
 std::vector<std::string> Reports(RecordingClient& client) {
   std::vector<std::string> out;
@@ -69,8 +44,8 @@ TEST_F(CentreV2Test, HostSourcesServeALayoutsHandlersToItsCallTexts) {
   const std::string scripts = "function " + pick + "(kind, code)\n  this.LoadBuffer(kind + ':' + code);\nend\n" +
                               "function " + show + "(x)\n  this.LoadBuffer('show:' + x);\nend\n";
   const std::string layout = "/layouts/" + Name("page") + ".xml";
-  HandlerSource pick_source(pick, scripts, layout);
-  HandlerSource show_source(show, scripts, layout);
+  EventTargetSource pick_source(pick, scripts, layout);
+  EventTargetSource show_source(show, scripts, layout);
   ASSERT_TRUE(Center()->AddSource(&pick_source));
   ASSERT_TRUE(Center()->AddSource(&show_source));
   EXPECT_FALSE(Center()->AddSource(&pick_source)) << "a second add of the same source";

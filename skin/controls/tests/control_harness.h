@@ -24,10 +24,12 @@
 
 #include "core/client/feed_hub.h"
 #include "core/client/qor_plugin.h"
+#include "core/client/quiet_view.h"
 #include "core/command/cmd_scheduler.h"
 #include "core/object/func_info.h"
 #include "core/object/object_manager.h"
 #include "core/object/qor_base_object.h"
+#include "core/tests/owned_object.h"
 #include "core/value/value.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/call_log.h"
@@ -39,7 +41,6 @@
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "skin/controls/qor_panel.h"
-#include "skin/controls/tests/quiet_view.h"
 #include "skin/draw/memo_dc.h"
 #include "skin/style/qor_style_mgr.h"
 #include "skin/style/tests/style_tree.h"
@@ -72,29 +73,10 @@ struct ControlCall {
 };
 
 // An object of the tree whose reference count never deletes it.
-class TreeObject : public obj_system::QorBaseObject {
- public:
-  com::HRESULT QueryInterface(com::REFIID iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    if (com::IsEqualIID(iid, com::IID_IUnknown) || com::IsEqualIID(iid, IID_IQorObject)) {
-      *out = static_cast<IQorObject*>(this);
-      AddRef();
-      return com::S_OK;
-    }
-    *out = nullptr;
-    return com::E_NOINTERFACE;
-  }
-  com::ULONG AddRef() override { return ++references_; }
-  com::ULONG Release() override { return --references_; }
-  const obj_system::Func_Map* GetCommandMap() override {
-    static const obj_system::Func_Map none{0, nullptr, 0};
-    return &none;
-  }
-  com::ULONG references_ = 1;
-};
+using TreeObject = qor_core_test::OwnedObject;
 
 // The view: an object of the tree with the view interface.
-class TestView : public TreeObject, public QuietView {
+class TestView : public TreeObject, public qor_core::QuietView {
  public:
   TestView() { SetTemplateName("CTestView"); }
   com::HRESULT QueryInterface(com::REFIID iid, void** out) override {

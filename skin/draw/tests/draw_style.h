@@ -17,42 +17,12 @@
 #include "platform/gdi/call_log.h"
 #include "skin/draw/memo_dc.h"
 #include "skin/style/qor_style_mgr.h"
+#include "skin/style/tests/bmp_file.h"
 #include "skin/style/tests/style_tree.h"
 
 namespace draw_test {
 
-// A bitmap file of width x height; bits 1 stores pixel(x, y) as 0 (black) or
-// 1 (white), bits 24 stores it as 0x00RRGGBB.
-inline std::string BmpFile(int width, int height, int bits,
-                           const std::function<uint32_t(int, int)>& pixel) {
-  const int row = bits == 1 ? (width + 31) / 32 * 4 : (width * 3 + 3) / 4 * 4;
-  const uint32_t offset = bits == 1 ? 62 : 54;
-  const uint32_t size = offset + static_cast<uint32_t>(row * height);
-  std::string f(size, '\0');
-  auto put = [&f](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) f[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  f[0] = 'B', f[1] = 'M';
-  put(2, size, 4);
-  put(10, offset, 4);
-  put(14, 40, 4);
-  put(18, static_cast<uint32_t>(width), 4);
-  put(22, static_cast<uint32_t>(height), 4);
-  put(26, 1, 2);
-  put(28, static_cast<uint32_t>(bits), 2);
-  if (bits == 1) put(58, 0x00FFFFFF, 4);  // palette: 0 black, 1 white
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const size_t line = offset + static_cast<size_t>((height - 1 - y) * row);
-      const uint32_t v = pixel(x, y);
-      if (bits == 1) {
-        if (v) f[line + static_cast<size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
-      } else {
-        put(line + static_cast<size_t>(x * 3), v, 3);
-      }
-    }
-  return f;
-}
+using skin_test::BmpFile;
 
 // The mark of kinds 2 and 3 in the 12 x 12 cells: a 4 x 4 square at (4, 4).
 inline bool InMark(int i, int j) { return i >= 4 && i < 8 && j >= 4 && j < 8; }

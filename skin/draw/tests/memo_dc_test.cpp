@@ -13,6 +13,7 @@
 #include "platform/mfc/resource_exception.h"
 #include "platform/testing/scratch_test.h"
 #include "platform/win/resource.h"
+#include "skin/style/tests/bmp_file.h"
 
 namespace {
 
@@ -20,24 +21,7 @@ using qor_skin::CMemoDC;
 
 // A 24-bit bitmap file of width x height, every pixel blue (RGB(0, 0, 255)).
 std::string BmpFile(int width, int height) {
-  const int row = (width * 3 + 3) / 4 * 4;
-  const uint32_t size = 54 + row * height;
-  std::string f(size, '\0');
-  auto put = [&f](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) f[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put(2, size, 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, width, 4);
-  put(22, height, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) f[54 + y * row + x * 3] = '\xFF';
-  return f;
+  return skin_test::BmpFile(width, height, 24, [](int, int) -> uint32_t { return 0x000000FF; });
 }
 
 // Whether the call throws CResourceException (freed as the catcher must).

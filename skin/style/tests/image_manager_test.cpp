@@ -11,35 +11,17 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/bitmaps.h"
 #include "platform/gdi/load_image.h"
+#include "skin/style/tests/bmp_file.h"
 #include "skin/style/tests/style_tree.h"
 
 namespace {
 
 // A 24-bit bitmap file whose pixel (x, y) is RGB(x * 3, y * 9, 200 - x).
 std::string BmpFile(int width, int height) {
-  const int row = (width * 3 + 3) / 4 * 4;
-  const uint32_t size = 54 + row * height;
-  std::string f(size, '\0');
-  auto put = [&f](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) f[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put(2, size, 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, width, 4);
-  put(22, height, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      size_t at = 54 + (height - 1 - y) * row + x * 3;  // bottom-up rows, BGR
-      f[at] = static_cast<char>(200 - x);
-      f[at + 1] = static_cast<char>(y * 9);
-      f[at + 2] = static_cast<char>(x * 3);
-    }
-  return f;
+  return skin_test::BmpFile(width, height, 24, [](int x, int y) -> uint32_t {
+    return static_cast<uint32_t>((x * 3) & 0xFF) << 16 | static_cast<uint32_t>((y * 9) & 0xFF) << 8 |
+           static_cast<uint32_t>((200 - x) & 0xFF);
+  });
 }
 
 gdi::Bitmap PixelsOf(const mfc::CBitmap* bitmap) {

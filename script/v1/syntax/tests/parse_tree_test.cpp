@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "counting_visitor.h"
 #include "syntax_support.h"
 
 namespace qor_script_v1_test {
@@ -127,22 +128,6 @@ TEST(ParseTree, NamedArgumentsBecomePositional) {
   EXPECT_EQ(args.positional[1]->line, args.line) << "a default takes the list's line";
   EXPECT_EQ(Print(args.positional[2].get()), "'x'");
 }
-
-// Counts the visits.
-class CountingVisitor : public TreeVisitor {
- public:
-  void VisitFor(ForStatement&) override { ++visits; }
-  void VisitIndicator(CustomIndicator&) override { ++visits; }
-  void VisitSelection(Selection&) override { ++visits; }
-  void VisitBracketExp(BracketExp&) override { ++visits; }
-  void VisitFunctionCall(FunctionCall&) override { ++visits; }
-  void VisitEvaluate(Evaluate&) override { ++visits; }
-  void VisitSubmatrix(Submatrix&) override { ++visits; }
-  void VisitLogic(Logic&) override { ++visits; }
-  void VisitArithmetic(Arithmetic&) override { ++visits; }
-  void VisitExp(Exp&) override { ++visits; }
-  size_t visits = 0;
-};
 
 std::u16string Repeat(const std::u16string& part, size_t times) {
   std::u16string text;

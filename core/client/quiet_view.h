@@ -1,11 +1,14 @@
-// A view interface that does nothing, for tests and benchmarks that bind a
-// top panel to a view and drive the panel themselves. Derived classes give
-// the IUnknown operations and override what they watch.
+// QuietView: the view interface with every operation doing nothing (the
+// getters answer null), for objects that take the interface only to be
+// bound to a panel or handed data: tests, benchmarks, the demo programs and
+// the chart objects that only receive answers. A derived class gives the
+// IUnknown operations and overrides what it watches (usually OnData and
+// OnAsyncData); nothing here keeps state, so any thread may call it.
 #pragma once
 
 #include "core/client/qor_plugin.h"
 
-namespace skin_test {
+namespace qor_core {
 
 class QuietView : public IQorPlugin {
  public:
@@ -21,6 +24,9 @@ class QuietView : public IQorPlugin {
   void OnData(table_t**, void*) override {}
   void OnAsyncData(table_t**, void*) override {}
   void SetRect(int, int, int, int) override {}
+
+ protected:
+  ~QuietView() = default;
 };
 
-}  // namespace skin_test
+}  // namespace qor_core
