@@ -8,15 +8,13 @@
 
 #include <memory>
 
+#include "bench/ui_window_thread.h"
 #include "feedhub/callback/callback_executor_internal.h"
-#include "feedhub/callback/callback_message.h"
 #include "feedhub/datareq/tests/test_upstream.h"
 #include "feedhub/proxy/feedhub_proxy_internal.h"
 #include "feedhub/registry/id_registry_internal.h"
 #include "platform/win/event.h"
 #include "platform/win/message_queue.h"
-#include "platform/win/thread.h"
-#include "platform/win/window.h"
 
 namespace {
 
@@ -28,50 +26,12 @@ using feedhub::ServicePtr;
 using feedhub::SessionPtr;
 using feedhub_test::TestUpstream;
 
-constexpr win::UINT kCallbackMessage = 1125;
-constexpr win::UINT kPlainMessage = win::WM_USER + 7;
+using qor_bench::kPlainMessage;
+using qor_bench::UiWindowThread;
+
 win::Event* g_done = nullptr;
 
 void OnAnswer(DSResponse*, void*) { g_done->Set(); }
-
-win::LRESULT Proc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
-  if (m == kCallbackMessage) return proxyProcCallbackMessage(w, l);
-  if (m == kPlainMessage) {
-    g_done->Set();
-    return 0;
-  }
-  return win::DefWindowProc(h, m, w, l);
-}
-
-// The caller's UI thread with its window.
-class WindowThread {
- public:
-  WindowThread() {
-    thread_.Start([this]() -> uint32_t {
-      win::WNDCLASS wc{};
-      wc.lpfnWndProc = &Proc;
-      wc.lpszClassName = "feedhub_bench";
-      win::RegisterClass(&wc);
-      hwnd_ = win::CreateWindowEx(0, "feedhub_bench", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
-      ready_.Set();
-      win::MSG msg;
-      while (win::GetMessage(&msg, nullptr, 0, 0) > 0) win::DispatchMessage(&msg);
-      win::DestroyWindow(hwnd_);
-      return 0;
-    });
-    ready_.Wait(win::INFINITE);
-  }
-  ~WindowThread() {
-    win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
-    thread_.Join(win::INFINITE);
-  }
-  win::HWND hwnd() const { return hwnd_; }
-
- private:
-  win::HWND hwnd_ = nullptr;
-  win::Event ready_{true, false};
-  win::Thread thread_;
-};
 
 // A root that hands what reaches it to the test upstream.
 class BenchRoot : public feedhub::FeedHub {
@@ -94,9 +54,10 @@ ResponsePtr Keyed(int rows) {
 }
 
 void CacheHitDelivery_qor(benchmark::State& state) {
-  WindowThread ui;
+  UiWindowThread ui("feedhub_bench");
   win::Event done(false, false);
   g_done = &done;
+  UiWindowThread::SetPlainDone(&done);
   DeferredEventQueue::GetInstance().set_pump(nullptr);
   auto top = MakeService<TestUpstream>();
   top->values = {1, 2, 3};
@@ -127,9 +88,10 @@ void CacheHitDelivery_qor(benchmark::State& state) {
 BENCHMARK(CacheHitDelivery_qor)->Name("CacheHitDelivery/qor")->UseRealTime();
 
 void CacheHitDelivery_post_message(benchmark::State& state) {
-  WindowThread ui;
+  UiWindowThread ui("feedhub_bench");
   win::Event done(false, false);
   g_done = &done;
+  UiWindowThread::SetPlainDone(&done);
   for (auto _ : state) {
     win::PostMessage(ui.hwnd(), kPlainMessage, 0, 0);
     done.Wait(win::INFINITE);

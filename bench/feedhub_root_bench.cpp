@@ -43,13 +43,11 @@
 #include "bench/libevent_client.h"
 #include "bench/quote_packets.h"
 #include "bench/round_trip.h"
+#include "bench/ui_window_thread.h"
 #include "feedhub/api/feedhub_api.h"
-#include "feedhub/callback/callback_message.h"
 #include "feedhub/net/tests/quote_server.h"
 #include "platform/win/event.h"
 #include "platform/win/message_queue.h"
-#include "platform/win/thread.h"
-#include "platform/win/window.h"
 
 namespace {
 
@@ -89,51 +87,6 @@ int Sessions(quote_sim::QuoteServer& server) {
   return n;
 }
 
-// A host's UI thread: a window whose procedure runs feedhub's callback
-// message and signals `plain` for the floor's message.
-constexpr win::UINT kCallbackMessage = 1125;
-constexpr win::UINT kPlainMessage = win::WM_USER + 7;
-win::Event* g_plain_done = nullptr;
-
-win::LRESULT UiProc(win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) {
-  if (m == kCallbackMessage) return proxyProcCallbackMessage(w, l);
-  if (m == kPlainMessage) {
-    g_plain_done->Set();
-    return 0;
-  }
-  return win::DefWindowProc(h, m, w, l);
-}
-
-class UiThread {
- public:
-  UiThread() {
-    thread_.Start([this]() -> uint32_t {
-      win::WNDCLASS wc{};
-      wc.lpfnWndProc = &UiProc;
-      wc.lpszClassName = "feedhub_root_bench";
-      win::RegisterClass(&wc);
-      hwnd_ =
-          win::CreateWindowEx(0, "feedhub_root_bench", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
-      ready_.Set();
-      win::MSG msg;
-      while (win::GetMessage(&msg, nullptr, 0, 0) > 0) win::DispatchMessage(&msg);
-      win::DestroyWindow(hwnd_);
-      return 0;
-    });
-    ready_.Wait(win::INFINITE);
-  }
-  ~UiThread() {
-    win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
-    thread_.Join(win::INFINITE);
-  }
-  win::HWND hwnd() const { return hwnd_; }
-
- private:
-  win::HWND hwnd_ = nullptr;
-  win::Event ready_{true, false};
-  win::Thread thread_;
-};
-
 // The simulator and feedhub, made once for the whole run.
 struct World {
   World() {
@@ -145,7 +98,7 @@ struct World {
     if (proxyCreateRoot(config.c_str(), nullptr, nullptr) <= 0) return;
     sub = proxyCreateSub(0, "enable_cache=1");
     const std::string windowed =
-        "enable_cache=1&callback_message=" + std::to_string(kCallbackMessage) +
+        "enable_cache=1&callback_message=" + std::to_string(qor_bench::kCallbackMessage) +
         "&callback_window=" + std::to_string(qor_platform::HandleIdOf(ui.hwnd()));
     ui_sub = proxyCreateSub(0, windowed.c_str());
     // One request and the subscriptions, to take their packets.
@@ -179,7 +132,7 @@ struct World {
 
   qor_bench::ModuleFolder folder{"feedhub_bench"};
   quote_sim::QuoteServer server;
-  UiThread ui;
+  qor_bench::UiWindowThread ui{"feedhub_root_bench"};
   int port = 0;
   int sub = -1;
   int ui_sub = -1;
@@ -337,11 +290,11 @@ void CacheHitWindowPost(benchmark::State& state) {
   World& world = TheWorld();
   if (!world.ready) return state.SkipWithError("the simulator or the root did not start");
   win::Event done(false, false);
-  g_plain_done = &done;
+  qor_bench::UiWindowThread::SetPlainDone(&done);
   std::vector<double> rtt;
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
-    win::PostMessage(world.ui.hwnd(), kPlainMessage, 0, 0);
+    win::PostMessage(world.ui.hwnd(), qor_bench::kPlainMessage, 0, 0);
     done.Wait(win::INFINITE);
     rtt.push_back(qor_bench::Micros(Clock::now() - t0));
   }
