@@ -297,7 +297,8 @@ TEST_P(RootProxyTest, RequestTimeoutsPickTheWatchedSeconds) {
 }
 
 // The server drops the link: down (-2), reconnect and login, the open
-// request sent again under the same session id, then up (3).
+// request sent again under the same session id, then up (3). The link's
+// failure and the start of its reconnect may each say down.
 TEST_P(RootProxyTest, AfterAReconnectOpenRequestsAreSentAgain) {
   ASSERT_TRUE(StartRoot(Config()));
   ASSERT_TRUE(WaitLoggedIn());
@@ -306,11 +307,14 @@ TEST_P(RootProxyTest, AfterAReconnectOpenRequestsAreSentAgain) {
   EXPECT_EQ(Stat("requests"), 1);
   server_.Control("{\"cmd\":\"close\"}");
   ASSERT_TRUE(net_test::WaitUntil([&] { return Stat("requests") == 2; }, 30));
-  std::vector<Got> notices = notices_.Wait(3);
-  ASSERT_GE(notices.size(), 3u);
+  const auto up_again = [](const std::vector<Got>& got) {
+    return got.size() >= 3 && got.back().type == 3;
+  };
+  ASSERT_TRUE(net_test::WaitUntil([&] { return up_again(notices_.Wait(0, 0)); }, 30));
+  std::vector<Got> notices = notices_.Wait(0, 0);
   EXPECT_EQ(notices.front().type, 3);
-  EXPECT_EQ(notices[1].type, -2);
-  EXPECT_EQ(notices.back().type, 3);
+  for (size_t i = 1; i + 1 < notices.size(); ++i) EXPECT_EQ(notices[i].type, -2) << i;
+  EXPECT_LE(notices.size(), 4u) << "at most two downs";
   size_t sent = 0;
   OnKernel([&] { sent = root_->sent_count(); });
   EXPECT_EQ(sent, 1u);
