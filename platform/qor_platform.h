@@ -15,6 +15,7 @@
 
 // Integer and handle types, errors, synchronisation and threads.
 #include "platform/debug/check.h"           // QOR_DCHECK, on in sanitizer and debug builds
+#include "platform/debug/poison.h"          // QOR_POISON for pools under AddressSanitizer
 #include "platform/debug/thread_checker.h"  // thread-affine objects
 #include "platform/win/clock.h"             // tick, performance and wall clocks; test controls
 #include "platform/win/completion_port.h"   // the completion-port queue

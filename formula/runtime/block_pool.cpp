@@ -8,15 +8,7 @@
 #include <vector>
 
 #include "formula/runtime/block_pool_internal.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define QOR_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define QOR_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define QOR_POISON(p, n) ((void)(p), (void)(n))
-#define QOR_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
+#include "platform/debug/poison.h"
 
 namespace qor_formula {
 
