@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -62,6 +63,19 @@ void OnFinish(const char* url, netdownup::Down_Fin_Status status, void* user) {
   o->status = status;
   o->url = url;
   o->cv.notify_all();
+}
+
+// Waits for the finish callback of a download of `attempts` attempts: each
+// ends within curl's time-out, and the worker waits 3 s before the next. A
+// callback that never comes fails the test and ends the process, since the
+// worker still holds the outcome it would write into.
+void WaitFinished(Outcome& o, int attempts = 1) {
+  const int seconds = attempts * kTimeout + (attempts - 1) * 3 + 30;
+  std::unique_lock<std::mutex> hold(o.lock);
+  if (o.cv.wait_for(hold, std::chrono::seconds(seconds), [&o] { return o.finished; })) return;
+  ADD_FAILURE() << "no finish callback within " << seconds << " s";
+  std::fprintf(stderr, "no finish callback within %d s\n", seconds);
+  std::abort();
 }
 
 std::vector<std::string>* g_log_lines = nullptr;
@@ -139,8 +153,8 @@ class DownloadTest : public ::testing::Test {
                const std::string& tag, int attempts = 1) {
     net.SetDownDataCallback(OnData, &o, OnFinish, &o);
     if (!net.DownUrl(url.c_str(), kTimeout, attempts, path.c_str(), tag.c_str())) return -2;
-    std::unique_lock<std::mutex> hold(o.lock);
-    o.cv.wait(hold, [&o] { return o.finished; });
+    WaitFinished(o, attempts);
+    std::lock_guard<std::mutex> hold(o.lock);
     return o.status;
   }
 
@@ -327,10 +341,8 @@ TEST_F(DownloadTest, RefusedRequests) {
     slow.hold = false;
   }
   slow.cv.notify_all();
-  {
-    std::unique_lock<std::mutex> hold(slow.lock);
-    slow.cv.wait(hold, [&] { return slow.finished; });
-  }
+  WaitFinished(slow);
+  std::lock_guard<std::mutex> hold(slow.lock);
   EXPECT_EQ(1, slow.status);
   EXPECT_EQ(base + "/big.bin", slow.url);
   EXPECT_FALSE(Exists(dir_ + "/b.bin"));
@@ -472,8 +484,8 @@ TEST_F(DownloadTest, FinishCallbackMayStartTheNextDownload) {
   net.SetDownDataCallback(OnData, &chain.first, OnFirstFinished, &chain);
   ASSERT_TRUE(net.DownUrl((base + "/small.txt").c_str(), kTimeout, 1, "", ""));
   for (Outcome* o : {&chain.first, &chain.second}) {
-    std::unique_lock<std::mutex> hold(o->lock);
-    o->cv.wait(hold, [o] { return o->finished; });
+    WaitFinished(*o);
+    std::lock_guard<std::mutex> hold(o->lock);
     EXPECT_EQ(1, o->status);
     EXPECT_EQ("small file\n", o->data);
   }
