@@ -65,19 +65,6 @@ void OnFinish(const char* url, netdownup::Down_Fin_Status status, void* user) {
   o->cv.notify_all();
 }
 
-// Waits for the finish callback of a download of `attempts` attempts: each
-// ends within curl's time-out, and the worker waits 3 s before the next. A
-// callback that never comes fails the test and ends the process, since the
-// worker still holds the outcome it would write into.
-void WaitFinished(Outcome& o, int attempts = 1) {
-  const int seconds = attempts * kTimeout + (attempts - 1) * 3 + 30;
-  std::unique_lock<std::mutex> hold(o.lock);
-  if (o.cv.wait_for(hold, std::chrono::seconds(seconds), [&o] { return o.finished; })) return;
-  ADD_FAILURE() << "no finish callback within " << seconds << " s";
-  std::fprintf(stderr, "no finish callback within %d s\n", seconds);
-  std::abort();
-}
-
 std::vector<std::string>* g_log_lines = nullptr;
 std::mutex g_log_lock;
 void OnLog(const qor_base::LogRespond* respond, void*) {
@@ -146,6 +133,22 @@ class DownloadTest : public ::testing::Test {
                          www_},
                         port));
     return "ftp://127.0.0.1:" + std::to_string(port);
+  }
+
+  // Waits for the finish callback of a download of `attempts` attempts: each
+  // ends within curl's time-out, and the worker waits 3 s before the next. A
+  // callback that never comes fails the test and ends the process, since the
+  // worker still holds the outcome it would write into; the servers go first.
+  void WaitFinished(Outcome& o, int attempts = 1) {
+    const int seconds = attempts * kTimeout + (attempts - 1) * 3 + 30;
+    {
+      std::unique_lock<std::mutex> hold(o.lock);
+      if (o.cv.wait_for(hold, std::chrono::seconds(seconds), [&o] { return o.finished; })) return;
+    }
+    ADD_FAILURE() << "no finish callback within " << seconds << " s";
+    std::fprintf(stderr, "no finish callback within %d s\n", seconds);
+    servers_.clear();
+    std::abort();
   }
 
   // Runs one download to its end; its finish status.
