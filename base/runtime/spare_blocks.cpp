@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 
-#include <bit>
 #include <cstdlib>
 
 #include "platform/debug/check.h"
@@ -12,9 +11,12 @@ namespace qor_base {
 
 namespace {
 
+// The number of bits up to the highest one set: 0 for 0, 1 for 1, 7 for 64.
+constexpr int BitWidth(size_t v) { return v ? 64 - __builtin_clzll(v) : 0; }
+
 constexpr int kMostPools = 16;
-constexpr int kClasses = std::bit_width(kLargestSpareClass) - std::bit_width(kSmallestSpareClass) + 1;
-constexpr int kSmallestShift = std::bit_width(kSmallestSpareClass) - 1;
+constexpr int kClasses = BitWidth(kLargestSpareClass) - BitWidth(kSmallestSpareClass) + 1;
+constexpr int kSmallestShift = BitWidth(kSmallestSpareClass) - 1;
 
 std::atomic<SpareBlocks*> g_pools[kMostPools];
 std::atomic<int> g_next_index{0};
@@ -54,6 +56,7 @@ struct SpareThreadEnd {
       SpareBlocks* pool = g_pools[i].load();
       if (!pool) continue;
       Held& held = t_held[i];
+      using Block = SpareBlocks::Block;
       if (held.n) pool->HandOn(static_cast<Block*>(held.first), static_cast<Block*>(held.last), held.n);
       while (auto* b = static_cast<Block*>(held.own)) {
         held.own = b->next;
@@ -181,7 +184,7 @@ SpareBlocks* const* Classes() {
 int ClassFor(size_t bytes) {
   if (bytes <= kSmallestSpareClass) return 0;
   if (bytes > kLargestSpareClass) return -1;
-  return std::bit_width(bytes - 1) - kSmallestShift;
+  return BitWidth(bytes - 1) - kSmallestShift;
 }
 
 // The class a block of `usable` bytes serves: the largest it holds, and only
@@ -189,7 +192,7 @@ int ClassFor(size_t bytes) {
 // its bound says, give or take half.
 int ClassOf(size_t usable) {
   if (usable < kSmallestSpareClass || usable >= 2 * kLargestSpareClass) return -1;
-  return std::bit_width(usable) - 1 - kSmallestShift;
+  return BitWidth(usable) - 1 - kSmallestShift;
 }
 
 }  // namespace

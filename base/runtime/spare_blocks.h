@@ -32,6 +32,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "qor_base_export.h"
+
 namespace qor_base {
 
 struct SpareThreadEnd;
@@ -43,7 +45,7 @@ constexpr size_t kSpareBytesPerClass = 1u << 20;
 constexpr size_t kSmallestSpareClass = 64;
 constexpr size_t kLargestSpareClass = 4096;
 
-class SpareBlocks {
+class QOR_BASE_API SpareBlocks {
  public:
   // block_bytes is at least the size of a pointer.
   SpareBlocks(size_t block_bytes, size_t most_kept);
@@ -87,12 +89,12 @@ class SpareBlocks {
 
 // A block of at least `bytes` from malloc, kept or new; null when the heap
 // has none.
-void* TakeBytes(size_t bytes);
+QOR_BASE_API void* TakeBytes(size_t bytes);
 // Keeps or frees a block from TakeBytes or malloc; null is ignored.
-void GiveBytes(void* block);
+QOR_BASE_API void GiveBytes(void* block);
 // For tests: the blocks the class that serves `bytes` keeps now (0 for a
 // size no class serves).
-size_t SpareBytesKeptForTest(size_t bytes);
+QOR_BASE_API size_t SpareBytesKeptForTest(size_t bytes);
 
 // A unique_ptr deleter that gives the block back through GiveBytes.
 struct GiveBytesFree {
