@@ -43,19 +43,23 @@ struct Held {
 // destructor gives them back when the thread ends, and from then on the
 // thread goes to the heap directly.
 enum ThreadState { kUnused = 0, kLive, kEnded };
-thread_local Held t_held[kMostPools];
-thread_local int t_state = kUnused;
+struct ThreadLists {
+  int state;
+  Held held[kMostPools];
+};
+thread_local ThreadLists t_lists;
 
 }  // namespace
 
 struct SpareThreadEnd {
   bool armed = false;
   ~SpareThreadEnd() {
-    t_state = kEnded;
+    ThreadLists& lists = t_lists;
+    lists.state = kEnded;
     for (int i = 0; i < kMostPools; ++i) {
       SpareBlocks* pool = g_pools[i].load();
       if (!pool) continue;
-      Held& held = t_held[i];
+      Held& held = lists.held[i];
       using Block = SpareBlocks::Block;
       if (held.n) pool->HandOn(static_cast<Block*>(held.first), static_cast<Block*>(held.last), held.n);
       while (auto* b = static_cast<Block*>(held.own)) {
@@ -78,11 +82,12 @@ namespace {
 
 // The thread's lists, or null once the thread is ending.
 Held* ThreadHeld() {
-  if (t_state == kLive) return t_held;
-  if (t_state == kEnded) return nullptr;
-  t_state = kLive;
+  ThreadLists& lists = t_lists;
+  if (lists.state == kLive) return lists.held;
+  if (lists.state == kEnded) return nullptr;
+  lists.state = kLive;
   t_end.armed = true;  // makes the ender, which runs at the thread's end
-  return t_held;
+  return lists.held;
 }
 
 }  // namespace
@@ -118,6 +123,9 @@ void* SpareBlocks::Take() {
     held.own = shared_.exchange(nullptr, std::memory_order_acquire);
   if (auto* b = static_cast<Block*>(held.own)) {
     held.own = b->next;
+    // The next block was last written by the thread that freed it: fetched
+    // now, it is here by the next take.
+    if (held.own) __builtin_prefetch(held.own, 1);
     kept_.fetch_sub(1, std::memory_order_relaxed);
     Unpoison(b);
     return b;
