@@ -103,6 +103,14 @@ void SpareBlocks::Poison(Block* b) const {
 
 void SpareBlocks::Unpoison(Block* b) const { QOR_UNPOISON(b, block_bytes_); }
 
+// The next block was last written by the thread that freed it: fetched now
+// for writing, its first lines are here by the next take.
+void SpareBlocks::Prefetch(void* block) const {
+  constexpr size_t kLine = 64, kMostLines = 4;
+  const size_t bytes = block_bytes_ < kLine * kMostLines ? block_bytes_ : kLine * kMostLines;
+  for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(static_cast<char*>(block) + at, 1);
+}
+
 void SpareBlocks::Free(Block* b) {
   Unpoison(b);
   std::free(b);
@@ -123,9 +131,7 @@ void* SpareBlocks::Take() {
     held.own = shared_.exchange(nullptr, std::memory_order_acquire);
   if (auto* b = static_cast<Block*>(held.own)) {
     held.own = b->next;
-    // The next block was last written by the thread that freed it: fetched
-    // now, it is here by the next take.
-    if (held.own) __builtin_prefetch(held.own, 1);
+    if (held.own) Prefetch(held.own);
     kept_.fetch_sub(1, std::memory_order_relaxed);
     Unpoison(b);
     return b;

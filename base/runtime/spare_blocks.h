@@ -72,6 +72,7 @@ class QOR_BASE_API SpareBlocks {
 
   void Poison(Block* b) const;
   void Unpoison(Block* b) const;
+  void Prefetch(void* block) const;
   // Moves the freeing thread's held blocks onto the shared stack, as far as
   // the bound lets, and frees the others.
   void HandOn(Block* first, Block* last, size_t n);
