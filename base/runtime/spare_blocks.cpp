@@ -201,11 +201,12 @@ int ClassFor(size_t bytes) {
   return BitWidth(bytes - 1) - kSmallestShift;
 }
 
-// The class a block of `usable` bytes serves: the largest it holds, and only
-// when it is less than twice that, so that a class keeps no more bytes than
-// its bound says, give or take half.
+// The class a block of `usable` bytes serves: the largest it holds. A block
+// larger than the largest class by more than the heap's own rounding serves
+// none: no take asks for it, so it would only fill that class. So a class
+// keeps no more bytes than its bound says, give or take half.
 int ClassOf(size_t usable) {
-  if (usable < kSmallestSpareClass || usable >= 2 * kLargestSpareClass) return -1;
+  if (usable < kSmallestSpareClass || usable >= kLargestSpareClass + kSmallestSpareClass) return -1;
   return BitWidth(usable) - 1 - kSmallestShift;
 }
 

@@ -139,8 +139,10 @@ TEST(SpareBytes, InterchangeableWithMallocAndFree) {
     size_t bytes;
     bool kept;  // whether a class serves it
   };
-  const Case cases[] = {{1, false},    {64, true},   {65, true},     {219, true},
-                        {4096, true},  {4097, true}, {8192, false},  {100000, false}};
+  // Above the largest class a block is kept only as far as the heap rounds
+  // that class's own blocks up: none asks for more.
+  const Case cases[] = {{1, false},    {64, true},   {65, true},    {219, true},
+                        {4096, true},  {4097, true}, {5000, false}, {100000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     // A block from TakeBytes holds what was asked and may go to free.
@@ -151,12 +153,14 @@ TEST(SpareBytes, InterchangeableWithMallocAndFree) {
     std::free(block);
     // A block from malloc may go to GiveBytes; what it keeps serves a
     // request its size holds, on another thread.
+    const size_t served = std::min(c.bytes / 2 + 1, qor_base::kLargestSpareClass);
+    const size_t kept_before = qor_base::SpareBytesKeptForTest(served);
     std::vector<void*> given;
     for (size_t i = 0; i < kSpareBatch; ++i) given.push_back(std::malloc(c.bytes));
     std::thread([&] {
       for (void* b : given) GiveBytes(b);
     }).join();
-    const size_t served = std::min(c.bytes / 2 + 1, qor_base::kLargestSpareClass);
+    EXPECT_EQ(qor_base::SpareBytesKeptForTest(served), kept_before + (c.kept ? kSpareBatch : 0));
     std::thread([&] {
       std::vector<void*> taken;
       bool reused = false;
