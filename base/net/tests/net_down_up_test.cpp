@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -134,13 +135,29 @@ class DownloadTest : public ::testing::Test {
     return "ftp://127.0.0.1:" + std::to_string(port);
   }
 
+  // Waits for the finish callback of a download of `attempts` attempts: each
+  // ends within curl's time-out, and the worker waits 3 s before the next. A
+  // callback that never comes fails the test and ends the process, since the
+  // worker still holds the outcome it would write into; the servers go first.
+  void WaitFinished(Outcome& o, int attempts = 1) {
+    const int seconds = attempts * kTimeout + (attempts - 1) * 3 + 30;
+    {
+      std::unique_lock<std::mutex> hold(o.lock);
+      if (o.cv.wait_for(hold, std::chrono::seconds(seconds), [&o] { return o.finished; })) return;
+    }
+    ADD_FAILURE() << "no finish callback within " << seconds << " s";
+    std::fprintf(stderr, "no finish callback within %d s\n", seconds);
+    servers_.clear();
+    std::abort();
+  }
+
   // Runs one download to its end; its finish status.
   int Download(NetDownUp& net, Outcome& o, const std::string& url, const std::string& path,
                const std::string& tag, int attempts = 1) {
     net.SetDownDataCallback(OnData, &o, OnFinish, &o);
     if (!net.DownUrl(url.c_str(), kTimeout, attempts, path.c_str(), tag.c_str())) return -2;
-    std::unique_lock<std::mutex> hold(o.lock);
-    o.cv.wait(hold, [&o] { return o.finished; });
+    WaitFinished(o, attempts);
+    std::lock_guard<std::mutex> hold(o.lock);
     return o.status;
   }
 
@@ -327,10 +344,8 @@ TEST_F(DownloadTest, RefusedRequests) {
     slow.hold = false;
   }
   slow.cv.notify_all();
-  {
-    std::unique_lock<std::mutex> hold(slow.lock);
-    slow.cv.wait(hold, [&] { return slow.finished; });
-  }
+  WaitFinished(slow);
+  std::lock_guard<std::mutex> hold(slow.lock);
   EXPECT_EQ(1, slow.status);
   EXPECT_EQ(base + "/big.bin", slow.url);
   EXPECT_FALSE(Exists(dir_ + "/b.bin"));
@@ -472,8 +487,8 @@ TEST_F(DownloadTest, FinishCallbackMayStartTheNextDownload) {
   net.SetDownDataCallback(OnData, &chain.first, OnFirstFinished, &chain);
   ASSERT_TRUE(net.DownUrl((base + "/small.txt").c_str(), kTimeout, 1, "", ""));
   for (Outcome* o : {&chain.first, &chain.second}) {
-    std::unique_lock<std::mutex> hold(o->lock);
-    o->cv.wait(hold, [o] { return o->finished; });
+    WaitFinished(*o);
+    std::lock_guard<std::mutex> hold(o->lock);
     EXPECT_EQ(1, o->status);
     EXPECT_EQ("small file\n", o->data);
   }

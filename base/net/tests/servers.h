@@ -48,12 +48,25 @@ class LoopbackServer {
     return false;
   }
 
+  // Asks the server to end, again every 200 ms: nginx without a master
+  // process misses a SIGTERM that comes between its check of the flag and
+  // its next wait, and then waits for ever. One that has not ended after 10 s
+  // is killed.
   void Stop() {
-    if (pid_ > 0) {
+    if (pid_ <= 0) return;
+    for (int i = 0; i < 50; ++i) {
       kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
+      for (int j = 0; j < 20; ++j) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
 
   int port() const { return port_; }

@@ -1,4 +1,7 @@
-// The lines written to qor_formula's module log while a capture lives.
+// The lines written to qor_formula's module log while a capture lives. The
+// appender stays attached for the process; with no capture alive it keeps
+// nothing, so the log of other tests never grows the heap that tests of
+// memory measure.
 #pragma once
 
 #include <mutex>
@@ -20,8 +23,15 @@ class FormulaLogCapture {
     }();
     (void)attached;
     std::lock_guard<std::mutex> lock(Mutex());
+    ++Live();
     Lines().clear();
   }
+  ~FormulaLogCapture() {
+    std::lock_guard<std::mutex> lock(Mutex());
+    if (--Live() == 0) std::vector<std::string>().swap(Lines());
+  }
+  FormulaLogCapture(const FormulaLogCapture&) = delete;
+  FormulaLogCapture& operator=(const FormulaLogCapture&) = delete;
   bool Has(const std::string& text) {
     std::lock_guard<std::mutex> lock(Mutex());
     for (const std::string& line : Lines())
@@ -38,6 +48,10 @@ class FormulaLogCapture {
     static std::mutex m;
     return m;
   }
+  static int& Live() {  // under Mutex()
+    static int live = 0;
+    return live;
+  }
   static std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
     return lines;
@@ -45,7 +59,7 @@ class FormulaLogCapture {
   static void Take(const qor_base::LogRespond* respond, void*) {
     if (respond->kind != 1) return;
     std::lock_guard<std::mutex> lock(Mutex());
-    Lines().push_back(static_cast<const char*>(respond->text));
+    if (Live() > 0) Lines().push_back(static_cast<const char*>(respond->text));
   }
 };
 

@@ -223,10 +223,14 @@ TEST_F(ScriptCycleTest, AnswersDuringARunQueueAndEachEndingTaskStartsTheNext) {
     EXPECT_FLOAT_EQ(lines[run][1].values[0], 1.5f);
     EXPECT_FLOAT_EQ(lines[run][1].values[3], -4.5f);
   }
-  OnUi([&] {
-    EXPECT_EQ(unit_->result.offsets, std::vector<int32_t>{0});
-    EXPECT_EQ(unit_->scriptClient->Message(), "结束运行");
-  });
+  OnUi([&] { EXPECT_EQ(unit_->result.offsets, std::vector<int32_t>{0}); });
+  // The last task prints its end after its notice has returned, so the unit
+  // may be idle a moment before the message says so.
+  std::string message;
+  EXPECT_TRUE(Eventually([&] {
+    OnUi([&] { message = unit_->scriptClient->Message(); });
+    return message == "结束运行";
+  })) << message;
 }
 
 TEST_F(ScriptCycleTest, AHistoryAnswerQueuesOneRunPerRowOnTheWholeAnswer) {
