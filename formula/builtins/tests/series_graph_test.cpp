@@ -196,7 +196,7 @@ TEST(SeriesGraph, ExtremesKeepTheStatedChoiceAmongTiesAndNaNs) {
   };
   for (const Series& s : series) {
     Block x = SeriesOf(n, s.at);
-    for (const double period : {6.0, 9.0, 20.0, 64.0}) {
+    for (const double period : {4.0, 6.0, 8.0, 9.0, 12.0, 15.0, 20.0, 64.0}) {
       Block p(AllocMemWithInit(-1, period));
       for (const bool high : {true, false}) {
         Block by_bar(AllocMem(n));
