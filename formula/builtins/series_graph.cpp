@@ -509,19 +509,6 @@ struct Graph::Impl {
     }
   }
 
-  // Fast tiles of a stepping recursion and of one over its values, every
-  // lane of both seeded, in one loop (their chains overlap); false, nothing
-  // computed, where that cannot be done.
-  bool FastPair(int first, int second, int pass, int lanes) {
-    Node& p = nodes[first];
-    Node& q = nodes[second];
-    if (!Steps(p) || !Steps(q) || SourceOf(q.desc.a, pass).node != first) return false;
-    for (int l = 0; l < lanes; ++l)
-      if (!p.seeded[l] || !q.seeded[l]) return false;
-    return RecursionPairTile(p.recursion, q.recursion, lanes, p.y, q.y, InputTile(p.desc.a, pass, lanes),
-                             p.tile, q.tile, tile_len);
-  }
-
   // The sums of the current tile; false when they cannot be had exactly.
   bool ComputeSums(Sums& sum, int lanes) {
     if (sum.tile == tile_id) return sum.ok;
@@ -950,13 +937,7 @@ struct Graph::Impl {
       AssignTiles(pass_nodes, lanes, 0);
       // The nodes that read window histories ran ahead.
       if (ahead_nodes.empty()) PrepareHistories(lanes);
-      for (size_t k = 0; k < pass_nodes.size(); ++k) {
-        if (k + 1 < pass_nodes.size() && FastPair(pass_nodes[k], pass_nodes[k + 1], pass, lanes)) {
-          ++k;
-          continue;
-        }
-        FastTile(nodes[pass_nodes[k]], pass, lanes);
-      }
+      for (int index : pass_nodes) FastTile(nodes[index], pass, lanes);
       ClearInputs();
       bool write[kMaxLanes];
       for (int l = 0; l < lanes; ++l) write[l] = l == 0 || t >= warm_tiles;

@@ -491,38 +491,6 @@ QOR_AVX2 void StepsAvx2(const Recursion& r, double* y, const double* x, double* 
   for (int g = 0; g < kGroups; ++g) _mm256_storeu_pd(y + 4 * g, s[g]);
 }
 
-// Two recursions of kGroups * 4 lanes, the second over the first's values,
-// in one loop: the first divides, the second goes through the reciprocal
-// of its constant divisor (the division's bits), so that the two chains of
-// each bar overlap and use different units.
-template <int kGroups>
-QOR_AVX2 void StepPairAvx2(const Recursion& r1, const Recursion& r2, double* y1, double* y2,
-                           const double* x, double* out1, double* out2, int len) {
-  constexpr int kLanes = kGroups * 4;
-  const __m256d a1 = _mm256_set1_pd(r1.c1), b1 = _mm256_set1_pd(r1.c2), d1 = _mm256_set1_pd(r1.d);
-  const __m256d a2 = _mm256_set1_pd(r2.c1), b2 = _mm256_set1_pd(r2.c2), d2 = _mm256_set1_pd(r2.d);
-  const __m256d rd2 = _mm256_set1_pd(1.0 / r2.d);
-  __m256d s1[kGroups], s2[kGroups];
-  for (int g = 0; g < kGroups; ++g) {
-    s1[g] = _mm256_loadu_pd(y1 + 4 * g);
-    s2[g] = _mm256_loadu_pd(y2 + 4 * g);
-  }
-  for (int j = 0; j < len; ++j) {
-    for (int g = 0; g < kGroups; ++g) {
-      const __m256d t = _mm256_mul_pd(a1, _mm256_loadu_pd(x + j * kLanes + 4 * g));
-      s1[g] = _mm256_div_pd(_mm256_add_pd(t, _mm256_mul_pd(b1, s1[g])), d1);
-      _mm256_storeu_pd(out1 + j * kLanes + 4 * g, s1[g]);
-      const __m256d u = _mm256_mul_pd(a2, s1[g]);
-      s2[g] = DivideByConstant(_mm256_add_pd(u, _mm256_mul_pd(b2, s2[g])), d2, rd2);
-      _mm256_storeu_pd(out2 + j * kLanes + 4 * g, s2[g]);
-    }
-  }
-  for (int g = 0; g < kGroups; ++g) {
-    _mm256_storeu_pd(y1 + 4 * g, s1[g]);
-    _mm256_storeu_pd(y2 + 4 * g, s2[g]);
-  }
-}
-
 // Up to four one-lane recursions side by side, one in each element of a
 // vector, four bars at a time through transposes; each its stated step.
 QOR_AVX2 void RecursionsAvx2(const Recursion* const* r, int count, double* y, const double* const* x,
@@ -644,19 +612,6 @@ QOR_KERNEL bool RecursionTile(const Recursion& r, int lanes, double* y, const do
     case 16: Steps<16>(r, y, x, out, len); return true;
     default: return false;
   }
-}
-
-bool RecursionPairTile(const Recursion& r1, const Recursion& r2, int lanes, double* y1, double* y2,
-                       const double* x, double* out1, double* out2, int len) {
-  if (r1.mode == Recursion::kHold || r2.mode == Recursion::kHold) return false;
-#if defined(__x86_64__)
-  if (kAvx2 && lanes == 16 && IsConstantDivisor(r2.d)) {
-    StepPairAvx2<4>(r1, r2, y1, y2, x, out1, out2, len);
-    return true;
-  }
-#endif
-  (void)y1, (void)y2, (void)x, (void)out1, (void)out2, (void)len, (void)lanes;
-  return false;
 }
 
 void RecursionsTile(const Recursion* const* r, int count, double* y, const double* const* x,

@@ -25,12 +25,6 @@ void OperatorScalarTile(Op op, const double* x, double k, bool k_first, double* 
 // tile step by step).
 bool RecursionTile(const Recursion& r, int lanes, double* y, const double* x, double* out, int len);
 
-// Two recursions over len values of each lane, the second over the first's
-// values (x, then out1): what RecursionTile computes for each in turn; false,
-// nothing computed, for recursions or lanes it is not built for.
-bool RecursionPairTile(const Recursion& r1, const Recursion& r2, int lanes, double* y1, double* y2,
-                       const double* x, double* out1, double* out2, int len);
-
 // Up to four recursions of one lane each (none holding), recursion i over
 // len values of x[i] into out[i] from its state y[i], side by side.
 void RecursionsTile(const Recursion* const* r, int count, double* y, const double* const* x,
