@@ -17,6 +17,7 @@
 #include "formula/runtime/environment.h"      // the run environment of one indicator
 #include "formula/runtime/field_data.h"       // cached field buffers, field data and read ranges
 #include "formula/runtime/formula_manager.h"  // the function catalogue and its lookup
+#include "formula/runtime/lua_prelude.h"      // what a LuaJIT state runs before generated code
 #include "formula/runtime/mem_block.h"        // memory blocks and their routines
 #include "formula/runtime/merge_req_group.h"  // request merging and the data groups' request strings
 #include "formula/runtime/module_log.h"       // the module's log

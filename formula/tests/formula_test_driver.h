@@ -6,7 +6,8 @@
 // DataUpdate, with Lua's collector after each pass. Scripts run in a state
 // that opens only base, string, math, table, bit, jit and ffi; MAX_CYCLE is
 // kept at the time axis' length (0 while nothing is loaded), the count every
-// reader's block has; a declaration text is run once per state. It is not the
+// reader's block has; the state runs the formula prelude first
+// (formula/runtime/lua_prelude.h), as the engine's runner does. It is not the
 // calculation centre.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "exprfront/exprfront.h"
 #include "formula/runtime/environment.h"
 #include "formula/runtime/formula_manager.h"
+#include "formula/runtime/lua_prelude.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -77,13 +79,8 @@ inline lua_State* NewSandbox() {
   }
   lua_pushcfunction(state, &SandboxRequire);
   lua_setglobal(state, "require");
-  // A script re-runs its ffi.cdef every pass, and every run of a declaration
-  // adds C types that are never collected: a text declared once is skipped.
-  const char* once =
-      "local ffi = require('ffi')\n"
-      "local cdef, declared = ffi.cdef, {}\n"
-      "ffi.cdef = function(text) if not declared[text] then declared[text] = true; cdef(text) end end\n";
-  if (luaL_loadstring(state, once) == 0) lua_pcall(state, 0, 0, 0);
+  if (luaL_loadbuffer(state, qor_formula::kLuaPrelude, qor_formula::kLuaPreludeBytes, "=prelude") == 0)
+    lua_pcall(state, 0, 0, 0);
   return state;
 }
 

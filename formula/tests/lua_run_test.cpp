@@ -250,6 +250,32 @@ TEST_F(LuaRun, TheSandboxOffersOnlyItsLibraries) {
   lua_close(state);
 }
 
+// The prelude every formula state runs: a library loaded again is the
+// namespace loaded before (its symbols are not looked up again), a failed
+// load raises at the caller's line and is not kept, and neither wrapper is
+// ever compiled, however often a pass calls it.
+TEST_F(LuaRun, ThePreludeKeepsLoadedLibrariesAndCompilesNoWrapper) {
+  lua_State* state = NewSandbox();
+  const char* probe =
+      "local ffi, jit = require('ffi'), require('jit')\n"
+      "local stops = 0\n"
+      "jit.attach(function(what) if what == 'stop' then stops = stops + 1 end end, 'trace')\n"
+      "local first = ffi.load('qor_formula')\n"
+      "for i = 1, 300 do\n"
+      "  assert(ffi.load('qor_formula') == first)\n"
+      "  ffi.cdef('int qor_prelude_probe(int);')\n"
+      "end\n"
+      "local ok, message = pcall(function() local l = ffi.load('qor_no_such_library'); return l end)\n"
+      "assert(not ok and message:find('^probe:9: '), message)\n"
+      "assert(not pcall(ffi.load, 'qor_no_such_library'))\n"
+      "return stops, ffi.load('qor_formula', true) ~= first\n";
+  ASSERT_EQ(luaL_loadbuffer(state, probe, std::strlen(probe), "=probe"), 0);
+  ASSERT_EQ(lua_pcall(state, 0, 2, 0), 0) << lua_tostring(state, -1);
+  EXPECT_EQ(lua_tointeger(state, 1), 0) << "traces of the wrappers";
+  EXPECT_TRUE(lua_toboolean(state, 2)) << "a global load is another namespace";
+  lua_close(state);
+}
+
 TEST_F(LuaRun, ManyRunsDoNotGrowMemory) {
   Translation t = Translate("A: THIGH;\nIF TCLOSE THEN B := TCLOSE; ELSE B := 0;\nCB: B;\nD: 7;\n");
   ASSERT_TRUE(t.ok) << t.reports.all;

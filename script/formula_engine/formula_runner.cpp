@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "formula/runtime/lua_prelude.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -57,11 +59,6 @@ int SandboxRequire(lua_State* state) {
   return 1;
 }
 
-const char kDeclareOnce[] =
-    "local ffi = require('ffi')\n"
-    "local cdef, declared = ffi.cdef, {}\n"
-    "ffi.cdef = function(text) if not declared[text] then declared[text] = true; cdef(text) end end\n";
-
 lua_State* NewSandbox() {
   lua_State* state = luaL_newstate();
   if (!state) return nullptr;
@@ -80,7 +77,9 @@ lua_State* NewSandbox() {
   lua_pushcfunction(state, &SandboxRequire);
   lua_setglobal(state, "require");
   luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-  if (luaL_loadstring(state, kDeclareOnce) != 0 || lua_pcall(state, 0, 0, 0) != 0) lua_settop(state, 0);
+  if (luaL_loadbuffer(state, qor_formula::kLuaPrelude, qor_formula::kLuaPreludeBytes, "=prelude") != 0 ||
+      lua_pcall(state, 0, 0, 0) != 0)
+    lua_settop(state, 0);
   return state;
 }
 

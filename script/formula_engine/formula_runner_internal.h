@@ -4,11 +4,11 @@
 //
 // The state is a sandbox: only the base, table, string, math, bit, jit and
 // ffi libraries are opened (no io, os, package or debug), require answers
-// only those, and a declaration text given to ffi.cdef is declared once per
-// state (every run repeats its script's declarations, and LuaJIT never frees
-// declared C types). Each chunk is loaded once per state and kept (at most
-// 64 and 4 MiB of bytecode, then they start again), so a formula run again
-// runs what LuaJIT compiled for it.
+// only those, and the formula prelude has run (formula/runtime/lua_prelude.h:
+// a declaration text is declared once per state, ffi.load keeps the
+// namespaces it gave, and neither wrapper is ever compiled). Each chunk is loaded once per state and kept
+// (at most 64 and 4 MiB of bytecode, then they start again), so a formula run again runs what LuaJIT
+// compiled for it.
 //
 // A run sets the globals __QOR_FENV (the environment as a light userdata),
 // MAX_CYCLE (the time axis' length, 0 while nothing is loaded) and one

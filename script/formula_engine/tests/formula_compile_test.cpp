@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -16,6 +17,7 @@ extern "C" {
 }
 
 #include "engine_support.h"
+#include "formula/tests/formula_test_driver.h"
 #include "script/calc/rcode.h"
 #include "script/formula_engine/formula_compiler.h"
 #include "script/formula_engine/formula_runner_internal.h"
@@ -205,6 +207,55 @@ TEST_F(FormulaCompileTest, AKeptChunkLetsGoOfItsRunsGlobals) {
   lua_setglobal(s, "KEPT_FREED");
   code->Release();
   env->Release();
+}
+
+// A chart's refreshes of a formula computed over whole series compile
+// nothing after the environment's first runs: a trace compiled at a later
+// refresh would grow the process then (its machine code and trace data).
+// On a thread of its own, so in a fresh state.
+TEST_F(FormulaCompileTest, RefreshesAfterTheTenthCompileNothing) {
+  constexpr int kBars = 300, kRuns = 300;
+  const char kFour[] =
+      "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);\nDEA:EMA(DIF,9);\nMACD:(DIF-DEA)*2;\n"
+      "RSV:=(CLOSE-LLV(LOW,9))/(HHV(HIGH,9)-LLV(LOW,9))*100;\nK:SMA(RSV,3,1);\nD:SMA(K,3,1);\n"
+      "J:3*K-2*D;\nMID:MA(CLOSE,20);\nUPPER:MID+2*STD(CLOSE,20);\nLOWER:MID-2*STD(CLOSE,20);\n"
+      "S:SAR(4,2,20);\n";
+  HandBars("600000", 0, kBars);
+  std::vector<int32_t> times;
+  for (int i = 0; i < kBars; ++i) times.push_back(BarTime(i));
+  std::thread([&] {
+    qor_formula_test::Translation t = qor_formula_test::Translate(kFour);
+    ASSERT_TRUE(t.ok) << t.reports.all;
+    qor_formula_test::FormulaTestDriver driver;
+    driver.Configure({"600000"}, "REFRESH", t.script);
+    ASSERT_EQ(driver.Register(&t, times), "");
+    qor_calculate::IRCode* code = FormulaCompiler::Translate(kFour, kRunTypeFormula, {}, nullptr, 0);
+    ASSERT_NE(code, nullptr);
+    qor_formula_v2::FormulaRunner& runner = qor_formula_v2::FormulaRunner::ForThisThread();
+    lua_State* s = runner.state();
+    ASSERT_EQ(luaL_dostring(s,
+                            "LATE = 0\n"
+                            "require('jit').attach(function(what)\n"
+                            "  if what == 'stop' and RUN > 10 then LATE = LATE + 1 end end, 'trace')\n"),
+              0);
+    qor_calculate::CancelFlag cancel;
+    for (int run = 1; run <= kRuns; ++run) {
+      lua_pushinteger(s, run);
+      lua_setglobal(s, "RUN");
+      driver.env->ResetCurrentObject();
+      ASSERT_TRUE(driver.env->NextObject());
+      driver.env->SetHistTime();
+      std::string error;
+      ASSERT_EQ(runner.Run(driver.env, *FormulaCompiler::Payload(code), cancel, error),
+                qor_formula_v2::FormulaRunner::kDone)
+          << run << ": " << error;
+      runner.Collect();
+    }
+    lua_getglobal(s, "LATE");
+    EXPECT_EQ(lua_tointeger(s, -1), 0) << "traces compiled after the tenth run";
+    lua_settop(s, 0);
+    code->Release();
+  }).join();
 }
 
 struct Observed : qor_formula::Observer {
