@@ -1,8 +1,9 @@
 // A recursive lock with the manners of a Win32 critical section: the owning
-// thread may enter again, and a thread that finds it held spins a moment
-// before it sleeps (the spin count is accepted and ignored: the lock spins as
-// glibc's adaptive mutex does), as sleeping on a lock held for a few
-// instructions costs the holder a system call to wake the sleeper.
+// thread may enter again, and a thread that finds it held tries again up to
+// its spin count before it sleeps (none on a single processor; past the
+// count, glibc's adaptive mutex spins a moment more), as sleeping on a lock
+// held for a few instructions or one system call costs the holder another
+// system call to wake the sleeper.
 #pragma once
 
 #include <pthread.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "platform/win/types.h"
 
@@ -35,8 +37,10 @@ namespace win {
 
 class CriticalSection {
  public:
-  explicit CriticalSection(DWORD spin_count = 0) {
-    (void)spin_count;
+  // As on Windows, the count is the low 24 bits (the high bit once asked for
+  // an event made in advance).
+  explicit CriticalSection(DWORD spin_count = 0)
+      : spin_count_(Processors() > 1 ? spin_count & 0x00FFFFFF : 0) {
     qor_platform::SpinBeforeSleeping(mutex_);
   }
   CriticalSection(const CriticalSection&) = delete;
@@ -47,6 +51,18 @@ class CriticalSection {
     if (owner_.load(std::memory_order_relaxed) == me) {
       ++depth_;
       return;
+    }
+    // Looks before it tries, so that the spinners leave the lock's line to
+    // its holder until it is let go.
+    for (DWORD i = 0; i < spin_count_; ++i) {
+      if (owner_.load(std::memory_order_relaxed) == 0 && mutex_.try_lock()) {
+        owner_.store(me, std::memory_order_relaxed);
+        depth_ = 1;
+        return;
+      }
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
     }
     mutex_.lock();
     owner_.store(me, std::memory_order_relaxed);
@@ -76,7 +92,12 @@ class CriticalSection {
 
  private:
   static uintptr_t Self() { return static_cast<uintptr_t>(pthread_self()); }
+  static unsigned Processors() {
+    static const unsigned n = std::thread::hardware_concurrency();
+    return n;
+  }
 
+  const DWORD spin_count_;  // tries before sleeping; none on one processor
   std::mutex mutex_;
   // The owning thread, 0 when free: only the owner ever finds its own id.
   std::atomic<uintptr_t> owner_{0};

@@ -93,18 +93,26 @@ bool TakePosted(ThreadQueue& q, MsgRing& list, HWND hwnd, UINT min, UINT max, bo
 // meet the poster on the queue lock every few: it lets the run gather first,
 // for as long as it goes on growing, up to kGatherRun, and takes the run in
 // one step. A lone post waits a microsecond at most, the first of a run
-// four.
+// four. It looks at the count once a microsecond, and at the sends between.
 void GatherPosts(ThreadQueue& q) {
   size_t n = q.posted_count.load(std::memory_order_relaxed);
   if (n == 0 || n >= kGatherRun) return;
   const auto start = Clock::now();
   const auto give_up = start + std::chrono::microseconds(4);
   auto until = start + std::chrono::microseconds(1);
+  auto look = start;
   for (;;) {
-    for (int i = 0; i < 16; ++i) CpuRelax();
+    // The count is looked at seldom: each look takes its line from the
+    // poster, whose next write of it then waits for the line to come back.
+    look += std::chrono::microseconds(1);
+    auto now = Clock::now();
+    while (now < look) {
+      if (q.sent_head.load(std::memory_order_relaxed)) return;
+      for (int i = 0; i < 4; ++i) CpuRelax();
+      now = Clock::now();
+    }
     const size_t now_n = q.posted_count.load(std::memory_order_relaxed);
-    if (now_n >= kGatherRun || now_n < n || q.sent_head.load(std::memory_order_relaxed)) return;
-    const auto now = Clock::now();
+    if (now_n >= kGatherRun || now_n < n) return;
     if (now >= give_up) return;
     if (now_n > n) {
       // The count moves in steps of kCountStep: give the next step time.
@@ -251,7 +259,20 @@ Posted Post(ThreadQueue& q, const MSG& m, const uint64_t* cached_gone, uint64_t*
     }
     q.posted.push_back(m);
     const size_t n = q.posted.size();
-    if (n == 1 || n % kCountStep == 0) q.posted_count.store(n, std::memory_order_relaxed);
+    // The slots and the count line were last read by the owner: ask for
+    // them before they are written, so that the write does not hold up the
+    // unlock (a locked instruction waits for every earlier write) while the
+    // line comes back from the owner.
+    constexpr size_t kAhead = 4;
+    if (n == 1) {
+      for (size_t i = 0; i < kAhead; ++i) q.posted.PrefetchForPush(i);
+    }
+    q.posted.PrefetchForPush(kAhead);
+    if (n == 1 || n % kCountStep == 0) {
+      q.posted_count.store(n, std::memory_order_relaxed);
+    } else if (n % kCountStep == kCountStep / 2) {
+      PrefetchForWrite(&q.posted_count);
+    }
     constexpr UINT kPostBits = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     if ((q.change_bits & kPostBits) != kPostBits) q.change_bits |= kPostBits;
     // A waiter that is already poked has been woken, or has yet to look.

@@ -3,6 +3,10 @@
 // and the taking thread do not meet in the allocator. Not part of the interface.
 #pragma once
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include <utility>
 #include <vector>
 
@@ -10,6 +14,26 @@
 
 namespace win {
 namespace detail {
+
+#if defined(__x86_64__) || defined(__i386__)
+inline bool HasPrefetchW() {
+  unsigned a, b, c, d;
+  return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_PRFCHW);
+}
+inline const bool kHasPrefetchW = HasPrefetchW();
+#endif
+
+// Asks for p's cache line in the state for writing, without waiting for it:
+// a later write then finds it here rather than in the cache of the thread
+// that last read it, which would hold the writer up at its next locked
+// instruction.
+inline void PrefetchForWrite(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (kHasPrefetchW) asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1, 3);
+#endif
+}
 
 class MsgRing {
  public:
@@ -32,6 +56,10 @@ class MsgRing {
   void pop_front() {
     head_ = (head_ + 1) & (buf_.size() - 1);
     --size_;
+  }
+  // Asks for the slot `ahead` places past the next free one, for writing.
+  void PrefetchForPush(size_t ahead) const {
+    if (size_ + ahead < buf_.size()) PrefetchForWrite(&buf_[(head_ + size_ + ahead) & (buf_.size() - 1)]);
   }
   // Removes message i, keeping the order of the rest.
   void erase(size_t i) {

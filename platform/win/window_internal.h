@@ -103,7 +103,7 @@ struct ClickMemory {
 
 // The owner takes a run of posts of this length in one step (see
 // posted_count), and sees it grow in steps of kCountStep.
-constexpr size_t kGatherRun = 32;
+constexpr size_t kGatherRun = 128;
 constexpr size_t kCountStep = 8;
 
 struct ThreadQueue {
