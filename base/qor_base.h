@@ -23,6 +23,7 @@
 #include "base/runtime/module.h"               // the module's handle, the default message procedure
 #include "base/runtime/module_teardown.h"      // teardowns at unload
 #include "base/runtime/qor_timer.h"            // repeating window timers
+#include "base/runtime/spare_blocks.h"         // freed blocks kept for threads that hand memory over
 #include "base/runtime/task_thread.h"          // one thread that runs posted closures
 
 // Logging.

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 2; at < size; at += piece) {
     size_t n = std::min(piece, size - at);
     evbuffer_add(input, data + at, n);
-    bool ok = qor_base::CutPackets(input, 1, &log, [&](std::unique_ptr<char[]> block, uint32_t length) {
+    bool ok = qor_base::CutPackets(input, 1, &log, [&](qor_base::PacketBlock block, uint32_t length) {
       // Every block is one whole packet of a length the framing allows.
       if (length < qor_base::kBaseHeadLength || length > qor_base::kDMMaxPacketLength) std::abort();
       if (qor_platform::LoadLE32(block.get() + 1) != length) std::abort();

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qor_base::WsFragments fragments;
   qor_base::WsFrameSink sink;
   uint64_t handed = 0, sum = 0;
-  sink.message = [&](std::unique_ptr<char[]> message, uint32_t length) {
+  sink.message = [&](qor_base::PacketBlock message, uint32_t length) {
     if (!message || length > qor_base::kDMMaxPacketLength) std::abort();
     handed += length;
     for (uint32_t i = 0; i < length; ++i) sum += static_cast<uint8_t>(message[i]);

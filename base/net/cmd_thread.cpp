@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
+#include <thread>
 
 #include "base/log/qor_log.h"
 #include "base/net/cmd_thread_internal.h"
@@ -21,7 +22,9 @@ struct CCmdThread::Shared {
   // queued sets it. Commands queued while the worker is busy need no wake-up.
   bool sleeping = false;
   std::deque<CmdBase*> lists[kLists];
-  size_t total = 0;
+  // Changed under cs; atomic so that the worker may look without it while
+  // it spins before it sleeps.
+  std::atomic<size_t> total{0};
   int32_t sequence = 0;
   win::Event wake{false, false};
   std::atomic<win::DWORD> worker_id{0};
@@ -91,14 +94,46 @@ void ResetQuotas(int* counters) {
   std::copy(std::begin(CCmdThread::kQuota), std::end(CCmdThread::kQuota), counters);
 }
 
+// How long an idle worker looks for the next command before it says it
+// sleeps: on a stream the next one comes within a few microseconds, and one
+// queued for a sleeping worker costs its sender the wake event's set.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(20);
+
+// Without cs: returns once something is queued, the worker stops or
+// kSpinBeforeSleep has passed.
+void SpinForWork(const Shared& s) {
+  static const bool worth_it = std::thread::hardware_concurrency() > 1;
+  if (!worth_it) return;
+  const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (s.total.load(std::memory_order_relaxed) != 0 || !s.running.load(std::memory_order_relaxed))
+        return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
+
 // Under cs: waits, leaving cs meanwhile, until something is queued or the
 // worker stops; false once it stops.
 bool WaitForWork(Shared& s) {
-  while (s.total == 0 && s.running.load()) {
+  bool spun = false;
+  while (s.total.load() == 0 && s.running.load()) {
+    if (!spun) {
+      s.cs.Leave();
+      SpinForWork(s);
+      s.cs.Enter();
+      spun = true;
+      continue;
+    }
     s.sleeping = true;
     s.cs.Leave();
     s.wake.Wait(win::INFINITE);
     s.cs.Enter();
+    spun = false;
   }
   return s.running.load();
 }

@@ -5,11 +5,13 @@
 // result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "base/net/cmd_base.h"
 #include "base/net/dm_dns.h"
+#include "base/net/packet_block_internal.h"
 
 namespace qor_base {
 
@@ -47,13 +49,18 @@ class DnsCmd : public CmdBaseEx {
 // One received packet (head included) or message for the socket's packet handler.
 class ReadCmd : public CmdBase {
  public:
-  ReadCmd(CDMEvent* kernel_in, uint32_t sock_in, std::unique_ptr<char[]> data_in, uint32_t len_in)
+  ReadCmd(CDMEvent* kernel_in, uint32_t sock_in, PacketBlock data_in, uint32_t len_in)
       : kernel(kernel_in), sock(sock_in), data(std::move(data_in)), len(len_in) {}
   int Execute() override;
 
+  // Made on the event thread and deleted on the delivery thread: through
+  // qor_base::TakeBytes, as the packet's block is.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* block);
+
   CDMEvent* kernel;
   uint32_t sock;
-  std::unique_ptr<char[]> data;
+  PacketBlock data;
   uint32_t len;
 };
 

@@ -12,7 +12,7 @@
 namespace qor_base {
 
 bool CutPackets(evbuffer* input, uint32_t sock, QorLog* log,
-                const std::function<void(std::unique_ptr<char[]>, uint32_t)>& deliver) {
+                const std::function<void(PacketBlock, uint32_t)>& deliver) {
   for (;;) {
     size_t buffered = evbuffer_get_length(input);
     if (buffered < kBaseHeadLength) return true;
@@ -30,7 +30,7 @@ bool CutPackets(evbuffer* input, uint32_t sock, QorLog* log,
       return false;
     }
     if (buffered < total) return true;
-    std::unique_ptr<char[]> block(new (std::nothrow) char[total]);
+    PacketBlock block = NewPacketBlock(total);
     if (!block) {
       log->OutputA(LogFormat(QorLog::kError), "on_read() catched one exception. error no: %u.",
                    static_cast<unsigned>(ENOMEM));

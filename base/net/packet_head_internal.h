@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/net/packet_block_internal.h"
+
 struct evbuffer;
 
 namespace qor_base {
@@ -24,7 +26,7 @@ constexpr uint32_t kBaseHeadLength = 9;
 // above kDMMaxPacketLength, or the input will not give what it holds; the
 // packets before it have been delivered, the rest is left for the caller.
 bool CutPackets(evbuffer* input, uint32_t sock, QorLog* log,
-                const std::function<void(std::unique_ptr<char[]>, uint32_t)>& deliver);
+                const std::function<void(PacketBlock, uint32_t)>& deliver);
 
 // What a framed packet holds for the data callback.
 struct PacketBody {

@@ -22,6 +22,7 @@
 #include <event2/util.h>
 
 #include "base/net/dm_socket.h"
+#include "base/net/packet_block_internal.h"
 
 struct bufferevent;
 struct evbuffer;
@@ -123,7 +124,7 @@ bool WithOutput(CDMEvent& kernel, uint32_t sock, Append&& append);
 // Event thread, inside a filter: hands one block of `length` bytes to the
 // packet handler on the delivery thread; reading stops while too much of
 // them waits (kMostUndeliveredInput).
-void QueuePacket(SocketRecord& record, std::unique_ptr<char[]> data, uint32_t length);
+void QueuePacket(SocketRecord& record, PacketBlock data, uint32_t length);
 
 // Under the connection's output lock, after an append to an output that
 // held `before` bytes: false when the connection has gone beyond

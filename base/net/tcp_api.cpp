@@ -31,7 +31,7 @@ struct TcpUser {
 
 bool Filter(SocketRecord& record, evbuffer* input) {
   return CutPackets(input, record.id, record.kernel->log,
-                    [&record](std::unique_ptr<char[]> block, uint32_t length) {
+                    [&record](PacketBlock block, uint32_t length) {
                       QueuePacket(record, std::move(block), length);
                     });
 }

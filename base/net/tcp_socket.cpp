@@ -16,12 +16,14 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "base/net/bounds_internal.h"
 #include "base/net/kernel_cmds_internal.h"
 #include "base/net/kernel_internal.h"
 #include "base/net/socket_internal.h"
+#include "base/runtime/spare_blocks.h"
 #include "platform/win/last_error.h"
 #include "platform/win/socket_options.h"
 
@@ -360,7 +362,7 @@ void CloseAllSockets(CDMEvent& kernel) {
   kernel.flushing.clear();
 }
 
-void QueuePacket(SocketRecord& record, std::unique_ptr<char[]> data, uint32_t length) {
+void QueuePacket(SocketRecord& record, PacketBlock data, uint32_t length) {
   // Counted before it is queued, so that its delivery never comes first.
   const size_t waiting = record.undelivered.fetch_add(length) + length;
   record.kernel->Queue(new ReadCmd(record.kernel, record.id, std::move(data), length),
@@ -542,6 +544,14 @@ int NetCmd::Execute() {
     default: return 1;
   }
 }
+
+void* ReadCmd::operator new(size_t bytes) {
+  void* block = TakeBytes(bytes);
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void ReadCmd::operator delete(void* block) { GiveBytes(block); }
 
 int ReadCmd::Execute() {
   void* user = nullptr;

@@ -98,7 +98,7 @@ bool CWebSocketEvent::_CheckHandshake(SocketRecord& record, SockData& data, evbu
 
 bool CWebSocketEvent::ReadMessages(SocketRecord& record, SockData& data, evbuffer* input) {
   WsFrameSink sink;
-  sink.message = [&record](std::unique_ptr<char[]> message, uint32_t length) {
+  sink.message = [&record](PacketBlock message, uint32_t length) {
     QueuePacket(record, std::move(message), length);
   };
   sink.control = [&record, &data](uint8_t opcode, const char* payload, uint32_t length) {

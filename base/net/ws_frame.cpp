@@ -90,10 +90,6 @@ bool TakePayload(evbuffer* input, const Head& head, char* dst) {
   return true;
 }
 
-std::unique_ptr<char[]> NewBlock(size_t length) {
-  return std::unique_ptr<char[]>(new (std::nothrow) char[length ? length : 1]);
-}
-
 }  // namespace
 
 bool ReadFrames(evbuffer* input, bool server_side, WsFragments& fragments, const WsFrameSink& sink,
@@ -124,7 +120,7 @@ bool ReadFrames(evbuffer* input, bool server_side, WsFragments& fragments, const
       continue;
     }
     if (!data) {
-      std::unique_ptr<char[]> payload = NewBlock(head.payload);
+      PacketBlock payload = NewPacketBlock(head.payload);
       if (!payload || !TakePayload(input, head, payload.get())) {
         *error = "cannot take a control frame's payload";
         return false;
@@ -133,7 +129,7 @@ bool ReadFrames(evbuffer* input, bool server_side, WsFragments& fragments, const
       continue;
     }
     if (!fragments.pending && head.final) {
-      std::unique_ptr<char[]> message = NewBlock(head.payload);
+      PacketBlock message = NewPacketBlock(head.payload);
       if (!message || !TakePayload(input, head, message.get())) {
         *error = "cannot take a message of " + std::to_string(head.payload) + " bytes";
         return false;
@@ -150,7 +146,7 @@ bool ReadFrames(evbuffer* input, bool server_side, WsFragments& fragments, const
       }
       continue;
     }
-    std::unique_ptr<char[]> message = NewBlock(joined);
+    PacketBlock message = NewPacketBlock(joined);
     if (!message) {
       *error = "cannot hold a message of " + std::to_string(joined) + " bytes";
       return false;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "base/net/packet_block_internal.h"
+
 struct evbuffer;
 
 namespace qor_base {
@@ -42,7 +44,7 @@ struct WsFragments {
 
 struct WsFrameSink {
   // One whole message (never null, even when empty).
-  std::function<void(std::unique_ptr<char[]> message, uint32_t length)> message;
+  std::function<void(PacketBlock message, uint32_t length)> message;
   // A close, ping or pong with its (unmasked) payload.
   std::function<void(uint8_t opcode, const char* payload, uint32_t length)> control;
 };

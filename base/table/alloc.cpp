@@ -1,5 +1,6 @@
 #include "base/table/alloc_internal.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -9,14 +10,16 @@ namespace qor_base {
 
 namespace {
 
-// Set once before the first table, so plain values are enough.
+// Set once before the first table, so plain values are enough. The plain
+// heap is malloc's, so that a hook over malloc (feedhub's) may be set while
+// tables exist.
 table_alloc_fn g_alloc = nullptr;
 table_free_fn g_free = nullptr;
 
 // Null when the hook, or the plain heap, has no memory to give.
 void* HookAlloc(size_t bytes) {
   if (g_alloc) return g_alloc(bytes);
-  return new (std::nothrow) unsigned char[bytes];
+  return std::malloc(bytes ? bytes : 1);
 }
 
 char* CopyInto(char* s, const char* text, size_t n) {
@@ -41,7 +44,7 @@ void TableFree(void* block) {
     g_free(block);
     return;
   }
-  delete[] static_cast<unsigned char*>(block);
+  std::free(block);
 }
 
 char* TableStrCopy(const char* text, size_t n) {

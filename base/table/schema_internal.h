@@ -97,8 +97,10 @@ class TableSchema {
   int32_t key_order_ = 0;
   bool valid_ = true;
   uint64_t min_coded_row_ = 0;
-  // References the schema pool counts: tables and per-thread caches.
-  mutable std::atomic<int32_t> refs_{0};
+  // References the schema pool counts: tables and per-thread caches. On a
+  // line of its own: tables freed on one thread write it while another
+  // reads the schema for the tables it makes.
+  alignas(64) mutable std::atomic<int32_t> refs_{0};
 };
 
 }  // namespace qor_base

@@ -50,29 +50,32 @@ __attribute__((init_priority(101))) Pool g_pool;
 // lock. The references go with the thread.
 struct RecentSchemas {
   static constexpr int kSize = 4;
+  // References bought at once for the tables a cached schema serves.
+  static constexpr int32_t kStock = 64;
   ~RecentSchemas() {
     if (generation != g_generation.load()) return;
-    for (const TableSchema* s : schemas)
-      if (s) SchemaRefs::Release(s);
+    for (int i = 0; i < kSize; ++i)
+      if (schemas[i]) SchemaRefs::Release(schemas[i], 1 + stock[i]);
   }
   uint64_t generation = 0;
   const TableSchema* schemas[kSize] = {};
+  int32_t stock[kSize] = {};  // references held beside the cache's own
   int next = 0;
 };
 thread_local RecentSchemas t_recent;
 
 }  // namespace
 
-void SchemaRefs::Release(const TableSchema* schema) {
+void SchemaRefs::Release(const TableSchema* schema, int32_t n) {
   int32_t refs = schema->refs_.load(std::memory_order_relaxed);
-  while (refs > 1) {
-    if (schema->refs_.compare_exchange_weak(refs, refs - 1, std::memory_order_acq_rel)) return;
+  while (refs > n) {
+    if (schema->refs_.compare_exchange_weak(refs, refs - n, std::memory_order_acq_rel)) return;
   }
   // Perhaps the last: a count reaches zero only under the lock, under which
   // Get finds schemas, so none is found and freed at once.
   PoolState& pool = *g_state;
   AutoLock hold(pool.lock);
-  if (schema->refs_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  if (schema->refs_.fetch_sub(n, std::memory_order_acq_rel) != n) return;
   auto it = pool.schemas.find(std::string_view(schema->text()));
   if (it != pool.schemas.end() && it->second.get() == schema)
     pool.schemas.erase(it);
@@ -84,9 +87,14 @@ SchemaRef TableSchemaPool::Get(std::string_view text) {
   RecentSchemas& recent = t_recent;
   uint64_t generation = g_generation.load(std::memory_order_acquire);
   if (recent.generation == generation) {
-    for (const TableSchema* s : recent.schemas) {
+    for (int i = 0; i < RecentSchemas::kSize; ++i) {
+      const TableSchema* s = recent.schemas[i];
       if (s && s->text() == text) {
-        SchemaRefs::Add(s);
+        if (recent.stock[i] == 0) {
+          SchemaRefs::Add(s, RecentSchemas::kStock);
+          recent.stock[i] = RecentSchemas::kStock;
+        }
+        --recent.stock[i];
         return SchemaRef::Adopt(s);
       }
     }
@@ -112,9 +120,11 @@ SchemaRef TableSchemaPool::Get(std::string_view text) {
     SchemaRefs::Add(result);
   }
   const TableSchema* evicted = recent.schemas[recent.next];
+  const int32_t evicted_stock = recent.stock[recent.next];
   recent.schemas[recent.next] = result;
+  recent.stock[recent.next] = 0;
   recent.next = (recent.next + 1) % RecentSchemas::kSize;
-  if (evicted) SchemaRefs::Release(evicted);
+  if (evicted) SchemaRefs::Release(evicted, 1 + evicted_stock);
   return SchemaRef::Adopt(result);
 }
 

@@ -2,8 +2,10 @@
 //
 // A pooled schema is counted: each table that uses it holds a reference, and
 // so does each thread's cache of the schemas it asked for last (a few per
-// thread). The last reference gone, the schema leaves the pool, so that the
-// pool's memory follows the tables alive, whatever texts peers send.
+// thread), with a stock of references it hands to the tables it makes, so
+// that a thread making many tables of one schema does not touch the shared
+// count for each. The last reference gone, the schema leaves the pool, so
+// that the pool's memory follows the tables alive, whatever texts peers send.
 //
 // Threads: any. One lock guards the map; a reference taken from a thread's
 // cache needs none, and a count reaches zero only under the lock.
@@ -31,8 +33,10 @@ size_t SizeForTest();
 
 // Implementation of SchemaRef.
 struct SchemaRefs {
-  static void Add(const TableSchema* schema) { schema->refs_.fetch_add(1, std::memory_order_relaxed); }
-  static void Release(const TableSchema* schema);
+  static void Add(const TableSchema* schema, int32_t n = 1) {
+    schema->refs_.fetch_add(n, std::memory_order_relaxed);
+  }
+  static void Release(const TableSchema* schema, int32_t n = 1);
   static bool Held(const TableSchema* schema) { return schema->refs_.load() != 0; }
 };
 

@@ -8,6 +8,7 @@
 #include "feedhub/callback/callback_executor_internal.h"
 #include "feedhub/module/feedhub_log_internal.h"
 #include "feedhub/module/module_state_internal.h"
+#include "feedhub/module/table_memory_internal.h"
 #include "feedhub/registry/id_registry_internal.h"
 #include "feedhub/request/request_internal.h"
 
@@ -46,6 +47,7 @@ int FeedHubInitialize(const char* category, int mode) {
   feedhub::ModuleState& state = GetModuleState();
   feedhub::AttachModuleLog(category ? category : "FeedHub");
   state.window_mode = mode == 1;
+  feedhub::UseSpareTableMemory();
   if (state.window_mode && !state.callback_executor) feedhub::EnsureCallbackExecutor();
   if (!state.kernel) state.kernel = qor_base::DMInitKernel(&feedhub::FeedHubLogger(), 0);
   return state.initialised.exchange(1);

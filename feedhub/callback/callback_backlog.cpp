@@ -1,5 +1,7 @@
 #include "feedhub/callback/callback_backlog_internal.h"
 
+#include <utility>
+
 #include "base/net/cmd_base.h"
 #include "base/net/dm_kernel.h"
 
@@ -32,6 +34,23 @@ void CallbackBacklog::Queued(size_t bytes) {
 }
 
 void CallbackBacklog::Done(size_t bytes) {
+  // What this thread counted out and has not yet taken off the count; what
+  // is left goes with the thread.
+  struct Unsettled {
+    size_t bytes = 0;
+    ~Unsettled() {
+      if (bytes) CallbackBacklog::Instance().Settle(bytes);
+    }
+  };
+  thread_local Unsettled t_unsettled;
+  t_unsettled.bytes += bytes;
+  // A hold begins with more than a batch waiting, so answers counted out
+  // after it settle what this thread still has.
+  if (t_unsettled.bytes < kSettleCallbackBytes && !held_.load(std::memory_order_relaxed)) return;
+  Settle(std::exchange(t_unsettled.bytes, 0));
+}
+
+void CallbackBacklog::Settle(size_t bytes) {
   const size_t now = bytes_.fetch_sub(bytes) - bytes;
   if (now <= kResumeCallbackBytes && held_.load()) Change();
 }

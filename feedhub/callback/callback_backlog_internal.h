@@ -12,7 +12,12 @@
 // Threads: answers are counted in on the kernel command thread, counted out
 // on whichever thread ends their command (the executor's, a window's);
 // watchers are told on their kernel's command thread, by a command queued
-// there, of the state at the time it runs.
+// there, of the state at the time it runs. While the backlog does not hold,
+// a thread counts answers out in batches of kSettleCallbackBytes, so that
+// the two threads do not fight over the count at every answer: the count
+// then stands above what waits by less than that for each such thread,
+// never below it. While it holds, every answer is counted out at once, so
+// the resume comes when it is due.
 #pragma once
 
 #include <atomic>
@@ -28,6 +33,7 @@ constexpr size_t kResumeCallbackBytes = kMostPendingCallbackBytes / 2;
 // What an answer's command, its response record and their queue entry take
 // beside the table, counted so that many small answers weigh too.
 constexpr size_t kCallbackRecordBytes = 512;
+constexpr size_t kSettleCallbackBytes = 64u << 10;
 
 class CallbackBacklog {
  public:
@@ -60,13 +66,17 @@ class CallbackBacklog {
     Watcher watcher;
     void* user;
   };
+  // Takes what a thread counted out off the count.
+  void Settle(size_t bytes);
   // Looks at the count again under the lock and, when the hold changes,
   // queues a command to each watcher's kernel.
   void Change();
   void Post(int32_t token, void* kernel);
 
-  std::atomic<size_t> bytes_{0};
-  std::atomic<bool> held_{false};
+  // Apart, so that the threads that count answers in and out find the hold,
+  // which seldom changes, without fetching the count each time.
+  alignas(64) std::atomic<size_t> bytes_{0};
+  alignas(64) std::atomic<bool> held_{false};
   std::mutex lock_;  // guards the hold's changes and what follows
   std::map<int32_t, Watching> watching_;
   int32_t next_token_ = 1;

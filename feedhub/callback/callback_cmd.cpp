@@ -16,8 +16,13 @@ using qor_platform::HandleKind;
 using qor_platform::HandleTable;
 
 win::CriticalSection& CallbackLock() {
-  static win::CriticalSection lock(4000);
-  return lock;
+  // A line of its own: the executor takes it for every answer, and what
+  // the linker would put beside it is read by the thread that makes them.
+  struct alignas(64) Padded {
+    win::CriticalSection lock{4000};
+  };
+  static Padded padded;
+  return padded.lock;
 }
 
 CallbackCmd::CallbackCmd(int32_t kind_in, int32_t id_in) : id(id_in), kind(kind_in), response(&record_) {}

@@ -66,7 +66,7 @@ Reading Read(const std::vector<std::string>& arrivals, bool server_side, size_t*
   Reading r;
   qor_base::WsFragments fragments;
   qor_base::WsFrameSink sink;
-  sink.message = [&](std::unique_ptr<char[]> m, uint32_t n) {
+  sink.message = [&](qor_base::PacketBlock m, uint32_t n) {
     ASSERT_NE(m, nullptr);
     r.messages.emplace_back(m.get(), n);
   };
