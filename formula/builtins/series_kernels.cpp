@@ -282,6 +282,61 @@ QOR_AVX2 bool ExtremesDoublingAvx2(const double* first, int64_t n, double* out, 
   return true;
 }
 
+// The extreme of bars at .. at + 3 for each of four bars, the NaNs of the
+// first four noted.
+template <bool kHigh>
+QOR_AVX2_INLINE __m256d Span4(const double* first, int at, __m256d& nan) {
+  const __m256d a = _mm256_loadu_pd(first + at);
+  nan = _mm256_or_pd(nan, _mm256_cmp_pd(a, a, _CMP_UNORD_Q));
+  return Pick<kHigh>(Pick<kHigh>(a, _mm256_loadu_pd(first + at + 1)),
+                     Pick<kHigh>(_mm256_loadu_pd(first + at + 2), _mm256_loadu_pd(first + at + 3)));
+}
+
+// One lane's extremes over windows of 4 to 15 bars, the spans of four (and
+// of eight) kept in registers from one group of four bars to the next: the
+// window's extreme is that of its first span and of the bars after it, one
+// at a time, each grouping taking the earlier values first. As with the
+// doubling, values that tie give the later one and a span holding a NaN is
+// left to the stated loop (false).
+template <bool kHigh>
+QOR_AVX2 bool ExtremesSlidingAvx2(const double* first, int64_t n, double* out, int count) {
+  const __m256d seeds = _mm256_set1_pd(kHigh ? -std::numeric_limits<double>::infinity() : kInv);
+  __m256d nan = _mm256_setzero_pd();
+  const int wide = n >= 8 ? 8 : 4;
+  const int extra = static_cast<int>(n) - wide;
+  int j = 0;
+  if (wide == 8) {
+    __m256d before = count >= 4 ? Span4<kHigh>(first, 0, nan) : seeds;
+    for (; j + 4 <= count; j += 4) {
+      const __m256d after = Span4<kHigh>(first, j + 4, nan);
+      __m256d v = Pick<kHigh>(before, after);
+      for (int e = 0; e < extra; ++e) v = Pick<kHigh>(v, _mm256_loadu_pd(first + j + 8 + e));
+      _mm256_storeu_pd(out + j, Pick<kHigh>(seeds, v));
+      before = after;
+    }
+  } else {
+    for (; j + 4 <= count; j += 4) {
+      __m256d v = Span4<kHigh>(first, j, nan);
+      for (int e = 0; e < extra; ++e) v = Pick<kHigh>(v, _mm256_loadu_pd(first + j + 4 + e));
+      _mm256_storeu_pd(out + j, Pick<kHigh>(seeds, v));
+    }
+  }
+  // The bars no first load of a span looked at.
+  const int seen = j == 0 ? 0 : wide == 8 ? j + 4 : j;
+  bool any = _mm256_movemask_pd(nan) != 0;
+  for (int i = seen; i < count + n - 1; ++i) any = any || std::isnan(first[i]);
+  if (any) return false;
+  for (; j < count; ++j) {
+    double v = kHigh ? -std::numeric_limits<double>::infinity() : kInv;
+    for (int64_t b = 0; b < n; ++b) {
+      const double x = first[j + b];
+      v = kHigh ? (x < v ? v : x) : (x > v ? v : x);
+    }
+    out[j] = v;
+  }
+  return true;
+}
+
 // Four lanes of four values back into place: in[j * 4 + k] into
 // out[pos[k] + j], len a multiple of 4, through the caches.
 QOR_AVX2 void SpreadAvx2(const double* in, const int64_t* pos, double* out, int len) {
@@ -708,7 +763,11 @@ QOR_KERNEL void ExtremeTile(const double* h, int lanes, int64_t n, int64_t reach
   const double* first = h + (reach - n + 1) * lanes;
 #if defined(__x86_64__)
   if (kAvx2) {
-    // One lane's windows of a few bars read each bar a few times by doubling, not n times.
+    // One lane's windows of a few bars: from spans kept in registers, or
+    // by doubling, not each bar n times.
+    if (lanes == 1 && n >= 4 && n < 16 &&
+        (high ? ExtremesSlidingAvx2<true>(first, n, out, len) : ExtremesSlidingAvx2<false>(first, n, out, len)))
+      return;
     if (lanes == 1 && n >= 6 && n <= kMostDoubling && len <= kMostBars &&
         (high ? ExtremesDoublingAvx2<true>(first, n, out, len) : ExtremesDoublingAvx2<false>(first, n, out, len)))
       return;

@@ -97,9 +97,12 @@ TEST(SeriesGraph, LanesGiveTheOneLaneResultsBitForBit) {
   struct Case {
     const char* what;
     std::function<double(int)> close;
+    bool flat = false;  // the bars from 100,000 to 104,000 without a range
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
+      // The averages of a zero RSV fall through the subnormals to zero.
+      {"a long flat run", [](int i) { return i >= 100000 && i < 104000 ? 10.0 : Price(i); }, true},
       {"prices", &Price},
       // A recursion carries the NaN onward; a lane starting after it cannot
       // know that from its warm-up and is run again.
@@ -112,8 +115,9 @@ TEST(SeriesGraph, LanesGiveTheOneLaneResultsBitForBit) {
   };
   for (const Case& c : cases) {
     Block x = SeriesOf(kLong, c.close);
-    Block high = SeriesOf(kLong, [&](int i) { return c.close(i) + 1 + (i % 5) / 10.0; });
-    Block low = SeriesOf(kLong, [&](int i) { return c.close(i) - 1 - (i % 3) / 10.0; });
+    auto in_flat = [&](int i) { return c.flat && i >= 100000 && i < 104000; };
+    Block high = SeriesOf(kLong, [&](int i) { return c.close(i) + (in_flat(i) ? 0 : 1 + (i % 5) / 10.0); });
+    Block low = SeriesOf(kLong, [&](int i) { return c.close(i) - (in_flat(i) ? 0 : 1 + (i % 3) / 10.0); });
     for (const bool kdj_only : {false, true}) {
       const std::vector<Block> lanes = Indicators(x.get(), high.get(), low.get(), 16, kdj_only);
       const std::vector<Block> one = Indicators(x.get(), high.get(), low.get(), 1, kdj_only);
@@ -196,7 +200,7 @@ TEST(SeriesGraph, ExtremesKeepTheStatedChoiceAmongTiesAndNaNs) {
   };
   for (const Series& s : series) {
     Block x = SeriesOf(n, s.at);
-    for (const double period : {6.0, 9.0, 20.0, 64.0}) {
+    for (const double period : {4.0, 6.0, 8.0, 9.0, 12.0, 15.0, 20.0, 64.0}) {
       Block p(AllocMemWithInit(-1, period));
       for (const bool high : {true, false}) {
         Block by_bar(AllocMem(n));
