@@ -10,13 +10,13 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 extern "C" {
 #include <luajit.h>
 }
 
 #include "formula/tests/formula_test_driver.h"
+#include "script/formula_engine/run_globals_internal.h"
 
 namespace qor_bench {
 
@@ -29,10 +29,7 @@ class LoadedFormula {
     max_cycle_ = max_cycle;
     driver.env->dp_offset = 0;
     lua_State* s = driver.state;
-    lua_newtable(s);
-    lua_pushvalue(s, LUA_GLOBALSINDEX);
-    lua_setfield(s, -2, "__index");
-    globals_meta_ = luaL_ref(s, LUA_REGISTRYINDEX);
+    globals_meta_ = qor_formula_v2::MakeRunGlobalsMeta(s);
     if (luaL_loadbuffer(s, script.data(), script.size(), "formula") != 0) return false;
     chunk_ = luaL_ref(s, LUA_REGISTRYINDEX);
     return true;
@@ -46,43 +43,16 @@ class LoadedFormula {
     env->NextObject();
     lua_settop(s, 0);
     lua_rawgeti(s, LUA_REGISTRYINDEX, chunk_);
-    // The globals the run sets, and what they replace (slot 2).
-    lua_newtable(s);
-    const auto& params = env->GetParams();
-    std::vector<const char*> names;
-    for (const auto& param : params) names.push_back(param.first.c_str());
-    names.push_back("__QOR_FENV");
-    names.push_back("MAX_CYCLE");
-    for (const char* name : names) {
-      lua_getglobal(s, name);
-      lua_setfield(s, 2, name);
-    }
-    for (const auto& param : params) {
-      lua_pushnumber(s, qor_formula::GetMemValue(param.second, 0));
-      lua_setglobal(s, param.first.c_str());
-    }
-    lua_pushlightuserdata(s, env);
-    lua_setglobal(s, "__QOR_FENV");
-    lua_pushinteger(s, max_cycle_);
-    lua_setglobal(s, "MAX_CYCLE");
-    lua_pushvalue(s, 1);
-    lua_newtable(s);
-    lua_rawgeti(s, LUA_REGISTRYINDEX, globals_meta_);
-    lua_setmetatable(s, -2);
-    lua_setfenv(s, -2);
+    qor_formula_v2::RunGlobals globals;
+    globals.Set(s, env, max_cycle_, globals_meta_);
     luaJIT_setmode(s, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
     env->SetCancelled(false);
     const int status = lua_pcall(s, 0, 0, 0);
-    lua_pushvalue(s, LUA_GLOBALSINDEX);
-    lua_setfenv(s, 1);
     if (status != 0) {
       error_ = lua_tostring(s, -1) ? lua_tostring(s, -1) : "a Lua error without a message";
       lua_pop(s, 1);
     }
-    for (const char* name : names) {
-      lua_getfield(s, 2, name);
-      lua_setglobal(s, name);
-    }
+    globals.Restore(s);
     lua_settop(s, 0);
     lua_gc(s, LUA_GCCOLLECT, 0);
     return status == 0;

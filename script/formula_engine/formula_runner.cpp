@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formula/runtime/lua_prelude.h"
+#include "script/formula_engine/run_globals_internal.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -92,11 +93,7 @@ FormulaRunner& FormulaRunner::ForThisThread() {
 
 FormulaRunner::FormulaRunner() : state_(NewSandbox()) {
   if (!state_) return;
-  // The run globals' metatable: misses go to the state's globals.
-  lua_newtable(state_);
-  lua_pushvalue(state_, LUA_GLOBALSINDEX);
-  lua_setfield(state_, -2, "__index");
-  globals_meta_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+  globals_meta_ = MakeRunGlobalsMeta(state_);
   lua_newtable(state_);
   chunks_ = luaL_ref(state_, LUA_REGISTRYINDEX);
 }
@@ -115,35 +112,8 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
   lua_State* const s = state_;
   lua_settop(s, 0);
   if (!LoadChunk(code, error)) return kError;
-  // The run's globals, in the state's global table (generated code reads
-  // parameters as _G[name]); the parameters first, so that a parameter of
-  // either name cannot hide the two others. What they replace is kept in a
-  // table at stack slot 2 and put back after the run.
-  lua_newtable(s);
-  const auto& params = env->GetParams();
-  std::vector<const char*> names;
-  for (const auto& param : params) names.push_back(param.first.c_str());
-  names.push_back("__QOR_FENV");
-  names.push_back("MAX_CYCLE");
-  for (const char* name : names) {
-    lua_getglobal(s, name);
-    lua_setfield(s, 2, name);
-  }
-  for (const auto& param : params) {
-    lua_pushnumber(s, qor_formula::GetMemValue(param.second, 0));
-    lua_setglobal(s, param.first.c_str());
-  }
-  lua_pushlightuserdata(s, env);
-  lua_setglobal(s, "__QOR_FENV");
-  lua_pushinteger(s, env->GetCycleSize());
-  lua_setglobal(s, "MAX_CYCLE");
-  lua_pushvalue(s, 1);  // the chunk, to be called
-  // What the script assigns goes into a table of this run, read through to
-  // the globals, and is collectable once the run is over.
-  lua_newtable(s);
-  lua_rawgeti(s, LUA_REGISTRYINDEX, globals_meta_);
-  lua_setmetatable(s, -2);
-  lua_setfenv(s, -2);
+  RunGlobals globals;
+  globals.Set(s, env, env->GetCycleSize(), globals_meta_);
 
   int status;
   if (code.run_type == kRunTypeLua) {
@@ -160,11 +130,6 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
     CellLink link(cancel, *env);
     status = lua_pcall(s, 0, 0, 0);
   }
-  // The kept chunk lets go of this run's globals (and the blocks they hold).
-  lua_pushvalue(s, LUA_GLOBALSINDEX);
-  lua_setfenv(s, 1);
-  // Another environment's run sees none of this one's globals, and a
-  // parameter named as a library leaves the library in place.
   Outcome outcome = kDone;
   if (status != 0) {
     if (cancel.IsCancelled()) {
@@ -175,10 +140,7 @@ FormulaRunner::Outcome FormulaRunner::Run(qor_formula::Environment* env, const C
       outcome = kError;
     }
   }
-  for (const char* name : names) {
-    lua_getfield(s, 2, name);
-    lua_setglobal(s, name);
-  }
+  globals.Restore(s);
   lua_settop(s, 0);
   return outcome;
 }
