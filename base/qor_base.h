@@ -63,6 +63,7 @@
 #include "base/storage/stdio_qor_file.h"  // store files in text mode
 #include "base/storage/zip_helper.h"      // ZIP archives and zlib
 #include "base/table/table.h"             // the self-describing table (C exports)
+#include "base/table/table_spare_blocks.h"  // the table heap on the spare blocks, for tables handed between threads
 
 // Configuration documents, modes, folders, profiles and rules.
 #include "base/config/cfg_help.h"         // the handle on a configuration document

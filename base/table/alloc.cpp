@@ -1,25 +1,43 @@
 #include "base/table/alloc_internal.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "base/runtime/spare_blocks.h"
 #include "base/table/table.h"
+#include "base/table/table_spare_blocks.h"
 
 namespace qor_base {
 
 namespace {
 
-// Set once before the first table, so plain values are enough. The plain
-// heap is malloc's, so that a hook over malloc (feedhub's) may be set while
-// tables exist.
+// Set once before the first table, so plain values are enough.
 table_alloc_fn g_alloc = nullptr;
 table_free_fn g_free = nullptr;
+// The plain heap is malloc's, or the spare blocks over malloc once a library
+// asks for them; their blocks are malloc's, so the switch may come while
+// tables exist.
+std::atomic<bool> g_spare{false};
+
+void* PlainAlloc(size_t bytes) {
+  if (!bytes) bytes = 1;
+  return g_spare.load(std::memory_order_relaxed) ? TakeBytes(bytes) : std::malloc(bytes);
+}
+
+void PlainFree(void* block) {
+  if (g_spare.load(std::memory_order_relaxed)) {
+    GiveBytes(block);
+    return;
+  }
+  std::free(block);
+}
 
 // Null when the hook, or the plain heap, has no memory to give.
 void* HookAlloc(size_t bytes) {
   if (g_alloc) return g_alloc(bytes);
-  return std::malloc(bytes ? bytes : 1);
+  return PlainAlloc(bytes);
 }
 
 char* CopyInto(char* s, const char* text, size_t n) {
@@ -44,8 +62,10 @@ void TableFree(void* block) {
     g_free(block);
     return;
   }
-  std::free(block);
+  PlainFree(block);
 }
+
+void TableUseSpareBlocks() { g_spare.store(true, std::memory_order_relaxed); }
 
 char* TableStrCopy(const char* text, size_t n) {
   return CopyInto(static_cast<char*>(TableAlloc(n + 1)), text, n);

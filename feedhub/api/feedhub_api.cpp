@@ -3,12 +3,12 @@
 #include <string>
 
 #include "base/net/dm_kernel.h"
+#include "base/table/table_spare_blocks.h"
 #include "feedhub/api/proxy_api_cmd_internal.h"
 #include "feedhub/callback/callback_cmd_internal.h"
 #include "feedhub/callback/callback_executor_internal.h"
 #include "feedhub/module/feedhub_log_internal.h"
 #include "feedhub/module/module_state_internal.h"
-#include "feedhub/module/table_memory_internal.h"
 #include "feedhub/registry/id_registry_internal.h"
 #include "feedhub/request/request_internal.h"
 
@@ -47,7 +47,9 @@ int FeedHubInitialize(const char* category, int mode) {
   feedhub::ModuleState& state = GetModuleState();
   feedhub::AttachModuleLog(category ? category : "FeedHub");
   state.window_mode = mode == 1;
-  feedhub::UseSpareTableMemory();
+  // An answer's table is made on the kernel's command thread and destroyed
+  // on the callback executor's (or a window's) once its callback has run.
+  qor_base::TableUseSpareBlocks();
   if (state.window_mode && !state.callback_executor) feedhub::EnsureCallbackExecutor();
   if (!state.kernel) state.kernel = qor_base::DMInitKernel(&feedhub::FeedHubLogger(), 0);
   return state.initialised.exchange(1);

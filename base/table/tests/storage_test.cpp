@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "base/table/table_spare_blocks.h"
 #include "base/table/tests/table_fixture.h"
 
 namespace {
@@ -198,6 +199,32 @@ TEST(AllocatorHook, OwnsCellBlocksStringsAndBinaries) {
   table_set_alloctor(nullptr, nullptr);
   EXPECT_TRUE(live.empty());
   g_live = nullptr;
+}
+
+// The plain heap moving onto the spare blocks leaves a caller's hook first,
+// and a table made from malloc before the move is destroyed after it.
+TEST(AllocatorHook, TheSpareBlocksLeaveACallersHookFirst) {
+  Table before = Make("s:s;v:i", 2);
+  table_set_str(before.get(), 0, 0, "made from malloc", 16);
+  std::set<void*> live;
+  g_live = &live;
+  g_allocs = 0;
+  table_set_alloctor(CountingAlloc, CountingFree);
+  qor_base::TableUseSpareBlocks();
+  {
+    Table t = Make("s:s;v:i", 2);
+    table_set_str(t.get(), 0, 0, "x", 1);
+    EXPECT_GT(g_allocs, 1);
+  }
+  EXPECT_TRUE(live.empty());
+  table_set_alloctor(nullptr, nullptr);
+  g_live = nullptr;
+  before.reset();
+  for (int i = 0; i < 100; ++i) {
+    Table t = Make("s:s;v:i", 64);
+    table_set_str(t.get(), 0, 0, "from the spare blocks", 21);
+    EXPECT_STREQ(table_get_str(t.get(), 0, 0), "from the spare blocks");
+  }
 }
 
 }  // namespace
