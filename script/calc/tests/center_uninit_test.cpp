@@ -189,9 +189,9 @@ TEST_F(CenterUnInitTest, QueuedAndWaitingTasksEndOnUnInitsThreadWithoutRunning) 
   // ends on its pool thread.
   ASSERT_TRUE(Eventually([&] { return passes == 1 && CenterTestAccess::WaitingCount() == 1; }));
 
-  // Pool workers may still be inside the gate's wait after the test body returns: the gate
-  // outlives every case, and each case closes it again.
-  static win::Event gate(true, false);
+  // Pool workers may still be inside the gate's wait after the test body returns, or leaving
+  // it while the process exits: the gate is never destroyed, and each case closes it again.
+  static win::Event& gate = *new win::Event(true, false);
   gate.Reset();
   CenterTestAccess::SetDispatchGate(&gate);
   RecordingClient queued_clients[3];
