@@ -5,9 +5,8 @@
 #pragma once
 
 #include "feedhub/callback/callback_message.h"
+#include "platform/testing/window_thread.h"
 #include "platform/win/event.h"
-#include "platform/win/message_queue.h"
-#include "platform/win/thread.h"
 #include "platform/win/window.h"
 
 namespace qor_bench {
@@ -15,32 +14,10 @@ namespace qor_bench {
 constexpr win::UINT kCallbackMessage = 1125;
 constexpr win::UINT kPlainMessage = win::WM_USER + 7;
 
-class UiWindowThread {
+class UiWindowThread : public qor_test::WindowThread {
  public:
   // class_name: the window class the thread registers for its window.
-  explicit UiWindowThread(const char* class_name) {
-    thread_.Start([this, class_name]() -> uint32_t {
-      win::WNDCLASS wc{};
-      wc.lpfnWndProc = &Proc;
-      wc.lpszClassName = class_name;
-      win::RegisterClass(&wc);
-      hwnd_ = win::CreateWindowEx(0, class_name, "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
-      ready_.Set();
-      win::MSG msg;
-      while (win::GetMessage(&msg, nullptr, 0, 0) > 0) win::DispatchMessage(&msg);
-      win::DestroyWindow(hwnd_);
-      return 0;
-    });
-    ready_.Wait(win::INFINITE);
-  }
-  ~UiWindowThread() {
-    win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
-    thread_.Join(win::INFINITE);
-  }
-  UiWindowThread(const UiWindowThread&) = delete;
-  UiWindowThread& operator=(const UiWindowThread&) = delete;
-
-  win::HWND hwnd() const { return hwnd_; }
+  explicit UiWindowThread(const char* class_name) : WindowThread(class_name, &Proc) {}
 
   // The event kPlainMessage sets, for every such window of the process (a
   // window procedure has no object of its own).
@@ -59,10 +36,6 @@ class UiWindowThread {
     }
     return win::DefWindowProc(h, m, w, l);
   }
-
-  win::HWND hwnd_ = nullptr;
-  win::Event ready_{true, false};
-  win::Thread thread_;
 };
 
 }  // namespace qor_bench

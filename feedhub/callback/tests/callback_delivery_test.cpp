@@ -10,6 +10,7 @@
 #include "feedhub/datareq/data_request_internal.h"
 #include "feedhub/module/module_state_internal.h"
 #include "feedhub/registry/id_registry_internal.h"
+#include "platform/testing/window_thread.h"
 #include "platform/win/event.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
@@ -76,39 +77,14 @@ class WindowContainer : public feedhub::DataRequestContainer {
 };
 
 // A caller's UI thread: a window that hands the callback message to feedhub.
-class CallbackWindowThread {
+class CallbackWindowThread : public qor_test::WindowThread {
  public:
-  explicit CallbackWindowThread(const char* class_name) : class_name_(class_name) {
-    thread_.Start([this]() -> uint32_t {
-      win::WNDCLASS wc{};
-      wc.lpfnWndProc = [](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
-        if (m == kCallbackMessage) return proxyProcCallbackMessage(w, l);
-        return win::DefWindowProc(h, m, w, l);
-      };
-      wc.lpszClassName = class_name_;
-      win::RegisterClass(&wc);
-      hwnd_ = win::CreateWindowEx(0, class_name_, "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
-      ready_.Set();
-      win::MSG msg;
-      while (win::GetMessage(&msg, nullptr, 0, 0) > 0) win::DispatchMessage(&msg);
-      win::DestroyWindow(hwnd_);
-      win::UnregisterClass(class_name_, nullptr);
-      return 0;
-    });
-    ready_.Wait(win::INFINITE);
-  }
-  ~CallbackWindowThread() {
-    win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
-    thread_.Join(win::INFINITE);
-  }
-  win::HWND hwnd() const { return hwnd_; }
-  win::DWORD id() const { return thread_.Id(); }
-
- private:
-  const char* class_name_;
-  win::HWND hwnd_ = nullptr;
-  win::Event ready_{true, false};
-  win::Thread thread_;
+  explicit CallbackWindowThread(const char* class_name)
+      : WindowThread(class_name,
+                     [](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
+                       if (m == kCallbackMessage) return proxyProcCallbackMessage(w, l);
+                       return win::DefWindowProc(h, m, w, l);
+                     }) {}
 };
 
 class CallbackDelivery : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "feedhub/module/tests/log_capture.h"
 #include "feedhub/registry/id_registry_internal.h"
 #include "platform/testing/own_process.h"
+#include "platform/testing/window_thread.h"
 #include "platform/win/event.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
@@ -288,39 +289,15 @@ TEST(Proxies, TheConfiguredCacheCountEvictsTheLeastRecentlyUsedEntry) {
 
 // A caller's UI thread: a window that hands the callback messages 1125 and
 // 1200 to feedhub.
-class UiThread {
+class UiThread : public qor_test::WindowThread {
  public:
-  explicit UiThread(const char* class_name) : class_name_(class_name) {
-    thread_.Start([this]() -> uint32_t {
-      win::WNDCLASS wc{};
-      wc.lpfnWndProc = [](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
-        if (m == 1125 || m == 1200) return proxyProcCallbackMessage(w, l);
-        return win::DefWindowProc(h, m, w, l);
-      };
-      wc.lpszClassName = class_name_;
-      win::RegisterClass(&wc);
-      hwnd_ = win::CreateWindowEx(0, class_name_, "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
-      ready_.Set();
-      win::MSG msg;
-      while (win::GetMessage(&msg, nullptr, 0, 0) > 0) win::DispatchMessage(&msg);
-      win::DestroyWindow(hwnd_);
-      win::UnregisterClass(class_name_, nullptr);
-      return 0;
-    });
-    ready_.Wait(win::INFINITE);
-  }
-  ~UiThread() {
-    win::PostThreadMessage(thread_.Id(), win::WM_QUIT, 0, 0);
-    thread_.Join(win::INFINITE);
-  }
-  std::string IdText() const { return std::to_string(qor_platform::HandleIdOf(hwnd_)); }
-  win::DWORD id() const { return thread_.Id(); }
-
- private:
-  const char* class_name_;
-  win::HWND hwnd_ = nullptr;
-  win::Event ready_{true, false};
-  win::Thread thread_;
+  explicit UiThread(const char* class_name)
+      : WindowThread(class_name,
+                     [](win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l) -> win::LRESULT {
+                       if (m == 1125 || m == 1200) return proxyProcCallbackMessage(w, l);
+                       return win::DefWindowProc(h, m, w, l);
+                     }) {}
+  std::string IdText() const { return std::to_string(qor_platform::HandleIdOf(hwnd())); }
 };
 
 // The thread each request's callbacks ran on, by request id.
