@@ -6,12 +6,19 @@
 // never touches freed memory: it finishes the command it is running and
 // then runs nothing more.
 //
-// Locks: one critical section over the queues and the state, never held
-// while a command runs.
+// Two sides, so that a command crosses few cache lines between the threads
+// that queue and the worker: queueing threads append to the queued lists
+// under the critical section; the worker moves them whole into lists of its
+// own (one critical section for all that is queued) and takes from those
+// under a lock of its own side. Before every command the worker reads one
+// word, the lists that got commands since it last took them, and takes
+// again when one of them comes before the list it would run next.
+//
+// Locks: the worker's side lock before the critical section; neither is
+// held while a command runs or a dropped command is deleted.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 #include "base/net/cmd_base.h"
