@@ -9,6 +9,7 @@
 #include "base/log/qor_log.h"
 #include "base/net/cmd_thread_internal.h"
 #include "base/net/cmd_thread_list_internal.h"
+#include "base/net/cmd_thread_ring_internal.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_queue.h"
 
@@ -27,6 +28,8 @@ struct CCmdThread::Shared {
   alignas(64) CriticalSection cs;
   int state = kIdle;
   int32_t sequence = 0;
+  // Behind the ring: what is queued while it is full, and after that until
+  // the worker has taken it, so that the order holds.
   CmdList queued[kLists];
 
   // Written under cs: by queueing threads only when a list gets its first
@@ -38,7 +41,11 @@ struct CCmdThread::Shared {
   // queued sets it. Commands queued while the worker is busy need no wake-up.
   bool sleeping = false;
 
-  // The worker's side: what it took off the queued lists, not yet run.
+  // Filled under cs, emptied under side_lock.
+  CmdRing ring;
+
+  // The worker's side: what it took off the ring and the queued lists, not
+  // yet run.
   alignas(64) std::mutex side_lock;
   CmdList taken[kLists];
 };
@@ -71,18 +78,27 @@ void JoinHandlingSends(win::Thread& worker, win::DWORD ms) {
 
 // Under cs: appends to list i and wakes the worker when it waits.
 void Queue(Shared& s, int i, CmdBase* cmd) {
-  s.queued[i].PushBack(cmd);
-  const unsigned bit = 1u << i;
   const unsigned arrived = s.arrived.load(std::memory_order_relaxed);
-  if (!(arrived & bit)) s.arrived.store(arrived | bit, std::memory_order_release);
+  if (arrived != 0 || !s.ring.Push(cmd, i)) {
+    s.queued[i].PushBack(cmd);
+    const unsigned bit = 1u << i;
+    if (!(arrived & bit)) s.arrived.store(arrived | bit, std::memory_order_release);
+  }
   if (!s.sleeping) return;
   s.sleeping = false;
   s.wake.Set();
 }
 
-// Under the side lock: moves everything queued behind what the worker holds.
+// Under the side lock: moves what the ring holds behind what the worker holds.
+void TakeRing(Shared& s) {
+  s.ring.TakeAll([&s](CmdBase* cmd, int list) { s.taken[list].PushBack(cmd); });
+}
+
+// Under the side lock: moves everything queued behind what the worker holds,
+// the ring's first (what it holds came before the queued lists' commands).
 void TakeQueued(Shared& s) {
   AutoLock lock(s.cs);
+  TakeRing(s);
   for (int i = 0; i < CCmdThread::kLists; ++i) s.taken[i].TakeAll(s.queued[i]);
   s.arrived.store(0, std::memory_order_relaxed);
 }
@@ -106,6 +122,7 @@ void Run(CmdBase* cmd) {
 // queued since the worker last took is taken first when it may come before
 // that list, so every command is chosen over everything queued.
 CmdBase* Take(Shared& s, const int* counters, int* list) {
+  TakeRing(s);
   int first = -1;
   for (int i = 0; i < CCmdThread::kLists && first < 0; ++i) {
     if (!s.taken[i].empty() && (!counters || counters[i] > 0)) first = i;
@@ -148,7 +165,8 @@ void SpinForWork(const Shared& s) {
   const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
-      if (s.arrived.load(std::memory_order_relaxed) != 0 || !s.running.load(std::memory_order_relaxed))
+      if (s.arrived.load(std::memory_order_relaxed) != 0 || !s.ring.empty() ||
+          !s.running.load(std::memory_order_relaxed))
         return;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
@@ -163,7 +181,7 @@ void SpinForWork(const Shared& s) {
 bool WaitForWork(Shared& s) {
   SpinForWork(s);
   AutoLock lock(s.cs);
-  while (s.arrived.load(std::memory_order_relaxed) == 0 && s.running.load()) {
+  while (s.arrived.load(std::memory_order_relaxed) == 0 && s.ring.empty() && s.running.load()) {
     s.sleeping = true;
     s.cs.Leave();
     s.wake.Wait(win::INFINITE);
@@ -245,6 +263,7 @@ bool CCmdThread::Stop() {
   {
     SideLock side(s.side_lock);
     AutoLock lock(s.cs);
+    TakeRing(s);
     for (int i = 0; i < kLists; ++i) {
       s.taken[i].MoveTo(dropped);
       s.queued[i].MoveTo(dropped);
@@ -311,6 +330,7 @@ int CCmdThread::Cancel(int seq_no) {
     SideLock side(s.side_lock);
     AutoLock lock(s.cs);
     if (s.state != kRunning) return 0;
+    TakeRing(s);
     for (int i = 1; i < kLists && !cmd; ++i) {
       cmd = s.taken[i].Remove(seq_no);
       if (!cmd) cmd = s.queued[i].Remove(seq_no);
@@ -338,7 +358,7 @@ int CCmdThread::DispatchOne(win::DWORD ms) {
   CmdBase* cmd = TakeFirst(s);
   if (!cmd) {
     s.cs.Enter();
-    if (s.arrived.load(std::memory_order_relaxed) == 0) {
+    if (s.arrived.load(std::memory_order_relaxed) == 0 && s.ring.empty()) {
       s.wake.Reset();
       s.sleeping = true;
       s.cs.Leave();
@@ -372,7 +392,7 @@ size_t CCmdThread::QueuedForTest() const {
   Shared& s = *shared_;
   SideLock side(s.side_lock);
   AutoLock lock(s.cs);
-  size_t n = 0;
+  size_t n = s.ring.size();
   for (int i = 0; i < kLists; ++i) n += s.taken[i].size() + s.queued[i].size();
   return n;
 }
