@@ -78,10 +78,10 @@ void JoinHandlingSends(win::Thread& worker, win::DWORD ms) {
 
 // Under cs: appends to list i and wakes the worker when it waits.
 void Queue(Shared& s, int i, CmdBase* cmd) {
+  const unsigned bit = 1u << i;
   const unsigned arrived = s.arrived.load(std::memory_order_relaxed);
   if (arrived != 0 || !s.ring.Push(cmd, i)) {
     s.queued[i].PushBack(cmd);
-    const unsigned bit = 1u << i;
     if (!(arrived & bit)) s.arrived.store(arrived | bit, std::memory_order_release);
   }
   if (!s.sleeping) return;
@@ -117,23 +117,31 @@ void Run(CmdBase* cmd) {
   wait->Set();
 }
 
+// Under the side lock: the first list the worker holds commands of whose
+// counter allows one more (counters null: no quotas), or -1.
+int FirstToRun(const Shared& s, const int* counters) {
+  for (int i = 0; i < CCmdThread::kLists; ++i) {
+    if (!s.taken[i].empty() && (!counters || counters[i] > 0)) return i;
+  }
+  return -1;
+}
+
+// The lists that come before list `first` (every list for -1).
+unsigned Before(int first) { return first < 0 ? ~0u : (1u << first) - 1u; }
+
 // Under the side lock: the first command of the first non-empty list whose
 // counter allows one more (counters null: no quotas), or null. What was
 // queued since the worker last took is taken first when it may come before
 // that list, so every command is chosen over everything queued.
 CmdBase* Take(Shared& s, const int* counters, int* list) {
-  TakeRing(s);
-  int first = -1;
-  for (int i = 0; i < CCmdThread::kLists && first < 0; ++i) {
-    if (!s.taken[i].empty() && (!counters || counters[i] > 0)) first = i;
+  int first = FirstToRun(s, counters);
+  if (!s.ring.empty()) {
+    TakeRing(s);
+    first = FirstToRun(s, counters);
   }
-  const unsigned before = first < 0 ? ~0u : (1u << first) - 1u;
-  if (s.arrived.load(std::memory_order_acquire) & before) {
+  if (s.arrived.load(std::memory_order_acquire) & Before(first)) {
     TakeQueued(s);
-    first = -1;
-    for (int i = 0; i < CCmdThread::kLists && first < 0; ++i) {
-      if (!s.taken[i].empty() && (!counters || counters[i] > 0)) first = i;
-    }
+    first = FirstToRun(s, counters);
   }
   if (first < 0) return nullptr;
   *list = first;
@@ -157,29 +165,31 @@ void ResetQuotas(int* counters) {
 // queued for a sleeping worker costs its sender the wake event's set.
 constexpr auto kSpinBeforeSleep = std::chrono::microseconds(20);
 
-// Without cs: returns once something is queued, the worker stops or
-// kSpinBeforeSleep has passed.
-void SpinForWork(const Shared& s) {
+// Without cs: true once something is queued or the worker stops, false
+// once kSpinBeforeSleep has passed.
+bool SpinForWork(const Shared& s) {
   static const bool worth_it = std::thread::hardware_concurrency() > 1;
-  if (!worth_it) return;
+  if (!worth_it) return false;
   const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (s.arrived.load(std::memory_order_relaxed) != 0 || !s.ring.empty() ||
           !s.running.load(std::memory_order_relaxed))
-        return;
+        return true;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
     }
-    if (std::chrono::steady_clock::now() >= until) return;
+    if (std::chrono::steady_clock::now() >= until) return false;
   }
 }
 
 // Without locks, once the worker holds nothing: returns once something is
 // queued (true) or the worker stops (false).
 bool WaitForWork(Shared& s) {
-  SpinForWork(s);
+  // Found while spinning: the worker takes it without cs, which its sender
+  // may still hold.
+  if (SpinForWork(s)) return s.running.load();
   AutoLock lock(s.cs);
   while (s.arrived.load(std::memory_order_relaxed) == 0 && s.ring.empty() && s.running.load()) {
     s.sleeping = true;

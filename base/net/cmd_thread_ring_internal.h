@@ -2,10 +2,11 @@
 // queue order, each with the list it belongs to: a ring of kSlots between
 // one queueing side (the threads that queue, one at a time under the
 // executor's critical section) and one taking side (the worker, or whoever
-// holds the worker's side lock). A worker that keeps up takes each command
-// off the ring without the critical section, so the two sides share only
-// the slot and the two positions, never a lock. A full ring refuses: the
-// executor then queues behind it (cmd_thread.cpp).
+// holds the worker's side lock). A slot holds a command or nothing, so the
+// two sides share only the slots: a worker that keeps up takes each command
+// as it comes, without the critical section, and its sender touches one
+// line the worker holds. A full ring refuses: the executor then queues
+// behind it (cmd_thread.cpp).
 #pragma once
 
 #include <atomic>
@@ -21,31 +22,35 @@ class CmdRing {
 
   // Queueing side: false when the ring is full.
   bool Push(CmdBase* cmd, int list) {
-    const uint32_t tail = tail_.load(std::memory_order_relaxed);
-    if (tail - seen_head_ == kSlots) {
-      seen_head_ = head_.load(std::memory_order_acquire);
-      if (tail - seen_head_ == kSlots) return false;
-    }
-    slots_[tail % kSlots] = reinterpret_cast<uintptr_t>(cmd) | static_cast<uintptr_t>(list);
-    tail_.store(tail + 1, std::memory_order_release);
+    std::atomic<uintptr_t>& slot = slots_[tail_ % kSlots];
+    if (slot.load(std::memory_order_acquire) != 0) return false;
+    slot.store(reinterpret_cast<uintptr_t>(cmd) | static_cast<uintptr_t>(list), std::memory_order_release);
+    ++tail_;
     return true;
   }
 
-  // Either side.
-  bool empty() const { return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_acquire); }
-  uint32_t size() const { return tail_.load(std::memory_order_acquire) - head_.load(std::memory_order_relaxed); }
+  // Taking side, or the queueing side under the side lock.
+  bool empty() const { return slots_[head_.load(std::memory_order_relaxed) % kSlots].load(std::memory_order_acquire) == 0; }
+  uint32_t size() const {
+    const uint32_t head = head_.load(std::memory_order_relaxed);
+    uint32_t n = 0;
+    while (n < kSlots && slots_[(head + n) % kSlots].load(std::memory_order_acquire) != 0) ++n;
+    return n;
+  }
 
-  // Taking side: hands every command to to(cmd, list), oldest first.
+  // Taking side: hands every command to to(cmd, list), oldest first, at most
+  // a ring's worth.
   template <class To>
   void TakeAll(To&& to) {
     uint32_t head = head_.load(std::memory_order_relaxed);
-    const uint32_t tail = tail_.load(std::memory_order_acquire);
-    if (head == tail) return;
-    for (; head != tail; ++head) {
-      const uintptr_t slot = slots_[head % kSlots];
-      to(reinterpret_cast<CmdBase*>(slot & ~kListBits), static_cast<int>(slot & kListBits));
+    for (uint32_t n = 0; n < kSlots; ++n, ++head) {
+      std::atomic<uintptr_t>& slot = slots_[head % kSlots];
+      const uintptr_t held = slot.load(std::memory_order_acquire);
+      if (held == 0) break;
+      slot.store(0, std::memory_order_release);
+      to(reinterpret_cast<CmdBase*>(held & ~kListBits), static_cast<int>(held & kListBits));
     }
-    head_.store(tail, std::memory_order_release);
+    head_.store(head, std::memory_order_relaxed);
   }
 
  private:
@@ -53,10 +58,11 @@ class CmdRing {
   static constexpr uintptr_t kListBits = 3;
   static_assert(alignof(CmdBase) > kListBits, "the list fits below a command's address");
 
-  alignas(64) std::atomic<uint32_t> tail_{0};
-  uint32_t seen_head_ = 0;  // queueing side: where the head stood when last read
+  alignas(64) uint32_t tail_ = 0;  // queueing side
+  // Taking side; atomic because the worker reads it while it spins and a
+  // thread holding the side lock may move it meanwhile.
   alignas(64) std::atomic<uint32_t> head_{0};
-  alignas(64) uintptr_t slots_[kSlots] = {};
+  alignas(64) std::atomic<uintptr_t> slots_[kSlots] = {};
 };
 
 }  // namespace qor_base
