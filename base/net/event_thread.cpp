@@ -91,12 +91,12 @@ void CEventThread::Stop() {
   // event asks again from inside.
   event_active(wake_, EV_READ, 0);
   // One still inside the loop keeps what it uses: nothing is freed then.
-  if (!thread_.JoinOrAbandon(kStopWaitMs, "kernel event thread")) abandoned_ = true;
+  if (!thread_.JoinOrAbandon(kStopWaitMs, "kernel event thread")) abandoned_.store(true);
 }
 
 void CEventThread::CleanUp() {
   if (running_.load()) Stop();
-  if (abandoned_) return;
+  if (abandoned_.load()) return;
   RunPosted();
   if (wake_) event_free(wake_);
   wake_ = nullptr;

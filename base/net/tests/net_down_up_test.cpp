@@ -113,8 +113,9 @@ class DownloadTest : public ::testing::Test {
   std::string PythonHttp() {
     LoopbackServer& s = NewServer();
     EXPECT_TRUE(s.Start([&](int port) {
-      return std::vector<std::string>{"/usr/bin/python3", "-m",          "http.server", std::to_string(port),
-                                      "--bind",           "127.0.0.1",   "--directory", www_};
+      return std::vector<std::string>{"/usr/bin/python3",   "-m",     "http.server",
+                                      std::to_string(port), "--bind", "127.0.0.1",
+                                      "--directory",        www_};
     }));
     return "http://127.0.0.1:" + std::to_string(s.port());
   }
@@ -129,7 +130,7 @@ class DownloadTest : public ::testing::Test {
   std::string Ftp() {
     LoopbackServer& s = NewServer();
     EXPECT_TRUE(s.Start([&](int port) {
-      return std::vector<std::string>{"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+      return std::vector<std::string>{"/usr/bin/python3",   "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
                                       std::to_string(port), "-d", www_};
     }));
     return "ftp://127.0.0.1:" + std::to_string(s.port());

@@ -107,7 +107,8 @@ class LoopbackServer {
     while (std::getline(table, line)) {
       std::istringstream fields(line);
       std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, inode;
-      fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+          inode;
       if (address == local && state == "0A") sockets.push_back("socket:[" + inode + "]");
     }
     if (sockets.empty()) return false;
@@ -117,8 +118,7 @@ class LoopbackServer {
     bool found = false;
     while (dirent* entry = readdir(dir)) {
       char target[64];
-      const ssize_t n =
-          readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+      const ssize_t n = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
       if (n <= 0) continue;
       target[n] = 0;
       for (const std::string& socket : sockets) found = found || socket == target;
@@ -140,14 +140,18 @@ inline bool StartNginx(LoopbackServer& server, const std::string& dir, const std
     std::ofstream out(conf);
     out << "daemon off;\nmaster_process off;\npid " << dir << "/nginx.pid;\n"
         << "error_log " << dir << "/nginx_error.log;\nevents {}\nhttp {\n  access_log off;\n"
-        << "  client_body_temp_path " << dir << "/nginx_body;\n  proxy_temp_path " << dir << "/nginx_proxy;\n"
+        << "  client_body_temp_path " << dir << "/nginx_body;\n  proxy_temp_path " << dir
+        << "/nginx_proxy;\n"
         << "  fastcgi_temp_path " << dir << "/nginx_fcgi;\n  uwsgi_temp_path " << dir << "/nginx_uwsgi;\n"
         << "  scgi_temp_path " << dir << "/nginx_scgi;\n"
         << "  server {\n    listen 127.0.0.1:" << port << (tls ? " ssl" : "") << ";\n    root " << root
         << ";\n";
-    if (tls) out << "    ssl_certificate " << dir << "/cert.pem;\n    ssl_certificate_key " << dir << "/key.pem;\n";
+    if (tls)
+      out << "    ssl_certificate " << dir << "/cert.pem;\n    ssl_certificate_key " << dir
+          << "/key.pem;\n";
     out << "  }\n}\n";
     out.close();
-    return std::vector<std::string>{"/usr/sbin/nginx", "-p", dir, "-e", dir + "/nginx_error.log", "-c", conf};
+    return std::vector<std::string>{"/usr/sbin/nginx",        "-p", dir, "-e",
+                                    dir + "/nginx_error.log", "-c", conf};
   });
 }
