@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <mutex>
+#include <vector>
 
 #include "base/log/qor_log.h"
 #include "base/net/event_thread_internal.h"
@@ -25,6 +26,13 @@ void BlockBrokenPipeSignal() {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+void KeepForLetGoThread(const void* object) {
+  static std::mutex lock;
+  static auto* kept = new std::vector<const void*>;  // never freed
+  std::lock_guard<std::mutex> hold(lock);
+  kept->push_back(object);
 }
 
 bool UseLibeventThreads() {

@@ -31,6 +31,10 @@ class QorLog;
 // Blocks SIGPIPE on the calling thread (an event thread, as it starts).
 void BlockBrokenPipeSignal();
 
+// Keeps what a thread let go at its stop may still use (the thread, its
+// owner) for the rest of the process, where leak checkers see it held.
+void KeepForLetGoThread(const void* object);
+
 // Turns libevent's thread support on (pthreads' locks and condition
 // variables), once, before the first locked libevent object of the process.
 bool UseLibeventThreads();

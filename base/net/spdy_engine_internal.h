@@ -161,10 +161,6 @@ void ReceiveOnSession(easyspdy_session* session);
 // An event on an established session: the peer's end or a broken link.
 void EventOnSession(easyspdy_session* session, short what);
 
-// Keeps what a thread let go may still use (the thread, its owner) for the
-// rest of the process, where leak checkers see it held.
-void KeepForLetGoThread(const void* object);
-
 // Stops a thread and frees it, with what its owner closes between the two;
 // a thread let go (still in its loop) is never freed: false then.
 template <typename Thread, typename Between>

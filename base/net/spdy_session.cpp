@@ -7,7 +7,6 @@
 #include <event2/event.h>
 
 #include <cerrno>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -345,13 +344,6 @@ Connection* NewConnection(CWorkThread* thread, int fd, ssl_st* tls) {
   bufferevent_enable(bev, EV_READ | EV_WRITE);
   ++thread->connections();
   return conn;
-}
-
-void KeepForLetGoThread(const void* object) {
-  static std::mutex lock;
-  static auto* kept = new std::vector<const void*>;  // never freed
-  std::lock_guard<std::mutex> hold(lock);
-  kept->push_back(object);
 }
 
 bool LetGo(const easyspdy_session* session) {
