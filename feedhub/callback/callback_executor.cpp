@@ -40,25 +40,25 @@ win::HWND MakeWindow() {
 }  // namespace
 
 CallbackExecutor* EnsureCallbackExecutor() {
-  std::lock_guard<std::mutex> hold(g_make_lock);
   ModuleState& state = GetModuleState();
-  if (state.callback_executor) return state.callback_executor;
+  if (CallbackExecutor* made = state.callback_executor.load(std::memory_order_acquire)) return made;
+  std::lock_guard<std::mutex> hold(g_make_lock);
+  if (CallbackExecutor* made = state.callback_executor.load(std::memory_order_relaxed)) return made;
   auto* made = new CallbackExecutor;
   if (!made->executor.Start(CCmdExecutor::THREAD_MODE, &FeedHubLogger())) {
     delete made;
     return nullptr;
   }
   if (state.window_mode) made->window = MakeWindow();
-  state.callback_executor = made;
+  state.callback_executor.store(made, std::memory_order_release);
   return made;
 }
 
 void DestroyCallbackExecutor() {
   std::lock_guard<std::mutex> hold(g_make_lock);
   ModuleState& state = GetModuleState();
-  CallbackExecutor* gone = state.callback_executor;
+  CallbackExecutor* gone = state.callback_executor.exchange(nullptr);
   if (!gone) return;
-  state.callback_executor = nullptr;
   if (gone->window) {
     win::DestroyWindow(gone->window);
     win::UnregisterClass(kCallbackQueueClass, nullptr);
