@@ -1,5 +1,6 @@
 #include "feedhub/api/feedhub_api.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "base/net/dm_kernel.h"
@@ -19,8 +20,8 @@ using feedhub::ProxyApiCmd;
 
 bool Initialised() { return GetModuleState().initialised.load() != 0; }
 
-int Run(int32_t type, std::vector<intptr_t> args) {
-  ProxyApiCmd cmd(type, std::move(args));
+int Run(int32_t type, std::initializer_list<intptr_t> args) {
+  ProxyApiCmd cmd(type, args);
   qor_base::DMSyncCommand(GetModuleState().kernel, &cmd);
   return cmd.result();
 }

@@ -12,7 +12,7 @@ T As(intptr_t value) {
 
 int ProxyApiCmd::Execute() {
   CDataManager& manager = CDataManager::GetInstance();
-  const std::vector<intptr_t>& a = args_;
+  const auto& a = args_;
   auto id = [&](size_t i) { return static_cast<int32_t>(a[i]); };
   switch (type_) {
     case kCmdCreateRoot:

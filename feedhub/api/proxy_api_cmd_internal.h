@@ -8,9 +8,11 @@
 // command thread only; no lock.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
-#include <vector>
 
 #include "base/net/cmd_base.h"
 #include "feedhub/response/ds_response.h"
@@ -38,13 +40,20 @@ enum ApiCmdType : int32_t {
 
 class ProxyApiCmd : public CmdBaseEx {
  public:
-  ProxyApiCmd(int32_t type, std::vector<intptr_t> args) : type_(type), args_(std::move(args)) {}
+  // The most arguments an operation takes (asyncReqData's five).
+  static constexpr size_t kMaxArgs = 5;
+
+  // Arguments past kMaxArgs are dropped; missing ones are 0. Kept in the
+  // command itself: every export makes one, and the caller waits for it.
+  ProxyApiCmd(int32_t type, std::initializer_list<intptr_t> args) : type_(type) {
+    std::copy_n(args.begin(), std::min(args.size(), kMaxArgs), args_.begin());
+  }
   int Execute() override;
   int32_t result() const { return result_; }
 
  private:
   int32_t type_;
-  std::vector<intptr_t> args_;
+  std::array<intptr_t, kMaxArgs> args_{};
   int32_t result_ = -1;
 };
 

@@ -1,5 +1,6 @@
 #include "feedhub/cachesvc/cache_service_internal.h"
 
+#include <optional>
 #include <string>
 
 #include "feedhub/module/feedhub_log_internal.h"
@@ -25,6 +26,28 @@ ResponsePtr WithServerFlag(ResponsePtr answer) {
   answer->flags |= DSR_FLAG_SERVER;
   return answer;
 }
+
+// The timing of one handling for its debug lines: started only while the
+// debug level is on, and always ended, since a start point left on the
+// thread's timer stack is never taken off again.
+class DebugTiming {
+ public:
+  DebugTiming() : on_(FeedHubLog::GetInstance()->Enabled(kLogDebug)) {
+    if (on_) datamodule_util::BeginTiming();
+  }
+  ~DebugTiming() { End(); }
+  DebugTiming(const DebugTiming&) = delete;
+  DebugTiming& operator=(const DebugTiming&) = delete;
+  // The time spent, for the line at once; empty when not timed.
+  const char* End() {
+    if (!on_) return "";
+    on_ = false;
+    return datamodule_util::EndTiming();
+  }
+
+ private:
+  bool on_;
+};
 
 }  // namespace
 
@@ -103,13 +126,15 @@ RequestPtr CacheService::AdjustRequest(const RequestPtr& q) {
 int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_send, ParsedPtr& own,
                               const RequestPtr& q) {
   CRequestManager& manager = CDMCachePool::GetInstance()->manager();
-  qor_base::CHighTimer timer;
+  std::optional<qor_base::CHighTimer> timer;  // for the debug lines only
+  if (FeedHubLog::GetInstance()->Enabled(kLogDebug)) timer.emplace();
+  auto step = [&timer] { return timer ? datamodule_util::ElapsedText(*timer, true) : ""; };
   own = manager.MakeParsedRequst(q);
   if (!own || !CheckRanges(own->conditions())) return kIncorrect;
-  QOR_FEEDHUB_LOG(kLogDebug, "解析请求串 %s", datamodule_util::ElapsedText(timer, true));
+  QOR_FEEDHUB_LOG(kLogDebug, "解析请求串 %s", step());
   RequestPtr adjusted = AdjustRequest(q);
   to_send = adjusted == q ? own : manager.MakeParsedRequst(adjusted);
-  QOR_FEEDHUB_LOG(kLogDebug, "调整请求串 %s", datamodule_util::ElapsedText(timer, true));
+  QOR_FEEDHUB_LOG(kLogDebug, "调整请求串 %s", step());
   Request& sent = *to_send->request();
   if (sent.response_mode != 0 && sent.response_times < 2) {
     int32_t mode = sent.response_mode;
@@ -124,14 +149,14 @@ int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_sen
     related.clear();
   }
   int result = manager.MergeOrAdd(related, to_send, to_send);
-  QOR_FEEDHUB_LOG(kLogDebug, "搜索相关请求 %s", datamodule_util::ElapsedText(timer, true));
+  QOR_FEEDHUB_LOG(kLogDebug, "搜索相关请求 %s", step());
   return result;
 }
 
 bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, const RequestPtr& q) {
   auto s = AsCache(session);
   if (!s || !s->cached || s->fetcher) return onCSRequest(answer, session, q);
-  datamodule_util::BeginTiming();
+  DebugTiming timing;
   QOR_FEEDHUB_LOG(kLogDebug, "-------------处理请求-------------");
   CDMCachePool* pool = CDMCachePool::GetInstance();
   bool answer_wanted = answer != nullptr;
@@ -146,7 +171,6 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   s->parsed = own;
   if (r == kIncorrect) {
     s->failed = true;
-    datamodule_util::EndTiming();
     return false;
   }
   if (r == kNew) {
@@ -288,7 +312,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
     RunSession(f);
   }
   if (!answered && wait_first) answer.reset();
-  QOR_FEEDHUB_LOG(kLogDebug, "------------请求完成%s------------", datamodule_util::EndTiming());
+  QOR_FEEDHUB_LOG(kLogDebug, "------------请求完成%s------------", timing.End());
   return true;
 }
 
@@ -313,7 +337,7 @@ bool CacheService::HandleEvent(const SessionPtr& u, const SessionPtr& child, con
   if (c->owner.get() == this && c->fetcher) {
     if (c->cancelled || !c->fetch_entry) return true;
     CDMCache* e = c->fetch_entry;
-    datamodule_util::BeginTiming();
+    DebugTiming timing;
     QOR_FEEDHUB_LOG(kLogDebug, "-------------处理响应-------------");
     QOR_FEEDHUB_LOG(kLogDebug, "响应：%s", q ? q->text.c_str() : "");
     if (e->first_child()) {
@@ -371,7 +395,7 @@ bool CacheService::HandleEvent(const SessionPtr& u, const SessionPtr& child, con
     delete private_entry;
     if (alone) table_destory(alone);
     if (c->fetch_entry) ReleaseIfIdle(e);
-    QOR_FEEDHUB_LOG(kLogDebug, "------------响应完成%s------------", datamodule_util::EndTiming());
+    QOR_FEEDHUB_LOG(kLogDebug, "------------响应完成%s------------", timing.End());
     return true;
   }
   if (!self()) return false;

@@ -1,7 +1,6 @@
 #include "feedhub/callback/callback_executor_internal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 
 #include "base/table/table.h"
@@ -18,9 +17,6 @@ namespace feedhub {
 namespace {
 
 std::mutex g_make_lock;  // guards making and freeing the module's executor
-// The module's executor once made, for posts to find without the lock: one
-// comes with every answer. Set and cleared under g_make_lock.
-std::atomic<CallbackExecutor*> g_made{nullptr};
 
 win::LRESULT CallbackWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam,
                                 win::LPARAM lparam) {
@@ -44,28 +40,25 @@ win::HWND MakeWindow() {
 }  // namespace
 
 CallbackExecutor* EnsureCallbackExecutor() {
-  if (CallbackExecutor* made = g_made.load(std::memory_order_acquire)) return made;
-  std::lock_guard<std::mutex> hold(g_make_lock);
   ModuleState& state = GetModuleState();
-  if (state.callback_executor) return state.callback_executor;
+  if (CallbackExecutor* made = state.callback_executor.load(std::memory_order_acquire)) return made;
+  std::lock_guard<std::mutex> hold(g_make_lock);
+  if (CallbackExecutor* made = state.callback_executor.load(std::memory_order_relaxed)) return made;
   auto* made = new CallbackExecutor;
   if (!made->executor.Start(CCmdExecutor::THREAD_MODE, &FeedHubLogger())) {
     delete made;
     return nullptr;
   }
   if (state.window_mode) made->window = MakeWindow();
-  state.callback_executor = made;
-  g_made.store(made, std::memory_order_release);
+  state.callback_executor.store(made, std::memory_order_release);
   return made;
 }
 
 void DestroyCallbackExecutor() {
   std::lock_guard<std::mutex> hold(g_make_lock);
   ModuleState& state = GetModuleState();
-  CallbackExecutor* gone = state.callback_executor;
+  CallbackExecutor* gone = state.callback_executor.exchange(nullptr);
   if (!gone) return;
-  state.callback_executor = nullptr;
-  g_made.store(nullptr, std::memory_order_release);
   if (gone->window) {
     win::DestroyWindow(gone->window);
     win::UnregisterClass(kCallbackQueueClass, nullptr);

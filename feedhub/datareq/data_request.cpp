@@ -1,5 +1,7 @@
 #include "feedhub/datareq/data_request_internal.h"
 
+#include <utility>
+
 #include "feedhub/callback/callback_cmd_internal.h"
 #include "feedhub/callback/callback_executor_internal.h"
 #include "feedhub/module/feedhub_log_internal.h"
@@ -33,7 +35,7 @@ bool DataRequest::Begin(ResponsePtr* answer, bool synchronous) {
   std::string canonical;
   request_->ToCanonical(canonical);
   request_->text = canonical;
-  text_ = canonical;
+  text_ = std::move(canonical);
   ServicePtr hold = self();
   bool result = StartSession(answer, 0, request_);
   // The end check may have delivered the answer place, renumbering it.
@@ -175,7 +177,7 @@ DataRequest* DataRequestContainer::CreateRequest(const char* text) {
   if (!text) return nullptr;
   int32_t code = GetRequestCode();
   std::string converted = code == 1 ? qor_platform::Utf8ToGbk(text) : std::string(text);
-  auto request = std::make_shared<Request>(converted);
+  auto request = std::make_shared<Request>(std::move(converted));
   if (!request->Parse() || request->response_times == 0) return nullptr;
   if (code == 1) request->utf8 = 1;
   DataRequestPtr made = MakeService<DataRequest>(NextRequestId(), this, request);

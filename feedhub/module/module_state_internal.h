@@ -21,8 +21,10 @@ struct ModuleState {
   void* kernel = nullptr;
   // Set by initialising in mode 1: the callback executor makes a window.
   bool window_mode = false;
-  // The executor of callbacks, or null; owned by the module state.
-  CallbackExecutor* callback_executor = nullptr;
+  // The executor of callbacks, or null; owned by the module state. Made on
+  // the first posted answer (kernel thread) or by initialising, and read
+  // for every answer without the lock that guards its making.
+  std::atomic<CallbackExecutor*> callback_executor{nullptr};
   // The log category that initialisation attached ("FeedHub" by default).
   std::string log_category;
 };

@@ -18,19 +18,24 @@ char* ElapsedBuffer() {
   return text;
 }
 
+thread_local int g_open = 0;
+
 }  // namespace
 
 void BeginTiming() {
   qor_base::CHighTimerStack& stack = TimerStack();
   stack.Anchor();
   stack.Push();
+  ++g_open;
 }
 
 const char* EndTiming() {
   qor_base::CHighTimerStack& stack = TimerStack();
-  stack.Pop();
+  if (stack.Pop() >= 0) --g_open;
   return ElapsedText(stack, false);
 }
+
+int OpenTimings() { return g_open; }
 
 const char* ElapsedText(qor_base::CHighTimer& timer, bool restart) {
   char* text = ElapsedBuffer();

@@ -13,5 +13,7 @@ void BeginTiming();
 const char* EndTiming();
 // The time since the timer's anchor; anchors it again when restart is set.
 const char* ElapsedText(qor_base::CHighTimer& timer, bool restart);
+// The start points of the calling thread not yet popped (for tests).
+int OpenTimings();
 
 }  // namespace datamodule_util

@@ -111,16 +111,28 @@ DWORD WaitOn(DWORD count, Event* const* events, bool wait_all, DWORD ms, Waiter&
   }
   const bool forever = ms == INFINITE;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : ms);
+  // An event is often set a moment after the wait begins (an answer, the
+  // next command): a spin spares the setter a wake-up and this thread a
+  // rescheduling. The spin comes before the waiter is registered, so that a
+  // set met while spinning costs its setter no poke and this thread one look
+  // under the lock. A queue's wait (ready) has its own spin.
+  const bool spin = !ready && ms != 0;
   {
+    std::lock_guard<std::mutex> lock(KernelLock());
+    int hit = TrySatisfy(count, events, wait_all);
+    if (hit >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(hit);
+    if (!spin)
+      for (DWORD i = 0; i < count; ++i) EventAccess::waiters(events[i]).push_back(&waiter);
+  }
+  if (spin) {
+    SpinBriefly([&] { return MaySatisfy(count, events, wait_all); });
+    // Satisfied now, or registered before the lock is left: a set after
+    // this look pokes the waiter.
     std::lock_guard<std::mutex> lock(KernelLock());
     int hit = TrySatisfy(count, events, wait_all);
     if (hit >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(hit);
     for (DWORD i = 0; i < count; ++i) EventAccess::waiters(events[i]).push_back(&waiter);
   }
-  // An event is often set a moment after the wait begins (an answer, the
-  // next command): a spin spares the setter a wake-up and this thread a
-  // rescheduling. A queue's wait (ready) has its own spin.
-  if (!ready && ms != 0) SpinBriefly([&] { return MaySatisfy(count, events, wait_all); });
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     bool timed_out = false;
@@ -146,17 +158,14 @@ DWORD WaitOn(DWORD count, Event* const* events, bool wait_all, DWORD ms, Waiter&
     int hit = TrySatisfy(count, events, wait_all);
     if (hit >= 0) {
       result = WAIT_OBJECT_0 + static_cast<DWORD>(hit);
-      break;
-    }
-    if (is_ready) {
+    } else if (is_ready) {
       result = WAIT_OBJECT_0 + count;
-      break;
+    } else if (!timed_out) {
+      continue;
     }
-    if (timed_out) break;
+    Unregister(count, events, waiter);
+    return result;
   }
-  std::lock_guard<std::mutex> lock(KernelLock());
-  Unregister(count, events, waiter);
-  return result;
 }
 
 }  // namespace detail

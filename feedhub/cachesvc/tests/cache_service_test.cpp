@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "feedhub/datareq/tests/test_upstream.h"
 #include "feedhub/module/tests/log_capture.h"
+#include "feedhub/util/timing_internal.h"
 
 namespace {
 
@@ -157,6 +159,25 @@ TEST_F(CacheStage, IdenticalRequestsShareOneFetchAndALaterOneIsAnsweredAtOnce) {
   EXPECT_TRUE(log.Has("当前请求需要获取服务器最新数据"));
   Answer(1, {1, 2});
   EXPECT_EQ(d->answers.size(), 1u);
+}
+
+// The stage times its steps for the debug lines alone: with the debug level
+// off or on, a request and an answer leave nothing on the thread's timer
+// stack, which would otherwise grow by one point per request for ever.
+TEST_F(CacheStage, TimingLeavesNothingBehindWithDebugOffOrOn) {
+  for (bool debug : {false, true}) {
+    std::unique_ptr<feedhub_test::LogCapture> log;
+    if (debug) log = std::make_unique<feedhub_test::LogCapture>();
+    const int before = datamodule_util::OpenTimings();
+    Ask("/quote/snap?where=v=1");
+    Answer(0, {1});
+    Ask("/quote/snap?where=v=1");  // answered from the entry
+    bool started = true;
+    Ask("/quote/kline?where=time>=20;time<=10", nullptr, &started);
+    EXPECT_FALSE(started) << "an inverted range is refused";
+    EXPECT_EQ(datamodule_util::OpenTimings(), before) << (debug ? "debug on" : "debug off");
+    Reset();
+  }
 }
 
 TEST_F(CacheStage, AnExpiredEntryIsReplacedAndAShorterTimeoutLowersThePeriod) {

@@ -293,7 +293,7 @@ TEST_F(DataRequests, ASynchronousRequestTakesItsAnswerAndPostsNothing) {
   EXPECT_EQ(table_get_int(answer->data, 0, 0), 8);
   DeferredEventQueue::GetInstance().Drain();
   EXPECT_TRUE(container.requests().empty());
-  EXPECT_EQ(feedhub::GetModuleState().callback_executor, nullptr) << "nothing was posted";
+  EXPECT_EQ(feedhub::GetModuleState().callback_executor.load(), nullptr) << "nothing was posted";
 }
 
 TEST_F(DataRequests, TextsAreRefusedConvertedAndMadeCanonical) {

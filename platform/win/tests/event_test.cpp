@@ -36,6 +36,37 @@ TEST(Event, AutomaticResetLetsOneWaiterThroughPerSet) {
   for (auto& t : waiters) t.join();
 }
 
+// Two threads hand a turn back and forth: most sets come while the other
+// waits spinning, not yet registered, and every hundredth comes late enough
+// that it sleeps. None may be lost (the wait would time out) or taken twice
+// (a turn would run ahead of its partner).
+TEST(Event, SetsMetWhileSpinningOrSleepingAreNeitherLostNorDoubled) {
+  win::Event ping(false, false), pong(false, false);
+  constexpr int kRounds = 5000;
+  std::atomic<int> turn{0};
+  std::atomic<bool> failed{false};
+  std::thread partner([&] {
+    for (int i = 0; i < kRounds && !failed; ++i) {
+      if (ping.Wait(2000) != WAIT_OBJECT_0 || turn.load() != 2 * i + 1) failed = true;
+      turn.store(2 * i + 2);
+      if (i % 100 == 99) win::Sleep(1);
+      pong.Set();
+    }
+  });
+  int rounds = 0;
+  for (; rounds < kRounds && !failed; ++rounds) {
+    turn.store(2 * rounds + 1);
+    if (rounds % 100 == 50) win::Sleep(1);
+    ping.Set();
+    if (pong.Wait(2000) != WAIT_OBJECT_0 || turn.load() != 2 * rounds + 2) failed = true;
+  }
+  if (failed) ping.Set();  // lets the partner see it and stop
+  partner.join();
+  ASSERT_FALSE(failed.load()) << "round " << rounds;
+  EXPECT_EQ(ping.Wait(0), WAIT_TIMEOUT) << "no set left over";
+  EXPECT_EQ(pong.Wait(0), WAIT_TIMEOUT);
+}
+
 TEST(Event, ManualResetReleasesEveryoneAndStaysSet) {
   win::Event e(true, false);
   std::atomic<int> released{0};
