@@ -2,10 +2,14 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/log/qor_log.h"
 #include "base/net/cmd_thread_internal.h"
+#include "base/net/cmd_thread_list_internal.h"
+#include "base/net/cmd_thread_ring_internal.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_queue.h"
 
@@ -14,25 +18,42 @@ namespace qor_base {
 struct CCmdThread::Shared {
   explicit Shared(QorLog* l) : log(l) {}
 
+  // Read-mostly: set by Start and Stop, read by the worker.
   QorLog* log;
-  CriticalSection cs;
-  int state = kIdle;                 // under cs
-  std::atomic<bool> running{false};  // read by the worker loop without cs
+  std::atomic<bool> running{false};  // read by the worker without a lock
+  std::atomic<win::DWORD> worker_id{0};
+  win::Event wake{false, false};
+
+  // The queueing side, under cs.
+  alignas(64) CriticalSection cs;
+  int state = kIdle;
+  int32_t sequence = 0;
+  // Behind the ring: what is queued while it is full, and after that until
+  // the worker has taken it, so that the order holds.
+  CmdList queued[kLists];
+
+  // Written under cs: by queueing threads only when a list gets its first
+  // command since the worker took them, by the worker when it takes them or
+  // sleeps. The worker reads arrived without cs before every command and
+  // while it spins, so the line stays in both caches between those writes.
+  alignas(64) std::atomic<unsigned> arrived{0};  // bit i: queued[i] got a command
   // The worker waits, or is about to, for the wake event: the next command
   // queued sets it. Commands queued while the worker is busy need no wake-up.
   bool sleeping = false;
-  std::deque<CmdBase*> lists[kLists];
-  // Changed under cs; atomic so that the worker may look without it while
-  // it spins before it sleeps.
-  std::atomic<size_t> total{0};
-  int32_t sequence = 0;
-  win::Event wake{false, false};
-  std::atomic<win::DWORD> worker_id{0};
+
+  // Filled under cs, emptied under side_lock.
+  CmdRing ring;
+
+  // The worker's side: what it took off the ring and the queued lists, not
+  // yet run.
+  alignas(64) std::mutex side_lock;
+  CmdList taken[kLists];
 };
 
 namespace {
 
 using Shared = CCmdThread::Shared;
+using SideLock = std::unique_lock<std::mutex>;
 
 // Waits up to ms for the worker to end while handling what other threads
 // send to this one: a command inside a SendMessage to a window of the
@@ -55,11 +76,31 @@ void JoinHandlingSends(win::Thread& worker, win::DWORD ms) {
   worker.JoinOrAbandon(0, "command executor worker");
 }
 
-// Under cs: wakes the worker when it waits.
-void Wake(Shared& s) {
+// Under cs: appends to list i and wakes the worker when it waits.
+void Queue(Shared& s, int i, CmdBase* cmd) {
+  const unsigned bit = 1u << i;
+  const unsigned arrived = s.arrived.load(std::memory_order_relaxed);
+  if (arrived != 0 || !s.ring.Push(cmd, i)) {
+    s.queued[i].PushBack(cmd);
+    if (!(arrived & bit)) s.arrived.store(arrived | bit, std::memory_order_release);
+  }
   if (!s.sleeping) return;
   s.sleeping = false;
   s.wake.Set();
+}
+
+// Under the side lock: moves what the ring holds behind what the worker holds.
+void TakeRing(Shared& s) {
+  s.ring.TakeAll([&s](CmdBase* cmd, int list) { s.taken[list].PushBack(cmd); });
+}
+
+// Under the side lock: moves everything queued behind what the worker holds,
+// the ring's first (what it holds came before the queued lists' commands).
+void TakeQueued(Shared& s) {
+  AutoLock lock(s.cs);
+  TakeRing(s);
+  for (int i = 0; i < CCmdThread::kLists; ++i) s.taken[i].TakeAll(s.queued[i]);
+  s.arrived.store(0, std::memory_order_relaxed);
 }
 
 // Runs one command taken off a list: deletes it unless a synchronous caller
@@ -76,18 +117,43 @@ void Run(CmdBase* cmd) {
   wait->Set();
 }
 
-// Under cs: the first command of the first non-empty list whose counter
-// allows one more (counters null: no quotas), or null.
-CmdBase* Take(Shared& s, int* counters, int* list) {
+// Under the side lock: the first list the worker holds commands of whose
+// counter allows one more (counters null: no quotas), or -1.
+int FirstToRun(const Shared& s, const int* counters) {
   for (int i = 0; i < CCmdThread::kLists; ++i) {
-    if (s.lists[i].empty() || (counters && counters[i] <= 0)) continue;
-    CmdBase* cmd = s.lists[i].front();
-    s.lists[i].pop_front();
-    --s.total;
-    *list = i;
-    return cmd;
+    if (!s.taken[i].empty() && (!counters || counters[i] > 0)) return i;
   }
-  return nullptr;
+  return -1;
+}
+
+// The lists that come before list `first` (every list for -1).
+unsigned Before(int first) { return first < 0 ? ~0u : (1u << first) - 1u; }
+
+// Under the side lock: the first command of the first non-empty list whose
+// counter allows one more (counters null: no quotas), or null. What was
+// queued since the worker last took is taken first when it may come before
+// that list, so every command is chosen over everything queued.
+CmdBase* Take(Shared& s, const int* counters, int* list) {
+  int first = FirstToRun(s, counters);
+  if (!s.ring.empty()) {
+    TakeRing(s);
+    first = FirstToRun(s, counters);
+  }
+  if (s.arrived.load(std::memory_order_acquire) & Before(first)) {
+    TakeQueued(s);
+    first = FirstToRun(s, counters);
+  }
+  if (first < 0) return nullptr;
+  *list = first;
+  return s.taken[first].PopFront();
+}
+
+// Under the side lock: nothing taken is left to run.
+bool NothingTaken(const Shared& s) {
+  for (const CmdList& list : s.taken) {
+    if (!list.empty()) return false;
+  }
+  return true;
 }
 
 void ResetQuotas(int* counters) {
@@ -99,69 +165,66 @@ void ResetQuotas(int* counters) {
 // queued for a sleeping worker costs its sender the wake event's set.
 constexpr auto kSpinBeforeSleep = std::chrono::microseconds(20);
 
-// Without cs: returns once something is queued, the worker stops or
-// kSpinBeforeSleep has passed.
-void SpinForWork(const Shared& s) {
+// Without cs: true once something is queued or the worker stops, false
+// once kSpinBeforeSleep has passed.
+bool SpinForWork(const Shared& s) {
   static const bool worth_it = std::thread::hardware_concurrency() > 1;
-  if (!worth_it) return;
+  if (!worth_it) return false;
   const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
-      if (s.total.load(std::memory_order_relaxed) != 0 || !s.running.load(std::memory_order_relaxed))
-        return;
+      if (s.arrived.load(std::memory_order_relaxed) != 0 || !s.ring.empty() ||
+          !s.running.load(std::memory_order_relaxed))
+        return true;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
     }
-    if (std::chrono::steady_clock::now() >= until) return;
+    if (std::chrono::steady_clock::now() >= until) return false;
   }
 }
 
-// Under cs: waits, leaving cs meanwhile, until something is queued or the
-// worker stops; false once it stops.
+// Without locks, once the worker holds nothing: returns once something is
+// queued (true) or the worker stops (false).
 bool WaitForWork(Shared& s) {
-  bool spun = false;
-  while (s.total.load() == 0 && s.running.load()) {
-    if (!spun) {
-      s.cs.Leave();
-      SpinForWork(s);
-      s.cs.Enter();
-      spun = true;
-      continue;
-    }
+  // Found while spinning: the worker takes it without cs, which its sender
+  // may still hold.
+  if (SpinForWork(s)) return s.running.load();
+  AutoLock lock(s.cs);
+  while (s.arrived.load(std::memory_order_relaxed) == 0 && s.ring.empty() && s.running.load()) {
     s.sleeping = true;
     s.cs.Leave();
     s.wake.Wait(win::INFINITE);
     s.cs.Enter();
-    spun = false;
   }
   return s.running.load();
 }
 
-void WorkerLoop(const std::shared_ptr<Shared>& s) {
+void WorkerLoop(const std::shared_ptr<Shared>& shared) {
+  Shared& s = *shared;
   int counters[CCmdThread::kLists];
   ResetQuotas(counters);
-  s->cs.Enter();
   for (;;) {
-    if (s->total == 0) {
-      if (!WaitForWork(*s)) break;
-      ResetQuotas(counters);  // a pass begins with every wake-up
-    }
     int list = 0;
-    CmdBase* cmd = Take(*s, counters, &list);
-    if (!cmd) {
-      // Every non-empty list has used its quota: a new pass.
-      ResetQuotas(counters);
-      continue;
+    CmdBase* cmd = nullptr;
+    {
+      SideLock side(s.side_lock);
+      // Stopped meanwhile: what is still queued is dropped, not run.
+      while (s.running.load() && !(cmd = Take(s, counters, &list))) {
+        if (NothingTaken(s)) {
+          side.unlock();
+          if (!WaitForWork(s)) return;
+          side.lock();
+        }
+        // A pass begins with every wake-up, and once every non-empty list
+        // has used its quota.
+        ResetQuotas(counters);
+      }
     }
-    s->cs.Leave();
+    if (!cmd) return;
     Run(cmd);
     --counters[list];
-    // Stopped meanwhile: what is still queued is dropped, not run.
-    if (!s->running.load()) return;
-    s->cs.Enter();
   }
-  s->cs.Leave();
 }
 
 }  // namespace
@@ -206,20 +269,27 @@ bool CCmdThread::Stop() {
   s.wake.Set();
   s.cs.Leave();
   if (!IsWorkerThread()) JoinHandlingSends(thread_, kStopWaitMs);
-  s.cs.Enter();
-  for (auto& list : s.lists) {
-    for (CmdBase* cmd : list) {
-      if (cmd->wait_event) {
-        cmd->wait_event->Set();  // its caller returns 0
-      } else {
-        delete cmd;
-      }
+  std::vector<CmdBase*> dropped;
+  {
+    SideLock side(s.side_lock);
+    AutoLock lock(s.cs);
+    TakeRing(s);
+    for (int i = 0; i < kLists; ++i) {
+      s.taken[i].MoveTo(dropped);
+      s.queued[i].MoveTo(dropped);
     }
-    list.clear();
+    s.arrived.store(0);
   }
-  s.total = 0;
+  // Outside the locks: a command's destructor may call the executor.
+  for (CmdBase* cmd : dropped) {
+    if (cmd->wait_event) {
+      cmd->wait_event->Set();  // its caller returns 0
+    } else {
+      delete cmd;
+    }
+  }
+  AutoLock lock(s.cs);
   s.state = kIdle;
-  s.cs.Leave();
   return true;
 }
 
@@ -232,9 +302,7 @@ int CCmdThread::Async(CmdBase* cmd, int priority) {
   int32_t next = static_cast<int32_t>(static_cast<uint32_t>(s.sequence) + 1u);
   cmd->seq_no = next;
   s.sequence = next < 0 ? 0 : next;
-  s.lists[priority + 1].push_back(cmd);
-  ++s.total;
-  Wake(s);
+  Queue(s, priority + 1, cmd);
   return next;
 }
 
@@ -254,9 +322,7 @@ int CCmdThread::Sync(CmdBase* cmd) {
   win::Event done(false, false);
   cmd->result_out = &result;
   cmd->wait_event = &done;
-  s.lists[0].push_back(cmd);
-  ++s.total;
-  Wake(s);
+  Queue(s, 0, cmd);
   s.cs.Leave();
   done.Wait(win::INFINITE);
   // The worker (or Stop) is done with the command once the event is set.
@@ -266,42 +332,58 @@ int CCmdThread::Sync(CmdBase* cmd) {
 }
 
 int CCmdThread::Cancel(int seq_no) {
-  AutoLock lock(shared_->cs);
   Shared& s = *shared_;
-  if (s.state != kRunning) return 0;
-  for (int i = 1; i < kLists; ++i) {
-    for (auto it = s.lists[i].begin(); it != s.lists[i].end(); ++it) {
-      if ((*it)->seq_no != seq_no) continue;
-      CmdBase* cmd = *it;
-      s.lists[i].erase(it);
-      --s.total;
-      delete cmd;
-      return 1;
+  CmdBase* cmd = nullptr;
+  {
+    // The worker takes under the side lock: a command is either still in a
+    // list here or already the worker's to run.
+    SideLock side(s.side_lock);
+    AutoLock lock(s.cs);
+    if (s.state != kRunning) return 0;
+    TakeRing(s);
+    for (int i = 1; i < kLists && !cmd; ++i) {
+      cmd = s.taken[i].Remove(seq_no);
+      if (!cmd) cmd = s.queued[i].Remove(seq_no);
     }
   }
-  return 0;
+  if (!cmd) return 0;
+  delete cmd;
+  return 1;
 }
+
+namespace {
+
+// On the worker: the first command of everything queued, no quotas.
+CmdBase* TakeFirst(Shared& s) {
+  SideLock side(s.side_lock);
+  int list = 0;
+  return Take(s, nullptr, &list);
+}
+
+}  // namespace
 
 int CCmdThread::DispatchOne(win::DWORD ms) {
   Shared& s = *shared_;
   if (!IsWorkerThread() || !s.running.load()) return 0;
-  s.cs.Enter();
-  if (s.total == 0) {
-    s.wake.Reset();
-    s.sleeping = true;
-    s.cs.Leave();
-    bool woken = s.wake.Wait(ms) == win::WAIT_OBJECT_0;
+  CmdBase* cmd = TakeFirst(s);
+  if (!cmd) {
     s.cs.Enter();
-    s.sleeping = false;
-    if (!woken || !s.running.load()) {
+    if (s.arrived.load(std::memory_order_relaxed) == 0 && s.ring.empty()) {
+      s.wake.Reset();
+      s.sleeping = true;
       s.cs.Leave();
-      return 0;
+      bool woken = s.wake.Wait(ms) == win::WAIT_OBJECT_0;
+      s.cs.Enter();
+      s.sleeping = false;
+      if (!woken || !s.running.load()) {
+        s.cs.Leave();
+        return 0;
+      }
     }
+    s.cs.Leave();
+    cmd = TakeFirst(s);
+    if (!cmd) return 0;
   }
-  int list = 0;
-  CmdBase* cmd = Take(s, nullptr, &list);
-  s.cs.Leave();
-  if (!cmd) return 0;
   Run(cmd);
   return 1;
 }
@@ -317,8 +399,12 @@ void CCmdThread::SetSequenceForTest(int32_t value) {
 }
 
 size_t CCmdThread::QueuedForTest() const {
-  AutoLock lock(shared_->cs);
-  return shared_->total;
+  Shared& s = *shared_;
+  SideLock side(s.side_lock);
+  AutoLock lock(s.cs);
+  size_t n = s.ring.size();
+  for (int i = 0; i < kLists; ++i) n += s.taken[i].size() + s.queued[i].size();
+  return n;
 }
 
 int CCmdThread::StateForTest() const {

@@ -6,12 +6,22 @@
 // never touches freed memory: it finishes the command it is running and
 // then runs nothing more.
 //
-// Locks: one critical section over the queues and the state, never held
-// while a command runs.
+// Two sides, so that a command crosses few cache lines between the threads
+// that queue and the worker. Queueing threads, one at a time under the
+// critical section, put each command in a ring (cmd_thread_ring_internal.h)
+// or, while it is full and until the worker has taken what overflowed, at
+// the back of the queued lists. The worker moves what is queued into lists
+// of its own under a lock of its own side, and runs from those: before
+// every command it looks at the ring's next slot and at one word, the
+// queued lists that got commands since it last took them, and takes again
+// when something may come before the list it would run next. A worker that
+// keeps up takes each command off the ring without the critical section.
+//
+// Locks: the worker's side lock before the critical section; neither is
+// held while a command runs or a dropped command is deleted.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 #include "base/net/cmd_base.h"

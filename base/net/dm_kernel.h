@@ -45,7 +45,10 @@ QOR_BASE_API void* DMInitKernelConfig(QorLog* log, const dmkernel_config* config
 // Stops the event thread, closes every socket and listener and frees every
 // timer and pending resolution without calling back, then closes the
 // executor (queued commands are dropped, synchronous callers get 0). The
-// handle is invalid afterwards. Not from a callback of the instance.
+// handle is invalid afterwards. Not from a callback of the instance. An
+// event thread that does not end within the stop's wait is let go: the
+// instance and its records are left, never freed, and nothing more of that
+// thread reaches a user.
 QOR_BASE_API void DMUninitKernel(void* kernel);
 
 // Runs at most one queued command on the calling thread, waiting up to ms:

@@ -201,7 +201,10 @@ QOR_BASE_API int easyspdy_end_push(easyspdy_session* session, int stream_id);
 
 // Clients.
 QOR_BASE_API easyspdy_client* easyspdy_client_new(void);
-// Stops a started client first.
+// Stops a started client first. A client whose thread does not end within
+// the stop's wait (held inside a callback) is let go with it: nothing more
+// of that thread reaches a callback, and the client and its sessions are
+// left, never freed.
 QOR_BASE_API void easyspdy_client_del(easyspdy_client* client);
 // -1 when already started or when the thread cannot start.
 QOR_BASE_API int easyspdy_client_start(easyspdy_client* client);
@@ -218,7 +221,8 @@ QOR_BASE_API int easyspdy_client_connect(easyspdy_client* client, const char* ad
 // Servers. worker_count null or below 1: one worker.
 QOR_BASE_API easyspdy_server* easyspdy_server_new(int version, const easyspdy_server_callbacks* callbacks,
                                                   const int* worker_count, void* user);
-// Stops a started server first; null is ignored.
+// Stops a started server first; null is ignored. A server with a thread
+// that does not end within the stop's wait is left as a client is.
 QOR_BASE_API void easyspdy_server_del(easyspdy_server* server);
 // Listens on the dotted IPv4 address and port (port 0: one the system
 // picks) and starts the workers. 0, or -1 (already started, a bad address

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <mutex>
+#include <vector>
 
 #include "base/log/qor_log.h"
 #include "base/net/event_thread_internal.h"
@@ -25,6 +26,13 @@ void BlockBrokenPipeSignal() {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+void KeepForLetGoThread(const void* object) {
+  static std::mutex lock;
+  static auto* kept = new std::vector<const void*>;  // never freed
+  std::lock_guard<std::mutex> hold(lock);
+  kept->push_back(object);
 }
 
 bool UseLibeventThreads() {
@@ -91,12 +99,12 @@ void CEventThread::Stop() {
   // event asks again from inside.
   event_active(wake_, EV_READ, 0);
   // One still inside the loop keeps what it uses: nothing is freed then.
-  if (!thread_.JoinOrAbandon(kStopWaitMs, "kernel event thread")) abandoned_ = true;
+  if (!thread_.JoinOrAbandon(kStopWaitMs, "kernel event thread")) abandoned_.store(true);
 }
 
 void CEventThread::CleanUp() {
   if (running_.load()) Stop();
-  if (abandoned_) return;
+  if (abandoned_.load()) return;
   RunPosted();
   if (wake_) event_free(wake_);
   wake_ = nullptr;

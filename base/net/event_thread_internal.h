@@ -31,6 +31,10 @@ class QorLog;
 // Blocks SIGPIPE on the calling thread (an event thread, as it starts).
 void BlockBrokenPipeSignal();
 
+// Keeps what a thread let go at its stop may still use (the thread, its
+// owner) for the rest of the process, where leak checkers see it held.
+void KeepForLetGoThread(const void* object);
+
 // Turns libevent's thread support on (pthreads' locks and condition
 // variables), once, before the first locked libevent object of the process.
 bool UseLibeventThreads();
@@ -65,8 +69,9 @@ class CEventThread {
   event_base* base() const { return base_; }
   bool running() const { return running_.load(); }
   // The loop did not end within Stop's wait and was let go: this object and
-  // the base must then never be freed.
-  bool abandoned() const { return abandoned_; }
+  // the base must then never be freed. Set before Stop returns; the loop may
+  // look at it from its own thread.
+  bool abandoned() const { return abandoned_.load(); }
   bool IsEventThread() const;
 
   // For tests: the set-up step (1 to 4) that is to fail next, 0 for none.
@@ -86,7 +91,7 @@ class CEventThread {
   event_base* base_ = nullptr;
   event* wake_ = nullptr;
   std::atomic<bool> running_{false};
-  bool abandoned_ = false;
+  std::atomic<bool> abandoned_{false};
   win::Thread thread_;
   std::atomic<win::DWORD> thread_id_{0};
   std::mutex queue_lock_;

@@ -78,12 +78,13 @@ void DMUninitKernel(void* handle) {
   if (!kernel) return;
   CancelLookups(*kernel);
   if (kernel->event_thread) kernel->event_thread->Stop();
+  // The loop still runs: what it may touch (the instance, its thread and
+  // records) is left, never freed under it, and what it still queues for
+  // the delivery thread is dropped.
+  const bool let_go = kernel->event_thread && kernel->event_thread->abandoned();
   {
     AutoLock lock(kernel->lock);
-    if (kernel->event_thread && kernel->event_thread->abandoned()) {
-      // The loop still runs: what it may touch is left, not freed under it.
-      kernel->event_thread.release();
-    } else {
+    if (!let_go) {
       CloseAllSockets(*kernel);
       FreeAllTimers(*kernel);
       FreeResolver(*kernel);
@@ -92,6 +93,11 @@ void DMUninitKernel(void* handle) {
     kernel->started = false;
   }
   kernel->executor.Close();
+  if (let_go) {
+    kernel->Log(QorLog::kError, "the event thread did not stop: the kernel instance is left");
+    KeepForLetGoThread(kernel);
+    return;
+  }
   delete kernel;
 }
 

@@ -55,10 +55,14 @@ bool CutPackets(evbuffer* input, uint32_t sock, QorLog* log,
 bool CheckHead(std::atomic<uint8_t>& version, const char* packet, uint32_t length, uint32_t sock,
                QorLog* log, PacketBody* body) {
   uint8_t first = static_cast<uint8_t>(packet[0]);
-  uint8_t expected = 0;
-  // The first packet of an adopted connection sets its version.
-  version.compare_exchange_strong(expected, first);
   uint8_t own = version.load();
+  if (own == 0) {
+    // The first packet of an adopted connection sets its version; later
+    // ones only read it, which costs no locked instruction per packet.
+    uint8_t expected = 0;
+    version.compare_exchange_strong(expected, first);
+    own = version.load();
+  }
   if (first != own) {
     log->OutputA(LogFormat(QorLog::kError),
                  "sock %u read error. unmatched packet's head version %d, should be %d", sock, first,

@@ -106,7 +106,7 @@ int CNetClient::Stop() {
       if (!started_) return -1;
       started_ = false;
     }
-    StopAndFree(thread_, [this](CWorkThread* thread) { CloseOn(thread); });
+    if (!StopAndFree(thread_, [this](CWorkThread* thread) { CloseOn(thread); })) let_go_.store(true);
   }
   // Outside the lock: a callback may connect again.
   std::vector<std::unique_ptr<ConnectRequest>> refused = std::move(refused_);
@@ -274,6 +274,13 @@ void easyspdy_client_del(easyspdy_client* client) {
   if (!client) return;
   // The thread ends before the object's destructors begin.
   client->Stop();
+  if (client->let_go()) {
+    // Its loop may still be inside the client: left, never freed.
+    qor_base::QorLog::GetInstance()->OutputA(qor_base::LogFormat(qor_base::QorLog::kError),
+                                             "spdy client: its thread did not stop, the client is left");
+    qor_base::KeepForLetGoThread(client);
+    return;
+  }
   delete client;
 }
 

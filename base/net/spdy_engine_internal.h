@@ -9,6 +9,15 @@
 // workers' connection counts (atomic) are the only things shared. Start and
 // stop belong to the owner's caller; while they run, no callback of the
 // stopped threads does.
+//
+// A thread whose loop does not end within its stop's wait is let go
+// (CEventThread::abandoned): the callback it is inside may finish, and from
+// then on it runs nothing more for its owner or the user (its bufferevent,
+// listener and session callbacks and its posted items return at once). What
+// it may still touch is never freed: the thread, its base, its connections
+// and sessions (easyspdy_session_del leaves them), and its owner
+// (easyspdy_client_del and easyspdy_server_del leave an owner with such a
+// thread, logged).
 #pragma once
 
 #include <atomic>
@@ -153,19 +162,23 @@ void ReceiveOnSession(easyspdy_session* session);
 void EventOnSession(easyspdy_session* session, short what);
 
 // Stops a thread and frees it, with what its owner closes between the two;
-// a thread let go (still in its loop) is never freed.
+// a thread let go (still in its loop) is never freed: false then.
 template <typename Thread, typename Between>
-void StopAndFree(std::unique_ptr<Thread>& thread, Between between) {
-  if (!thread) return;
+bool StopAndFree(std::unique_ptr<Thread>& thread, Between between) {
+  if (!thread) return true;
   thread->Stop();
   if (thread->abandoned()) {
-    thread.release();
-    return;
+    KeepForLetGoThread(thread.release());
+    return false;
   }
   between(thread.get());
   thread->CleanUp();
   thread.reset();
+  return true;
 }
+
+// Whether the session's thread was let go: nothing more of it reaches the user.
+bool LetGo(const easyspdy_session* session);
 
 // --- the client ---------------------------------------------------------------
 
@@ -190,6 +203,8 @@ class CNetClient : public CWorkHandler {
 
   int Start();
   int Stop();
+  // A stop let the thread go: the client must never be freed.
+  bool let_go() const { return let_go_.load(); }
   // Queues the request on the thread: 0, or -1 (the request freed).
   int Connect(std::unique_ptr<ConnectRequest> request);
 
@@ -221,6 +236,7 @@ class CNetClient : public CWorkHandler {
   std::map<Connection*, std::unique_ptr<ConnectRequest>> pending_;  // the thread's
   // Connects the stopping thread gave up, reported when Stop returns.
   std::vector<std::unique_ptr<ConnectRequest>> refused_;
+  std::atomic<bool> let_go_{false};
 };
 
 class CQorSpdyClient : public CNetClient, public CSpdySessionContainer {
@@ -249,6 +265,8 @@ class CNetServer : public CListenHandler, public CWorkHandler {
   // false when not started.
   bool StopThreads();
   unsigned short port() const { return port_; }
+  // A stop let a thread go: the server must never be freed.
+  bool let_go() const { return let_go_.load(); }
   // The worker that carries a connection.
   static int WorkerIndex(const Connection* conn) { return conn->thread->index(); }
 
@@ -274,6 +292,7 @@ class CNetServer : public CListenHandler, public CWorkHandler {
   std::vector<std::unique_ptr<CWorkThread>> workers_;
   unsigned short port_ = 0;
   bool started_ = false;
+  std::atomic<bool> let_go_{false};
 };
 
 class CQorSpdySer : public CNetServer, public CSpdySessionContainer {

@@ -20,7 +20,12 @@ constexpr int kAcceptedKind = 0;
 constexpr int kBacklog = 128;
 
 void OnListenerAccept(evconnlistener*, evutil_socket_t fd, sockaddr*, int, void* ctx) {
-  static_cast<CListenHandler*>(ctx)->OnAccept(static_cast<int>(fd));
+  auto* thread = static_cast<CListenThread*>(ctx);
+  if (thread->abandoned()) {
+    evutil_closesocket(fd);
+    return;
+  }
+  thread->server()->OnAccept(static_cast<int>(fd));
 }
 
 void* SocketAsPayload(int fd) { return reinterpret_cast<void*>(static_cast<intptr_t>(fd)); }
@@ -44,8 +49,7 @@ bool CNetServer::StartThreads(uint16_t version, const char* address, unsigned sh
   }
   auto listen_thread = std::make_unique<CListenThread>(log_, this);
   if (!listen_thread->SetUp()) return false;
-  listener_ = evconnlistener_new_bind(listen_thread->base(), &OnListenerAccept,
-                                      static_cast<CListenHandler*>(this),
+  listener_ = evconnlistener_new_bind(listen_thread->base(), &OnListenerAccept, listen_thread.get(),
                                       LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE | LEV_OPT_THREADSAFE,
                                       kBacklog, reinterpret_cast<sockaddr*>(&at), sizeof at);
   if (!listener_) {
@@ -64,7 +68,8 @@ bool CNetServer::StartThreads(uint16_t version, const char* address, unsigned sh
   if (workers_.empty() || !listen_thread->Start()) {
     evconnlistener_free(listener_);
     listener_ = nullptr;
-    for (auto& worker : workers_) StopAndFree(worker, [](CWorkThread*) {});
+    for (auto& worker : workers_)
+      if (!StopAndFree(worker, [](CWorkThread*) {})) let_go_.store(true);
     workers_.clear();
     return false;
   }
@@ -75,11 +80,13 @@ bool CNetServer::StartThreads(uint16_t version, const char* address, unsigned sh
 
 bool CNetServer::StopThreads() {
   if (!started_) return false;
-  StopAndFree(listen_thread_, [this](CListenThread*) {
+  bool freed = StopAndFree(listen_thread_, [this](CListenThread*) {
     evconnlistener_free(listener_);
     listener_ = nullptr;
   });
-  for (auto& worker : workers_) StopAndFree(worker, [this](CWorkThread* thread) { CloseOn(thread); });
+  for (auto& worker : workers_)
+    freed = StopAndFree(worker, [this](CWorkThread* thread) { CloseOn(thread); }) && freed;
+  if (!freed) let_go_.store(true);
   workers_.clear();
   port_ = 0;
   started_ = false;
@@ -216,6 +223,13 @@ void easyspdy_server_del(easyspdy_server* server) {
   if (!server) return;
   // The threads end before the object's destructors begin.
   server->Halt();
+  if (server->let_go()) {
+    // A loop still running may be inside the server: left, never freed.
+    qor_base::QorLog::GetInstance()->OutputA(qor_base::LogFormat(qor_base::QorLog::kError),
+                                             "spdy server: a thread did not stop, the server is left");
+    qor_base::KeepForLetGoThread(server);
+    return;
+  }
   delete server;
 }
 

@@ -31,16 +31,19 @@ constexpr size_t kMostStreamData = 64u << 20;
 
 void OnBevRead(bufferevent*, void* ctx) {
   auto* conn = static_cast<Connection*>(ctx);
+  if (conn->thread->abandoned()) return;
   conn->thread->handler()->OnRead(conn);
 }
 
 void OnBevWrite(bufferevent*, void* ctx) {
   auto* conn = static_cast<Connection*>(ctx);
+  if (conn->thread->abandoned()) return;
   conn->thread->handler()->OnWritten(conn);
 }
 
 void OnBevEvent(bufferevent*, short what, void* ctx) {
   auto* conn = static_cast<Connection*>(ctx);
+  if (conn->thread->abandoned()) return;
   conn->thread->handler()->OnEvent(conn, what);
 }
 
@@ -64,12 +67,12 @@ class Hold {
 };
 
 void ReportError(easyspdy_session* session, int32_t stream_id, int error) {
-  if (session->callbacks.on_error)
+  if (session->callbacks.on_error && !LetGo(session))
     session->callbacks.on_error(session, stream_id, error, session->user_data);
 }
 
 void Complete(easyspdy_session* session, std::unique_ptr<easyspdy_stream> stream) {
-  if (session->callbacks.on_stream)
+  if (session->callbacks.on_stream && !LetGo(session))
     session->callbacks.on_stream(session, stream.get(), session->user_data);
 }
 
@@ -258,7 +261,7 @@ void Flush(easyspdy_session* session) {
   evbuffer* output = bufferevent_get_output(session->conn->bev);
   evbuffer_drain(output, evbuffer_get_length(output));
   bufferevent_disable(session->conn->bev, EV_READ | EV_WRITE);
-  if (session->callbacks.on_session_event)
+  if (session->callbacks.on_session_event && !LetGo(session))
     session->callbacks.on_session_event(session, EASYSPDY_SESSION_BROKEN, session->user_data);
 }
 
@@ -290,6 +293,7 @@ void FreeSession(easyspdy_session* session) {
 }
 
 struct PostedEvent {
+  CWorkThread* thread;
   CSpdySessionContainer* container;
   int fd;
   uint64_t serial;
@@ -310,6 +314,7 @@ int CWorkThread::PostWork(int kind, void* payload) {
   int result = Post(
       [](int, void* ptr) {
         std::unique_ptr<Item> it(static_cast<Item*>(ptr));
+        if (it->thread->abandoned()) return;  // its payload is left
         it->thread->handler()->OnPosted(it->thread, it->kind, it->payload);
       },
       0, item);
@@ -339,6 +344,10 @@ Connection* NewConnection(CWorkThread* thread, int fd, ssl_st* tls) {
   bufferevent_enable(bev, EV_READ | EV_WRITE);
   ++thread->connections();
   return conn;
+}
+
+bool LetGo(const easyspdy_session* session) {
+  return session->conn && session->conn->thread && session->conn->thread->abandoned();
 }
 
 void CloseConnection(Connection* conn) {
@@ -440,7 +449,7 @@ void EventOnSession(easyspdy_session* session, short what) {
   session->over = true;
   bufferevent_disable(session->conn->bev, EV_READ);
   const int event = (what & BEV_EVENT_ERROR) ? EASYSPDY_SESSION_BROKEN : EASYSPDY_SESSION_CLOSED;
-  if (session->callbacks.on_session_event)
+  if (session->callbacks.on_session_event && !LetGo(session))
     session->callbacks.on_session_event(session, event, session->user_data);
 }
 
@@ -458,6 +467,8 @@ void easyspdy_session_del(easyspdy_session* session) {
   session->container->Remove(session);
   // From another thread, the free waits for what runs on the session's.
   qor_base::CWorkThread* thread = session->conn ? session->conn->thread : nullptr;
+  // A thread let go may still be inside the session: it is left.
+  if (thread && thread->abandoned()) return;
   if (thread && !thread->IsEventThread() &&
       thread->Post([](int, void* ptr) { qor_base::FreeSession(static_cast<easyspdy_session*>(ptr)); }, 0,
                    session) == 0)
@@ -507,10 +518,12 @@ void easyspdy_session_get_options(const easyspdy_session* session, easyspdy_sess
 
 int easyspdy_session_post_event(easyspdy_session* session, easyspdy_posted_fn fn, void* a, void* b) {
   if (!session || !fn || !session->conn || !session->conn->thread) return -1;
-  auto* item = new qor_base::PostedEvent{session->container, session->fd, session->serial, fn, a, b};
+  auto* item = new qor_base::PostedEvent{
+      session->conn->thread, session->container, session->fd, session->serial, fn, a, b};
   int result = session->conn->thread->Post(
       [](int, void* ptr) {
         std::unique_ptr<qor_base::PostedEvent> event(static_cast<qor_base::PostedEvent*>(ptr));
+        if (event->thread->abandoned()) return;
         easyspdy_session* found = event->container->Find(event->fd, event->serial);
         if (!found) return;
         Hold hold(found);

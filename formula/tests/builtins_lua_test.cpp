@@ -98,7 +98,12 @@ class BuiltinsLua : public ::testing::Test {
     ASSERT_TRUE(obj_system::ObjectManager::GetInstance()->AddNode(static_cast<IQorObject*>(nullptr),
                                                                   &chart_, "chart"));
   }
-  void TearDown() override { obj_system::ObjectManager::GetInstance()->DelNode(&chart_); }
+  void TearDown() override {
+    // A result still posted would reach the next case's chart, which the
+    // registry may hold at this one's address.
+    Drain();
+    obj_system::ObjectManager::GetInstance()->DelNode(&chart_);
+  }
   void Drain() {
     cmd_system::CmdInvokeProxy proxy(nullptr);
     qor_value::Value seen;

@@ -62,6 +62,9 @@ class LuaRun : public ::testing::Test {
                                                                   &other_, "other"));
   }
   void TearDown() override {
+    // A result still posted would reach the next case's charts, which the
+    // registry may hold at these ones' addresses.
+    Drain();
     obj_system::ObjectManager::GetInstance()->DelNode(&chart_);
     obj_system::ObjectManager::GetInstance()->DelNode(&other_);
   }

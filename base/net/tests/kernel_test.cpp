@@ -1,7 +1,10 @@
 // Kernel instances: the two delivery modes, commands and messages on them,
 // the event thread's posted items, and an instance whose event thread could
 // not be set up.
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/net/cmd_executor_internal.h"
@@ -150,6 +153,56 @@ TEST(Kernel, UninitDropsQueuedCommandsAndReleasesAWaitingCaller) {
   EXPECT_EQ(ran.load(), 0);
   EXPECT_EQ(deleted.load(), 5);
   EXPECT_EQ(sync_result, 0);
+}
+
+// An instance whose event thread does not stop within the wait (held inside
+// a posted item) is left with it: when the item returns, what the loop still
+// runs (a listener's close, queued behind it) touches nothing freed (under
+// ASan a use of a freed instance ends the program).
+TEST(Kernel, AnUninitThatLetsItsEventThreadGoFreesNothingTheThreadStillUses) {
+  void* handle = qor_base::DMInitKernel(nullptr, 0);
+  qor_base::CDMEvent* kernel = qor_base::Kernel(handle);
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, open = false;
+    void Open() {
+      std::lock_guard<std::mutex> lock(m);
+      open = true;
+      cv.notify_all();
+    }
+  } gate;
+  ASSERT_EQ(kernel->event_thread->Post(
+                [](int, void* a) {
+                  auto* g = static_cast<Gate*>(a);
+                  std::unique_lock<std::mutex> lock(g->m);
+                  g->entered = true;
+                  g->cv.notify_all();
+                  g->cv.wait(lock, [&] { return g->open; });
+                },
+                0, &gate),
+            0);
+  {
+    std::unique_lock<std::mutex> lock(gate.m);
+    if (!gate.cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate.entered; })) {
+      lock.unlock();
+      gate.Open();
+      FAIL() << "the event thread never ran the holding item";
+    }
+  }
+  const unsigned int listener = qor_base::DMCreateListener(
+      handle, 0, [](unsigned int, unsigned int, void*) {}, nullptr, nullptr);
+  EXPECT_NE(listener, kFailed);
+  EXPECT_TRUE(qor_base::DMCloseSocket(handle, listener)) << "its close waits behind the holder";
+
+  const auto before = std::chrono::steady_clock::now();
+  qor_base::DMUninitKernel(handle);
+  EXPECT_GE(std::chrono::steady_clock::now() - before,
+            std::chrono::milliseconds(qor_base::CEventThread::kStopWaitMs));
+  gate.Open();
+  // The let-go thread's last steps: the close behind the holder and its
+  // loop's end.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 TEST(Kernel, ANullConfigurationMakesNothingAndTheModeComesFromTheConfiguration) {

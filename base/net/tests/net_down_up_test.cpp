@@ -112,27 +112,28 @@ class DownloadTest : public ::testing::Test {
   }
   std::string PythonHttp() {
     LoopbackServer& s = NewServer();
-    int port = LoopbackServer::FreePort();
-    EXPECT_TRUE(s.Start({"/usr/bin/python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1",
-                         "--directory", www_},
-                        port));
-    return "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(s.Start([&](int port) {
+      return std::vector<std::string>{"/usr/bin/python3",   "-m",     "http.server",
+                                      std::to_string(port), "--bind", "127.0.0.1",
+                                      "--directory",        www_};
+    }));
+    return "http://127.0.0.1:" + std::to_string(s.port());
   }
   std::string Odd(const char* mode) {
     LoopbackServer& s = NewServer();
-    int port = LoopbackServer::FreePort();
-    EXPECT_TRUE(s.Start({"/usr/bin/python3", QOR_SOURCE_DIR "/base/net/tests/odd_server.py", std::to_string(port),
-                         www_, mode},
-                        port));
-    return "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(s.Start([&](int port) {
+      return std::vector<std::string>{"/usr/bin/python3", QOR_SOURCE_DIR "/base/net/tests/odd_server.py",
+                                      std::to_string(port), www_, mode};
+    }));
+    return "http://127.0.0.1:" + std::to_string(s.port());
   }
   std::string Ftp() {
     LoopbackServer& s = NewServer();
-    int port = LoopbackServer::FreePort();
-    EXPECT_TRUE(s.Start({"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port), "-d",
-                         www_},
-                        port));
-    return "ftp://127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(s.Start([&](int port) {
+      return std::vector<std::string>{"/usr/bin/python3",   "-m", "pyftpdlib", "-i", "127.0.0.1", "-p",
+                                      std::to_string(port), "-d", www_};
+    }));
+    return "ftp://127.0.0.1:" + std::to_string(s.port());
   }
 
   // Waits for the finish callback of a download of `attempts` attempts: each

@@ -14,8 +14,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/net/bounds_internal.h"
@@ -243,6 +246,69 @@ TEST_P(SpdyEngineTest, AnEventPostedBeforeTheSessionIsDeletedDoesNotRun) {
   ASSERT_TRUE(server_events_.Wait([](Recorder& r) { return !r.session_events.empty(); }));
   EXPECT_EQ(server_events_.Get(&Recorder::session_events), std::vector<int>{EASYSPDY_SESSION_CLOSED});
   EXPECT_EQ(ran.load(), 0);
+}
+
+// A client whose thread does not stop within the wait (held inside a
+// callback) is left, with its sessions: when the callback returns, the
+// thread runs nothing more of the client's or the user's, and touches
+// nothing freed (under ASan a use of a freed client ends the program).
+TEST_P(SpdyEngineTest, AClientStopThatLetsItsThreadGoFreesNothingTheThreadStillUses) {
+  StartServer();
+  easyspdy_session* session = Connect(client_events_);
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(server_events_.WaitSessions(1));
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, open = false;
+    void Open() {
+      std::lock_guard<std::mutex> lock(m);
+      open = true;
+      cv.notify_all();
+    }
+  } gate;
+  std::atomic<int> ran{0};
+  ASSERT_EQ(easyspdy_session_post_event(
+                session,
+                [](easyspdy_session*, void* a, void*) {
+                  auto* g = static_cast<Gate*>(a);
+                  std::unique_lock<std::mutex> lock(g->m);
+                  g->entered = true;
+                  g->cv.notify_all();
+                  g->cv.wait(lock, [&] { return g->open; });
+                },
+                &gate, nullptr),
+            0);
+  {
+    std::unique_lock<std::mutex> lock(gate.m);
+    if (!gate.cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate.entered; })) {
+      lock.unlock();
+      gate.Open();
+      FAIL() << "the client's thread never ran the holding event";
+    }
+  }
+  // Queued behind the holder: an event for the user, and the server's end of
+  // the link for the client.
+  EXPECT_EQ(easyspdy_session_post_event(
+                session, [](easyspdy_session*, void* a, void*) { ++*static_cast<std::atomic<int>*>(a); },
+                &ran, nullptr),
+            0);
+  for (easyspdy_session* s : server_events_.Get(&Recorder::sessions)) easyspdy_session_del(s);
+  server_events_.sessions.clear();
+
+  easyspdy_client* client = client_.release();
+  const auto before = std::chrono::steady_clock::now();
+  easyspdy_client_del(client);
+  const auto waited = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(waited, std::chrono::milliseconds(qor_base::CEventThread::kStopWaitMs));
+  EXPECT_TRUE(static_cast<qor_base::CNetClient*>(client)->let_go());
+  gate.Open();
+  // The let-go thread's last steps: the events behind the holder and its
+  // loop's end.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_TRUE(client_events_.Get(&Recorder::session_events).empty());
+  // The session stays with the thread (TearDown's delete leaves it).
 }
 
 TEST_P(SpdyEngineTest, ConnectsThatFailReachOnConnectFailed) {
