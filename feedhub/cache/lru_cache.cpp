@@ -70,9 +70,25 @@ void CLruCachePool::Remove(CLruCache* e) {
 }
 
 bool CLruCachePool::Touch(CLruCache* e) {
-  if (!e || Find(SegmentOf(e), e->id_) != e) return false;
-  Remove(e);
-  Insert(e);
+  if (!e) return false;
+  LruSegment& segment = SegmentOf(e);
+  if (Find(segment, e->id_) != e) return false;
+  // Every cache hit lands here: the entry moves to the newest end of its
+  // list while its index, count and bytes stay as they are; the segment is
+  // trimmed as on an insert.
+  if (segment.newest != e) {
+    if (e->older_) {
+      e->older_->newer_ = e->newer_;
+    } else {
+      segment.oldest = e->newer_;
+    }
+    e->newer_->older_ = e->older_;
+    segment.newest->newer_ = e;
+    e->older_ = segment.newest;
+    e->newer_ = nullptr;
+    segment.newest = e;
+  }
+  Trim(segment, e);
   return true;
 }
 

@@ -197,7 +197,7 @@ class CResponseTable {
   std::unique_ptr<ExpansionIndex> expansion_;
   bool has_number_index_ = false;
   std::unique_ptr<NumberKeyIndex> number_index_;
-  std::unique_ptr<SELECT_PARAM_INTERNAL> selection_;  // only while a query runs
+  std::unique_ptr<SELECT_PARAM_INTERNAL> selection_;  // prepared by each query
   std::vector<std::string> full_names_;
   ColumnLookup names_;  // over full_names_
   std::set<std::string> limited_names_;

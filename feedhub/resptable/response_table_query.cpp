@@ -84,11 +84,16 @@ bool CResponseTable::Query(DSResponse* answer, const ConditionSet* request, cons
 bool CResponseTable::DoQuery(QueryResult* result, const ConditionSet* request,
                              const SelectWindow* window) {
   if (!kept_) return true;
-  selection_.reset(NewSelection());
+  // The selection is made once and prepared afresh by every query: a cache
+  // hit queries the kept table and each of its child tables.
+  if (!selection_) selection_.reset(NewSelection());
   struct Drop {
-    std::unique_ptr<SELECT_PARAM_INTERNAL>& selection;
-    ~Drop() { selection.reset(); }
-  } drop{selection_};
+    SELECT_PARAM_INTERNAL& selection;
+    ~Drop() {
+      selection.request = nullptr;
+      selection.window = nullptr;
+    }
+  } drop{*selection_};
   if (!PrepareSelection(request, window)) return false;
   result->kind = selection_->rows_wanted ? QueryResult::kTable : QueryResult::kNumber;
   StepTimer step;
@@ -164,6 +169,11 @@ bool CResponseTable::DoQuery(QueryResult* result, const ConditionSet* request,
       out = CloneAll();
       if (!out) return false;
       QOR_FEEDHUB_LOG(kLogDebug, "克隆数据表(%d). %s", count, step.Step());
+      // A whole clone carries the kept table's key-values already.
+      if (selection_->selected.empty()) {
+        result->table = out;
+        return true;
+      }
     } else {
       out = CreateResult(count);
       if (!out) return false;
@@ -212,6 +222,7 @@ bool CResponseTable::SelectColumns(SELECT_PARAM_INTERNAL* s, const SelectWindow*
   const bool window_rows = !window || window->rows_wanted != 0;
   s->selected.clear();
   s->schema.clear();
+  s->copied.clear();
   if (request && request->field().has_fields) {
     std::set<int32_t> found;
     for (std::string_view name : request->field().names) {

@@ -101,6 +101,33 @@ TEST(LruPool, TouchMovesAnEntryToTheNewestEnd) {
   EXPECT_EQ(pool.total_count(), 3u);
 }
 
+// A touch relinks the list in place: from the middle, from the newest end,
+// with the index, count and bytes unchanged; and it trims as an insert does.
+TEST(LruPool, TouchRelinksInPlaceAndTrims) {
+  Journal journal;
+  Pool pool(&journal);
+  auto* a = new Entry("a", 1, &journal);
+  auto* b = new Entry("b", 2, &journal);
+  auto* c = new Entry("c", 3, &journal);
+  for (Entry* e : {a, b, c}) pool.Insert(e);
+  EXPECT_TRUE(pool.Touch(b));
+  EXPECT_EQ(Order(pool.temporary()), (std::vector<std::string>{"b", "c", "a"}));
+  EXPECT_TRUE(pool.Touch(b));
+  EXPECT_EQ(Order(pool.temporary()), (std::vector<std::string>{"b", "c", "a"}));
+  EXPECT_TRUE(pool.Touch(a));
+  EXPECT_EQ(Order(pool.temporary()), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(pool.temporary().oldest, c);
+  EXPECT_EQ(pool.temporary().index.size(), 3u);
+  EXPECT_EQ(pool.temporary().bytes, 6u);
+  EXPECT_EQ(pool.total_count(), 3u);
+  // A lowered limit evicts nothing by itself, but the next touch trims.
+  pool.temporary().max_count = 2;
+  EXPECT_TRUE(journal.empty());
+  EXPECT_TRUE(pool.Touch(a));
+  EXPECT_EQ(journal, (Journal{"evict c", "gone c"}));
+  EXPECT_EQ(Order(pool.temporary()), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(LruPool, LimitsAreUnsigned) {
   Journal journal;
   Pool pool(&journal);
