@@ -15,28 +15,11 @@
 #include "platform/win/window.h"
 
 using net_test::FnCmd;
+using net_test::Gate;
 using net_test::LogCapture;
 using net_test::WaitUntil;
 
 namespace {
-
-// Holds the worker inside a command until Open.
-class Gate {
- public:
-  CmdBase* Command() {
-    return new FnCmd([this] {
-      entered_.Set();
-      open_.Wait(win::INFINITE);
-      return 0;
-    });
-  }
-  void WaitEntered() { ASSERT_EQ(entered_.Wait(20000), win::WAIT_OBJECT_0); }
-  void Open() { open_.Set(); }
-
- private:
-  win::Event entered_{true, false};
-  win::Event open_{true, false};
-};
 
 // Records which commands ran, in order, on which thread.
 class Trace {

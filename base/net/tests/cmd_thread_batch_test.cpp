@@ -21,28 +21,12 @@
 #include "platform/win/event.h"
 
 using net_test::FnCmd;
+using net_test::Gate;
 using net_test::WaitUntil;
 
 namespace {
 
 constexpr int kRing = static_cast<int>(qor_base::CmdRing::kSlots);
-
-class Gate {
- public:
-  CmdBase* Command() {
-    return new FnCmd([this] {
-      entered_.Set();
-      open_.Wait(win::INFINITE);
-      return 0;
-    });
-  }
-  void WaitEntered() { ASSERT_EQ(entered_.Wait(20000), win::WAIT_OBJECT_0); }
-  void Open() { open_.Set(); }
-
- private:
-  win::Event entered_{true, false};
-  win::Event open_{true, false};
-};
 
 class Trace {
  public:

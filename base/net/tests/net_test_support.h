@@ -37,6 +37,24 @@ class FnCmd : public CmdBase {
   std::atomic<int>* deleted_;
 };
 
+// Holds the worker inside a command until Open.
+class Gate {
+ public:
+  CmdBase* Command() {
+    return new FnCmd([this] {
+      entered_.Set();
+      open_.Wait(win::INFINITE);
+      return 0;
+    });
+  }
+  void WaitEntered() { ASSERT_EQ(entered_.Wait(20000), win::WAIT_OBJECT_0); }
+  void Open() { open_.Set(); }
+
+ private:
+  win::Event entered_{true, false};
+  win::Event open_{true, false};
+};
+
 // Queues a closure as a command on a kernel instance (dm_kernel.h).
 inline int PostTo(void* kernel, std::function<int()> fn, int priority,
                   std::atomic<int>* deleted = nullptr) {
