@@ -17,41 +17,10 @@
 using net_test::FnCmd;
 using net_test::Gate;
 using net_test::LogCapture;
+using net_test::Trace;
 using net_test::WaitUntil;
 
 namespace {
-
-// Records which commands ran, in order, on which thread.
-class Trace {
- public:
-  CmdBase* Command(int tag, std::atomic<int>* deleted = nullptr) {
-    return new FnCmd(
-        [this, tag] {
-          Add(tag);
-          return tag;
-        },
-        deleted);
-  }
-  void Add(int tag) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tags_.push_back(tag);
-    threads_.push_back(win::GetCurrentThreadId());
-  }
-  std::vector<int> Tags() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tags_;
-  }
-  size_t Size() const { return Tags().size(); }
-  std::vector<win::DWORD> Threads() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return threads_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<int> tags_;
-  std::vector<win::DWORD> threads_;
-};
 
 qor_base::CCmdThread* Worker(CCmdExecutor& executor) { return qor_base::WorkerOf(executor); }
 

@@ -22,28 +22,12 @@
 
 using net_test::FnCmd;
 using net_test::Gate;
+using net_test::Trace;
 using net_test::WaitUntil;
 
 namespace {
 
 constexpr int kRing = static_cast<int>(qor_base::CmdRing::kSlots);
-
-class Trace {
- public:
-  void Add(int tag) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tags_.push_back(tag);
-  }
-  std::vector<int> Tags() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tags_;
-  }
-  size_t Size() const { return Tags().size(); }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<int> tags_;
-};
 
 // The order the executor must run commands queued while its worker is busy:
 // four lists, a pass takes up to its quota from the first non-empty list

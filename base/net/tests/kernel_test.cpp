@@ -2,7 +2,6 @@
 // the event thread's posted items, and an instance whose event thread could
 // not be set up.
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -162,33 +161,13 @@ TEST(Kernel, UninitDropsQueuedCommandsAndReleasesAWaitingCaller) {
 TEST(Kernel, AnUninitThatLetsItsEventThreadGoFreesNothingTheThreadStillUses) {
   void* handle = qor_base::DMInitKernel(nullptr, 0);
   qor_base::CDMEvent* kernel = qor_base::Kernel(handle);
-  struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool entered = false, open = false;
-    void Open() {
-      std::lock_guard<std::mutex> lock(m);
-      open = true;
-      cv.notify_all();
-    }
-  } gate;
+  net_test::ThreadHold hold;
   ASSERT_EQ(kernel->event_thread->Post(
-                [](int, void* a) {
-                  auto* g = static_cast<Gate*>(a);
-                  std::unique_lock<std::mutex> lock(g->m);
-                  g->entered = true;
-                  g->cv.notify_all();
-                  g->cv.wait(lock, [&] { return g->open; });
-                },
-                0, &gate),
+                [](int, void* a) { static_cast<net_test::ThreadHold*>(a)->Enter(); }, 0, &hold),
             0);
-  {
-    std::unique_lock<std::mutex> lock(gate.m);
-    if (!gate.cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate.entered; })) {
-      lock.unlock();
-      gate.Open();
-      FAIL() << "the event thread never ran the holding item";
-    }
+  if (!hold.Entered()) {
+    hold.Open();
+    FAIL() << "the event thread never ran the holding item";
   }
   const unsigned int listener = qor_base::DMCreateListener(
       handle, 0, [](unsigned int, unsigned int, void*) {}, nullptr, nullptr);
@@ -199,7 +178,7 @@ TEST(Kernel, AnUninitThatLetsItsEventThreadGoFreesNothingTheThreadStillUses) {
   qor_base::DMUninitKernel(handle);
   EXPECT_GE(std::chrono::steady_clock::now() - before,
             std::chrono::milliseconds(qor_base::CEventThread::kStopWaitMs));
-  gate.Open();
+  hold.Open();
   // The let-go thread's last steps: the close behind the holder and its
   // loop's end.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

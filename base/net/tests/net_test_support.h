@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -53,6 +54,61 @@ class Gate {
  private:
   win::Event entered_{true, false};
   win::Event open_{true, false};
+};
+
+// Records which commands ran, in order, on which thread.
+class Trace {
+ public:
+  CmdBase* Command(int tag, std::atomic<int>* deleted = nullptr) {
+    return new FnCmd(
+        [this, tag] {
+          Add(tag);
+          return tag;
+        },
+        deleted);
+  }
+  void Add(int tag) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tags_.push_back(tag);
+    threads_.push_back(win::GetCurrentThreadId());
+  }
+  std::vector<int> Tags() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return tags_;
+  }
+  size_t Size() const { return Tags().size(); }
+  std::vector<win::DWORD> Threads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int> tags_;
+  std::vector<win::DWORD> threads_;
+};
+
+// Holds a thread inside a callback, which calls Enter, until Open; a
+// test waits with Entered for the thread to be held.
+struct ThreadHold {
+  void Enter() {
+    std::unique_lock<std::mutex> lock(m);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return open; });
+  }
+  bool Entered() {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(20), [&] { return entered; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+    cv.notify_all();
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, open = false;
 };
 
 // Queues a closure as a command on a kernel instance (dm_kernel.h).

@@ -14,9 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "base/net/bounds_internal.h"
 #include "base/net/easyspdy.h"
 #include "base/net/spdy_engine_internal.h"
+#include "base/net/tests/net_test_support.h"
 #include "base/net/tests/spdy_test_support.h"
 #include "platform/spdy/errors.h"
 #include "platform/spdy/session.h"
@@ -209,39 +208,22 @@ TEST_P(SpdyEngineTest, AnEventPostedBeforeTheSessionIsDeletedDoesNotRun) {
   StartServer();
   easyspdy_session* session = Connect(client_events_);
   ASSERT_NE(session, nullptr);
-  struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool entered = false, open = false;
-  } gate;
+  net_test::ThreadHold hold;
   std::atomic<int> ran{0};
   // Holds the client's thread, so that the event waits behind it.
   ASSERT_EQ(easyspdy_session_post_event(
                 session,
-                [](easyspdy_session*, void* a, void*) {
-                  auto* g = static_cast<Gate*>(a);
-                  std::unique_lock<std::mutex> lock(g->m);
-                  g->entered = true;
-                  g->cv.notify_all();
-                  g->cv.wait(lock, [&] { return g->open; });
-                },
-                &gate, nullptr),
+                [](easyspdy_session*, void* a, void*) { static_cast<net_test::ThreadHold*>(a)->Enter(); },
+                &hold, nullptr),
             0);
-  {
-    std::unique_lock<std::mutex> lock(gate.m);
-    ASSERT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate.entered; }));
-  }
+  ASSERT_TRUE(hold.Entered());
   ASSERT_EQ(easyspdy_session_post_event(
                 session, [](easyspdy_session*, void* a, void*) { ++*static_cast<std::atomic<int>*>(a); },
                 &ran, nullptr),
             0);
   easyspdy_session_del(session);
   client_events_.sessions.clear();
-  {
-    std::lock_guard<std::mutex> lock(gate.m);
-    gate.open = true;
-  }
-  gate.cv.notify_all();
+  hold.Open();
   // The server sees the client go; by then the client's thread ran the queue.
   ASSERT_TRUE(server_events_.Wait([](Recorder& r) { return !r.session_events.empty(); }));
   EXPECT_EQ(server_events_.Get(&Recorder::session_events), std::vector<int>{EASYSPDY_SESSION_CLOSED});
@@ -257,35 +239,16 @@ TEST_P(SpdyEngineTest, AClientStopThatLetsItsThreadGoFreesNothingTheThreadStillU
   easyspdy_session* session = Connect(client_events_);
   ASSERT_NE(session, nullptr);
   ASSERT_TRUE(server_events_.WaitSessions(1));
-  struct Gate {
-    std::mutex m;
-    std::condition_variable cv;
-    bool entered = false, open = false;
-    void Open() {
-      std::lock_guard<std::mutex> lock(m);
-      open = true;
-      cv.notify_all();
-    }
-  } gate;
+  net_test::ThreadHold hold;
   std::atomic<int> ran{0};
   ASSERT_EQ(easyspdy_session_post_event(
                 session,
-                [](easyspdy_session*, void* a, void*) {
-                  auto* g = static_cast<Gate*>(a);
-                  std::unique_lock<std::mutex> lock(g->m);
-                  g->entered = true;
-                  g->cv.notify_all();
-                  g->cv.wait(lock, [&] { return g->open; });
-                },
-                &gate, nullptr),
+                [](easyspdy_session*, void* a, void*) { static_cast<net_test::ThreadHold*>(a)->Enter(); },
+                &hold, nullptr),
             0);
-  {
-    std::unique_lock<std::mutex> lock(gate.m);
-    if (!gate.cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate.entered; })) {
-      lock.unlock();
-      gate.Open();
-      FAIL() << "the client's thread never ran the holding event";
-    }
+  if (!hold.Entered()) {
+    hold.Open();
+    FAIL() << "the client's thread never ran the holding event";
   }
   // Queued behind the holder: an event for the user, and the server's end of
   // the link for the client.
@@ -302,7 +265,7 @@ TEST_P(SpdyEngineTest, AClientStopThatLetsItsThreadGoFreesNothingTheThreadStillU
   const auto waited = std::chrono::steady_clock::now() - before;
   EXPECT_GE(waited, std::chrono::milliseconds(qor_base::CEventThread::kStopWaitMs));
   EXPECT_TRUE(static_cast<qor_base::CNetClient*>(client)->let_go());
-  gate.Open();
+  hold.Open();
   // The let-go thread's last steps: the events behind the holder and its
   // loop's end.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
