@@ -139,12 +139,12 @@ int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_sen
   if (sent.response_mode != 0 && sent.response_times < 2) {
     int32_t mode = sent.response_mode;
     sent.response_mode = 0;
-    to_send->Rebuild();
+    to_send->RekeyService();
     int n = manager.SearchRelated(related, to_send);
     QOR_FEEDHUB_LOG(kLogDebug, "搜索获取数据的相关请求");
     bool covered = n == 1 && IsCoveredBy(to_send->conditions(), related[0]->conditions());
     sent.response_mode = mode;
-    to_send->Rebuild();
+    to_send->RekeyService();
     if (covered) return kCovered;
     related.clear();
   }

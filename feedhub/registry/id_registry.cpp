@@ -17,11 +17,32 @@ CIDRegistry::~CIDRegistry() {
   for (auto& map : maps_) {
     while (!map.empty()) Release(map.begin()->second, kMaskAll);
   }
+  for (CIDItem* item : spare_items_) delete item;
 }
 
-std::map<int32_t, CIDItem*>* CIDRegistry::MapOf(int32_t kind) {
+CIDRegistry::IdMap* CIDRegistry::MapOf(int32_t kind) {
   if (kind < ID_KIND_PROXY || kind > ID_KIND_REQUEST) return nullptr;
   return &maps_[kind];
+}
+
+CIDItem* CIDRegistry::TakeItem(int32_t id, int32_t kind) {
+  if (spare_items_.empty()) return new CIDItem(id, kind);
+  CIDItem* item = spare_items_.back();
+  spare_items_.pop_back();
+  item->Reuse(id, kind);
+  return item;
+}
+
+void CIDRegistry::Enter(IdMap& map, int32_t id, CIDItem* item) {
+  if (spare_nodes_.empty()) {
+    map[id] = item;
+    return;
+  }
+  IdMap::node_type node = std::move(spare_nodes_.back());
+  spare_nodes_.pop_back();
+  node.key() = id;
+  node.mapped() = item;
+  map.insert(std::move(node));
 }
 
 bool CIDRegistry::AddRoot(int32_t id) {
@@ -29,8 +50,8 @@ bool CIDRegistry::AddRoot(int32_t id) {
   if (root_) return false;
   auto found = maps_[ID_KIND_PROXY].find(id);
   if (found != maps_[ID_KIND_PROXY].end()) Release(found->second, kMaskAll);
-  root_ = new CIDItem(id, ID_KIND_PROXY);
-  maps_[ID_KIND_PROXY][id] = root_;
+  root_ = TakeItem(id, ID_KIND_PROXY);
+  Enter(maps_[ID_KIND_PROXY], id, root_);
   return true;
 }
 
@@ -48,9 +69,9 @@ bool CIDRegistry::Add(int32_t id, int32_t kind, int32_t parent_id) {
     if (old->second == root_) root_ = nullptr;
     Release(old->second, kMaskAll);
   }
-  CIDItem* item = new CIDItem(id, kind);
+  CIDItem* item = TakeItem(id, kind);
   CDMTree::AppendChild(parent->second, item);
-  (*map)[id] = item;
+  Enter(*map, id, item);
   return true;
 }
 
@@ -102,11 +123,21 @@ void CIDRegistry::Release(CIDItem* item, uint32_t mask) {
   if ((mask & (1u << item->kind())) == 0) return;
   auto& map = maps_[item->kind()];
   auto found = map.find(item->id());
-  if (found != map.end() && found->second == item) map.erase(found);
+  if (found != map.end() && found->second == item) {
+    if (spare_nodes_.size() < kMaxSpare) {
+      spare_nodes_.push_back(map.extract(found));
+    } else {
+      map.erase(found);
+    }
+  }
   // A proxy item kept by the mask keeps the children the mask kept; they
   // would be let go as roots, so a released item never has any here.
   item->Unlink();
-  delete item;
+  if (spare_items_.size() < kMaxSpare && !item->first_child()) {
+    spare_items_.push_back(item);
+  } else {
+    delete item;
+  }
 }
 
 }  // namespace feedhub
