@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <vector>
 
 #include "feedhub/util/dm_tree_internal.h"
 
@@ -31,18 +30,16 @@ class CIDItem : public datamodule_util::CDMTree {
   CIDItem(int32_t id, int32_t kind) : id_(id), kind_(kind) {}
   int32_t id() const { return id_; }
   int32_t kind() const { return kind_; }
-  // A released item (unlinked, without children) taken for another id.
-  void Reuse(int32_t id, int32_t kind) {
-    id_ = id;
-    kind_ = kind;
-  }
 
  private:
   int32_t id_;
   int32_t kind_;
 };
 
-class CIDRegistry {
+// Aligned to whole cache lines: the kernel thread registers ids while a
+// callback thread releases them, and nothing else (the instance's guard)
+// should share the lines they pass between them.
+class alignas(64) CIDRegistry {
  public:
   // The process-wide registry, made empty before first use.
   static CIDRegistry& GetInstance();
@@ -76,16 +73,10 @@ class CIDRegistry {
   static constexpr uint32_t kMaskRequest = 4;
   static constexpr uint32_t kMaskAll = 7;
 
-  using IdMap = std::map<int32_t, CIDItem*>;
-  // Released items and map nodes kept for the next ids, so that a request
-  // registered and released allocates nothing; at most this many of each.
-  static constexpr size_t kMaxSpare = 64;
+  // Each item lives in its map's node: one block per id.
+  using IdMap = std::map<int32_t, CIDItem>;
 
   IdMap* MapOf(int32_t kind);
-  // A new item, a spare one when there is one. Lock held.
-  CIDItem* TakeItem(int32_t id, int32_t kind);
-  // Enters the id into the map, in a spare node when there is one. Lock held.
-  void Enter(IdMap& map, int32_t id, CIDItem* item);
   // Children first, in sibling order; then the item itself when its kind is
   // in the mask. Lock held.
   void Release(CIDItem* item, uint32_t mask);
@@ -93,8 +84,6 @@ class CIDRegistry {
   mutable std::mutex lock_;  // guards everything below
   CIDItem* root_ = nullptr;
   IdMap maps_[3];
-  std::vector<CIDItem*> spare_items_;
-  std::vector<IdMap::node_type> spare_nodes_;
 };
 
 }  // namespace feedhub
