@@ -9,14 +9,7 @@ namespace feedhub {
 
 const std::string& Request::KeyText() const {
   if (!parsed || !key_text_.empty()) return key_text_;
-  key_text_ = "service=";
-  key_text_ += service;
-  for (const auto& e : extra) {
-    key_text_ += '&';
-    key_text_ += e.first;
-    key_text_ += '=';
-    key_text_ += e.second;
-  }
+  KeyPieces([this](std::string_view piece) { key_text_ += piece; });
   return key_text_;
 }
 
