@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "feedhub/util/dm_tree_internal.h"
+#include "platform/win/critical_section.h"
 
 namespace feedhub {
 
@@ -44,7 +45,10 @@ class alignas(64) CIDRegistry {
   // The process-wide registry, made empty before first use.
   static CIDRegistry& GetInstance();
 
-  CIDRegistry() = default;
+  // The lock spins a moment before it sleeps: it is held for a few map
+  // steps, and a callback thread releasing an id often meets the kernel
+  // thread registering the next.
+  CIDRegistry() { qor_platform::SpinBeforeSleeping(lock_); }
   // Releases the whole tree.
   ~CIDRegistry();
   CIDRegistry(const CIDRegistry&) = delete;
