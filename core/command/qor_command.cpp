@@ -30,12 +30,15 @@ QorCommand::QorCommand(const char* app_name, const char* path, const char* func_
 }
 
 QorCommand::QorCommand(IQorObject* target, const char* func_name)
+    : QorCommand(obj_system::ObjectManager::GetRegistration(target), func_name) {}
+
+QorCommand::QorCommand(const obj_system::Registration& target, const char* func_name)
     : qor_com::CUnknown("QorCommand", nullptr) {
   request_.ver = 1;
   request_.app_name = "@";
   request_.func_name = func_name ? func_name : "";
-  if (target) {
-    targets_.push_back(obj_system::ObjectManager::GetRegistration(target));
+  if (target.object) {
+    targets_.push_back(target);
     kind_ = kSingle;
   } else {
     request_.path_name = "*";

@@ -47,8 +47,11 @@ class QOR_CORE_API QorCommand : public qor_com::CUnknown, public IQorCommand {
   // tree for none), the objects whose template name is the path's last
   // segment ("*": all); else nothing to do when the parent is registered.
   QorCommand(const char* app_name, const char* path, const char* func_name);
-  // For one object ("@", no path), in its registration now; a null target
-  // addresses every object ("*").
+  // For one object ("@", no path) in that registration, kept by a caller
+  // that holds the object across a queue; a null object addresses every
+  // object ("*").
+  QorCommand(const obj_system::Registration& target, const char* func_name);
+  // The same for the object's registration now.
   QorCommand(IQorObject* target, const char* func_name);
   ~QorCommand() override;
 
