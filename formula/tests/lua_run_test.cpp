@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "allocated_bytes.h"
@@ -363,6 +364,32 @@ TEST_F(LuaRun, EveryCataloguedNameIsExported) {
   for (const char* entry :
        {"Output", "IsRegistered", "RegistLuaName", "RegistOutputInfo", "RegistDrawInfo", "RegistApis"})
     EXPECT_TRUE(symbols.count(entry)) << entry;
+}
+
+// Results go to the chart the task was asked for: one destroyed meanwhile
+// gets none, nor a new chart made at its address and name.
+TEST_F(LuaRun, ResultsNeverReachANewChartAtTheAddressOfTheOneThatAsked) {
+  Translation t = Translate("MID: THIGH;\n");
+  ASSERT_TRUE(t.ok) << t.reports.all;
+  obj_system::ObjectManager* tree = obj_system::ObjectManager::GetInstance();
+  std::optional<ChartObject> slot;  // one storage, so the second is made where the first was
+  slot.emplace();
+  ChartObject* first = &*slot;
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), first, "reused"));
+  FormulaTestDriver driver;
+  driver.Configure({"600000.SH"}, "TESTIND", t.script);
+  driver.Request(7, first);
+  driver.env->AddObj(8, &chart_);
+  slot.reset();
+  slot.emplace();
+  ASSERT_EQ(&*slot, first);
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), &*slot, "reused"));
+  ASSERT_EQ(driver.Register(&t, Times(kBars)), "");
+  ASSERT_EQ(driver.Calculate(), "");
+  Drain();
+  EXPECT_TRUE(slot->Deliveries().empty());
+  EXPECT_EQ(chart_.Deliveries().size(), 1u) << "a chart still there gets its result";
+  slot.reset();
 }
 
 }  // namespace
