@@ -55,7 +55,8 @@ QorCommand* CmdInvokeProxy::MakeCommand(const char* app_name, const char* path, 
   return command;
 }
 
-QorCommand* CmdInvokeProxy::MakeLocalCommand(const obj_system::Registration& target, const char* func_name,
+QorCommand* CmdInvokeProxy::MakeLocalCommand(const obj_system::Registration& target,
+                                             const char* func_name,
                                              const std::vector<qor_value::Value*>* params) {
   auto* command = new QorCommand(target, func_name);
   command->AddRef();

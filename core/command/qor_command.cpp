@@ -93,7 +93,8 @@ void QorCommand::Resolve() {
   std::vector<IQorObject*> found;
   obj_system::ObjectManager::GetInstance()->GetSubNodes(parent.c_str(), segment.c_str(), found, true);
   if (!found.empty()) {
-    for (IQorObject* object : found) targets_.push_back(obj_system::ObjectManager::GetRegistration(object));
+    for (IQorObject* object : found)
+      targets_.push_back(obj_system::ObjectManager::GetRegistration(object));
     kind_ = kSeveral;
     return;
   }

@@ -12,8 +12,8 @@
 #include "core/format/cell_read_internal.h"
 #include "core/format/data_format_internal.h"
 #include "core/format/format_job_internal.h"
-#include "core/object/object_manager.h"
 #include "core/format/table_format_internal.h"
+#include "core/object/object_manager.h"
 #include "core/pool/thread_pool.h"
 #include "platform/win/handle_table.h"
 

@@ -175,7 +175,8 @@ TEST_F(CommandTest, ACommandRunsOnlyOnTheRegistrationItWasMadeFor) {
   Command by_template(new QorCommand("@", "view\\CReused", "OnInvoke_Echo"));
   Command builtin(new QorCommand(first, "Update"));
   Command gone(new QorCommand(&outside_, "OnInvoke_Echo"));
-  for (const Command* c : {&by_pointer, &by_path, &by_template, &builtin}) (*c)->AddParam(Value("meant for the first"));
+  for (const Command* c : {&by_pointer, &by_path, &by_template, &builtin})
+    (*c)->AddParam(Value("meant for the first"));
   m->DelNode(&outside_);
 
   TestObject* second = slot.Make("CReused");
@@ -185,7 +186,8 @@ TEST_F(CommandTest, ACommandRunsOnlyOnTheRegistrationItWasMadeFor) {
   EXPECT_FALSE(CommandTestAccess::Invoke(gone.c, &unregistered));
   for (const Command* c : {&by_pointer, &by_path, &by_template, &builtin}) {
     Value result;
-    EXPECT_FALSE(CommandTestAccess::Invoke(c->c, &result)) << (*c)->GetFuncName() << " " << (*c)->GetPath();
+    EXPECT_FALSE(CommandTestAccess::Invoke(c->c, &result))
+        << (*c)->GetFuncName() << " " << (*c)->GetPath();
     EXPECT_EQ(result.Int(), unregistered.Int()) << "the result of a command to an unregistered object";
   }
   EXPECT_TRUE(second->Calls().empty());

@@ -221,7 +221,8 @@ TEST_F(AsyncFormatTest, AResultNeverReachesANewObjectAtTheAddressOfTheOneThatAsk
     ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), &*slot, "asker"));
   }
   table_destory(source);
-  ASSERT_TRUE(Eventually([&] { return qor_platform::HandleTable::Instance().Count() == handles_before; }));
+  ASSERT_TRUE(
+      Eventually([&] { return qor_platform::HandleTable::Instance().Count() == handles_before; }));
   Ui()->Run([] {});
   EXPECT_TRUE(slot->Results().empty());
   slot.reset();
