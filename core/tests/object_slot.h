@@ -4,32 +4,39 @@
 #pragma once
 
 #include <new>
+#include <utility>
 
 #include "core/tests/test_object.h"
 
 namespace qor_core_test {
 
+template <typename T = TestObject>
 class ObjectSlot {
  public:
-  ObjectSlot() = default;
-  ~ObjectSlot() { Destroy(); }
+  ObjectSlot() : storage_(::operator new(sizeof(T))) {}
+  ~ObjectSlot() {
+    Destroy();
+    ::operator delete(storage_);
+  }
   ObjectSlot(const ObjectSlot&) = delete;
   ObjectSlot& operator=(const ObjectSlot&) = delete;
 
   // Destroys the object in the slot first (it leaves the tree).
-  TestObject* Make(const char* template_name = "CTestObject") {
+  template <typename... Args>
+  T* Make(Args&&... args) {
     Destroy();
-    object_ = new (storage_) TestObject(template_name);
+    object_ = new (storage_) T(std::forward<Args>(args)...);
     return object_;
   }
   void Destroy() {
-    if (object_) object_->~TestObject();
+    if (object_) object_->~T();
     object_ = nullptr;
   }
+  T* operator->() const { return object_; }
 
  private:
-  alignas(TestObject) unsigned char storage_[sizeof(TestObject)];
-  TestObject* object_ = nullptr;
+  void* storage_;
+  T* object_ = nullptr;
 };
 
 }  // namespace qor_core_test

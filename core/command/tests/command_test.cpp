@@ -167,7 +167,7 @@ TEST_F(CommandTest, TheCommandCentreMayNotCallInProcessMethods) {
 // command to an unregistered object does.
 TEST_F(CommandTest, ACommandRunsOnlyOnTheRegistrationItWasMadeFor) {
   ObjectManager* m = ObjectManager::GetInstance();
-  qor_core_test::ObjectSlot slot;
+  qor_core_test::ObjectSlot<> slot;
   TestObject* first = slot.Make("CReused");
   ASSERT_TRUE(m->AddNode(&view_, first, "reused"));
   Command by_pointer(new QorCommand(first, "OnInvoke_Echo"));

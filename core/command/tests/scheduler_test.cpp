@@ -382,7 +382,7 @@ TEST_F(SchedulerTest, NoGrowthOverAHundredThousandCommands) {
 // commands to an unregistered object do.
 TEST_F(SchedulerTest, AQueuedCommandNeverReachesANewObjectAtItsTargetsAddress) {
   obj_system::ObjectManager* tree = obj_system::ObjectManager::GetInstance();
-  qor_core_test::ObjectSlot slot;
+  qor_core_test::ObjectSlot<> slot;
   TestObject* first = slot.Make();
   ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), first, "reused"));
   Ui()->Block();

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "core/object/object_registry_internal.h"
 #include "core/object/qor_base_object.h"
 #include "core/pool/thread_pool.h"
+#include "core/tests/object_slot.h"
 #include "core/tests/ui_thread.h"
 #include "platform/win/handle_table.h"
 
@@ -201,9 +201,8 @@ TEST_F(AsyncFormatTest, ManyRunsAtOnceAndNothingIsKept) {
 // the result comes is not called, nor a new object made at its address.
 TEST_F(AsyncFormatTest, AResultNeverReachesANewObjectAtTheAddressOfTheOneThatAsked) {
   obj_system::ObjectManager* tree = obj_system::ObjectManager::GetInstance();
-  std::optional<ResultObject> slot;  // one storage, so the second is made where the first was
-  slot.emplace();
-  ResultObject* first = &*slot;
+  qor_core_test::ObjectSlot<ResultObject> slot;  // the second is made where the first was
+  ResultObject* first = slot.Make();
   ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), first, "asker"));
   const size_t handles_before = qor_platform::HandleTable::Instance().Count();
   table_t* source = table_create("renamed:i", 1, "quotes");
@@ -215,17 +214,15 @@ TEST_F(AsyncFormatTest, AResultNeverReachesANewObjectAtTheAddressOfTheOneThatAsk
     // Formatted: the job holds its table's id until its command is over.
     ASSERT_TRUE(
         Eventually([&] { return qor_platform::HandleTable::Instance().Count() == handles_before + 1; }));
-    slot.reset();
-    slot.emplace();
-    ASSERT_EQ(&*slot, first);
-    ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), &*slot, "asker"));
+    ResultObject* second = slot.Make();
+    ASSERT_EQ(second, first);
+    ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), second, "asker"));
   }
   table_destory(source);
   ASSERT_TRUE(
       Eventually([&] { return qor_platform::HandleTable::Instance().Count() == handles_before; }));
   Ui()->Run([] {});
   EXPECT_TRUE(slot->Results().empty());
-  slot.reset();
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "center_v2_support.h"
 #include "core/command/cmd_invoke_proxy.h"
 #include "core/tests/log_capture.h"
+#include "core/tests/object_slot.h"
 #include "unit_answer.h"
 
 namespace qor_script_v2_test {
@@ -323,17 +323,15 @@ TEST_F(CentreV2Test, ARunsCallsNeverReachANewObjectAtTheAddressOfItsOwn) {
   };
   const std::string name = WriteScript("function f() Print(this.FirstLoad()); end\n");
   obj_system::ObjectManager* tree = obj_system::ObjectManager::GetInstance();
-  std::optional<ScriptObject> slot;  // one storage, so the second is made where the first was
-  slot.emplace();
-  ScriptObject* first = &*slot;
+  qor_core_test::ObjectSlot<ScriptObject> slot;  // the second is made where the first was
+  ScriptObject* first = slot.Make();
   ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), first, Name("reused").c_str()));
   HeldClient client;
   ASSERT_NE(Center()->RunScriptFunctionAsync_v2("f", nullptr, name.c_str(), first, &client), 0u);
   ASSERT_EQ(client.started.Wait(20000), win::WAIT_OBJECT_0);
-  slot.reset();
-  slot.emplace();
-  ASSERT_EQ(&*slot, first);
-  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), &*slot, Name("reused").c_str()));
+  ScriptObject* second = slot.Make();
+  ASSERT_EQ(second, first);
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), second, Name("reused").c_str()));
   client.go.Set();
   ASSERT_TRUE(client.WaitReleased());
   std::vector<std::string> outputs;
@@ -341,7 +339,6 @@ TEST_F(CentreV2Test, ARunsCallsNeverReachANewObjectAtTheAddressOfItsOwn) {
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_NE(outputs[0].find("调用this.FirstLoad失败：命令未执行"), std::string::npos) << outputs[0];
   EXPECT_TRUE(slot->Calls().empty());
-  slot.reset();
 }
 
 }  // namespace
