@@ -138,7 +138,9 @@ void RootProxy::Deliver(const AnswerPacket& packet, bool exception) {
     else
       QOR_FEEDHUB_LOG(kLogInfo, "收到响应(%d)，但对应的请求已取消或已超时.", packet.id);
   } else {
-    RootSessionPtr session = found->second;
+    // Held as the services take it, so that handing it on counts no
+    // reference more; held, because the answer may end it and its entry.
+    SessionPtr session = found->second;
     if (exception)
       QOR_FEEDHUB_LOG(kLogInfo, "%d 收到异常(%d)", RequestIdOf(session), packet.id);
     else
