@@ -25,12 +25,15 @@ class CmdRing {
  public:
   static constexpr uint32_t kSlots = 512;
 
+  // Queueing side.
+  bool Full() {
+    if (tail_ - seen_cleared_ < kSlots) return false;
+    seen_cleared_ = cleared_.load(std::memory_order_acquire);
+    return tail_ - seen_cleared_ >= kSlots;
+  }
   // Queueing side: false when the ring is full.
   bool Push(CmdBase* cmd, int list) {
-    if (tail_ - seen_cleared_ >= kSlots) {
-      seen_cleared_ = cleared_.load(std::memory_order_acquire);
-      if (tail_ - seen_cleared_ >= kSlots) return false;
-    }
+    if (Full()) return false;
     slots_[tail_ % kSlots].store(reinterpret_cast<uintptr_t>(cmd) | static_cast<uintptr_t>(list),
                                  std::memory_order_release);
     ++tail_;
