@@ -95,7 +95,7 @@ struct CCmdThread::Shared {
   // The worker waits, or is about to, for the wake event: the next command
   // queued sets it. Commands queued while the worker is busy need no wake-up.
   // Written under cs; read without it after a push into the ring, which the
-  // worker's sleep fence orders (cmd_thread_sleep_internal.h).
+  // worker's fence in AnnounceSleep orders.
   std::atomic<bool> sleeping{false};
 
   // Filled under cs, emptied under side_lock.
@@ -270,6 +270,8 @@ bool WaitForWork(Shared& s) {
     s.cs.Leave();
     s.wake.Wait(win::INFINITE);
     s.cs.Enter();
+    // Woken for a command, mostly: no second fence to find it.
+    if (s.arrived.load(std::memory_order_relaxed) != 0 || !s.ring.empty() || !s.running.load()) break;
   }
   return s.running.load();
 }
