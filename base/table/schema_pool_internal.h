@@ -61,7 +61,7 @@ class SchemaRef {
     return ref;
   }
   SchemaRef(const SchemaRef& other) : schema_(other.schema_) {
-    if (schema_) SchemaRefs::Share(schema_);
+    if (schema_) SchemaRefs::Add(schema_);
   }
   SchemaRef(SchemaRef&& other) noexcept : schema_(std::exchange(other.schema_, nullptr)) {}
   SchemaRef& operator=(SchemaRef other) noexcept {
@@ -69,7 +69,16 @@ class SchemaRef {
     return *this;
   }
   ~SchemaRef() {
-    if (schema_) SchemaRefs::Drop(schema_);
+    if (schema_) SchemaRefs::Release(schema_);
+  }
+  // A copy, and letting go, through this thread's cache: for the tables a
+  // thread copies or frees by the many.
+  SchemaRef Share() const {
+    if (schema_) SchemaRefs::Share(schema_);
+    return Adopt(schema_);
+  }
+  void Drop() {
+    if (schema_) SchemaRefs::Drop(std::exchange(schema_, nullptr));
   }
 
   const TableSchema* get() const { return schema_; }
