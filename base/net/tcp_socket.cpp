@@ -565,7 +565,7 @@ void* ReadCmd::operator new(size_t bytes) {
   return block;
 }
 
-void ReadCmd::operator delete(void* block) { GiveBytes(block); }
+void ReadCmd::operator delete(void* block, size_t bytes) { GiveBytes(block, bytes); }
 
 int ReadCmd::Execute() {
   // The event thread filled the block a moment ago: its first lines come

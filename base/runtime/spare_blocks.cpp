@@ -261,6 +261,17 @@ void GiveBytes(void* block) {
   Classes()[c]->Give(block);
 }
 
+void GiveBytes(void* block, size_t bytes) {
+  if (!block) return;
+  // TakeBytes(bytes) served it from this class, or from malloc above them.
+  const int c = ClassFor(bytes);
+  if (c < 0) {
+    std::free(block);
+    return;
+  }
+  Classes()[c]->Give(block);
+}
+
 size_t SpareBytesKeptForTest(size_t bytes) {
   const int c = ClassFor(bytes);
   return c < 0 ? 0 : Classes()[c]->kept();

@@ -95,6 +95,9 @@ class QOR_BASE_API SpareBlocks {
 QOR_BASE_API void* TakeBytes(size_t bytes);
 // Keeps or frees a block from TakeBytes or malloc; null is ignored.
 QOR_BASE_API void GiveBytes(void* block);
+// The same for a block from TakeBytes(bytes), whose size need not be asked
+// of the heap.
+QOR_BASE_API void GiveBytes(void* block, size_t bytes);
 // For tests: the blocks the class that serves `bytes` keeps now (0 for a
 // size no class serves).
 QOR_BASE_API size_t SpareBytesKeptForTest(size_t bytes);
