@@ -58,13 +58,15 @@ void BroadcastRootState(FeedHubHlp* client, int32_t type) {
   std::set<int32_t> object_ids;
   client->GetQorObjIDs(object_ids);
   for (const int32_t id : object_ids) {
+    // The look-up and the call under one hold of the tree's lock, so that the
+    // object of that id is the one called, not another made at its address.
+    qor_base::AutoLock hold(obj_system::TheRegistry().cs_ins_map_);
     IQorObject* object = obj_system::ObjectManager::GetInsByID(static_cast<uint32_t>(id));
     if (!object) continue;
     auto* command = new cmd_system::QorCommand(object, "OnInvoke_SetState");
     command->AddRef();
     command->AddParam(qor_value::Value(up ? 1 : 0));
     command->AddParam(qor_value::Value(number));
-    // Called through the tree, so an object that left it meanwhile is skipped.
     obj_system::ObjectManager::Invoke(object, command, nullptr);
     command->Release();
   }

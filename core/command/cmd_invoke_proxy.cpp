@@ -55,7 +55,8 @@ QorCommand* CmdInvokeProxy::MakeCommand(const char* app_name, const char* path, 
   return command;
 }
 
-QorCommand* CmdInvokeProxy::MakeLocalCommand(IQorObject* target, const char* func_name,
+QorCommand* CmdInvokeProxy::MakeLocalCommand(const obj_system::Registration& target,
+                                             const char* func_name,
                                              const std::vector<qor_value::Value*>* params) {
   auto* command = new QorCommand(target, func_name);
   command->AddRef();
@@ -103,6 +104,13 @@ bool CmdInvokeProxy::SendCommand(const char* app_name, const char* path, const c
 bool CmdInvokeProxy::SendCommand(IQorObject* target, const char* func_name,
                                  const std::vector<qor_value::Value*>* params, qor_value::Value* result,
                                  unsigned long timeout_ms) {
+  return SendCommand(obj_system::ObjectManager::GetRegistration(target), func_name, params, result,
+                     timeout_ms);
+}
+
+bool CmdInvokeProxy::SendCommand(const obj_system::Registration& target, const char* func_name,
+                                 const std::vector<qor_value::Value*>* params, qor_value::Value* result,
+                                 unsigned long timeout_ms) {
   if (cancelled_) return false;
   QorCommand* command = MakeLocalCommand(target, func_name, params);
   if (!command) {
@@ -147,6 +155,11 @@ bool CmdInvokeProxy::PostCommand(const char* app_name, const char* path, const c
 }
 
 bool CmdInvokeProxy::PostCommand(IQorObject* target, const char* func_name,
+                                 const std::vector<qor_value::Value*>* params) {
+  return PostCommand(obj_system::ObjectManager::GetRegistration(target), func_name, params);
+}
+
+bool CmdInvokeProxy::PostCommand(const obj_system::Registration& target, const char* func_name,
                                  const std::vector<qor_value::Value*>* params) {
   if (cancelled_) return false;
   QorCommand* command = MakeLocalCommand(target, func_name, params);

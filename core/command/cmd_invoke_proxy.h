@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/command/qor_command.h"
+#include "core/object/object_manager.h"
 #include "core/object/qor_object.h"
 #include "core/value/value.h"
 #include "platform/win/event.h"
@@ -54,7 +55,14 @@ class QOR_CORE_API CmdInvokeProxy {
   bool SendCommand(const char* app_name, const char* path, const char* func_name,
                    const std::vector<qor_value::Value*>* params, qor_value::Value* result,
                    unsigned long timeout_ms);
+  // For the target's registration now.
   bool SendCommand(IQorObject* target, const char* func_name,
+                   const std::vector<qor_value::Value*>* params, qor_value::Value* result,
+                   unsigned long timeout_ms);
+  // For a registration the caller kept while it held the object across a
+  // queue: an object that left the tree since (or another made at its
+  // address) is not called, and the send fails with the int 6.
+  bool SendCommand(const obj_system::Registration& target, const char* func_name,
                    const std::vector<qor_value::Value*>* params, qor_value::Value* result,
                    unsigned long timeout_ms);
   // The command stays the caller's (the scheduler takes its own reference).
@@ -65,6 +73,8 @@ class QOR_CORE_API CmdInvokeProxy {
   bool PostCommand(const char* app_name, const char* path, const char* func_name,
                    const std::vector<qor_value::Value*>* params);
   bool PostCommand(IQorObject* target, const char* func_name,
+                   const std::vector<qor_value::Value*>* params);
+  bool PostCommand(const obj_system::Registration& target, const char* func_name,
                    const std::vector<qor_value::Value*>* params);
 
   // Every later send and post fails at once, writing nothing into its
@@ -79,7 +89,7 @@ class QOR_CORE_API CmdInvokeProxy {
  private:
   QorCommand* MakeCommand(const char* app_name, const char* path, const char* func_name,
                           const std::vector<qor_value::Value*>* params);
-  QorCommand* MakeLocalCommand(IQorObject* target, const char* func_name,
+  QorCommand* MakeLocalCommand(const obj_system::Registration& target, const char* func_name,
                                const std::vector<qor_value::Value*>* params);
   static void ReleaseCommand(QorCommand* command);
   // Detached copies of the non-null parameters; false when one cannot be made.

@@ -30,11 +30,14 @@ QorCommand::QorCommand(const char* app_name, const char* path, const char* func_
 }
 
 QorCommand::QorCommand(IQorObject* target, const char* func_name)
+    : QorCommand(obj_system::ObjectManager::GetRegistration(target), func_name) {}
+
+QorCommand::QorCommand(const obj_system::Registration& target, const char* func_name)
     : qor_com::CUnknown("QorCommand", nullptr) {
   request_.ver = 1;
   request_.app_name = "@";
   request_.func_name = func_name ? func_name : "";
-  if (target) {
+  if (target.object) {
     targets_.push_back(target);
     kind_ = kSingle;
   } else {
@@ -63,22 +66,35 @@ int QorCommand::GetParams(qor_value::Value** first) {
 void QorCommand::AddParam(const qor_value::Value& value) { request_.params.push_back(value); }
 void QorCommand::AddParam(qor_value::Value&& value) { request_.params.push_back(std::move(value)); }
 
+std::vector<IQorObject*> QorCommand::GetQorObjs() const {
+  std::vector<IQorObject*> objects;
+  objects.reserve(targets_.size());
+  for (const obj_system::Registration& target : targets_) objects.push_back(target.object);
+  return objects;
+}
+
 void QorCommand::Resolve() {
   if (!IsThisProcess(request_.app_name)) {
     kind_ = kRemote;
     return;
   }
+  // One hold of the tree's lock, so that each target's registration is the
+  // one it was found in.
+  qor_base::AutoLock hold(obj_system::TheRegistry().cs_ins_map_);
   const std::string& path = request_.path_name;
   if (IQorObject* object = obj_system::ObjectManager::GetInsByPath(path.c_str())) {
-    targets_.push_back(object);
+    targets_.push_back(obj_system::ObjectManager::GetRegistration(object));
     kind_ = kSingle;
     return;
   }
   const size_t cut = qor_platform::GbkFindLast(path, '\\');
   const std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut);
   const std::string segment = cut == std::string::npos ? path : path.substr(cut + 1);
-  obj_system::ObjectManager::GetInstance()->GetSubNodes(parent.c_str(), segment.c_str(), targets_, true);
-  if (!targets_.empty()) {
+  std::vector<IQorObject*> found;
+  obj_system::ObjectManager::GetInstance()->GetSubNodes(parent.c_str(), segment.c_str(), found, true);
+  if (!found.empty()) {
+    for (IQorObject* object : found)
+      targets_.push_back(obj_system::ObjectManager::GetRegistration(object));
     kind_ = kSeveral;
     return;
   }
@@ -102,7 +118,7 @@ bool QorCommand::Invoke(qor_value::Value* result) {
       break;
     case kSeveral: {
       std::vector<qor_value::Value> answers;
-      for (IQorObject* target : targets_) {
+      for (const obj_system::Registration& target : targets_) {
         qor_value::Value answer;
         if (obj_system::InvokeRegistered(target, this, builtin ? nullptr : &answer, builtin, caller_,
                                          &refused)) {

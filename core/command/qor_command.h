@@ -13,9 +13,14 @@
 // whose mark does not admit it is refused.
 //
 // A command lives while referenced (qor_com::CUnknown); its maker takes the
-// first reference. Targets are not referenced: they are called only while
-// still registered. One thread uses a command at a time; the scheduler hands
-// commands between threads with their references.
+// first reference. Targets are not referenced: each is kept with the
+// registration it had when the command was made (obj_system::Registration)
+// and is called only while that registration holds. A target that left the
+// tree, or was replaced by another object made at its address, is not
+// called, as an unregistered one is not; so is a target object that was not
+// registered when the command was made, whatever registers later. One thread
+// uses a command at a time; the scheduler hands commands between threads
+// with their references.
 #pragma once
 
 #include <string>
@@ -23,6 +28,7 @@
 
 #include "core/message/messages.h"
 #include "core/object/caller.h"
+#include "core/object/object_manager.h"
 #include "core/object/qor_com.h"
 #include "core/object/qor_object.h"
 #include "qor_core_export.h"
@@ -41,7 +47,11 @@ class QOR_CORE_API QorCommand : public qor_com::CUnknown, public IQorCommand {
   // tree for none), the objects whose template name is the path's last
   // segment ("*": all); else nothing to do when the parent is registered.
   QorCommand(const char* app_name, const char* path, const char* func_name);
-  // For one object ("@", no path); a null target addresses every object ("*").
+  // For one object ("@", no path) in that registration, kept by a caller
+  // that holds the object across a queue; a null object addresses every
+  // object ("*").
+  QorCommand(const obj_system::Registration& target, const char* func_name);
+  // The same for the object's registration now.
   QorCommand(IQorObject* target, const char* func_name);
   ~QorCommand() override;
 
@@ -60,7 +70,7 @@ class QOR_CORE_API QorCommand : public qor_com::CUnknown, public IQorCommand {
   void AddParam(qor_value::Value&& value);
   void SetCaller(obj_system::Caller caller) { caller_ = caller; }
   obj_system::Caller GetCaller() const { return caller_; }
-  const std::vector<IQorObject*>& GetQorObjs() const { return targets_; }
+  std::vector<IQorObject*> GetQorObjs() const;
   Kind GetKind() const { return kind_; }
   void SetLockObj(IQorObject* object) { lock_object_ = object; }
   IQorObject* GetLockObj() const { return lock_object_; }
@@ -80,7 +90,7 @@ class QOR_CORE_API QorCommand : public qor_com::CUnknown, public IQorCommand {
   void Resolve();
 
   core_message::MSG_CMD_INVOKE_REQUEST request_;
-  std::vector<IQorObject*> targets_;
+  std::vector<obj_system::Registration> targets_;
   Kind kind_ = kUnresolved;
   IQorObject* lock_object_ = nullptr;
   obj_system::Caller caller_ = obj_system::Caller::kInProcess;

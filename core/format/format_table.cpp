@@ -13,6 +13,7 @@
 #include "core/format/data_format_internal.h"
 #include "core/format/format_job_internal.h"
 #include "core/format/table_format_internal.h"
+#include "core/object/object_manager.h"
 #include "core/pool/thread_pool.h"
 #include "platform/win/handle_table.h"
 
@@ -20,7 +21,7 @@ namespace qor_core {
 namespace {
 
 struct FormatJob {
-  IQorObject* object;
+  obj_system::Registration object;  // as it was when the job was queued
   int32_t id;
   std::string target;
   std::string condition;
@@ -88,7 +89,7 @@ int FormatTable(table_t* source, const char* target, const char* condition, tabl
 
 int AsyncFormatTable(IQorObject* object, table_t* source, const char* target, const char* condition) {
   auto job = std::make_unique<FormatJob>();
-  job->object = object;
+  job->object = obj_system::ObjectManager::GetRegistration(object);
   job->id = NextFormatJobId();
   job->target = target ? target : "";
   job->has_condition = condition != nullptr;

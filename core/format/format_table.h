@@ -36,8 +36,9 @@ class CFormatContext;
 QOR_CORE_API int FormatTable(table_t* source, const char* target, const char* condition, table_t** out,
                              CFormatContext* context);
 // The job id (1, 2, ... back to 1 after 1000001), or -1. The source is
-// copied at once; the object must stay registered in the object tree until
-// the result has come.
+// copied at once. The result goes to the object as registered in the object
+// tree now: one that has left the tree by then (or another object made at
+// its address) is not called.
 QOR_CORE_API int AsyncFormatTable(IQorObject* object, table_t* source, const char* target,
                                   const char* condition);
 // The n-th text (from 0; n below 1 gives the first) of a list cell, the text

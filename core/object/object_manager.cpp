@@ -202,11 +202,21 @@ IQorObject* ObjectManager::GetInsByID(uint32_t id) {
   return it == r.id_ins_maps_.end() ? nullptr : it->second;
 }
 
-uint32_t ObjectManager::GetIDByIns(IQorObject* object) {
+uint32_t ObjectManager::GetIDByIns(IQorObject* object) { return GetRegistration(object).id; }
+
+Registration ObjectManager::GetRegistration(IQorObject* object) {
   Registry& r = TheRegistry();
   qor_base::AutoLock hold(r.cs_ins_map_);
   auto it = r.ins_assocobjmgrs_maps.find(object);
-  return it == r.ins_assocobjmgrs_maps.end() ? 0 : it->second.id;
+  return Registration{object, it == r.ins_assocobjmgrs_maps.end() ? 0 : it->second.id};
+}
+
+bool ObjectManager::IsRegistered(const Registration& registration) {
+  if (!registration.object || registration.id == 0) return false;
+  Registry& r = TheRegistry();
+  qor_base::AutoLock hold(r.cs_ins_map_);
+  auto it = r.ins_assocobjmgrs_maps.find(registration.object);
+  return it != r.ins_assocobjmgrs_maps.end() && it->second.id == registration.id;
 }
 
 IQorObject* ObjectManager::Create(const char* template_name) {
@@ -215,11 +225,12 @@ IQorObject* ObjectManager::Create(const char* template_name) {
   return info->create(template_name);
 }
 
-bool InvokeRegistered(IQorObject* object, IQorCommand* command, qor_value::Value* result, bool commands,
-                      Caller caller, uint32_t* refused) {
+bool InvokeRegistered(const Registration& target, IQorCommand* command, qor_value::Value* result,
+                      bool commands, Caller caller, uint32_t* refused) {
   Registry& r = TheRegistry();
   qor_base::AutoLock hold(r.cs_ins_map_);
-  if (!object || !r.ins_assocobjmgrs_maps.count(object)) return false;
+  if (!ObjectManager::IsRegistered(target)) return false;
+  IQorObject* object = target.object;
   if (caller != Caller::kInProcess) {
     const Func_Map* map = commands ? object->GetCommandMap() : object->GetInvokeMap();
     const Func_Info* entry = FindFuncEntry(map, command->GetFuncName());
@@ -235,12 +246,16 @@ bool InvokeRegistered(IQorObject* object, IQorCommand* command, qor_value::Value
   return object->Invoke(command, result);
 }
 
+// The registration at the address when called: the caller vouches for the
+// object, so the look-up and the call share one hold of the lock.
 bool ObjectManager::Invoke(IQorObject* object, IQorCommand* command, qor_value::Value* result) {
-  return InvokeRegistered(object, command, result, false, Caller::kInProcess, nullptr);
+  qor_base::AutoLock hold(TheRegistry().cs_ins_map_);
+  return InvokeRegistered(GetRegistration(object), command, result, false, Caller::kInProcess, nullptr);
 }
 
 bool ObjectManager::DoCommand(IQorObject* object, IQorCommand* command) {
-  return InvokeRegistered(object, command, nullptr, true, Caller::kInProcess, nullptr);
+  qor_base::AutoLock hold(TheRegistry().cs_ins_map_);
+  return InvokeRegistered(GetRegistration(object), command, nullptr, true, Caller::kInProcess, nullptr);
 }
 
 }  // namespace obj_system

@@ -34,6 +34,15 @@ struct Obj_Ins_Info;
 
 namespace obj_system {
 
+// One registration of an object: its address with the id it was registered
+// under. An address alone may come to name another object, made at the same
+// place once the first has left the tree; with the id it names that one
+// registration only, since ids are never reused. Id 0: not registered.
+struct Registration {
+  IQorObject* object = nullptr;
+  uint32_t id = 0;
+};
+
 class QOR_CORE_API ObjectManager {
  public:
   static ObjectManager* GetInstance();
@@ -71,6 +80,11 @@ class QOR_CORE_API ObjectManager {
   static IQorObject* GetInsByID(uint32_t id);
   // 0 for an unregistered object.
   static uint32_t GetIDByIns(IQorObject* object);
+  // The object's registration now (id 0 when it has none).
+  static Registration GetRegistration(IQorObject* object);
+  // Whether that registration still holds: the object stays registered
+  // under the same id. False for id 0.
+  static bool IsRegistered(const Registration& registration);
 
   // A new, unregistered object of the template; null when there is none.
   IQorObject* Create(const char* template_name);
@@ -95,7 +109,9 @@ class QOR_CORE_API ObjectManager {
 
   // Calls the registered object's Invoke (giving its result) or DoCommand
   // (giving true) under the tree's lock; false for an unregistered object,
-  // which is not called.
+  // which is not called. The object is whatever is registered at the address
+  // now: a caller that holds an object across a queue keeps its
+  // Registration instead (a command does).
   static bool Invoke(IQorObject* object, IQorCommand* command, qor_value::Value* result);
   static bool DoCommand(IQorObject* object, IQorCommand* command);
 

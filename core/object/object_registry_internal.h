@@ -44,11 +44,13 @@ struct ManagerAccess {
   static void Clean(ObjectManager* m) { m->Clean(); }
 };
 
-// Invoke (or, with commands, DoCommand) on a registered object under the
-// lock, for the caller. A method whose mark does not admit the caller
-// (caller.h) is not run: *refused (may be null) becomes the mark's flags and
-// the result is false.
-bool InvokeRegistered(IQorObject* object, IQorCommand* command, qor_value::Value* result, bool commands,
-                      Caller caller, uint32_t* refused);
+// Invoke (or, with commands, DoCommand) under the lock on the object of the
+// registration while that registration holds (an object that left the tree,
+// or another registered at its address since, is not called: false), for
+// the caller. A method whose mark does not admit the caller (caller.h) is
+// not run: *refused (may be null) becomes the mark's flags and the result is
+// false.
+bool InvokeRegistered(const Registration& target, IQorCommand* command, qor_value::Value* result,
+                      bool commands, Caller caller, uint32_t* refused);
 
 }  // namespace obj_system

@@ -216,7 +216,11 @@ bool Environment::IsFirstTask() {
 }
 
 void Environment::AddObj(uint32_t id, IQorObject* object) {
-  if (!object) return;
+  AddObj(id, obj_system::ObjectManager::GetRegistration(object));
+}
+
+void Environment::AddObj(uint32_t id, const obj_system::Registration& object) {
+  if (!object.object) return;
   qor_base::AutoLock hold(lock_);
   notify_objects_.emplace(id, object);
 }

@@ -27,6 +27,7 @@
 
 #include "base/runtime/critical_section.h"
 #include "base/table/table.h"
+#include "core/object/object_manager.h"
 #include "exprfront/runtime_records.h"
 #include "formula/runtime/data_period.h"
 #include "formula/runtime/mem_block.h"
@@ -179,7 +180,11 @@ class QOR_FORMULA_API Environment {
   void AddObserver(uint32_t id, Observer* observer);
   void SetTask(uint32_t id);
   bool IsFirstTask();
+  // The object as registered in the object tree now, or in the registration
+  // its caller kept: results are posted to that registration only, so an
+  // object that leaves the tree (or another made at its address) gets none.
   void AddObj(uint32_t id, IQorObject* object);
+  void AddObj(uint32_t id, const obj_system::Registration& object);
   // 0 no entry had the id, 1 entries remain, 2 the list became empty and id
   // is overwritten with the first task's id.
   int RemoveTask(uint32_t& id);
@@ -257,7 +262,7 @@ class QOR_FORMULA_API Environment {
   void* report_error_context_ = nullptr;
   std::vector<Task> tasks_;
   qor_base::CriticalSection lock_;
-  std::map<uint32_t, IQorObject*> notify_objects_;
+  std::map<uint32_t, obj_system::Registration> notify_objects_;
   std::map<uint32_t, uint32_t> posted_tables_;  // task id to the table id last posted
   std::string current_object_;
   int32_t current_index_ = -1;

@@ -244,7 +244,7 @@ void Environment::DataUpdate(int, bool) {
   if (!table) return;
   cmd_system::CmdInvokeProxy proxy(nullptr);
   for (const auto& entry : notify_objects_) {
-    if (!entry.second) continue;
+    if (!entry.second.object) continue;
     // A newer result replaces one the chart has not taken yet.
     DropUntaken(entry.first);
     const uint32_t table_id = PostResultTable(table_clone(table));

@@ -15,6 +15,7 @@
 #include "core/command/cmd_invoke_proxy.h"
 #include "core/command/cmd_scheduler.h"
 #include "core/object/object_manager.h"
+#include "core/tests/object_slot.h"
 #include "core/tests/scheduler_ui_thread.h"
 #include "formula/runtime/entry_points.h"
 #include "formula_test_driver.h"
@@ -363,6 +364,29 @@ TEST_F(LuaRun, EveryCataloguedNameIsExported) {
   for (const char* entry :
        {"Output", "IsRegistered", "RegistLuaName", "RegistOutputInfo", "RegistDrawInfo", "RegistApis"})
     EXPECT_TRUE(symbols.count(entry)) << entry;
+}
+
+// Results go to the chart the task was asked for: one destroyed meanwhile
+// gets none, nor a new chart made at its address and name.
+TEST_F(LuaRun, ResultsNeverReachANewChartAtTheAddressOfTheOneThatAsked) {
+  Translation t = Translate("MID: THIGH;\n");
+  ASSERT_TRUE(t.ok) << t.reports.all;
+  obj_system::ObjectManager* tree = obj_system::ObjectManager::GetInstance();
+  qor_core_test::ObjectSlot<ChartObject> slot;  // the second is made where the first was
+  ChartObject* first = slot.Make();
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), first, "reused"));
+  FormulaTestDriver driver;
+  driver.Configure({"600000.SH"}, "TESTIND", t.script);
+  driver.Request(7, first);
+  driver.env->AddObj(8, &chart_);
+  ChartObject* second = slot.Make();
+  ASSERT_EQ(second, first);
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), second, "reused"));
+  ASSERT_EQ(driver.Register(&t, Times(kBars)), "");
+  ASSERT_EQ(driver.Calculate(), "");
+  Drain();
+  EXPECT_TRUE(slot->Deliveries().empty());
+  EXPECT_EQ(chart_.Deliveries().size(), 1u) << "a chart still there gets its result";
 }
 
 }  // namespace

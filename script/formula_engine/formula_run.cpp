@@ -52,7 +52,7 @@ bool FormulaRun::Claim(qor_formula::Environment* env) {
 }
 
 FormulaRun::FormulaRun(qor_formula::Environment* env, IQorObject* receiver)
-    : env_(env), receiver_(receiver) {}
+    : env_(env), receiver_(obj_system::ObjectManager::GetRegistration(receiver)) {}
 
 FormulaRun::~FormulaRun() {
   env_->GetDataGroup()->UnRegist();

@@ -31,6 +31,7 @@
 
 #include <string>
 
+#include "core/object/object_manager.h"
 #include "formula/runtime/environment.h"
 #include "formula/runtime/observer.h"
 #include "script/calc/cancel_flag.h"
@@ -90,7 +91,7 @@ class FormulaRun {
   bool LoadAxis();
 
   qor_formula::Environment* const env_;
-  IQorObject* const receiver_;
+  const obj_system::Registration receiver_;  // as registered when the run was made
   qor_calculate::IRCode* code_ = nullptr;  // one reference, ours
   unsigned task_id_ = 0;                   // set by Attach
   bool axis_loaded_ = false;

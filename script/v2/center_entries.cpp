@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/object/object_manager.h"
 #include "script/calc/calculate_center.h"
 #include "script/calc/module_log.h"
 #include "script/calc/task.h"
@@ -40,7 +41,9 @@ bool CopyArguments(const std::vector<Value>* from, std::vector<Value>* to) {
 // One run of the engine for a task; every failure is false.
 class ScriptTask : public qor_calculate::Task {
  public:
-  explicit ScriptTask(IQorObject* object) : object_(object) {}
+  // The object as registered when the run is asked for: its `this` calls
+  // reach that registration only.
+  explicit ScriptTask(IQorObject* object) : object_(obj_system::ObjectManager::GetRegistration(object)) {}
 
   Result Run() override {
     try {
@@ -49,7 +52,7 @@ class ScriptTask : public qor_calculate::Task {
       context.client = client();
       context.task_id = id();
       context.cancel = &cancel_flag();
-      context.object = object_ ? &call : nullptr;
+      context.object = object_.object ? &call : nullptr;
       Engine engine(qor_calculate::CalculateCenter::GetInstance()->GetCodeCache(), Sources::Shared());
       return RunWith(engine, context) ? kSucceeded : kFailed;
     } catch (...) {  // the caller is answered false whatever went wrong
@@ -64,7 +67,7 @@ class ScriptTask : public qor_calculate::Task {
   virtual void Failed() {}
 
  private:
-  IQorObject* const object_;
+  const obj_system::Registration object_;
 };
 
 class ModuleTextTask final : public ScriptTask {

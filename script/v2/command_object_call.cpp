@@ -29,7 +29,7 @@ CommandObjectCall::~CommandObjectCall() {
 bool CommandObjectCall::Call(const std::string& method, std::vector<qor_value::Value>& args,
                              qor_value::Value* result, std::string* reason) {
   if (!proxy_) {
-    proxy_ = std::make_unique<cmd_system::CmdInvokeProxy>(object_, obj_system::Caller::kScript);
+    proxy_ = std::make_unique<cmd_system::CmdInvokeProxy>(object_.object, obj_system::Caller::kScript);
     link_ = std::make_unique<qor_calculate::ProxyCancelLink>(cancel_, *proxy_);
   }
   std::vector<qor_value::Value*> params;

@@ -8,6 +8,10 @@
 // made at the first call: a cancel ends a waiting call at once, and its
 // command never runs.
 //
+// The object is the run's as it was registered when the run was asked for:
+// one that has left the tree since (or another object made at its address)
+// is not called, and the call fails as for an unregistered object.
+//
 // Values: the command holds copies of the arguments that share nothing with
 // the run's, and a result that comes over from the UI thread was copied
 // whole there (the scheduler's hand-over), so nothing links the run's
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "core/command/cmd_invoke_proxy.h"
+#include "core/object/object_manager.h"
 #include "script/calc/cancel_flag.h"
 #include "script/v2/object_call_internal.h"
 
@@ -28,7 +33,7 @@ namespace qor_script_v2 {
 
 class CommandObjectCall final : public IObjectCall {
  public:
-  CommandObjectCall(IQorObject* object, qor_calculate::CancelFlag& cancel)
+  CommandObjectCall(const obj_system::Registration& object, qor_calculate::CancelFlag& cancel)
       : object_(object), cancel_(cancel) {}
   ~CommandObjectCall();
   CommandObjectCall(const CommandObjectCall&) = delete;
@@ -38,7 +43,7 @@ class CommandObjectCall final : public IObjectCall {
             std::string* reason) override;
 
  private:
-  IQorObject* const object_;
+  const obj_system::Registration object_;
   qor_calculate::CancelFlag& cancel_;
   std::unique_ptr<cmd_system::CmdInvokeProxy> proxy_;
   std::unique_ptr<qor_calculate::ProxyCancelLink> link_;  // goes before the proxy

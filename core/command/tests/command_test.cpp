@@ -7,6 +7,7 @@
 #include "core/command/qor_command.h"
 #include "core/object/object_manager.h"
 #include "core/tests/log_capture.h"
+#include "core/tests/object_slot.h"
 #include "core/tests/test_object.h"
 #include "core/value/matrix.h"
 
@@ -159,6 +160,78 @@ TEST_F(CommandTest, TheCommandCentreMayNotCallInProcessMethods) {
   local->AddParam(Value(12345));
   EXPECT_TRUE(CommandTestAccess::Invoke(local.c, &result));
   EXPECT_EQ(result.Int(), 1);
+}
+
+// A command made for one object never reaches another made later at the same
+// address, whether it named the object by pointer or by path; it fails as a
+// command to an unregistered object does.
+TEST_F(CommandTest, ACommandRunsOnlyOnTheRegistrationItWasMadeFor) {
+  ObjectManager* m = ObjectManager::GetInstance();
+  qor_core_test::ObjectSlot<> slot;
+  TestObject* first = slot.Make("CReused");
+  ASSERT_TRUE(m->AddNode(&view_, first, "reused"));
+  Command by_pointer(new QorCommand(first, "OnInvoke_Echo"));
+  Command by_path(new QorCommand("@", "view\\reused", "OnInvoke_Echo"));
+  Command by_template(new QorCommand("@", "view\\CReused", "OnInvoke_Echo"));
+  Command builtin(new QorCommand(first, "Update"));
+  Command gone(new QorCommand(&outside_, "OnInvoke_Echo"));
+  for (const Command* c : {&by_pointer, &by_path, &by_template, &builtin})
+    (*c)->AddParam(Value("meant for the first"));
+  m->DelNode(&outside_);
+
+  TestObject* second = slot.Make("CReused");
+  ASSERT_EQ(static_cast<IQorObject*>(second), static_cast<IQorObject*>(first));
+  ASSERT_TRUE(m->AddNode(&view_, second, "reused"));
+  Value unregistered;
+  EXPECT_FALSE(CommandTestAccess::Invoke(gone.c, &unregistered));
+  for (const Command* c : {&by_pointer, &by_path, &by_template, &builtin}) {
+    Value result;
+    EXPECT_FALSE(CommandTestAccess::Invoke(c->c, &result))
+        << (*c)->GetFuncName() << " " << (*c)->GetPath();
+    EXPECT_EQ(result.Int(), unregistered.Int()) << "the result of a command to an unregistered object";
+  }
+  EXPECT_TRUE(second->Calls().empty());
+
+  // Commands made for the second object reach it.
+  Command fresh(new QorCommand(second, "OnInvoke_Echo"));
+  fresh->AddParam(Value("for the second"));
+  Value echoed;
+  EXPECT_TRUE(CommandTestAccess::Invoke(fresh.c, &echoed));
+  EXPECT_STREQ(echoed.Str(), "for the second");
+  Command fan(new QorCommand("@", "view\\CReused", "OnInvoke_Echo"));
+  EXPECT_TRUE(CommandTestAccess::Invoke(fan.c, nullptr));
+  EXPECT_EQ(second->Calls(), (std::vector<std::string>{"Echo:for the second", "Echo:"}));
+  // Of several targets, the replaced one alone is skipped.
+  TestObject stock("CReused");
+  ASSERT_TRUE(m->AddNode(&view_, &stock, "stock"));
+  Command both(new QorCommand("@", "view\\CReused", "OnInvoke_Echo"));
+  ASSERT_EQ(both->GetQorObjs().size(), 2u);
+  TestObject* third = slot.Make("CReused");
+  ASSERT_TRUE(m->AddNode(&view_, third, "reused"));
+  Value answers;
+  EXPECT_TRUE(CommandTestAccess::Invoke(both.c, &answers));
+  ASSERT_TRUE(answers.IsMatrix());
+  EXPECT_EQ(answers.Matrix().RowNum(), 1u);
+  EXPECT_TRUE(third->Calls().empty());
+  EXPECT_EQ(stock.Calls().size(), 1u);
+}
+
+// A command for an object not yet in the tree names no registration: it
+// does not run once the object registers, as none made before could.
+TEST_F(CommandTest, ACommandForAnObjectNotYetRegisteredNeverRuns) {
+  TestObject later("CTestObject");
+  Command early(new QorCommand(&later, "OnInvoke_Echo"));
+  EXPECT_EQ(early->GetKind(), QorCommand::kSingle);
+  ASSERT_TRUE(ObjectManager::GetInstance()->AddNode(&view_, &later, "later"));
+  Value result;
+  EXPECT_FALSE(CommandTestAccess::Invoke(early.c, &result));
+  EXPECT_EQ(result.Int(), 6);
+  EXPECT_TRUE(later.Calls().empty());
+  // Calls through the tree by address reach whatever is registered there now.
+  Command direct(new QorCommand(&later, "OnInvoke_Echo"));
+  EXPECT_TRUE(ObjectManager::Invoke(&later, direct.c, &result));
+  EXPECT_TRUE(ObjectManager::Invoke(&later, early.c, &result)) << "the caller vouches for the object";
+  EXPECT_EQ(later.Calls().size(), 2u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/object/object_manager.h"
 #include "core/object/qor_com.h"
 #include "core/tests/log_capture.h"
+#include "core/tests/object_slot.h"
 #include "core/tests/test_object.h"
 #include "core/tests/ui_thread.h"
 #include "core/value/matrix.h"
@@ -373,6 +374,49 @@ TEST_F(SchedulerTest, NoGrowthOverAHundredThousandCommands) {
   EXPECT_TRUE(Eventually([] {
     return SchedulerTestAccess::Queued(Scheduler()) == 0 && SchedulerTestAccess::Posted(Scheduler()) == 0;
   }));
+}
+
+// Commands queued for an object that is destroyed before they run never
+// reach a new object registered at its address (and path) meanwhile: posted
+// by pointer or by path, or sent from a worker that waits; they fail as
+// commands to an unregistered object do.
+TEST_F(SchedulerTest, AQueuedCommandNeverReachesANewObjectAtItsTargetsAddress) {
+  obj_system::ObjectManager* tree = obj_system::ObjectManager::GetInstance();
+  qor_core_test::ObjectSlot<> slot;
+  TestObject* first = slot.Make();
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), first, "reused"));
+  Ui()->Block();
+  {
+    CmdInvokeProxy proxy(nullptr);
+    std::vector<Value> values{Value("meant for the first")};
+    std::vector<Value*> params = Params(values);
+    ASSERT_TRUE(proxy.PostCommand(first, "OnInvoke_Echo", &params));
+    ASSERT_TRUE(proxy.PostCommand("@", "reused", "OnInvoke_Echo", &params));
+  }
+  Value answer;
+  bool sent = true;
+  std::thread worker([&] {
+    CmdInvokeProxy proxy(nullptr);
+    sent = proxy.SendCommand(first, "OnInvoke_Echo", nullptr, &answer, 20000);
+  });
+  // The two posts, their proxy's end marker and the worker's send.
+  ASSERT_TRUE(Eventually([] {
+    return SchedulerTestAccess::Queued(Scheduler()) + SchedulerTestAccess::Posted(Scheduler()) == 4;
+  }));
+  TestObject* second = slot.Make();
+  ASSERT_EQ(static_cast<IQorObject*>(second), static_cast<IQorObject*>(first));
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), second, "reused"));
+  Ui()->Unblock();
+  worker.join();
+  Drain();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(answer.Int(), 6) << "as for an unregistered object";
+  EXPECT_TRUE(second->Calls().empty());
+
+  CmdInvokeProxy proxy(nullptr);
+  ASSERT_TRUE(proxy.PostCommand(second, "OnInvoke_Echo", nullptr));
+  Drain();
+  EXPECT_EQ(second->Calls(), std::vector<std::string>{"Echo:"}) << "commands made for it reach it";
 }
 
 // Last: the end of the scheduler for the process.

@@ -18,8 +18,10 @@
 #include "core/format/format_table.h"
 #include "core/format/tests/rule_fixture.h"
 #include "core/object/object_manager.h"
+#include "core/object/object_registry_internal.h"
 #include "core/object/qor_base_object.h"
 #include "core/pool/thread_pool.h"
+#include "core/tests/object_slot.h"
 #include "core/tests/ui_thread.h"
 #include "platform/win/handle_table.h"
 
@@ -193,6 +195,34 @@ TEST_F(AsyncFormatTest, ManyRunsAtOnceAndNothingIsKept) {
   ASSERT_TRUE(Eventually([&] { return receiver_.Results().size() == 100; }));
   EXPECT_TRUE(
       Eventually([&] { return qor_platform::HandleTable::Instance().Count() == handles_before; }));
+}
+
+// The result goes to the object the job was queued for: one destroyed before
+// the result comes is not called, nor a new object made at its address.
+TEST_F(AsyncFormatTest, AResultNeverReachesANewObjectAtTheAddressOfTheOneThatAsked) {
+  obj_system::ObjectManager* tree = obj_system::ObjectManager::GetInstance();
+  qor_core_test::ObjectSlot<ResultObject> slot;  // the second is made where the first was
+  ResultObject* first = slot.Make();
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), first, "asker"));
+  const size_t handles_before = qor_platform::HandleTable::Instance().Count();
+  table_t* source = table_create("renamed:i", 1, "quotes");
+  {
+    // The tree's lock keeps the job from reaching any object until the first
+    // is replaced.
+    qor_base::AutoLock hold(obj_system::TheRegistry().cs_ins_map_);
+    ASSERT_GT(qor_core::AsyncFormatTable(first, source, "fmt_test", nullptr), 0);
+    // Formatted: the job holds its table's id until its command is over.
+    ASSERT_TRUE(
+        Eventually([&] { return qor_platform::HandleTable::Instance().Count() == handles_before + 1; }));
+    ResultObject* second = slot.Make();
+    ASSERT_EQ(second, first);
+    ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), second, "asker"));
+  }
+  table_destory(source);
+  ASSERT_TRUE(
+      Eventually([&] { return qor_platform::HandleTable::Instance().Count() == handles_before; }));
+  Ui()->Run([] {});
+  EXPECT_TRUE(slot->Results().empty());
 }
 
 }  // namespace

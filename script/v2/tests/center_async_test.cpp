@@ -16,6 +16,7 @@
 #include "center_v2_support.h"
 #include "core/command/cmd_invoke_proxy.h"
 #include "core/tests/log_capture.h"
+#include "core/tests/object_slot.h"
 #include "unit_answer.h"
 
 namespace qor_script_v2_test {
@@ -304,6 +305,40 @@ TEST_F(CentreV2Test, EachRunEndStartsTheNextQueuedRunThroughTheObject) {
   EXPECT_EQ(object_.Calls(),
             (Notices{"FirstLoad", "NotifyCommand", "FirstLoad", "NotifyCommand", "FirstLoad", "NotifyCommand"}));
   for (win::DWORD t : object_.Threads()) EXPECT_EQ(t, SchedulerUiThread()->id());
+}
+
+// A run asked for one object never calls another made at its address after
+// the first has gone: its `this` calls fail as for an unregistered object.
+TEST_F(CentreV2Test, ARunsCallsNeverReachANewObjectAtTheAddressOfItsOwn) {
+  // Holds the run at its start until the test lets it go.
+  class HeldClient : public RecordingClient {
+   public:
+    void RunBegin(unsigned id) override {
+      started.Set();
+      go.Wait(20000);
+      RecordingClient::RunBegin(id);
+    }
+    win::Event started{true, false};
+    win::Event go{true, false};
+  };
+  const std::string name = WriteScript("function f() Print(this.FirstLoad()); end\n");
+  obj_system::ObjectManager* tree = obj_system::ObjectManager::GetInstance();
+  qor_core_test::ObjectSlot<ScriptObject> slot;  // the second is made where the first was
+  ScriptObject* first = slot.Make();
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), first, Name("reused").c_str()));
+  HeldClient client;
+  ASSERT_NE(Center()->RunScriptFunctionAsync_v2("f", nullptr, name.c_str(), first, &client), 0u);
+  ASSERT_EQ(client.started.Wait(20000), win::WAIT_OBJECT_0);
+  ScriptObject* second = slot.Make();
+  ASSERT_EQ(second, first);
+  ASSERT_TRUE(tree->AddNode(static_cast<IQorObject*>(nullptr), second, Name("reused").c_str()));
+  client.go.Set();
+  ASSERT_TRUE(client.WaitReleased());
+  std::vector<std::string> outputs;
+  Heads(client, &outputs);
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_NE(outputs[0].find("调用this.FirstLoad失败：命令未执行"), std::string::npos) << outputs[0];
+  EXPECT_TRUE(slot->Calls().empty());
 }
 
 }  // namespace
