@@ -18,6 +18,10 @@ std::shared_ptr<CacheSession> AsCache(const SessionPtr& session) {
   return std::dynamic_pointer_cast<CacheSession>(session);
 }
 
+// The same without a new holder, for handlers that only read and mark it
+// while their caller holds it.
+CacheSession* CacheOf(const SessionPtr& session) { return dynamic_cast<CacheSession*>(session.get()); }
+
 const char* TextOf(const ParsedPtr& parsed) {
   return parsed && parsed->request() ? parsed->request()->text.c_str() : "";
 }
@@ -77,7 +81,7 @@ bool CacheService::onCSSessionEnd(const SessionPtr&) { return false; }
 bool CacheService::onCSCancelRequest(const SessionPtr&, const RequestPtr&) { return false; }
 
 bool CacheService::onSessionStart(const SessionPtr& session) {
-  auto s = AsCache(session);
+  CacheSession* s = CacheOf(session);
   const Request& q = *session->request;
   if (s && !q.group_mark && !s->fetcher && (!enabled || q.cache_timeout == 0)) s->cached = false;
   return onCSSessionStart(session);
@@ -139,12 +143,12 @@ int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_sen
   if (sent.response_mode != 0 && sent.response_times < 2) {
     int32_t mode = sent.response_mode;
     sent.response_mode = 0;
-    to_send->Rebuild();
+    to_send->RekeyService();
     int n = manager.SearchRelated(related, to_send);
     QOR_FEEDHUB_LOG(kLogDebug, "搜索获取数据的相关请求");
     bool covered = n == 1 && IsCoveredBy(to_send->conditions(), related[0]->conditions());
     sent.response_mode = mode;
-    to_send->Rebuild();
+    to_send->RekeyService();
     if (covered) return kCovered;
     related.clear();
   }
@@ -328,7 +332,7 @@ bool CacheService::onException(const SessionPtr& session, const SessionPtr& chil
 
 bool CacheService::HandleEvent(const SessionPtr& u, const SessionPtr& child, const RequestPtr& q,
                                const ResponsePtr& r, bool is_response) {
-  auto c = AsCache(child);
+  CacheSession* c = CacheOf(child);
   int32_t tag = child ? child->tag : 0;
   if (!c || !c->cached) {
     return is_response ? onCSResponse(u, child, q, r, tag) : onCSException(u, child, q, r, tag);
@@ -403,14 +407,15 @@ bool CacheService::HandleEvent(const SessionPtr& u, const SessionPtr& child, con
 }
 
 bool CacheService::onSessionEnd(const SessionPtr& session) {
-  auto s = AsCache(session);
-  if (s && s->cached) {
+  CacheSession* s = CacheOf(session);
+  if (s && s->cached && (s->waiting_entry || s->holding_entry)) {
+    CacheSessionPtr held = std::static_pointer_cast<CacheSession>(session);
     if (CDMCache* e = s->waiting_entry) {
-      e->RemoveWaiting(s);
+      e->RemoveWaiting(held);
       ReleaseIfIdle(e);
     }
     if (CDMCache* h = s->holding_entry) {
-      h->RemoveHolding(s);
+      h->RemoveHolding(held);
       ReleaseIfIdle(h);
     }
   }
@@ -437,7 +442,7 @@ bool CacheService::ReleaseIfIdle(CDMCache* e) {
 }
 
 bool CacheService::onCancelRequest(const SessionPtr& session, const RequestPtr& q) {
-  auto s = AsCache(session);
+  CacheSession* s = CacheOf(session);
   if (s && s->cached && !s->fetcher) return true;
   if (s && s->cached && s->fetcher) s->cancelled = true;
   QOR_FEEDHUB_LOG(kLogDebug, "取消请求: %s", q ? q->text.c_str() : "");

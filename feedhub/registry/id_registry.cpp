@@ -15,11 +15,11 @@ CIDRegistry::~CIDRegistry() {
   root_ = nullptr;
   // Items left outside the root's tree (none in normal use) go too.
   for (auto& map : maps_) {
-    while (!map.empty()) Release(map.begin()->second, kMaskAll);
+    while (!map.empty()) Release(&map.begin()->second, kMaskAll);
   }
 }
 
-std::map<int32_t, CIDItem*>* CIDRegistry::MapOf(int32_t kind) {
+CIDRegistry::IdMap* CIDRegistry::MapOf(int32_t kind) {
   if (kind < ID_KIND_PROXY || kind > ID_KIND_REQUEST) return nullptr;
   return &maps_[kind];
 }
@@ -28,29 +28,27 @@ bool CIDRegistry::AddRoot(int32_t id) {
   std::lock_guard<std::mutex> hold(lock_);
   if (root_) return false;
   auto found = maps_[ID_KIND_PROXY].find(id);
-  if (found != maps_[ID_KIND_PROXY].end()) Release(found->second, kMaskAll);
-  root_ = new CIDItem(id, ID_KIND_PROXY);
-  maps_[ID_KIND_PROXY][id] = root_;
+  if (found != maps_[ID_KIND_PROXY].end()) Release(&found->second, kMaskAll);
+  root_ = &maps_[ID_KIND_PROXY].try_emplace(id, id, ID_KIND_PROXY).first->second;
   return true;
 }
 
 bool CIDRegistry::Add(int32_t id, int32_t kind, int32_t parent_id) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::map<int32_t, CIDItem*>* map = MapOf(kind);
+  IdMap* map = MapOf(kind);
   if (!map) return false;
   auto parent = maps_[ID_KIND_PROXY].find(parent_id);
   if (parent == maps_[ID_KIND_PROXY].end()) return false;
   auto old = map->find(id);
   if (old != map->end()) {
     // A proxy cannot be re-added under itself or its own subtree.
-    for (CDMTree* up = parent->second; up; up = up->parent())
-      if (up == old->second) return false;
-    if (old->second == root_) root_ = nullptr;
-    Release(old->second, kMaskAll);
+    for (CDMTree* up = &parent->second; up; up = up->parent())
+      if (up == &old->second) return false;
+    if (&old->second == root_) root_ = nullptr;
+    Release(&old->second, kMaskAll);
   }
-  CIDItem* item = new CIDItem(id, kind);
-  CDMTree::AppendChild(parent->second, item);
-  (*map)[id] = item;
+  CIDItem* item = &map->try_emplace(id, id, kind).first->second;
+  CDMTree::AppendChild(&parent->second, item);
   return true;
 }
 
@@ -64,11 +62,11 @@ bool CIDRegistry::RemoveRoot() {
 
 bool CIDRegistry::Remove(int32_t id, int32_t kind) {
   std::lock_guard<std::mutex> hold(lock_);
-  std::map<int32_t, CIDItem*>* map = MapOf(kind);
+  IdMap* map = MapOf(kind);
   if (!map) return false;
   auto found = map->find(id);
   if (found == map->end()) return false;
-  CIDItem* item = found->second;
+  CIDItem* item = &found->second;
   if (item == root_) root_ = nullptr;
   Release(item, kMaskAll);
   return true;
@@ -78,7 +76,7 @@ bool CIDRegistry::RemoveRequestsAndGroups(int32_t proxy_id) {
   std::lock_guard<std::mutex> hold(lock_);
   auto found = maps_[ID_KIND_PROXY].find(proxy_id);
   if (found == maps_[ID_KIND_PROXY].end()) return false;
-  for (CDMTree* child = found->second->first_child(); child;) {
+  for (CDMTree* child = found->second.first_child(); child;) {
     CDMTree* next = child->next_sibling();
     Release(static_cast<CIDItem*>(child), kMaskGroup | kMaskRequest);
     child = next;
@@ -90,7 +88,7 @@ bool CIDRegistry::IsRegistered(int32_t id, int32_t kind) const {
   std::lock_guard<std::mutex> hold(lock_);
   if (kind < ID_KIND_PROXY || kind > ID_KIND_REQUEST) return false;
   auto found = maps_[kind].find(id);
-  return found != maps_[kind].end() && found->second;
+  return found != maps_[kind].end();
 }
 
 void CIDRegistry::Release(CIDItem* item, uint32_t mask) {
@@ -100,13 +98,12 @@ void CIDRegistry::Release(CIDItem* item, uint32_t mask) {
     child = next;
   }
   if ((mask & (1u << item->kind())) == 0) return;
-  auto& map = maps_[item->kind()];
-  auto found = map.find(item->id());
-  if (found != map.end() && found->second == item) map.erase(found);
   // A proxy item kept by the mask keeps the children the mask kept; they
   // would be let go as roots, so a released item never has any here.
   item->Unlink();
-  delete item;
+  auto& map = maps_[item->kind()];
+  auto found = map.find(item->id());
+  if (found != map.end() && &found->second == item) map.erase(found);
 }
 
 }  // namespace feedhub

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "feedhub/util/dm_tree_internal.h"
+#include "platform/win/critical_section.h"
 
 namespace feedhub {
 
@@ -36,12 +37,18 @@ class CIDItem : public datamodule_util::CDMTree {
   int32_t kind_;
 };
 
-class CIDRegistry {
+// Aligned to whole cache lines: the kernel thread registers ids while a
+// callback thread releases them, and nothing else (the instance's guard)
+// should share the lines they pass between them.
+class alignas(64) CIDRegistry {
  public:
   // The process-wide registry, made empty before first use.
   static CIDRegistry& GetInstance();
 
-  CIDRegistry() = default;
+  // The lock spins a moment before it sleeps: it is held for a few map
+  // steps, and a callback thread releasing an id often meets the kernel
+  // thread registering the next.
+  CIDRegistry() { qor_platform::SpinBeforeSleeping(lock_); }
   // Releases the whole tree.
   ~CIDRegistry();
   CIDRegistry(const CIDRegistry&) = delete;
@@ -70,14 +77,17 @@ class CIDRegistry {
   static constexpr uint32_t kMaskRequest = 4;
   static constexpr uint32_t kMaskAll = 7;
 
-  std::map<int32_t, CIDItem*>* MapOf(int32_t kind);
+  // Each item lives in its map's node: one block per id.
+  using IdMap = std::map<int32_t, CIDItem>;
+
+  IdMap* MapOf(int32_t kind);
   // Children first, in sibling order; then the item itself when its kind is
   // in the mask. Lock held.
   void Release(CIDItem* item, uint32_t mask);
 
   mutable std::mutex lock_;  // guards everything below
   CIDItem* root_ = nullptr;
-  std::map<int32_t, CIDItem*> maps_[3];
+  IdMap maps_[3];
 };
 
 }  // namespace feedhub

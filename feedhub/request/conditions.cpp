@@ -117,6 +117,10 @@ void ConditionSet::Clear() {
   built_ = false;
 }
 
+void ConditionSet::RekeyService() {
+  if (built_ && request_) service_.key = RequestKey(*request_);
+}
+
 const CondBase* ConditionSet::FindCondition(const std::string& name, int32_t type) const {
   for (auto it = conditions_.rbegin(); it != conditions_.rend(); ++it) {
     if (it->second->type() != type) continue;

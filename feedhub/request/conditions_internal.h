@@ -102,6 +102,9 @@ class ConditionSet {
   bool Build();
   // Empties the set so that Build builds again.
   void Clear();
+  // The service key made again from the request, for a built set whose
+  // request changed its response_mode: no other condition depends on it.
+  void RekeyService();
   // The condition of that type whose name is the looked-up name or a tail of
   // it, trying the names from the greatest down; null when none.
   const CondBase* FindCondition(const std::string& name, int32_t type) const;
@@ -136,6 +139,7 @@ class ParsedRequst {
     conditions_.Clear();
     return conditions_.Build();
   }
+  void RekeyService() { conditions_.RekeyService(); }
 
   void Attach(RequestPtr request) {
     request_ = request;

@@ -23,12 +23,13 @@ int64_t Rows(int32_t count) { return count == 0 ? 0x3FFFFFFF : count; }
 }  // namespace
 
 uint64_t RequestKey(const Request& r) {
-  if (r.response_mode == 0) {
-    const std::string& key = r.KeyText();
-    return datamodule_util::TextKey(key.data(), static_cast<unsigned>(key.size()));
-  }
   datamodule_util::GrowBuffer& b = datamodule_util::ScratchBuffer();
   datamodule_util::ScratchMark mark;
+  if (r.response_mode == 0) {
+    // The key of KeyText, written where no string has to be made for it.
+    r.KeyPieces([&b](std::string_view piece) { b.Append(static_cast<uint32_t>(piece.size()), piece.data()); });
+    return datamodule_util::TextKey(b.data() + mark.start(), b.length() - mark.start());
+  }
   Put(b, r.service);
   for (const auto& e : r.extra) {
     Put(b, "&");

@@ -65,6 +65,21 @@ struct Request {
   // order: the kind of data, without fields, conditions or range. Empty for
   // an unparsed record; made once and kept.
   const std::string& KeyText() const;
+  // Hands the pieces of the key text, in order, to sink (a callable taking
+  // a std::string_view), without making or keeping the text; nothing for an
+  // unparsed record.
+  template <typename Sink>
+  void KeyPieces(Sink&& sink) const {
+    if (!parsed) return;
+    sink(std::string_view("service="));
+    sink(std::string_view(service));
+    for (const auto& e : extra) {
+      sink(std::string_view("&"));
+      sink(std::string_view(e.first));
+      sink(std::string_view("="));
+      sink(std::string_view(e.second));
+    }
+  }
   // The complete request, every key written: the text a data request carries
   // once it is served, and so the text the server receives.
   void ToCanonical(std::string& out) const;

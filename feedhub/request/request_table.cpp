@@ -178,7 +178,10 @@ int RequestTable::Query(std::vector<ParsedPtr>& result, const ParsedPtr& rp) con
   FeedHubLog* log = FeedHubLog::GetInstance();
   std::optional<qor_base::CHighTimer> timer;
   if (log->Enabled(kLogDebug)) timer.emplace();
-  std::vector<Seq> found;
+  // The lists are the table's own, kept between queries: nothing here
+  // queries again, and a query allocates nothing once they have grown.
+  std::vector<Seq>& found = found_;
+  found.clear();
   const ConditionSet& r = rp->conditions();
   const uint64_t key = r.service().key;
   auto service_begin = KeyBegin(key_index_, key), service_end = KeyEnd(key_index_, key);
@@ -186,12 +189,8 @@ int RequestTable::Query(std::vector<ParsedPtr>& result, const ParsedPtr& rp) con
     // The candidates come from the smallest of the lists the indexes give,
     // the likely short ones counted first so the others stop early; every
     // restriction is then tested on each candidate's own keys.
-    struct Source {
-      const KeyIndex* keys_index = nullptr;  // the members under keys and 0
-      const std::set<uint64_t>* keys = nullptr;
-      BoundIndex::const_iterator begin, end;  // or a range of bounds
-    };
-    std::vector<Source> sources;
+    std::vector<Source>& sources = sources_;
+    sources.clear();
     for (const auto& entry : r.conditions()) {
       if (entry.second->type() == kCondString) {
         auto* s = static_cast<const StringCondition*>(entry.second.get());
@@ -229,7 +228,8 @@ int RequestTable::Query(std::vector<ParsedPtr>& result, const ParsedPtr& rp) con
         chosen = &s;
       }
     }
-    std::vector<Seq> candidates;
+    std::vector<Seq>& candidates = candidates_;
+    candidates.clear();
     if (!chosen || CountUpTo(service_begin, service_end, best) < best) {
       for (auto it = service_begin; it != service_end; ++it) candidates.push_back(it->second);
     } else if (chosen->keys_index) {

@@ -73,6 +73,13 @@ class RequestTable {
   // Whether m passes every restriction r puts on it.
   bool Related(const Member& m, const ConditionSet& r) const;
 
+  // One list of candidates Query may take them from.
+  struct Source {
+    const KeyIndex* keys_index = nullptr;  // the members under keys and 0
+    const std::set<uint64_t>* keys = nullptr;
+    BoundIndex::const_iterator begin, end;  // or a range of bounds
+  };
+
   std::map<Seq, Member> members_;
   std::unordered_map<const ParsedRequst*, Seq> seq_of_;
   KeyIndex key_index_;
@@ -80,6 +87,10 @@ class RequestTable {
   std::map<std::string, KeyIndex> string_indexes_;
   std::map<std::string, RangeIndex> number_indexes_;
   Seq next_seq_ = 0;
+  // Query's working lists, kept so that a query does not allocate them.
+  mutable std::vector<Source> sources_;
+  mutable std::vector<Seq> candidates_;
+  mutable std::vector<Seq> found_;
 };
 
 }  // namespace feedhub

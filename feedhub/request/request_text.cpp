@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -6,41 +7,62 @@
 
 namespace feedhub {
 
-namespace {
-
-void AppendNumber(std::string& out, int32_t value) {
-  char digits[16];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, static_cast<size_t>(end - digits));
-}
-
-}  // namespace
-
 const std::string& Request::KeyText() const {
   if (!parsed || !key_text_.empty()) return key_text_;
-  key_text_ = "service=";
-  key_text_ += service;
-  for (const auto& e : extra) {
-    key_text_ += '&';
-    key_text_ += e.first;
-    key_text_ += '=';
-    key_text_ += e.second;
-  }
+  KeyPieces([this](std::string_view piece) { key_text_ += piece; });
   return key_text_;
 }
 
 void Request::ToCanonical(std::string& out) const {
+  // The numbers and the code go into one stack buffer, each key copied
+  // whole: the longest key with the longest number and the code fit.
+  struct Number {
+    std::string_view key;
+    int32_t value;
+  };
+  const Number numbers[] = {{"&start=", start},
+                            {"&count=", count},
+                            {"&response_times=", response_times},
+                            {"&response_mode=", response_mode},
+                            {"&cache_timeout=", cache_timeout},
+                            {"&request_timeout=", request_timeout},
+                            {"&dc_wait_sync=", dc_wait_sync},
+                            {"&ds_wait_sync=", ds_wait_sync},
+                            {"&id=", id},
+                            {"&cache_range_expand=", cache_range_expand},
+                            {"&cache_field_expand=", cache_field_expand}};
+  constexpr size_t kNumberSpace = 32;  // a key of at most 20 bytes, a number of at most 11
+  char tail[sizeof numbers / sizeof numbers[0] * kNumberSpace + 32];
+  char* at = tail;
+  for (const Number& n : numbers) {
+    std::memcpy(at, n.key.data(), n.key.size());
+    at = std::to_chars(at + n.key.size(), at + n.key.size() + 11, n.value).ptr;
+  }
+  const std::string_view code = utf8 == 1 ? "&request_code=utf-8" : "&request_code=ansi";
+  std::memcpy(at, code.data(), code.size());
+  at += code.size();
+
+  size_t size = service.size() + sizeof "?&field=&where=" + static_cast<size_t>(at - tail);
+  for (const auto& e : extra) size += e.first.size() + e.second.size() + 2;
+  for (const std::string& f : fields) size += f.size() + 1;
+  for (const WhereItem& w : where) size += w.name.size() + w.value.size() + 3;
   out.clear();
-  out.reserve(text.size() + 256);
+  out.reserve(size);
   out += service;
   out += '?';
+  // The query never begins with "&": the first segment goes without it.
+  bool first = true;
+  auto segment = [&out, &first](std::string_view key) {
+    out.append(first ? key.substr(1) : key);
+    first = false;
+  };
   for (const auto& e : extra) {
-    out += '&';
+    segment("&");
     out += e.first;
     out += '=';
     out += e.second;
   }
-  out += "&field=";
+  segment("&field=");
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) out += ',';
     out += fields[i];
@@ -52,28 +74,7 @@ void Request::ToCanonical(std::string& out) const {
     out += WhereOpText(where[i].op);
     out += where[i].value;
   }
-  struct Number {
-    const char* key;
-    int32_t value;
-  } numbers[] = {{"&start=", start},
-                 {"&count=", count},
-                 {"&response_times=", response_times},
-                 {"&response_mode=", response_mode},
-                 {"&cache_timeout=", cache_timeout},
-                 {"&request_timeout=", request_timeout},
-                 {"&dc_wait_sync=", dc_wait_sync},
-                 {"&ds_wait_sync=", ds_wait_sync},
-                 {"&id=", id},
-                 {"&cache_range_expand=", cache_range_expand},
-                 {"&cache_field_expand=", cache_field_expand}};
-  for (const Number& n : numbers) {
-    out += n.key;
-    AppendNumber(out, n.value);
-  }
-  out += utf8 == 1 ? "&request_code=utf-8" : "&request_code=ansi";
-  // The query never begins with "&".
-  size_t mark = out.find('?');
-  if (mark != std::string::npos && mark + 1 < out.size() && out[mark + 1] == '&') out.erase(mark + 1, 1);
+  out.append(tail, static_cast<size_t>(at - tail));
 }
 
 bool ToPathForm(const char* text, std::string& out) {

@@ -100,6 +100,9 @@ bool Service::ForwardRequestAndWait(ResponsePtr* answer, const SessionPtr& askin
 }
 
 EventPtr Service::MakeEvent(int32_t kind, const SessionPtr& session, const ResponsePtr& response) {
+  // Without a service that asked (a request's first session) the event
+  // would reach no one.
+  if (!session->up_service) return nullptr;
   auto event = std::make_shared<ResponseWrapper>();
   event->kind = kind;
   event->service = self_;
@@ -124,7 +127,7 @@ bool Service::DeliverResponse(const SessionPtr& session, const ResponsePtr& resp
   if (session->IsComplete()) {
     session->notify_up = false;
     session->waiting = false;
-    event->final = true;
+    if (event) event->final = true;
     session->finished = true;
     if (response) response->flags |= DSR_FLAG_LAST;
   }
@@ -132,7 +135,7 @@ bool Service::DeliverResponse(const SessionPtr& session, const ResponsePtr& resp
     response->id = session->number;
     response->count = session->response_count;
   }
-  DeferredEventQueue::GetInstance().Enqueue(event);
+  if (event) DeferredEventQueue::GetInstance().Enqueue(event);
   CheckSessionEnd(session);
   return true;
 }
@@ -149,19 +152,20 @@ bool Service::DeliverException(const SessionPtr& session, const ResponsePtr& res
   if (session->IsComplete()) {
     session->notify_up = false;
     session->waiting = false;
-    event->final = true;
+    if (event) event->final = true;
   }
   if (response) {
     response->id = session->number;
     response->count = session->response_count;
   }
-  DeferredEventQueue::GetInstance().Enqueue(event);
+  if (event) DeferredEventQueue::GetInstance().Enqueue(event);
   CheckSessionEnd(session);
   return true;
 }
 
 void Service::NotifySessionEnd(const SessionPtr& session) {
   EventPtr event = MakeEvent(EVENT_END, session, nullptr);
+  if (!event) return;
   event->final = true;
   DeferredEventQueue::GetInstance().Enqueue(event);
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,7 +66,9 @@ struct Session {
   // The sessions opened in other services for requests this one forwarded,
   // by request identity.
   std::map<RequestPtr, SessionPtr> children;
-  std::deque<EventPtr> pending_events;  // held for a synchronous wait on this session
+  // Held for a synchronous wait on this session; a list, since an empty
+  // deque already takes two blocks and nearly every session has none.
+  std::list<EventPtr> pending_events;
   int32_t tag = 0;                      // handed along the chain to the response handlers
 
   // True unless keep-open is set, or the session has not failed, still has
@@ -162,6 +165,7 @@ class Service {
   void NotifySessionEnd(const SessionPtr& session);
   // Cancels, in the child's own service, every session for the request.
   static void EndChildSession(const RequestPtr& request, const SessionPtr& child);
+  // Null when the session has no service that asked: nobody would get it.
   EventPtr MakeEvent(int32_t kind, const SessionPtr& session, const ResponsePtr& response);
 
   std::map<int32_t, SessionPtr> sessions_;

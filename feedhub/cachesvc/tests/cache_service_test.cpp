@@ -161,6 +161,29 @@ TEST_F(CacheStage, IdenticalRequestsShareOneFetchAndALaterOneIsAnsweredAtOnce) {
   EXPECT_EQ(d->answers.size(), 1u);
 }
 
+// A request of another response_mode is matched as mode 0 against the
+// pending ones, then keeps the key of its own mode.
+TEST_F(CacheStage, ARequestOfAnotherModeIsCoveredByAModeZeroEntryAndKeepsItsOwnKey) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  auto q = std::make_shared<Request>("/quote/snap?where=v=1&response_mode=1");
+  ASSERT_TRUE(q->Parse());
+  std::vector<feedhub::ParsedPtr> related;
+  feedhub::ParsedPtr to_send, own;
+  EXPECT_EQ(proxy->FindRelated(related, to_send, own, q), CacheService::kCovered);
+  ASSERT_EQ(related.size(), 1u);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(q->response_mode, 1);
+  EXPECT_EQ(own->conditions().service().key, feedhub::RequestKey(*q));
+  Request mode_zero("/quote/snap?where=v=1");
+  ASSERT_TRUE(mode_zero.Parse());
+  EXPECT_NE(own->conditions().service().key, feedhub::RequestKey(mode_zero));
+
+  Caller* c = Ask("/quote/snap?where=v=1&response_mode=1");
+  EXPECT_EQ(top->requests, 1) << "answered from the entry";
+  EXPECT_EQ(c->answers.size(), 1u);
+}
+
 // The stage times its steps for the debug lines alone: with the debug level
 // off or on, a request and an answer leave nothing on the thread's timer
 // stack, which would otherwise grow by one point per request for ever.

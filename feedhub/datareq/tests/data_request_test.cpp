@@ -286,6 +286,8 @@ TEST_F(DataRequests, ASynchronousRequestTakesItsAnswerAndPostsNothing) {
   DeferredEventQueue::GetInstance().set_pump([&] { return top->Answer(0, {8}); });
   DataRequest* request = container.CreateRequest("/quote/kline");
   ASSERT_TRUE(request);
+  // As the export does: the request ends inside the call.
+  feedhub::ServicePtr hold = request->self();
   ResponsePtr answer;
   EXPECT_TRUE(request->StartSync(&answer));
   ASSERT_TRUE(answer);
