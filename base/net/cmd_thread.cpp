@@ -1,7 +1,3 @@
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +10,7 @@
 #include "base/net/cmd_thread_internal.h"
 #include "base/net/cmd_thread_list_internal.h"
 #include "base/net/cmd_thread_ring_internal.h"
+#include "platform/sync/process_barrier.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_queue.h"
 
@@ -51,16 +48,10 @@ class PushLock {
 // the sender looks whether it sleeps: the worker, which sleeps seldom, makes
 // every thread of the process pass a full barrier (membarrier), so the
 // sender needs none. Without membarrier every command takes cs.
-bool FastPushAvailable() {
-  static const bool registered =
-      syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-  return registered;
-}
+bool FastPushAvailable() { return qor_platform::ProcessBarrierAvailable(); }
 
 // The worker's side: after saying it sleeps, before looking for commands.
-void SleepFence() {
-  if (FastPushAvailable()) syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
-}
+void SleepFence() { qor_platform::ProcessBarrier(); }
 
 // The sender's side: after its push, before looking whether the worker sleeps.
 void PushFence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
@@ -394,8 +385,7 @@ int32_t FastPush(Shared& s, CmdBase* cmd, int list, int* state) {
   {
     std::lock_guard<PushLock> push(s.push);
     *state = s.state.load(std::memory_order_relaxed);
-    if (*state != CCmdThread::kRunning || s.arrived.load(std::memory_order_relaxed) != 0 ||
-        s.ring.Full())
+    if (*state != CCmdThread::kRunning || s.arrived.load(std::memory_order_relaxed) != 0 || s.ring.Full())
       return 0;
     next = NextSequence(s, cmd);
     s.ring.Push(cmd, list);  // has room: Full said so

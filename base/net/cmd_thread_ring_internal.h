@@ -78,7 +78,9 @@ class CmdRing {
 
   // Taking side: the slots from head that may hold commands; those after
   // them were taken and are not cleared yet.
-  uint32_t Fillable(uint32_t head) const { return cleared_.load(std::memory_order_relaxed) + kSlots - head; }
+  uint32_t Fillable(uint32_t head) const {
+    return cleared_.load(std::memory_order_relaxed) + kSlots - head;
+  }
 
   alignas(64) uint32_t tail_ = 0;  // queueing side
   uint32_t seen_cleared_ = 0;      // queueing side: cleared_ when last read
