@@ -8,13 +8,15 @@
 // executor. Each iteration streams the case's number of answers and waits
 // for the last. Counters: cpu_us, the CPU time of the process per answer;
 // rss_growth_mb, how far the resident memory rose above where it stood when
-// the case began, sampled while the stream ran.
+// the case began, sampled while the stream ran; rss_late_growth_mb, how far
+// it rose in the second half of the run above its highest in the first.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/net/dm_kernel.h"
 #include "base/net/dm_socket.h"
@@ -53,7 +56,9 @@ double ResidentMib() {
 }
 
 // Samples the resident memory every 10 ms while it lives; the highest rise
-// above the first sample.
+// above the first sample, and how far the highest of the second half of the
+// samples stands above the highest of the first half, which is 0 when
+// memory stays flat once the stream's bounded queues have filled.
 class MemorySampler {
  public:
   MemorySampler() : start_(ResidentMib()), thread_([this] { Run(); }) {}
@@ -61,6 +66,16 @@ class MemorySampler {
   double Growth() {
     Stop();
     return highest_ - start_;
+  }
+  double LateGrowth() {
+    Stop();
+    const size_t half = samples_.size() / 2;
+    double first = start_, second = 0;
+    for (size_t i = 0; i < samples_.size(); ++i) {
+      double& highest = i < half ? first : second;
+      highest = std::max(highest, samples_[i]);
+    }
+    return std::max(second - first, 0.0);
   }
 
  private:
@@ -73,11 +88,13 @@ class MemorySampler {
     while (!stop_) {
       const double now = ResidentMib();
       if (now > highest_) highest_ = now;
+      samples_.push_back(now);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   const double start_;
   double highest_ = 0;
+  std::vector<double> samples_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -183,6 +200,7 @@ void Run(benchmark::State& state, World& world, Counter& counter) {
   const auto items = static_cast<int64_t>(state.iterations() * per_iteration);
   qor_bench::CpuPerItem(state, cpu, items);
   state.counters["rss_growth_mb"] = memory.Growth();
+  state.counters["rss_late_growth_mb"] = memory.LateGrowth();
   state.counters["answer_bytes"] = static_cast<double>(world.capture.answer.size());
   state.SetItemsProcessed(items);
 }
@@ -221,7 +239,8 @@ void StreamKernel(benchmark::State& state) {
 }  // namespace
 
 // 200,000 answers an iteration; and a long stream, 3,000,000 answers
-// without a pause, whose rss_growth_mb shows whether memory stays flat.
+// without a pause, whose rss_late_growth_mb shows whether memory stays flat
+// once the bounded queues of the path have filled.
 BENCHMARK(StreamQor)->Name("feedhub_stream/qor")->Arg(200000)->UseRealTime();
 BENCHMARK(StreamKernel)->Name("feedhub_stream/kernel")->Arg(200000)->UseRealTime();
 BENCHMARK(StreamQor)->Name("feedhub_stream/qor")->Arg(3000000)->Iterations(1)->UseRealTime();

@@ -24,7 +24,13 @@ class CmdList {
   bool empty() const { return head_ == items_.size(); }
   size_t size() const { return items_.size() - head_; }
 
-  void PushBack(CmdBase* cmd) { items_.push_back(cmd); }
+  void PushBack(CmdBase* cmd) {
+    // Full, and half of it already taken: the taken slots go first, so
+    // that a list that never drains (a worker fed while it runs) does not
+    // grow with everything that ever passed through it.
+    if (items_.size() == items_.capacity() && head_ >= items_.size() / 2) DropTaken();
+    items_.push_back(cmd);
+  }
 
   // The first command, removed; the list must not be empty.
   CmdBase* PopFront() {
@@ -42,10 +48,7 @@ class CmdList {
     } else {
       // The slots already taken go first, so that a list that never drains
       // does not grow with everything that ever passed through it.
-      if (head_ > items_.size() / 2) {
-        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
-        head_ = 0;
-      }
+      if (head_ > items_.size() / 2) DropTaken();
       items_.insert(items_.end(), other.items_.begin() + static_cast<std::ptrdiff_t>(other.head_),
                     other.items_.end());
     }
@@ -70,7 +73,14 @@ class CmdList {
     Clear();
   }
 
+  // For tests: the slots the storage holds.
+  size_t capacity() const { return items_.capacity(); }
+
  private:
+  void DropTaken() {
+    items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
   void Clear() {
     head_ = 0;
     if (items_.capacity() > kKeptSlots) {

@@ -1,6 +1,7 @@
 #include "feedhub/callback/callback_cmd_internal.h"
 
 #include <memory>
+#include <utility>
 
 #include "feedhub/callback/callback_backlog_internal.h"
 #include "feedhub/callback/callback_cmd_memory_internal.h"
@@ -26,6 +27,14 @@ win::CriticalSection& CallbackLock() {
 }
 
 CallbackCmd::CallbackCmd(int32_t kind_in, int32_t id_in) : id(id_in), kind(kind_in), response(&record_) {}
+
+CallbackCmd::CallbackCmd(int32_t kind_in, int32_t id_in, DSResponse* from) : CallbackCmd(kind_in, id_in) {
+  record_.type = std::exchange(from->type, 0);
+  record_.id = std::exchange(from->id, 0);
+  record_.count = std::exchange(from->count, 0);
+  record_.flags = std::exchange(from->flags, 0u);
+  record_.data = std::exchange(from->data, nullptr);
+}
 
 void* CallbackCmd::operator new(size_t bytes) {
   return bytes == sizeof(CallbackCmd) ? TakeCommandBlock() : ::operator new(bytes);

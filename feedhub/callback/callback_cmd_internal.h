@@ -30,6 +30,10 @@ class CallbackCmd : public CmdBase {
  public:
   // kind: the registry kind of id. The response starts zeroed and owned.
   CallbackCmd(int32_t kind, int32_t id);
+  // As above, with the response moved in from `from`, which is left zeroed
+  // as an exchange with a zeroed record leaves it: the fresh record is only
+  // written, never read.
+  CallbackCmd(int32_t kind, int32_t id, DSResponse* from);
   // Destroys the response and its table.
   ~CallbackCmd() override;
 

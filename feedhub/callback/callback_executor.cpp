@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "base/table/table.h"
 #include "feedhub/callback/callback_backlog_internal.h"
 #include "feedhub/callback/callback_cmd_internal.h"
 #include "feedhub/datareq/data_request_internal.h"
@@ -17,6 +16,8 @@ namespace feedhub {
 namespace {
 
 std::mutex g_make_lock;  // guards making and freeing the module's executor
+
+thread_local const KnownTableBytes* t_known = nullptr;  // the innermost note
 
 win::LRESULT CallbackWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam,
                                 win::LPARAM lparam) {
@@ -67,11 +68,23 @@ void DestroyCallbackExecutor() {
   delete gone;
 }
 
+KnownTableBytes::KnownTableBytes(const table_t* table, size_t bytes)
+    : outer_(t_known), table_(table), bytes_(bytes) {
+  t_known = this;
+}
+
+KnownTableBytes::~KnownTableBytes() { t_known = outer_; }
+
+size_t KnownTableBytes::Of(table_t* table) {
+  if (t_known && table && t_known->table_ == table) return t_known->bytes_;
+  return static_cast<size_t>(std::max(table_size(table), 0));
+}
+
 int PostCallback(CallbackCmd* cmd, DataRequestContainer* container) {
   if (!cmd) return 0;
   if (!cmd->response->data) cmd->response->data = table_create(nullptr, 0, nullptr);
   // Counted before it is queued, so that its delivery never comes first.
-  cmd->backlog_bytes = kCallbackRecordBytes + static_cast<size_t>(std::max(table_size(cmd->response->data), 0));
+  cmd->backlog_bytes = kCallbackRecordBytes + KnownTableBytes::Of(cmd->response->data);
   CallbackBacklog::Instance().Queued(cmd->backlog_bytes);
   cmd->send = 0;
   QOR_FEEDHUB_LOG(kLogDebug, "%d %d POST回调命令", cmd->response->id, cmd->response->count);

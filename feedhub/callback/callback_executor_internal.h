@@ -9,9 +9,11 @@
 // and destroyed by uninitialisation on that same thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/net/cmd_executor.h"
+#include "base/table/table.h"
 #include "platform/win/window_types.h"
 
 namespace feedhub {
@@ -33,6 +35,28 @@ class CallbackExecutor {
 CallbackExecutor* EnsureCallbackExecutor();
 // Closes and frees the module's executor; its window and class go with it.
 void DestroyCallbackExecutor();
+
+// The buffer size of the table an answer packet just brought, known from
+// the packet, so that posting that table's answers need not measure it
+// again: noted for the life of the object by the code that read the table,
+// on the kernel command thread. A table of another address is measured. The
+// size is only the backlog's measure, counted out as it was counted in, so
+// a copy made at the address of the freed original may take it too.
+class KnownTableBytes {
+ public:
+  KnownTableBytes(const table_t* table, size_t bytes);
+  ~KnownTableBytes();
+  KnownTableBytes(const KnownTableBytes&) = delete;
+  KnownTableBytes& operator=(const KnownTableBytes&) = delete;
+
+  // The noted size of `table`, or its buffer size (table_size).
+  static size_t Of(table_t* table);
+
+ private:
+  const KnownTableBytes* outer_;
+  const table_t* table_;
+  size_t bytes_;
+};
 
 // Posts an answer: gives the response an empty table when it has none, asks
 // the container where its callbacks go (the callback window, else the

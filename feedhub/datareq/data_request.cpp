@@ -124,10 +124,9 @@ bool DataRequest::onSessionEnd(const SessionPtr&) {
 
 bool DataRequest::PostResponse(const ResponsePtr& response) {
   if (!callback_ || !response || cancelled_) return false;
-  auto* cmd = new CallbackCmd(ID_KIND_REQUEST, id_);
+  auto* cmd = new CallbackCmd(ID_KIND_REQUEST, id_, response.get());
   cmd->callback = callback_;
   cmd->user = user_;
-  cmd->response->swap(response.get());
   if (cmd->response->type < 0 || cmd->response->count == request_->response_times)
     cmd->response->flags |= DSR_FLAG_LAST;
   cmd->response->id = id_;

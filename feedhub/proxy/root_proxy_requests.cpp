@@ -1,4 +1,5 @@
 #include "base/table/table.h"
+#include "feedhub/callback/callback_executor_internal.h"
 #include "feedhub/module/feedhub_log_internal.h"
 #include "feedhub/proxy/root_proxy_internal.h"
 
@@ -128,13 +129,18 @@ void RootProxy::Deliver(const AnswerPacket& packet, bool exception) {
       return;
     }
   }
+  // What the table's answers weigh in the callback backlog, posted by the
+  // drain below: the bytes it came in, so the backlog need not measure it.
+  KnownTableBytes known(table, table ? static_cast<size_t>(packet.table_length) : 0);
   if (found == sent_.end()) {
     if (exception)
       QOR_FEEDHUB_LOG(kLogInfo, "收到异常(%d)，但对应的请求已取消或已超时.", packet.id);
     else
       QOR_FEEDHUB_LOG(kLogInfo, "收到响应(%d)，但对应的请求已取消或已超时.", packet.id);
   } else {
-    RootSessionPtr session = found->second;
+    // Held as the services take it, so that handing it on counts no
+    // reference more; held, because the answer may end it and its entry.
+    SessionPtr session = found->second;
     if (exception)
       QOR_FEEDHUB_LOG(kLogInfo, "%d 收到异常(%d)", RequestIdOf(session), packet.id);
     else

@@ -16,6 +16,7 @@
 
 #include "base/net/cmd_executor.h"
 #include "base/net/cmd_executor_internal.h"
+#include "base/net/cmd_thread_list_internal.h"
 #include "base/net/cmd_thread_ring_internal.h"
 #include "base/net/tests/net_test_support.h"
 #include "platform/win/event.h"
@@ -201,6 +202,30 @@ TEST(CmdThreadBatch, ACancelRacingTheWorkersTakeEitherWinsOrFindsNothing) {
     won += cancelled[i];
   }
   RecordProperty("cancelled", won);
+}
+
+// A worker fed while it runs never sees its list drain: a long stream of
+// commands through a list that always holds a few keeps its storage near
+// what it holds, in order, instead of a slot for every command that passed.
+TEST(CmdThreadBatch, AListThatNeverDrainsDoesNotGrowWithWhatPassedThrough) {
+  constexpr int kPassed = 1000000;
+  std::vector<std::unique_ptr<FnCmd>> cmds;
+  for (int i = 0; i < 64; ++i) cmds.push_back(std::make_unique<FnCmd>([] { return 0; }));
+  qor_base::CmdList list;
+  size_t most_slots = 0;
+  int next_in = 0, next_out = 0;
+  for (; next_in < kPassed; ++next_in) {
+    list.PushBack(cmds[next_in % 64].get());
+    // Between 1 and 40 held, in waves, as a worker that falls behind and
+    // catches up holds them.
+    const size_t keep = 1 + static_cast<size_t>(next_in / 1000 % 40);
+    while (list.size() > keep) {
+      ASSERT_EQ(list.PopFront(), cmds[next_out % 64].get());
+      ++next_out;
+    }
+    most_slots = std::max(most_slots, list.capacity());
+  }
+  EXPECT_LE(most_slots, 256u);
 }
 
 }  // namespace

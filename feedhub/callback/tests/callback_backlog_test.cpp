@@ -2,7 +2,9 @@
 
 #include <thread>
 
+#include "base/table/table.h"
 #include "feedhub/callback/callback_backlog_internal.h"
+#include "feedhub/callback/callback_executor_internal.h"
 
 namespace {
 
@@ -52,6 +54,33 @@ TEST(CallbackBacklog, HoldsAboveItsBoundAndResumesWhenDue) {
   EXPECT_FALSE(backlog.held());
   DoneOnThread(kResumeCallbackBytes - start, 1);
   EXPECT_EQ(backlog.bytes(), start);
+}
+
+// A table's size noted from its packet serves that table alone, while the
+// note lives; an inner note gives way to the outer one when it ends.
+TEST(CallbackBacklog, ATablesKnownSizeServesThatTableWhileNoted) {
+  using feedhub::KnownTableBytes;
+  table_t* noted = table_create("a:i;b:s", 2, "noted");
+  table_t* other = table_create("c:i", 1, "other");
+  ASSERT_TRUE(noted && other);
+  const auto measured = [](table_t* t) { return static_cast<size_t>(table_size(t)); };
+  ASSERT_GT(measured(noted), 0u);
+  {
+    KnownTableBytes outer(noted, 9999);
+    EXPECT_EQ(KnownTableBytes::Of(noted), 9999u);
+    EXPECT_EQ(KnownTableBytes::Of(other), measured(other));
+    {
+      KnownTableBytes inner(other, 7);
+      EXPECT_EQ(KnownTableBytes::Of(other), 7u);
+      EXPECT_EQ(KnownTableBytes::Of(noted), measured(noted));
+    }
+    EXPECT_EQ(KnownTableBytes::Of(noted), 9999u);
+    EXPECT_EQ(KnownTableBytes::Of(other), measured(other));
+  }
+  EXPECT_EQ(KnownTableBytes::Of(noted), measured(noted));
+  EXPECT_EQ(KnownTableBytes::Of(nullptr), 0u);
+  table_destory(noted);
+  table_destory(other);
 }
 
 }  // namespace
