@@ -56,7 +56,7 @@ class ReadCmd : public CmdBase {
   // Made on the event thread and deleted on the delivery thread: through
   // qor_base::TakeBytes, as the packet's block is.
   static void* operator new(size_t bytes);
-  static void operator delete(void* block);
+  static void operator delete(void* block, size_t bytes);
 
   CDMEvent* kernel;
   uint32_t sock;

@@ -58,7 +58,10 @@ class CDMEvent {
   CCmdExecutor executor;
   std::atomic<DMMsgProc> msg_proc;
 
-  CriticalSection lock;
+  // On a cache line of its own with what it guards: the delivery thread
+  // takes it for every packet while the event thread reads the executor
+  // above for every packet it queues.
+  alignas(64) CriticalSection lock;
   bool started = false;
   std::unique_ptr<CEventThread> event_thread;
   evdns_base* dns = nullptr;                  // made on first use

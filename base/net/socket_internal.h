@@ -64,12 +64,20 @@ struct SocketRecord {
   evconnlistener* listener = nullptr;  // listeners
   const SocketHandlers* handlers = nullptr;
   void* user = nullptr;
-  // Bytes queued for the packet handler and not yet handed to it (raised on
-  // the event thread, lowered on the delivery thread under `lock`), and
-  // whether reading stops for them (bounds_internal.h); changed under the
-  // connection's lock.
-  std::atomic<size_t> undelivered{0};
-  std::atomic<bool> reading_paused{false};
+  // Bytes queued for the packet handler and not yet handed to it are
+  // queued_bytes - delivered_bytes: two running totals, each written by one
+  // side only and on a cache line of its own, so that a packet costs neither
+  // side a locked instruction on a line the other writes. queued_bytes grows
+  // on the event thread under the connection's lock, before the packet is
+  // queued; delivered_bytes on the delivery thread under the instance's lock.
+  // delivered_seen is the event thread's last look at delivered_bytes: never
+  // above it, so that queued_bytes - delivered_seen never undercounts.
+  alignas(64) std::atomic<size_t> queued_bytes{0};
+  std::atomic<size_t> delivered_seen{0};
+  alignas(64) std::atomic<size_t> delivered_bytes{0};
+  // Whether reading stops for the undelivered bytes (bounds_internal.h);
+  // changed under the connection's lock.
+  alignas(64) std::atomic<bool> reading_paused{false};
   // Reading stopped by the connection's user (DMHoldReading) until it lets
   // go; changed under the connection's lock.
   std::atomic<bool> reading_held{false};

@@ -37,6 +37,9 @@ constexpr int kBacklog = 2048;
 // splits a large packet into writes smaller than a loopback segment, and
 // with Nagle's algorithm on each waits for the peer's delayed ACK.
 constexpr size_t kMostPerCall = 1u << 20;
+// How much of a received packet its read command fetches ahead: a quote
+// answer's head and table.
+constexpr uint32_t kPrefetchedPacketBytes = 256;
 
 void SetIoSizes(bufferevent* bev) {
   bufferevent_set_max_single_read(bev, kMostPerCall);
@@ -364,15 +367,21 @@ void CloseAllSockets(CDMEvent& kernel) {
 
 void QueuePacket(SocketRecord& record, PacketBlock data, uint32_t length) {
   // Counted before it is queued, so that its delivery never comes first.
-  const size_t waiting = record.undelivered.fetch_add(length) + length;
+  const size_t queued = record.queued_bytes.load(std::memory_order_relaxed) + length;
+  record.queued_bytes.store(queued, std::memory_order_relaxed);
   record.kernel->Queue(new ReadCmd(record.kernel, record.id, std::move(data), length),
                        CCmdExecutor::PRIORITY_HIGH);
-  if (waiting <= kMostUndeliveredInput || record.reading_paused.load()) return;
+  // The last look at the deliveries overcounts what waits: the delivery
+  // thread's line is read again only when that passes the bound.
+  if (queued - record.delivered_seen.load(std::memory_order_relaxed) <= kMostUndeliveredInput) return;
+  const size_t delivered = record.delivered_bytes.load(std::memory_order_acquire);
+  record.delivered_seen.store(delivered, std::memory_order_relaxed);
+  if (queued - delivered <= kMostUndeliveredInput || record.reading_paused.load()) return;
   // Under the connection's lock, which a resume takes too. Marked first and
   // looked at again: a delivery that brought the count down meanwhile either
   // sees the mark and resumes, or is seen here.
   record.reading_paused.store(true);
-  if (record.undelivered.load() > kResumeInput)
+  if (queued - record.delivered_bytes.load() > kResumeInput)
     bufferevent_disable(record.bev, EV_READ);
   else
     record.reading_paused.store(false);
@@ -423,10 +432,15 @@ SocketRecord* TakeDelivered(CDMEvent& kernel, uint32_t sock, uint32_t length) {
   auto it = kernel.sockets.find(sock);
   if (it == kernel.sockets.end() || it->second->kind != SocketKind::kConnection) return nullptr;
   SocketRecord* record = it->second;
-  const size_t waiting = record->undelivered.fetch_sub(length) - length;
-  if (waiting <= kResumeInput && record->reading_paused.load()) {
+  // Only this thread writes it, under `lock`: a plain add, and a store that
+  // orders it before the look at the mark below, as the event thread's mark
+  // is ordered before its look at this count.
+  const size_t delivered = record->delivered_bytes.load(std::memory_order_relaxed) + length;
+  record->delivered_bytes.store(delivered);
+  if (record->reading_paused.load() && record->queued_bytes.load() - delivered <= kResumeInput) {
     bufferevent_lock(record->bev);
-    if (record->reading_paused.load() && record->undelivered.load() <= kResumeInput) {
+    if (record->reading_paused.load() &&
+        record->queued_bytes.load() - record->delivered_bytes.load() <= kResumeInput) {
       record->reading_paused.store(false);
       if (!record->overflowed && !record->reading_held.load()) ResumeReading(record->bev);
     }
@@ -551,9 +565,12 @@ void* ReadCmd::operator new(size_t bytes) {
   return block;
 }
 
-void ReadCmd::operator delete(void* block) { GiveBytes(block); }
+void ReadCmd::operator delete(void* block, size_t bytes) { GiveBytes(block, bytes); }
 
 int ReadCmd::Execute() {
+  // The event thread filled the block a moment ago: its first lines come
+  // over while the socket is looked up, not when the head is read.
+  for (uint32_t at = 0; at < len && at < kPrefetchedPacketBytes; at += 64) __builtin_prefetch(data.get() + at);
   void* user = nullptr;
   const SocketHandlers* handlers = nullptr;
   {

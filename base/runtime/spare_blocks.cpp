@@ -31,12 +31,16 @@ int NextIndex(SpareBlocks* pool) {
 
 // A thread's blocks of one pool: those it took from the shared stack and has
 // not handed out (counted in the pool's kept_), and those it freed and holds
-// to hand on (not counted).
+// to hand on (not counted). owed: blocks handed out from `own` still
+// counted, taken off kept_ a batch at a time (and whenever `own` runs out),
+// so that a take costs no locked instruction on the line the givers' hand-ons
+// touch; kept_ then counts at most kSpareBatch - 1 blocks too many a thread.
 struct Held {
   void* own;
   void* first;
   void* last;
   size_t n;
+  size_t owed;
 };
 
 // Plain thread-locals, so that reaching them costs no guard; the ender's
@@ -48,6 +52,21 @@ struct ThreadLists {
   Held held[kMostPools];
 };
 thread_local ThreadLists t_lists;
+
+// Without AddressSanitizer both do nothing; kept blocks keep their first
+// word, the link, unpoisoned.
+inline void Poison(void* b, size_t bytes) {
+  QOR_POISON(static_cast<char*>(b) + sizeof(void*), bytes - sizeof(void*));
+}
+inline void Unpoison(void* b, size_t bytes) { QOR_UNPOISON(b, bytes); }
+
+// The next block was last written by the thread that freed it: fetched now
+// for writing, its first lines are here by the next take.
+inline void Prefetch(void* block, size_t bytes) {
+  constexpr size_t kLine = 64, kMostLines = 4;
+  const size_t fetched = bytes < kLine * kMostLines ? bytes : kLine * kMostLines;
+  for (size_t at = 0; at < fetched; at += kLine) __builtin_prefetch(static_cast<char*>(block) + at, 1);
+}
 
 }  // namespace
 
@@ -61,6 +80,8 @@ struct SpareThreadEnd {
       if (!pool) continue;
       Held& held = lists.held[i];
       using Block = SpareBlocks::Block;
+      pool->Settle(held.owed);
+      held.owed = 0;
       if (held.n) pool->HandOn(static_cast<Block*>(held.first), static_cast<Block*>(held.last), held.n);
       while (auto* b = static_cast<Block*>(held.own)) {
         held.own = b->next;
@@ -80,14 +101,20 @@ thread_local SpareThreadEnd t_end;
 
 namespace {
 
-// The thread's lists, or null once the thread is ending.
-Held* ThreadHeld() {
-  ThreadLists& lists = t_lists;
-  if (lists.state == kLive) return lists.held;
+// A thread's first take or give: its lists from now on, or null once the
+// thread is ending.
+__attribute__((noinline)) Held* ArmThread(ThreadLists& lists) {
   if (lists.state == kEnded) return nullptr;
   lists.state = kLive;
   t_end.armed = true;  // makes the ender, which runs at the thread's end
   return lists.held;
+}
+
+// The thread's lists, or null once the thread is ending.
+inline Held* ThreadHeld() {
+  ThreadLists& lists = t_lists;
+  if (__builtin_expect(lists.state == kLive, 1)) return lists.held;
+  return ArmThread(lists);
 }
 
 }  // namespace
@@ -97,23 +124,13 @@ SpareBlocks::SpareBlocks(size_t block_bytes, size_t most_kept)
       most_kept_(most_kept),
       index_(NextIndex(this)) {}
 
-void SpareBlocks::Poison(Block* b) const {
-  QOR_POISON(reinterpret_cast<char*>(b) + sizeof(Block), block_bytes_ - sizeof(Block));
-}
-
-void SpareBlocks::Unpoison(Block* b) const { QOR_UNPOISON(b, block_bytes_); }
-
-// The next block was last written by the thread that freed it: fetched now
-// for writing, its first lines are here by the next take.
-void SpareBlocks::Prefetch(void* block) const {
-  constexpr size_t kLine = 64, kMostLines = 4;
-  const size_t bytes = block_bytes_ < kLine * kMostLines ? block_bytes_ : kLine * kMostLines;
-  for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(static_cast<char*>(block) + at, 1);
-}
-
 void SpareBlocks::Free(Block* b) {
-  Unpoison(b);
+  Unpoison(b, block_bytes_);
   std::free(b);
+}
+
+void SpareBlocks::Settle(size_t handed_out) {
+  if (handed_out) kept_.fetch_sub(handed_out, std::memory_order_relaxed);
 }
 
 void* SpareBlocks::Take() {
@@ -124,16 +141,19 @@ void* SpareBlocks::Take() {
   if (auto* b = static_cast<Block*>(held.first)) {
     held.first = b->next;
     if (--held.n == 0) held.last = nullptr;
-    Unpoison(b);
+    Unpoison(b, block_bytes_);
     return b;
   }
   if (!held.own && shared_.load(std::memory_order_relaxed))
     held.own = shared_.exchange(nullptr, std::memory_order_acquire);
   if (auto* b = static_cast<Block*>(held.own)) {
     held.own = b->next;
-    if (held.own) Prefetch(held.own);
-    kept_.fetch_sub(1, std::memory_order_relaxed);
-    Unpoison(b);
+    if (held.own) Prefetch(held.own, block_bytes_);
+    if (++held.owed == kSpareBatch || !held.own) {
+      Settle(held.owed);
+      held.owed = 0;
+    }
+    Unpoison(b, block_bytes_);
     return b;
   }
   return std::malloc(block_bytes_);
@@ -149,10 +169,13 @@ void SpareBlocks::Give(void* block) {
   Held& held = lists[index_];
   auto* b = static_cast<Block*>(block);
   b->next = static_cast<Block*>(held.first);
-  Poison(b);
+  Poison(b, block_bytes_);
   held.first = b;
   if (!held.last) held.last = b;
   if (++held.n < kSpareBatch) return;
+  // What this thread has handed out is no longer kept: room for the batch.
+  Settle(held.owed);
+  held.owed = 0;
   HandOn(static_cast<Block*>(held.first), static_cast<Block*>(held.last), held.n);
   held.first = held.last = nullptr;
   held.n = 0;
@@ -182,7 +205,9 @@ void SpareBlocks::HandOn(Block* first, Block* last, size_t n) {
 
 namespace {
 
-SpareBlocks* const* Classes() {
+std::atomic<SpareBlocks* const*> g_classes{nullptr};
+
+__attribute__((noinline)) SpareBlocks* const* MakeClasses() {
   static SpareBlocks* const* classes = [] {
     auto** made = new SpareBlocks*[kClasses];
     for (int c = 0; c < kClasses; ++c) {
@@ -191,7 +216,15 @@ SpareBlocks* const* Classes() {
     }
     return made;
   }();
+  g_classes.store(classes, std::memory_order_release);
   return classes;
+}
+
+// Made once, on first use (which may come before this file's statics are
+// set up): after that a plain load, with no guard to test or call to make.
+inline SpareBlocks* const* Classes() {
+  SpareBlocks* const* classes = g_classes.load(std::memory_order_acquire);
+  return __builtin_expect(classes != nullptr, 1) ? classes : MakeClasses();
 }
 
 // The class whose blocks hold `bytes`; -1 above the largest.
@@ -221,6 +254,17 @@ void* TakeBytes(size_t bytes) {
 void GiveBytes(void* block) {
   if (!block) return;
   const int c = ClassOf(malloc_usable_size(block));
+  if (c < 0) {
+    std::free(block);
+    return;
+  }
+  Classes()[c]->Give(block);
+}
+
+void GiveBytes(void* block, size_t bytes) {
+  if (!block) return;
+  // TakeBytes(bytes) served it from this class, or from malloc above them.
+  const int c = ClassFor(bytes);
   if (c < 0) {
     std::free(block);
     return;

@@ -61,7 +61,10 @@ class QOR_BASE_API SpareBlocks {
 
   size_t block_bytes() const { return block_bytes_; }
   size_t most_kept() const { return most_kept_; }
-  // The blocks kept now on the shared stack and in the taking threads' lists.
+  // The blocks kept now on the shared stack and in the taking threads' lists,
+  // and up to kSpareBatch - 1 a taking thread has handed out from its list
+  // since it last took them off the count (none once its list is empty or
+  // the thread has ended).
   size_t kept() const { return kept_.load(std::memory_order_relaxed); }
 
  private:
@@ -70,9 +73,8 @@ class QOR_BASE_API SpareBlocks {
   };
   friend struct SpareThreadEnd;  // gives a thread's lists back when it ends
 
-  void Poison(Block* b) const;
-  void Unpoison(Block* b) const;
-  void Prefetch(void* block) const;
+  // Takes blocks a thread has handed out off the count.
+  void Settle(size_t handed_out);
   // Moves the freeing thread's held blocks onto the shared stack, as far as
   // the bound lets, and frees the others.
   void HandOn(Block* first, Block* last, size_t n);
@@ -83,8 +85,8 @@ class QOR_BASE_API SpareBlocks {
   const int index_;  // of this pool in the threads' lists; -1: none, no keeping
   // One cache line for the two that every hand-on and take touch.
   alignas(64) std::atomic<Block*> shared_{nullptr};
-  // Counted up before a push and down as a block is handed out or freed,
-  // so never below what is kept.
+  // Counted up before a push and down as a block is freed or after it is
+  // handed out, so never below what is kept.
   std::atomic<size_t> kept_{0};
 };
 
@@ -93,6 +95,9 @@ class QOR_BASE_API SpareBlocks {
 QOR_BASE_API void* TakeBytes(size_t bytes);
 // Keeps or frees a block from TakeBytes or malloc; null is ignored.
 QOR_BASE_API void GiveBytes(void* block);
+// The same for a block from TakeBytes(bytes), whose size need not be asked
+// of the heap.
+QOR_BASE_API void GiveBytes(void* block, size_t bytes);
 // For tests: the blocks the class that serves `bytes` keeps now (0 for a
 // size no class serves).
 QOR_BASE_API size_t SpareBytesKeptForTest(size_t bytes);

@@ -60,8 +60,20 @@ bool ReadPointerCell(uint32_t type, ByteCursor& c, uint8_t* cell, ReadBudget& bu
   return true;
 }
 
+// Whether the n bytes at p are all zero.
+bool AllZero(const uint8_t* p, size_t n) {
+  uint64_t any = 0;
+  for (; n >= 8; p += 8, n -= 8) any |= qor_platform::LoadLE64(p);
+  for (; n > 0; ++p, --n) any |= *p;
+  return any == 0;
+}
+
 bool ReadProps(ByteCursor& c, TableData* t) {
-  for (int b = 0; b <= t->cols(); ++b) {
+  const int cols = t->cols();
+  // Most tables have no properties: a pair of zero counts for each block.
+  const uint64_t no_props = 8 * (static_cast<uint64_t>(cols) + 1);
+  if (no_props <= c.left() && AllZero(c.pos(), static_cast<size_t>(no_props))) return c.Skip(no_props);
+  for (int b = 0; b <= cols; ++b) {
     uint32_t n;
     if (!c.U32(&n)) return false;
     for (uint32_t i = 0; i < n; ++i) {
@@ -86,9 +98,13 @@ bool ReadNullMap(ByteCursor& c, TableData* t) {
   uint64_t bits = static_cast<uint64_t>(t->rows()) * static_cast<uint64_t>(t->cols());
   if (!bits) return true;
   const uint8_t* p;
-  if (!c.Bytes((bits + 7) / 8, &p)) return false;
+  const uint64_t bytes = (bits + 7) / 8;
+  if (!c.Bytes(bytes, &p)) return false;
+  // A map is kept even when it marks nothing, so that the table writes the
+  // same bytes again.
   t->UseNulls();
-  int cols = t->cols();
+  if (AllZero(p, static_cast<size_t>(bytes))) return true;
+  const int cols = t->cols();
   for (uint64_t bit = 0; bit < bits; ++bit) {
     if (p[bit / 8] & (0x80u >> (bit % 8))) {
       t->SetNullBit(static_cast<int>(bit / static_cast<uint64_t>(cols)),
@@ -127,15 +143,18 @@ void FillFixedColumn(TableData* t, const TableColumn& col, const uint8_t* in) {
 }
 
 bool ReadColumns(ByteCursor& c, TableData* t, ReadBudget& budget) {
-  for (int k = 0; k < t->cols(); ++k) {
+  // Read once: the cells written below cannot change them, but the compiler
+  // cannot tell.
+  const int cols = t->cols(), rows = t->rows();
+  for (int k = 0; k < cols; ++k) {
     const TableColumn& col = t->column(k);
     if (!IsPointerType(col.type)) {
       const uint8_t* p;
-      if (!c.Bytes(static_cast<uint64_t>(t->rows()) * col.size, &p)) return false;
+      if (!c.Bytes(static_cast<uint64_t>(rows) * col.size, &p)) return false;
       FillFixedColumn(t, col, p);
       continue;
     }
-    for (int r = 0; r < t->rows(); ++r) {
+    for (int r = 0; r < rows; ++r) {
       if (!ReadPointerCell(col.type, c, t->Row(r) + col.offset, budget)) return false;
     }
   }

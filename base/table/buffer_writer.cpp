@@ -226,13 +226,11 @@ void WriteFixedColumns(const TableData& t, int first, int last, ByteWriter& w) {
 uint64_t BufferSize(const TableData& t, size_t extra_length) {
   const TableSchema& s = t.schema();
   uint64_t n = 28 + s.text().size() + t.name().size() + extra_length + PropsSize(t) + NullMapSize(t);
-  for (int c = 0; c < t.cols(); ++c) {
+  // Every fixed cell and every length word, then what the pointer cells hold.
+  n += static_cast<uint64_t>(t.rows()) * s.min_coded_row();
+  for (int c : s.pointer_cols()) {
     const TableColumn& col = t.column(c);
-    if (!IsPointerType(col.type)) {
-      n += static_cast<uint64_t>(t.rows()) * col.size;
-      continue;
-    }
-    for (int r = 0; r < t.rows(); ++r) n += PointerCellSize(col.type, t.Row(r) + col.offset);
+    for (int r = 0; r < t.rows(); ++r) n += PointerCellSize(col.type, t.Row(r) + col.offset) - 4;
   }
   return n;
 }

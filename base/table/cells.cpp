@@ -101,7 +101,13 @@ size_t IntWidth(table_t* table, int col, uint32_t byte_type, uint32_t short_type
 // Whether `target` is `table` or one of the tables nested in it, at any depth.
 // Tables nest without cycles, so the walk ends; shared ones are walked once.
 bool Contains(table_t* table, const TableData* target) {
-  std::vector<const TableData*> pending{TableData::Of(table)};
+  // Most tables stored in a cell have no table columns: nothing to walk.
+  const TableData* top = TableData::Of(table);
+  if (top == target) return true;
+  bool nests = false;
+  for (int c : top->schema().pointer_cols()) nests = nests || top->column(c).type == kColTable;
+  if (!nests) return false;
+  std::vector<const TableData*> pending{top};
   std::unordered_set<const TableData*> seen;
   while (!pending.empty()) {
     const TableData* t = pending.back();

@@ -45,19 +45,55 @@ struct Pool {
 };
 __attribute__((init_priority(101))) Pool g_pool;
 
-// The schemas this thread asked for last, each with a reference of the
-// cache's own: most tables are made from a few texts, and a hit needs no
-// lock. The references go with the thread.
+// The schemas this thread used last, each with a reference of the cache's
+// own and a stock of references beside it: most tables are made, copied and
+// freed with a few schemas, and a reference taken or given back there needs
+// neither the lock nor the shared count. The references go with the thread.
 struct RecentSchemas {
   static constexpr int kSize = 4;
-  // References bought at once for the tables a cached schema serves.
+  // References bought at once for the tables a cached schema serves, and
+  // given back at once when the tables freed here leave more than kMostStock.
   static constexpr int32_t kStock = 64;
+  static constexpr int32_t kMostStock = 2 * kStock;
   ~RecentSchemas() {
+    // Tables that other thread-local objects free later count directly.
+    closed = true;
     if (generation != g_generation.load()) return;
     for (int i = 0; i < kSize; ++i)
       if (schemas[i]) SchemaRefs::Release(schemas[i], 1 + stock[i]);
   }
+  // False once the thread let its cache go; a cache of schemas that Clean
+  // destroyed is forgotten without releasing them.
+  bool Usable() {
+    if (closed) return false;
+    const uint64_t now = g_generation.load(std::memory_order_acquire);
+    if (generation != now) {
+      for (int i = 0; i < kSize; ++i) {
+        schemas[i] = nullptr;
+        stock[i] = 0;
+      }
+      next = 0;
+      generation = now;
+    }
+    return true;
+  }
+  int Find(const TableSchema* schema) const {
+    for (int i = 0; i < kSize; ++i)
+      if (schemas[i] == schema) return i;
+    return -1;
+  }
+  // Caches a schema whose reference of the cache's own is counted already,
+  // in place of the one cached longest.
+  void Insert(const TableSchema* schema) {
+    const TableSchema* evicted = schemas[next];
+    const int32_t evicted_stock = stock[next];
+    schemas[next] = schema;
+    stock[next] = 0;
+    next = (next + 1) % kSize;
+    if (evicted) SchemaRefs::Release(evicted, 1 + evicted_stock);
+  }
   uint64_t generation = 0;
+  bool closed = false;
   const TableSchema* schemas[kSize] = {};
   int32_t stock[kSize] = {};  // references held beside the cache's own
   int next = 0;
@@ -83,10 +119,48 @@ void SchemaRefs::Release(const TableSchema* schema, int32_t n) {
     delete schema;  // let go by the pool's teardown while still held
 }
 
+void SchemaRefs::Share(const TableSchema* schema) {
+  RecentSchemas& recent = t_recent;
+  if (!recent.Usable()) {
+    Add(schema);
+    return;
+  }
+  const int i = recent.Find(schema);
+  if (i < 0) {
+    // The caller's and the cache's.
+    Add(schema, 2);
+    recent.Insert(schema);
+    return;
+  }
+  if (recent.stock[i] == 0) {
+    Add(schema, RecentSchemas::kStock);
+    recent.stock[i] = RecentSchemas::kStock;
+  }
+  --recent.stock[i];
+}
+
+void SchemaRefs::Drop(const TableSchema* schema) {
+  RecentSchemas& recent = t_recent;
+  if (!recent.Usable()) {
+    Release(schema);
+    return;
+  }
+  const int i = recent.Find(schema);
+  if (i < 0) {
+    // The reference given back becomes the cache's own.
+    recent.Insert(schema);
+    return;
+  }
+  if (++recent.stock[i] > RecentSchemas::kMostStock) {
+    recent.stock[i] -= RecentSchemas::kStock;
+    Release(schema, RecentSchemas::kStock);
+  }
+}
+
 SchemaRef TableSchemaPool::Get(std::string_view text) {
   RecentSchemas& recent = t_recent;
-  uint64_t generation = g_generation.load(std::memory_order_acquire);
-  if (recent.generation == generation) {
+  const bool cached = recent.Usable();
+  if (cached) {
     for (int i = 0; i < RecentSchemas::kSize; ++i) {
       const TableSchema* s = recent.schemas[i];
       if (s && s->text() == text) {
@@ -98,9 +172,6 @@ SchemaRef TableSchemaPool::Get(std::string_view text) {
         return SchemaRef::Adopt(s);
       }
     }
-  } else {
-    recent = RecentSchemas();
-    recent.generation = generation;
   }
   PoolState& pool = *g_state;
   const TableSchema* result;
@@ -115,16 +186,10 @@ SchemaRef TableSchemaPool::Get(std::string_view text) {
       result = schema.get();
       pool.schemas.emplace(std::string_view(result->text()), std::move(schema));
     }
-    // The caller's and the cache's.
-    SchemaRefs::Add(result);
-    SchemaRefs::Add(result);
+    // The caller's, and the cache's.
+    SchemaRefs::Add(result, cached ? 2 : 1);
   }
-  const TableSchema* evicted = recent.schemas[recent.next];
-  const int32_t evicted_stock = recent.stock[recent.next];
-  recent.schemas[recent.next] = result;
-  recent.stock[recent.next] = 0;
-  recent.next = (recent.next + 1) % RecentSchemas::kSize;
-  if (evicted) SchemaRefs::Release(evicted, 1 + evicted_stock);
+  if (cached) recent.Insert(result);
   return SchemaRef::Adopt(result);
 }
 

@@ -88,6 +88,7 @@ TableData::~TableData() {
     for (const TableRow& row : rows_) FreeRowBlock(row);
   }
   if (!InlineBlock()) TableFree(block_);
+  schema_.Drop();
 }
 
 void TableData::Release(table_t* t) {
@@ -248,7 +249,8 @@ void TableData::ReplaceTable(uint8_t* cell, table_t* sub) {
 }
 
 table_t* TableData::Clone() const {
-  TablePtr held(New(schema_, rows(), name_, Cells::kZeroed)->handle());
+  // Every cell is copied over at once: the block need not be zeroed first.
+  TablePtr held(New(schema_.Share(), rows(), name_, Cells::kPointersZeroed)->handle());
   TableData* copy = held->body;
   size_t width = schema_->width();
   if (!listed_) {

@@ -118,7 +118,10 @@ bool CNestedRespTable::PrepareSelection(const ConditionSet* request, const Selec
   for (int r = 0; r < result_cols; ++r) {
     int source = s->selected.empty() ? r : s->selected[static_cast<size_t>(r)];
     for (size_t j = 0; j < nested_columns_.size(); ++j)
-      if (nested_columns_[j].first == source) s->nested_cells[r] = {static_cast<int32_t>(j), request};
+      if (nested_columns_[j].first == source) {
+        s->nested_cells.push_back({r, static_cast<int32_t>(j), request});
+        break;
+      }
   }
   return true;
 }
@@ -156,19 +159,19 @@ int CNestedRespTable::FindNestedColumn(const char* name, int length) {
 void CNestedRespTable::FillNestedCells(int kept_row, table_t* result, int result_row) {
   auto* s = static_cast<SELECT_PARAM_INTERNAL2*>(selection_.get());
   const bool window_rows = !s->window || s->window->rows_wanted != 0;
-  for (const auto& cell : s->nested_cells) {
-    const int j = cell.second.first;
+  for (const SELECT_PARAM_INTERNAL2::NestedCell& cell : s->nested_cells) {
+    const int j = cell.nested;
     CResponseTable* child = ChildOf(kept_row, j);
     if (!child) continue;
     QueryResult answer;
-    if (!child->DoQuery(&answer, cell.second.second, s->window)) continue;
+    if (!child->DoQuery(&answer, cell.request, s->window)) continue;
     if (window_rows || !nested_columns_[static_cast<size_t>(j)].second) {
       if (answer.kind == QueryResult::kTable && answer.table) {
-        table_set_table_raw(result, result_row, cell.first, answer.table);  // the result owns it
+        table_set_table_raw(result, result_row, cell.result_column, answer.table);  // the result owns it
         answer.table = nullptr;
       }
     } else if (answer.kind == QueryResult::kNumber) {
-      table_set_int(result, result_row, cell.first, answer.number);
+      table_set_int(result, result_row, cell.result_column, answer.number);
     }
     if (answer.table) table_destory(answer.table);
   }

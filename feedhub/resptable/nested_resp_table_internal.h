@@ -5,7 +5,6 @@
 // nested cells by querying the children with the same request and window.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,8 +17,14 @@ class CNestedRespTable : public CResponseTable {
  public:
   // The selection of a query here: which result columns hold nested cells.
   struct SELECT_PARAM_INTERNAL2 : SELECT_PARAM_INTERNAL {
-    // result column -> (nested-column number, the asking request)
-    std::map<int32_t, std::pair<int32_t, const ConditionSet*>> nested_cells;
+    struct NestedCell {
+      int32_t result_column;
+      int32_t nested;                 // the nested-column number
+      const ConditionSet* request;  // the asking request
+    };
+    // In result-column order; kept from query to query, so that preparing
+    // one allocates nothing.
+    std::vector<NestedCell> nested_cells;
   };
   using Child = std::shared_ptr<CResponseTable>;
 

@@ -2,6 +2,7 @@
 // the event thread's posted items, and an instance whose event thread could
 // not be set up.
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -161,7 +162,11 @@ TEST(Kernel, UninitDropsQueuedCommandsAndReleasesAWaitingCaller) {
 TEST(Kernel, AnUninitThatLetsItsEventThreadGoFreesNothingTheThreadStillUses) {
   void* handle = qor_base::DMInitKernel(nullptr, 0);
   qor_base::CDMEvent* kernel = qor_base::Kernel(handle);
-  net_test::ThreadHold hold;
+  // The let-go thread leaves the holder after this test has ended: the
+  // holder outlives it, so that no later test's stack is what it reads.
+  static auto* holds = new std::vector<std::unique_ptr<net_test::ThreadHold>>;
+  holds->push_back(std::make_unique<net_test::ThreadHold>());
+  net_test::ThreadHold& hold = *holds->back();
   ASSERT_EQ(kernel->event_thread->Post(
                 [](int, void* a) { static_cast<net_test::ThreadHold*>(a)->Enter(); }, 0, &hold),
             0);

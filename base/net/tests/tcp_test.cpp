@@ -3,7 +3,10 @@
 // text, sending, adopting accepted sockets, closing, and the instance's end.
 #include <netinet/tcp.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "base/net/dm_buffer.h"
@@ -52,6 +55,14 @@ class TcpTest : public KernelTest<> {
     EXPECT_TRUE(peer->ok());
     EXPECT_TRUE(events_.WaitStatus(SOCKET_CONNECTED));
     return sock;
+  }
+  // Sets an option of the socket behind an id on its descriptor.
+  void SetSocketOption(unsigned int sock, int level, int name, int value) {
+    qor_base::CDMEvent* kernel = qor_base::Kernel(kernel_);
+    qor_base::AutoLock lock(kernel->lock);
+    auto it = kernel->sockets.find(sock);
+    ASSERT_NE(it, kernel->sockets.end());
+    ASSERT_EQ(setsockopt(it->second->fd, level, name, &value, sizeof value), 0);
   }
   // An option of the socket behind an id, read from its descriptor.
   int SocketOption(unsigned int sock, int level, int name) {
@@ -322,6 +333,60 @@ TEST_F(TcpTest, OutputBeyondItsBoundClosesTheConnectionWithOneLine) {
   net_test::Drain(kernel_);
   EXPECT_EQ(events_.CountStatus(SOCKET_CLOSED), 1);
   EXPECT_EQ(capture_.Count("bytes of output unsent"), 1);
+  EXPECT_TRUE(qor_base::DMCloseSocket(kernel_, sock));
+}
+
+// A peer that streams to a delivery thread that takes nothing: reading
+// stops once the bound of undelivered input waits, so the peer is held back
+// by the TCP window; once the delivery thread runs again, reading goes on
+// and every packet comes, whole and in order.
+TEST_F(TcpTest, UndeliveredInputStopsReadingAtItsBoundAndNothingIsLost) {
+  RawSocket peer;
+  unsigned int sock = Connect(&peer);
+  // Small socket buffers, so that what the peer gets written is what the
+  // connection holds, give or take a megabyte.
+  SetSocketOption(sock, SOL_SOCKET, SO_RCVBUF, 128 << 10);
+  int small = 128 << 10;
+  ASSERT_EQ(setsockopt(peer.fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  win::Event open(true, false);
+  net_test::HoldDelivery(kernel_, open);
+
+  constexpr size_t kPayload = 64 << 10, kBound = 16u << 20, kPackets = 2 * kBound / kPayload;
+  constexpr size_t kPacket = kPayload + 13;
+  std::atomic<size_t> written{0};
+  std::thread writer([&] {
+    for (size_t i = 0; i < kPackets; ++i) {
+      if (!peer.Write(PacketBytes(static_cast<int32_t>(i), std::string(kPayload, static_cast<char>('a' + i % 26)))))
+        return;
+      written.store(i + 1);
+    }
+  });
+  // Until the writes stand still for half a second.
+  size_t last = 0;
+  for (int still = 0; still < 25;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const size_t now = written.load();
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+  EXPECT_LT(last, kPackets);
+  EXPECT_GE(last * kPacket, kBound) << "reading stopped before the bound";
+  EXPECT_LE(last * kPacket, kBound + (4u << 20)) << "reading went on past the bound";
+  EXPECT_TRUE(events_.Packets().empty());
+
+  open.Set();
+  const bool resumed = WaitUntil([&] { return written.load() == kPackets; }, 60);
+  if (!resumed) shutdown(peer.fd(), SHUT_RDWR);  // lets the writer go
+  writer.join();
+  ASSERT_TRUE(resumed) << "reading did not go on";
+  ASSERT_TRUE(WaitUntil([&] { return events_.Packets().size() >= kPackets; }, 60));
+  const std::vector<net_test::Received> packets = events_.Packets();
+  ASSERT_EQ(packets.size(), kPackets);
+  for (size_t i = 0; i < kPackets; ++i) {
+    ASSERT_EQ(packets[i].type, static_cast<int>(i));
+    ASSERT_EQ(packets[i].payload, std::string(kPayload, static_cast<char>('a' + i % 26)));
+  }
+  EXPECT_EQ(events_.Statuses(), std::vector<SOCKET_STATUS>{SOCKET_CONNECTED});
   EXPECT_TRUE(qor_base::DMCloseSocket(kernel_, sock));
 }
 

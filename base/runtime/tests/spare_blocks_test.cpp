@@ -181,6 +181,35 @@ TEST(SpareBytes, InterchangeableWithMallocAndFree) {
   GiveBytes(nullptr);
 }
 
+// A block given back with the size it was taken with serves a take of that
+// size on another thread; one above the classes goes back to the heap.
+TEST(SpareBytes, BlocksGivenWithTheirTakenSizeServeTheNextTake) {
+  for (size_t bytes : {size_t{40}, size_t{219}, size_t{3000}, size_t{5000}}) {
+    SCOPED_TRACE(bytes);
+    const bool kept = bytes <= qor_base::kLargestSpareClass;
+    std::vector<void*> given;
+    std::thread([&] {
+      for (size_t i = 0; i < kSpareBatch; ++i) given.push_back(TakeBytes(bytes));
+      for (void* b : given) GiveBytes(b, bytes);
+    }).join();
+    EXPECT_GE(qor_base::SpareBytesKeptForTest(bytes), kept ? kSpareBatch : 0);
+    // The batch handed on last is the first taken.
+    std::thread([&] {
+      std::vector<void*> taken;
+      for (size_t i = 0; i < kSpareBatch; ++i) {
+        taken.push_back(TakeBytes(bytes));
+        EXPECT_GE(malloc_usable_size(taken.back()), bytes);
+        std::memset(taken.back(), 0x44, bytes);
+      }
+      if (kept) {
+        EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()), std::set<void*>(given.begin(), given.end()));
+      }
+      for (void* b : taken) GiveBytes(b, bytes);
+    }).join();
+  }
+  GiveBytes(nullptr, 64);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(SpareBlocks, KeptBlocksArePoisoned) {
   SpareBlocks& pool = Pool();

@@ -2,6 +2,9 @@
 // table alive, and released when no table (nor a thread's cache) uses it.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +70,66 @@ TEST(SchemaPool, SchemasGoWithTheLastTableThatUsesThem) {
   alive.clear();
   again.reset();
   EXPECT_LE(SizeForTest(), before + 8);
+}
+
+// Cached answers are copied on one thread and freed on another, each thread
+// counting the schema through its own cache: the schema stays while any copy
+// lives and goes when both threads end, many copies past what a cache stocks.
+TEST(SchemaPool, TablesCopiedOnOneThreadAndFreedOnAnotherCountTheirSchema) {
+  constexpr int kCopies = 2000;
+  const size_t before = SizeForTest();
+  std::mutex lock;
+  std::condition_variable ready;
+  std::deque<table_t*> handed;
+  bool done = false;
+  std::thread copier([&] {
+    Table kept = Make("handed:i;sub:t;text:s", 1, "kept");
+    Table sub = Make("handed_sub:i", 1);
+    table_set_table(kept.get(), 0, 1, sub.get(), 1);
+    table_set_str(kept.get(), 0, 2, "x", 1);
+    for (int n = 0; n < kCopies; ++n) {
+      table_set_int(kept.get(), 0, 0, n);
+      table_t* copy = table_clone(kept.get());
+      std::lock_guard<std::mutex> hold(lock);
+      handed.push_back(copy);
+      ready.notify_one();
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+    ready.notify_one();
+  });
+  int freed = 0;
+  std::thread freer([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      ready.wait(hold, [&] { return done || !handed.empty(); });
+      if (handed.empty()) return;
+      Table copy(handed.front());
+      handed.pop_front();
+      hold.unlock();
+      EXPECT_STREQ(table_schema(copy.get()), "handed:i;sub:t;text:s");
+      EXPECT_EQ(table_get_int(copy.get(), 0, 0), freed);
+      EXPECT_STREQ(table_schema(table_get_table(copy.get(), 0, 1)), "handed_sub:i");
+      EXPECT_STREQ(table_get_str(copy.get(), 0, 2), "x");
+      ++freed;
+      copy.reset();
+      hold.lock();
+    }
+  });
+  copier.join();
+  freer.join();
+  EXPECT_EQ(freed, kCopies);
+  EXPECT_EQ(SizeForTest(), before);
+
+  // One copy outlives both threads: its schemas stay until it goes.
+  table_t* last = nullptr;
+  std::thread([&] {
+    Table kept = Make("handed:i;sub:t;text:s", 1, "kept");
+    last = table_clone(kept.get());
+  }).join();
+  EXPECT_EQ(SizeForTest(), before + 1);
+  std::thread([&] { table_destory(last); }).join();
+  EXPECT_EQ(SizeForTest(), before);
 }
 
 // A schema a thread cached goes when the thread ends.
