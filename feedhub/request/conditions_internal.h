@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "feedhub/request/inline_list_internal.h"
 #include "feedhub/request/request_internal.h"
 
 namespace feedhub {
@@ -29,6 +29,9 @@ enum CondType : int32_t { kCondService = 0, kCondField = 1, kCondNumber = 2, kCo
 // counts as having these. The lower one is not the smallest 64-bit number.
 constexpr int64_t kStartLower = static_cast<int64_t>(0xEFFFFFFFFFFFFFFFull);
 constexpr int64_t kStartUpper = 0x7FFFFFFFFFFFFFFF;
+
+// The text keys of a condition's fields or values, ascending; a few inline.
+using ConditionKeys = KeySet<4>;
 
 class CondBase {
  public:
@@ -56,8 +59,8 @@ struct FieldCondition : CondBase {
 
   bool specified = false;
   bool has_fields = false;
-  std::vector<std::string_view> names;  // in request order
-  std::set<uint64_t> keys;
+  InlineList<std::string_view, 8> names;  // in request order
+  ConditionKeys keys;
 };
 
 // Values of "=" items, cut at ",".
@@ -69,9 +72,9 @@ struct StringCondition : CondBase {
   bool specified = false;
   std::string_view raw;  // the last "=" item's value
   bool has_values = false;
-  std::vector<std::string_view> values;
-  std::vector<uint64_t> value_keys;  // in the order of values
-  std::set<uint64_t> key_set;
+  InlineList<std::string_view, 4> values;
+  InlineList<uint64_t, 4> value_keys;  // in the order of values
+  ConditionKeys key_set;
 };
 
 // An inclusive range; items of one name narrow it to their intersection.
@@ -166,7 +169,7 @@ using ParsedPtr = std::shared_ptr<ParsedRequst>;
 uint64_t RequestKey(const Request& request);
 
 // True when every key of inner is in outer.
-bool Includes(const std::set<uint64_t>& outer, const std::set<uint64_t>& inner);
+bool Includes(const ConditionKeys& outer, const ConditionKeys& inner);
 
 // True when every row that a asks for is in the answer to b.
 bool IsCoveredBy(const ConditionSet& a, const ConditionSet& b);

@@ -62,7 +62,7 @@ uint64_t RequestKey(const Request& r) {
   return datamodule_util::TextKey(text, length);
 }
 
-bool Includes(const std::set<uint64_t>& outer, const std::set<uint64_t>& inner) {
+bool Includes(const ConditionKeys& outer, const ConditionKeys& inner) {
   if (outer.size() < inner.size()) return false;
   return std::includes(outer.begin(), outer.end(), inner.begin(), inner.end());
 }

@@ -22,7 +22,7 @@ size_t CountUpTo(It begin, It end, size_t cap) {
   return n;
 }
 
-bool SharesKey(const std::vector<uint64_t>& filed, const std::set<uint64_t>& asked) {
+bool SharesKey(const std::vector<uint64_t>& filed, const ConditionKeys& asked) {
   for (uint64_t k : filed)
     if (k == 0 || asked.count(k)) return true;
   return false;

@@ -76,7 +76,7 @@ class RequestTable {
   // One list of candidates Query may take them from.
   struct Source {
     const KeyIndex* keys_index = nullptr;  // the members under keys and 0
-    const std::set<uint64_t>* keys = nullptr;
+    const ConditionKeys* keys = nullptr;
     BoundIndex::const_iterator begin, end;  // or a range of bounds
   };
 

@@ -1,6 +1,7 @@
 #include "base/net/dm_kernel.h"
 #include "feedhub/module/module_state_internal.h"
 #include "feedhub/service/service_internal.h"
+#include "feedhub/service/spare_nodes_internal.h"
 
 namespace feedhub {
 
@@ -49,7 +50,8 @@ bool DeferredEventQueue::WaitForSession(const SessionPtr& session) {
     EventPtr event = session->pending_events.front();
     session->pending_events.pop_front();
     if (event->request == session->awaited_request) {
-      if (event->final && event->up_session) event->up_session->children.erase(event->request);
+      if (event->final && event->up_session)
+        SpareNodes<std::map<RequestPtr, SessionPtr>>::Erase(event->up_session->children, event->request);
       if (event->kind == EVENT_END) {
         served_ended = true;
         continue;

@@ -2,7 +2,14 @@
 
 #include <vector>
 
+#include "feedhub/service/spare_nodes_internal.h"
+
 namespace feedhub {
+
+namespace {
+using SessionNodes = SpareNodes<std::map<int32_t, SessionPtr>>;
+using ChildNodes = SpareNodes<std::map<RequestPtr, SessionPtr>>;
+}  // namespace
 
 bool Session::IsComplete() const {
   if (!request) return false;
@@ -31,7 +38,7 @@ bool Service::onSessionEnd(const SessionPtr&) { return false; }
 SessionPtr Service::MakeSession(const RequestPtr& request, int32_t tag) {
   SessionPtr session = CreateSession();
   session->number = session_counter_++;
-  sessions_[session->number] = session;
+  SessionNodes::Assign(sessions_, session->number, session);
   session->owner = self_;
   session->request = request;
   session->tag = tag;
@@ -73,7 +80,7 @@ bool Service::ForwardRequest(ResponsePtr* answer, const SessionPtr& asking, cons
   SessionPtr session = target->MakeSession(request, tag);
   session->up_service = self_;
   session->up_session = asking;
-  if (asking && request->response_times != 0) asking->children[request] = session;
+  if (asking && request->response_times != 0) ChildNodes::Assign(asking->children, request, session);
   if (answer) session->answer_place = *answer;
   bool result = target->RunSession(session);
   if (answer) *answer = session->answer_place;
@@ -196,14 +203,14 @@ void Service::CheckSessionEnd(const SessionPtr& session) {
     auto first = session->children.begin();
     RequestPtr request = first->first;
     SessionPtr child = first->second;
-    session->children.erase(first);
+    ChildNodes::Erase(session->children, first);
     EndChildSession(request, child);
   }
   session->ended = true;
   session->ending = false;
   session->waiting = false;
   onSessionEnd(session);
-  sessions_.erase(session->number);
+  SessionNodes::Erase(sessions_, session->number);
   // An ended session keeps the chain below it alive no longer: whoever
   // still holds it (an event, a handler's list) holds only its service.
   session->up_service.reset();
@@ -225,7 +232,8 @@ void Service::CancelAllSessions() {
     CancelSession(session);
     // A session that would not end (its handler is running) must not hold
     // the loop for ever: take it out of the map.
-    if (!sessions_.empty() && sessions_.begin()->second == session) sessions_.erase(sessions_.begin());
+    if (!sessions_.empty() && sessions_.begin()->second == session)
+      SessionNodes::Erase(sessions_, sessions_.begin());
   }
 }
 
@@ -234,7 +242,7 @@ void Service::DispatchEvent(const EventPtr& event) {
   // itself) still reaches the service's handlers.
   const SessionPtr& up = event->up_session;
   if (up && up->ended) return;
-  if (up && event->final) up->children.erase(event->request);
+  if (up && event->final) ChildNodes::Erase(up->children, event->request);
   if (up) up->in_handler = true;
   if (event->kind == EVENT_RESPONSE) {
     onResponse(up, event->session, event->request, event->response, event->tag);

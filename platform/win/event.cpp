@@ -23,7 +23,7 @@ std::mutex& KernelLock() {
 
 struct EventAccess {
   static std::atomic<bool>& signalled(Event* e) { return e->signalled_; }
-  static std::vector<detail::Waiter*>& waiters(Event* e) { return e->waiters_; }
+  static detail::WaiterList& waiters(Event* e) { return e->waiters_; }
 };
 
 Event::Event(bool manual_reset, bool initial_state) : manual_(manual_reset), signalled_(initial_state) {}
@@ -33,7 +33,7 @@ Event::~Event() = default;
 void Event::Set() {
   std::lock_guard<std::mutex> lock(KernelLock());
   signalled_.store(true, std::memory_order_release);
-  for (detail::Waiter* w : waiters_) w->Poke();
+  waiters_.PokeAll();
 }
 
 void Event::Reset() {
@@ -93,14 +93,39 @@ bool MaySatisfy(DWORD count, Event* const* events, bool wait_all) {
 }
 
 void Unregister(DWORD count, Event* const* events, Waiter& waiter) {
-  for (DWORD i = 0; i < count; ++i) {
-    auto& list = EventAccess::waiters(events[i]);
-    auto it = std::find(list.begin(), list.end(), &waiter);
-    if (it != list.end()) list.erase(it);
-  }
+  for (DWORD i = 0; i < count; ++i) EventAccess::waiters(events[i]).Remove(&waiter);
 }
 
 }  // namespace
+
+void WaiterList::Add(Waiter* waiter) {
+  if (inline_count_ < kInline) {
+    inline_[inline_count_++] = waiter;
+  } else {
+    more_.push_back(waiter);
+  }
+}
+
+void WaiterList::Remove(Waiter* waiter) {
+  for (int i = 0; i < inline_count_; ++i) {
+    if (inline_[i] != waiter) continue;
+    // Pokes go to every waiter alike, so order need not be kept; a slot
+    // freed inline takes one from the overflow.
+    inline_[i] = inline_[--inline_count_];
+    if (!more_.empty()) {
+      inline_[inline_count_++] = more_.back();
+      more_.pop_back();
+    }
+    return;
+  }
+  auto it = std::find(more_.begin(), more_.end(), waiter);
+  if (it != more_.end()) more_.erase(it);
+}
+
+void WaiterList::PokeAll() const {
+  for (int i = 0; i < inline_count_; ++i) inline_[i]->Poke();
+  for (Waiter* w : more_) w->Poke();
+}
 
 DWORD WaitOn(DWORD count, Event* const* events, bool wait_all, DWORD ms, Waiter& waiter, const ReadyCheck& ready) {
   for (DWORD i = 0; i < count; ++i) {
@@ -122,7 +147,7 @@ DWORD WaitOn(DWORD count, Event* const* events, bool wait_all, DWORD ms, Waiter&
     int hit = TrySatisfy(count, events, wait_all);
     if (hit >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(hit);
     if (!spin)
-      for (DWORD i = 0; i < count; ++i) EventAccess::waiters(events[i]).push_back(&waiter);
+      for (DWORD i = 0; i < count; ++i) EventAccess::waiters(events[i]).Add(&waiter);
   }
   if (spin) {
     SpinBriefly([&] { return MaySatisfy(count, events, wait_all); });
@@ -131,7 +156,7 @@ DWORD WaitOn(DWORD count, Event* const* events, bool wait_all, DWORD ms, Waiter&
     std::lock_guard<std::mutex> lock(KernelLock());
     int hit = TrySatisfy(count, events, wait_all);
     if (hit >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(hit);
-    for (DWORD i = 0; i < count; ++i) EventAccess::waiters(events[i]).push_back(&waiter);
+    for (DWORD i = 0; i < count; ++i) EventAccess::waiters(events[i]).Add(&waiter);
   }
   DWORD result = WAIT_TIMEOUT;
   for (;;) {

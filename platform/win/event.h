@@ -11,7 +11,24 @@ namespace win {
 
 namespace detail {
 struct Waiter;
-}
+
+// The waiters registered on one event, under the kernel lock. The first few
+// are kept inline, so that a wait on an event few threads wait on (a
+// synchronous command's own) allocates nothing.
+class WaiterList {
+ public:
+  void Add(Waiter* waiter);
+  // Removes one registration of waiter, if any.
+  void Remove(Waiter* waiter);
+  void PokeAll() const;
+
+ private:
+  static constexpr int kInline = 4;
+  Waiter* inline_[kInline] = {};
+  int inline_count_ = 0;
+  std::vector<Waiter*> more_;
+};
+}  // namespace detail
 
 class QOR_PLATFORM_API Event {
  public:
@@ -35,7 +52,7 @@ class QOR_PLATFORM_API Event {
   // Changed under the kernel lock; atomic so that a waiter about to sleep
   // may look without it while it spins.
   std::atomic<bool> signalled_;
-  std::vector<detail::Waiter*> waiters_;    // under the kernel lock
+  detail::WaiterList waiters_;  // under the kernel lock
 };
 
 // WAIT_OBJECT_0 + i for the first signalled event i (wait_all false), or

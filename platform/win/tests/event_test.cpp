@@ -12,6 +12,7 @@
 namespace {
 
 using win::WAIT_OBJECT_0;
+using win::DWORD;
 using win::WAIT_TIMEOUT;
 
 TEST(Event, AutomaticResetLetsOneWaiterThroughPerSet) {
@@ -82,6 +83,35 @@ TEST(Event, ManualResetReleasesEveryoneAndStaysSet) {
   EXPECT_EQ(e.Wait(0), WAIT_OBJECT_0);
   e.Reset();
   EXPECT_EQ(e.Wait(0), WAIT_TIMEOUT);
+}
+
+// More sleepers than an event keeps inline, some of which leave by time-out
+// first: every one left is still woken by a set.
+TEST(Event, EverySleeperIsWokenWhileOthersLeave) {
+  win::Event e(false, false);
+  constexpr int kQuitters = 6, kStayers = 6;
+  std::atomic<int> timed_out{0}, released{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kQuitters + kStayers; ++i) {
+    const bool quits = i % 2 == 0;
+    threads.emplace_back([&, quits] {
+      DWORD r = e.Wait(quits ? 30 : 5000);
+      if (r == WAIT_TIMEOUT) ++timed_out;
+      if (r == WAIT_OBJECT_0) ++released;
+    });
+  }
+  auto await = [](const std::atomic<int>& n, int value) {
+    for (int i = 0; i < 5000 && n.load() < value; ++i) win::Sleep(1);
+    return n.load();
+  };
+  ASSERT_EQ(await(timed_out, kQuitters), kQuitters);
+  win::Sleep(20);  // the stayers are registered sleepers by now
+  for (int i = 0; i < kStayers; ++i) {
+    e.Set();
+    ASSERT_EQ(await(released, i + 1), i + 1) << "set " << i;
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(timed_out.load(), kQuitters);
 }
 
 TEST(Event, InitialStateAndTimedWait) {
