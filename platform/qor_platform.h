@@ -17,6 +17,7 @@
 #include "platform/debug/check.h"           // QOR_DCHECK, on in sanitizer and debug builds
 #include "platform/debug/poison.h"          // QOR_POISON for pools under AddressSanitizer
 #include "platform/debug/thread_checker.h"  // thread-affine objects
+#include "platform/sync/process_barrier.h"  // a barrier on every thread of the process
 #include "platform/win/clock.h"             // tick, performance and wall clocks; test controls
 #include "platform/win/completion_port.h"   // the completion-port queue
 #include "platform/win/critical_section.h"  // the recursive critical section

@@ -10,10 +10,53 @@
 #include "base/net/cmd_thread_internal.h"
 #include "base/net/cmd_thread_list_internal.h"
 #include "base/net/cmd_thread_ring_internal.h"
+#include "platform/sync/process_barrier.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_queue.h"
 
 namespace qor_base {
+
+namespace {
+
+// Guards the ring's queueing side, the sequence and the state for the few
+// instructions of a push. Let go with a plain store, so that the sender of a
+// command does not wait for the line of the slot it filled, which the worker
+// reads; Stop and the locked paths take it after cs.
+class PushLock {
+ public:
+  void lock() {
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      for (int spins = 0; held_.load(std::memory_order_relaxed); ++spins) {
+        if (spins < 100) {
+#if defined(__x86_64__) || defined(__i386__)
+          __builtin_ia32_pause();
+#endif
+        } else {
+          std::this_thread::yield();  // the holder was preempted
+        }
+      }
+    }
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
+// An asynchronous command pushed into a ring with room takes no cs and no
+// fence. A worker about to sleep then needs the sender's push seen before
+// the sender looks whether it sleeps: the worker, which sleeps seldom, makes
+// every thread of the process pass a full barrier (membarrier), so the
+// sender needs none. Without membarrier every command takes cs.
+bool FastPushAvailable() { return qor_platform::ProcessBarrierAvailable(); }
+
+// The worker's side: after saying it sleeps, before looking for commands.
+void SleepFence() { qor_platform::ProcessBarrier(); }
+
+// The sender's side: after its push, before looking whether the worker sleeps.
+void PushFence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+
+}  // namespace
 
 struct CCmdThread::Shared {
   explicit Shared(QorLog* l) : log(l) {}
@@ -24,9 +67,12 @@ struct CCmdThread::Shared {
   std::atomic<win::DWORD> worker_id{0};
   win::Event wake{false, false};
 
-  // The queueing side, under cs.
+  // The queueing side, under cs. The ring's queueing side, the sequence and
+  // the state are also under push, which is all an asynchronous command
+  // queued into a ring with room takes (cs, then push).
   alignas(64) CriticalSection cs;
-  int state = kIdle;
+  PushLock push;
+  std::atomic<int> state{kIdle};  // written under cs and push
   int32_t sequence = 0;
   // Behind the ring: what is queued while it is full, and after that until
   // the worker has taken it, so that the order holds.
@@ -39,7 +85,9 @@ struct CCmdThread::Shared {
   alignas(64) std::atomic<unsigned> arrived{0};  // bit i: queued[i] got a command
   // The worker waits, or is about to, for the wake event: the next command
   // queued sets it. Commands queued while the worker is busy need no wake-up.
-  bool sleeping = false;
+  // Written under cs; read without it after a push into the ring, which the
+  // worker's fence in AnnounceSleep orders.
+  std::atomic<bool> sleeping{false};
 
   // Filled under cs, emptied under side_lock.
   CmdRing ring;
@@ -76,17 +124,35 @@ void JoinHandlingSends(win::Thread& worker, win::DWORD ms) {
   worker.JoinOrAbandon(0, "command executor worker");
 }
 
+// Under cs: wakes the worker when it waits.
+void WakeUnderCs(Shared& s) {
+  if (!s.sleeping.load(std::memory_order_relaxed)) return;
+  s.sleeping.store(false, std::memory_order_relaxed);
+  s.wake.Set();
+}
+
 // Under cs: appends to list i and wakes the worker when it waits.
 void Queue(Shared& s, int i, CmdBase* cmd) {
   const unsigned bit = 1u << i;
-  const unsigned arrived = s.arrived.load(std::memory_order_relaxed);
-  if (arrived != 0 || !s.ring.Push(cmd, i)) {
-    s.queued[i].PushBack(cmd);
-    if (!(arrived & bit)) s.arrived.store(arrived | bit, std::memory_order_release);
+  {
+    std::lock_guard<PushLock> push(s.push);
+    const unsigned arrived = s.arrived.load(std::memory_order_relaxed);
+    if (arrived != 0 || !s.ring.Push(cmd, i)) {
+      s.queued[i].PushBack(cmd);
+      if (!(arrived & bit)) s.arrived.store(arrived | bit, std::memory_order_release);
+    }
   }
-  if (!s.sleeping) return;
-  s.sleeping = false;
-  s.wake.Set();
+  WakeUnderCs(s);
+}
+
+// Under cs, once the worker holds nothing: says it sleeps unless something
+// is queued or it stops meanwhile (false: it must not wait).
+bool AnnounceSleep(Shared& s) {
+  s.sleeping.store(true, std::memory_order_relaxed);
+  SleepFence();
+  if (s.arrived.load(std::memory_order_relaxed) == 0 && s.ring.empty() && s.running.load()) return true;
+  s.sleeping.store(false, std::memory_order_relaxed);
+  return false;
 }
 
 // Under the side lock: moves what the ring holds behind what the worker holds.
@@ -191,11 +257,12 @@ bool WaitForWork(Shared& s) {
   // may still hold.
   if (SpinForWork(s)) return s.running.load();
   AutoLock lock(s.cs);
-  while (s.arrived.load(std::memory_order_relaxed) == 0 && s.ring.empty() && s.running.load()) {
-    s.sleeping = true;
+  while (AnnounceSleep(s)) {
     s.cs.Leave();
     s.wake.Wait(win::INFINITE);
     s.cs.Enter();
+    // Woken for a command, mostly: no second fence to find it.
+    if (s.arrived.load(std::memory_order_relaxed) != 0 || !s.ring.empty() || !s.running.load()) break;
   }
   return s.running.load();
 }
@@ -253,7 +320,8 @@ bool CCmdThread::Start() {
   }
   // Known before anything can be queued, so Sync can tell the worker apart.
   shared_->worker_id.store(thread_.Id());
-  shared_->state = kRunning;
+  std::lock_guard<PushLock> push(shared_->push);
+  shared_->state.store(kRunning, std::memory_order_relaxed);
   return true;
 }
 
@@ -264,7 +332,11 @@ bool CCmdThread::Stop() {
     s.cs.Leave();
     return false;
   }
-  s.state = kStopping;
+  {
+    // After this no push into the ring succeeds: what is queued is dropped.
+    std::lock_guard<PushLock> push(s.push);
+    s.state.store(kStopping, std::memory_order_relaxed);
+  }
   s.running.store(false);
   s.wake.Set();
   s.cs.Leave();
@@ -289,19 +361,61 @@ bool CCmdThread::Stop() {
     }
   }
   AutoLock lock(s.cs);
-  s.state = kIdle;
+  std::lock_guard<PushLock> push(s.push);
+  s.state.store(kIdle, std::memory_order_relaxed);
   return true;
 }
 
-int CCmdThread::Async(CmdBase* cmd, int priority) {
-  if (!cmd || priority < 0 || priority > 2) return 0;
-  AutoLock lock(shared_->cs);
-  Shared& s = *shared_;
-  if (s.state != kRunning) return 0;
-  // After 2147483647 comes -2147483648, then 1 again: never 0.
-  int32_t next = static_cast<int32_t>(static_cast<uint32_t>(s.sequence) + 1u);
+namespace {
+
+// Under push: the number of the next asynchronous command, given to cmd.
+// After 2147483647 comes -2147483648, then 1 again: never 0.
+int32_t NextSequence(Shared& s, CmdBase* cmd) {
+  const int32_t next = static_cast<int32_t>(static_cast<uint32_t>(s.sequence) + 1u);
   cmd->seq_no = next;
   s.sequence = next < 0 ? 0 : next;
+  return next;
+}
+
+// Without cs: queues into the ring when it has room and nothing waits
+// behind it, waking the worker only when it said it sleeps; 0 when the
+// command must take the locked path (or the executor does not run: state).
+int32_t FastPush(Shared& s, CmdBase* cmd, int list, int* state) {
+  int32_t next = 0;
+  {
+    std::lock_guard<PushLock> push(s.push);
+    *state = s.state.load(std::memory_order_relaxed);
+    if (*state != CCmdThread::kRunning || s.arrived.load(std::memory_order_relaxed) != 0 || s.ring.Full())
+      return 0;
+    next = NextSequence(s, cmd);
+    s.ring.Push(cmd, list);  // has room: Full said so
+  }
+  // Pairs with the worker's fence in AnnounceSleep: it sees the command or
+  // this sees that it sleeps.
+  PushFence();
+  if (!s.sleeping.load(std::memory_order_relaxed)) return next;
+  AutoLock lock(s.cs);
+  WakeUnderCs(s);
+  return next;
+}
+
+}  // namespace
+
+int CCmdThread::Async(CmdBase* cmd, int priority) {
+  if (!cmd || priority < 0 || priority > 2) return 0;
+  Shared& s = *shared_;
+  if (FastPushAvailable()) {
+    int state = kIdle;
+    if (int32_t next = FastPush(s, cmd, priority + 1, &state)) return next;
+    if (state != kRunning) return 0;
+  }
+  AutoLock lock(s.cs);
+  int32_t next = 0;
+  {
+    std::lock_guard<PushLock> push(s.push);
+    if (s.state.load(std::memory_order_relaxed) != kRunning) return 0;
+    next = NextSequence(s, cmd);
+  }
   Queue(s, priority + 1, cmd);
   return next;
 }
@@ -368,13 +482,13 @@ int CCmdThread::DispatchOne(win::DWORD ms) {
   CmdBase* cmd = TakeFirst(s);
   if (!cmd) {
     s.cs.Enter();
-    if (s.arrived.load(std::memory_order_relaxed) == 0 && s.ring.empty()) {
-      s.wake.Reset();
-      s.sleeping = true;
+    // Reset before the sleep is said: a set that follows it is kept.
+    s.wake.Reset();
+    if (AnnounceSleep(s)) {
       s.cs.Leave();
       bool woken = s.wake.Wait(ms) == win::WAIT_OBJECT_0;
       s.cs.Enter();
-      s.sleeping = false;
+      s.sleeping.store(false, std::memory_order_relaxed);
       if (!woken || !s.running.load()) {
         s.cs.Leave();
         return 0;
@@ -395,6 +509,7 @@ bool CCmdThread::IsWorkerThread() const {
 
 void CCmdThread::SetSequenceForTest(int32_t value) {
   AutoLock lock(shared_->cs);
+  std::lock_guard<PushLock> push(shared_->push);
   shared_->sequence = value;
 }
 

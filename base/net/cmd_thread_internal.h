@@ -7,18 +7,22 @@
 // then runs nothing more.
 //
 // Two sides, so that a command crosses few cache lines between the threads
-// that queue and the worker. Queueing threads, one at a time under the
-// critical section, put each command in a ring (cmd_thread_ring_internal.h)
-// or, while it is full and until the worker has taken what overflowed, at
-// the back of the queued lists. The worker moves what is queued into lists
+// that queue and the worker. Queueing threads, one at a time under a small
+// push lock, put each command in a ring (cmd_thread_ring_internal.h) or,
+// while it is full and until the worker has taken what overflowed, at the
+// back of the queued lists under the critical section too. An asynchronous
+// command that finds room in the ring takes neither the critical section
+// nor a fence: a worker about to sleep says so and fences every thread of
+// the process (membarrier), so that its sender sees the flag or the worker
+// sees the command. The worker moves what is queued into lists
 // of its own under a lock of its own side, and runs from those: before
 // every command it looks at the ring's next slot and at one word, the
 // queued lists that got commands since it last took them, and takes again
 // when something may come before the list it would run next. A worker that
 // keeps up takes each command off the ring without the critical section.
 //
-// Locks: the worker's side lock before the critical section; neither is
-// held while a command runs or a dropped command is deleted.
+// Locks: the worker's side lock, then the critical section, then the push
+// lock; none is held while a command runs or a dropped command is deleted.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,117 @@
+// An asynchronous command queued into the ring takes no lock the worker
+// takes: these are the races that leaves, a command queued just as the
+// worker (or DispatchOne on it) decides to sleep, and commands queued by
+// several threads just as Stop begins.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "base/net/cmd_thread_internal.h"
+#include "base/net/tests/net_test_support.h"
+#include "platform/win/event.h"
+
+using net_test::FnCmd;
+using qor_base::CCmdThread;
+
+namespace {
+
+void SpinFor(std::chrono::microseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+// Queues one command and waits for it; false when it did not run in time.
+bool RunsWithoutAnother(CCmdThread& worker) {
+  win::Event done(true, false);
+  if (worker.Async(new FnCmd([&done] {
+                     done.Set();
+                     return 0;
+                   }),
+                   1) == 0)
+    return false;
+  return done.Wait(5000) == win::WAIT_OBJECT_0;
+}
+
+// An idle worker looks for commands for a while, then sleeps: the next
+// command comes at delays on both sides of that moment, and a while after.
+TEST(CmdThreadWake, ACommandQueuedAsTheWorkerFallsAsleepRunsWithoutAnother) {
+  CCmdThread worker(nullptr);
+  ASSERT_TRUE(worker.Start());
+  for (int round = 0; round < 1500; ++round) {
+    SpinFor(std::chrono::microseconds(round % 50));
+    ASSERT_TRUE(RunsWithoutAnother(worker)) << "round " << round;
+  }
+  for (int round = 0; round < 20; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(RunsWithoutAnother(worker)) << "asleep, round " << round;
+  }
+  worker.Stop();
+}
+
+// DispatchOne on the worker waits for the next command; another thread
+// queues it at delays around the moment the wait begins.
+TEST(CmdThreadWake, ACommandQueuedAsDispatchOneBeginsToWaitEndsTheWait) {
+  CCmdThread worker(nullptr);
+  ASSERT_TRUE(worker.Start());
+  for (int round = 0; round < 300; ++round) {
+    std::atomic<bool> waiting{false};
+    int dispatched = -1;
+    FnCmd pump([&] {
+      waiting.store(true);
+      dispatched = worker.DispatchOne(5000);
+      return 0;
+    });
+    std::thread sender([&] {
+      while (!waiting.load()) std::this_thread::yield();
+      SpinFor(std::chrono::microseconds(round % 30));
+      worker.Async(new FnCmd([] { return 0; }), 2);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    worker.Sync(&pump);
+    sender.join();
+    ASSERT_EQ(dispatched, 1) << "round " << round;
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "round " << round;
+  }
+  worker.Stop();
+}
+
+// Every command is deleted once: run, dropped by Stop, or refused (0) and
+// deleted by its sender. One pushed after Stop took what was queued would
+// never be.
+TEST(CmdThreadWake, CommandsQueuedAsStopBeginsAreRunDroppedOrRefused) {
+  constexpr int kSenders = 4;
+  for (int round = 0; round < 40; ++round) {
+    std::atomic<int> made{0}, deleted{0}, accepted{0};
+    {
+      CCmdThread worker(nullptr);
+      ASSERT_TRUE(worker.Start());
+      std::vector<std::thread> senders;
+      for (int t = 0; t < kSenders; ++t) {
+        senders.emplace_back([&, t] {
+          for (;;) {
+            CmdBase* cmd = new FnCmd([] { return 0; }, &deleted);
+            ++made;
+            if (worker.Async(cmd, t % 3) == 0) {
+              delete cmd;
+              return;
+            }
+            ++accepted;
+          }
+        });
+      }
+      // Stop comes while the senders queue.
+      while (accepted.load() < 64 * kSenders) std::this_thread::yield();
+      SpinFor(std::chrono::microseconds(50 * (round % 10)));
+      EXPECT_TRUE(worker.Stop());
+      for (std::thread& s : senders) s.join();
+      EXPECT_EQ(worker.QueuedForTest(), 0u) << "round " << round;
+    }
+    EXPECT_EQ(deleted.load(), made.load()) << "round " << round;
+  }
+}
+
+}  // namespace
