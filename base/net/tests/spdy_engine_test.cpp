@@ -45,6 +45,20 @@ unsigned short PortOf(easyspdy_server* server) {
   return static_cast<qor_base::CQorSpdySer*>(server)->port();
 }
 
+// Posts to the session's thread an event that holds it inside the hold.
+int PostHold(easyspdy_session* session, net_test::ThreadHold* hold) {
+  return easyspdy_session_post_event(
+      session, [](easyspdy_session*, void* a, void*) { static_cast<net_test::ThreadHold*>(a)->Enter(); },
+      hold, nullptr);
+}
+
+// Posts to the session's thread an event that counts its run.
+int PostCount(easyspdy_session* session, std::atomic<int>* ran) {
+  return easyspdy_session_post_event(
+      session, [](easyspdy_session*, void* a, void*) { ++*static_cast<std::atomic<int>*>(a); }, ran,
+      nullptr);
+}
+
 class SpdyEngineTest : public ::testing::TestWithParam<int> {
  protected:
   int version() const { return GetParam(); }
@@ -211,16 +225,9 @@ TEST_P(SpdyEngineTest, AnEventPostedBeforeTheSessionIsDeletedDoesNotRun) {
   net_test::ThreadHold hold;
   std::atomic<int> ran{0};
   // Holds the client's thread, so that the event waits behind it.
-  ASSERT_EQ(easyspdy_session_post_event(
-                session,
-                [](easyspdy_session*, void* a, void*) { static_cast<net_test::ThreadHold*>(a)->Enter(); },
-                &hold, nullptr),
-            0);
+  ASSERT_EQ(PostHold(session, &hold), 0);
   ASSERT_TRUE(hold.Entered());
-  ASSERT_EQ(easyspdy_session_post_event(
-                session, [](easyspdy_session*, void* a, void*) { ++*static_cast<std::atomic<int>*>(a); },
-                &ran, nullptr),
-            0);
+  ASSERT_EQ(PostCount(session, &ran), 0);
   easyspdy_session_del(session);
   client_events_.sessions.clear();
   hold.Open();
@@ -241,21 +248,14 @@ TEST_P(SpdyEngineTest, AClientStopThatLetsItsThreadGoFreesNothingTheThreadStillU
   ASSERT_TRUE(server_events_.WaitSessions(1));
   net_test::ThreadHold hold;
   std::atomic<int> ran{0};
-  ASSERT_EQ(easyspdy_session_post_event(
-                session,
-                [](easyspdy_session*, void* a, void*) { static_cast<net_test::ThreadHold*>(a)->Enter(); },
-                &hold, nullptr),
-            0);
+  ASSERT_EQ(PostHold(session, &hold), 0);
   if (!hold.Entered()) {
     hold.Open();
     FAIL() << "the client's thread never ran the holding event";
   }
   // Queued behind the holder: an event for the user, and the server's end of
   // the link for the client.
-  EXPECT_EQ(easyspdy_session_post_event(
-                session, [](easyspdy_session*, void* a, void*) { ++*static_cast<std::atomic<int>*>(a); },
-                &ran, nullptr),
-            0);
+  EXPECT_EQ(PostCount(session, &ran), 0);
   for (easyspdy_session* s : server_events_.Get(&Recorder::sessions)) easyspdy_session_del(s);
   server_events_.sessions.clear();
 
