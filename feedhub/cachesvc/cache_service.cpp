@@ -225,6 +225,9 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
         if (answer_now) {
           s->waiting = true;
           DeliverResponse(s, cut);
+          // The answer's callback is queued now; the session's bookkeeping
+          // below and its end do not hold it back.
+          DeferredEventQueue::GetInstance().Drain();
         }
         forward = false;
       } else if (q->response_times != 1) {
