@@ -33,7 +33,25 @@ void DeferredEventQueue::Drain() {
     EventPtr event = std::move(events_.front());
     events_.pop_front();
     if (event->up_service) event->up_service->DispatchEvent(event);
+    KeepSpare(std::move(event));
   }
+}
+
+EventPtr DeferredEventQueue::TakeSpare(const Session* session) {
+  if (!spare_ || spare_->session.get() != session || spare_.use_count() != 1) return nullptr;
+  return std::move(spare_);
+}
+
+void DeferredEventQueue::DropSpare(const Session* session) {
+  if (spare_ && spare_->session.get() == session) EventPtr gone = std::move(spare_);
+}
+
+void DeferredEventQueue::KeepSpare(EventPtr event) {
+  // Held elsewhere (a handler kept it), or of an ended session: let go.
+  if (event.use_count() != 1 || event->session->ended) return;
+  // The answer goes now, as it would with the event.
+  event->response.reset();
+  spare_ = std::move(event);
 }
 
 bool DeferredEventQueue::WaitForSession(const SessionPtr& session) {

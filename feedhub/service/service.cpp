@@ -111,12 +111,18 @@ EventPtr Service::MakeEvent(int32_t kind, const SessionPtr& session, ResponsePtr
   // Without a service that asked (a request's first session) the event
   // would reach no one.
   if (!session->up_service) return nullptr;
-  auto event = std::make_shared<ResponseWrapper>();
+  EventPtr event = DeferredEventQueue::GetInstance().TakeSpare(session.get());
+  if (!event) {
+    event = std::make_shared<ResponseWrapper>();
+    event->session = session;
+  }
+  // A spare already points where this session does; assigning the same
+  // pointers again would count them up and down for nothing.
+  if (event->up_service != session->up_service) event->up_service = session->up_service;
+  if (event->up_session != session->up_session) event->up_session = session->up_session;
   event->kind = kind;
-  event->session = session;
-  event->up_service = session->up_service;
-  event->up_session = session->up_session;
   event->response = std::move(response);
+  event->final = false;
   event->tag = session->tag;
   return event;
 }
@@ -219,6 +225,7 @@ void Service::CheckSessionEnd(const SessionPtr& entry) {
   session->ended = true;
   session->ending = false;
   session->waiting = false;
+  DeferredEventQueue::GetInstance().DropSpare(session.get());
   onSessionEnd(session);
   SessionNodes::Erase(sessions_, session->number);
   // An ended session keeps the chain below it alive no longer: whoever

@@ -219,11 +219,24 @@ class DeferredEventQueue {
   void set_pump(Pump pump) { pump_ = std::move(pump); }
   bool empty() const { return events_.empty(); }
 
+  // The event Drain dispatched last, kept without its answer while nobody
+  // else holds it and its session has not ended, so that the session's next
+  // answer travels in it: a stream's answers then take no block and count
+  // no reference each. Its session lives in its service's map meanwhile,
+  // which holds all the spare holds, so keeping it keeps nothing alive.
+  // Null unless the spare is the session's.
+  EventPtr TakeSpare(const Session* session);
+  // An ending session's spare goes, before its session lets go of the
+  // services it points to.
+  void DropSpare(const Session* session);
+
  private:
   DeferredEventQueue();
+  void KeepSpare(EventPtr event);
 
   std::deque<EventPtr> events_;
   Pump pump_;
+  EventPtr spare_;
 };
 
 }  // namespace feedhub
