@@ -37,21 +37,13 @@ void DeferredEventQueue::Drain() {
   }
 }
 
-EventPtr DeferredEventQueue::TakeSpare(const Session* session) {
-  if (!spare_ || spare_->session.get() != session || spare_.use_count() != 1) return nullptr;
-  return std::move(spare_);
-}
-
-void DeferredEventQueue::DropSpare(const Session* session) {
-  if (spare_ && spare_->session.get() == session) EventPtr gone = std::move(spare_);
-}
-
 void DeferredEventQueue::KeepSpare(EventPtr event) {
-  // Held elsewhere (a handler kept it), or of an ended session: let go.
-  if (event.use_count() != 1 || event->session->ended) return;
+  if (event.use_count() != 1) return;
+  Session& session = *event->session;
+  if (session.ended || session.spare_event) return;
   // The answer goes now, as it would with the event.
   event->response.reset();
-  spare_ = std::move(event);
+  session.spare_event = std::move(event);
 }
 
 bool DeferredEventQueue::WaitForSession(const SessionPtr& session) {

@@ -111,8 +111,8 @@ EventPtr Service::MakeEvent(int32_t kind, const SessionPtr& session, ResponsePtr
   // Without a service that asked (a request's first session) the event
   // would reach no one.
   if (!session->up_service) return nullptr;
-  EventPtr event = DeferredEventQueue::GetInstance().TakeSpare(session.get());
-  if (!event) {
+  EventPtr event = std::move(session->spare_event);
+  if (!event || event.use_count() != 1) {
     event = std::make_shared<ResponseWrapper>();
     event->session = session;
   }
@@ -225,7 +225,7 @@ void Service::CheckSessionEnd(const SessionPtr& entry) {
   session->ended = true;
   session->ending = false;
   session->waiting = false;
-  DeferredEventQueue::GetInstance().DropSpare(session.get());
+  session->spare_event.reset();
   onSessionEnd(session);
   SessionNodes::Erase(sessions_, session->number);
   // An ended session keeps the chain below it alive no longer: whoever

@@ -70,6 +70,12 @@ struct Session {
   // deque already takes two blocks and nearly every session has none.
   std::list<EventPtr> pending_events;
   int32_t tag = 0;                      // handed along the chain to the response handlers
+  // The event this session's last answer travelled in, kept without its
+  // answer once dispatched while nobody else holds it, so that a stream's
+  // next answer takes no block and counts no reference. It points only
+  // where the session itself does, so it keeps nothing alive the session
+  // does not; the end lets it go.
+  EventPtr spare_event;
 
   // True unless keep-open is set, or the session has not failed, still has
   // children or is waiting, and has not had all the answers its request
@@ -219,24 +225,13 @@ class DeferredEventQueue {
   void set_pump(Pump pump) { pump_ = std::move(pump); }
   bool empty() const { return events_.empty(); }
 
-  // The event Drain dispatched last, kept without its answer while nobody
-  // else holds it and its session has not ended, so that the session's next
-  // answer travels in it: a stream's answers then take no block and count
-  // no reference each. Its session lives in its service's map meanwhile,
-  // which holds all the spare holds, so keeping it keeps nothing alive.
-  // Null unless the spare is the session's.
-  EventPtr TakeSpare(const Session* session);
-  // An ending session's spare goes, before its session lets go of the
-  // services it points to.
-  void DropSpare(const Session* session);
-
  private:
   DeferredEventQueue();
-  void KeepSpare(EventPtr event);
+  // A dispatched event nobody else holds becomes its session's spare.
+  static void KeepSpare(EventPtr event);
 
   std::deque<EventPtr> events_;
   Pump pump_;
-  EventPtr spare_;
 };
 
 }  // namespace feedhub
