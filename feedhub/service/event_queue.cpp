@@ -63,7 +63,8 @@ bool DeferredEventQueue::WaitForSession(const SessionPtr& session) {
     session->pending_events.pop_front();
     if (event->request() == session->awaited_request) {
       if (event->final && event->up_session)
-        SpareNodes<std::map<RequestPtr, SessionPtr>>::Erase(event->up_session->children, event->request());
+        SpareNodes<std::map<RequestPtr, SessionPtr>>::Erase(event->up_session->children,
+                                                            event->request());
       if (event->kind == EVENT_END) {
         served_ended = true;
         continue;

@@ -72,9 +72,9 @@ struct Session {
   int32_t tag = 0;                      // handed along the chain to the response handlers
   // The event this session's last answer travelled in, kept without its
   // answer once dispatched while nobody else holds it, so that a stream's
-  // next answer takes no block and counts no reference. It points only
-  // where the session itself does, so it keeps nothing alive the session
-  // does not; the end lets it go.
+  // next answer takes no block and counts no reference. It holds this
+  // session, the service that asked and its session, which this session
+  // holds itself until its end; the end lets the spare go.
   EventPtr spare_event;
 
   // True unless keep-open is set, or the session has not failed, still has
@@ -93,14 +93,13 @@ enum EventKind : int32_t { EVENT_RESPONSE = 0, EVENT_EXCEPTION = 1, EVENT_END = 
 // lets go of them while its events may still be queued.
 struct ResponseWrapper {
   int32_t kind = EVENT_RESPONSE;
-  SessionPtr session;  // the session the answer was delivered to; never empty
+  SessionPtr session;  // the session the answer was delivered to (its owner delivered it); never empty
   ServicePtr up_service;
   SessionPtr up_session;
   ResponsePtr response;  // may be empty
   bool final = false;    // this event closes the delivering session
   int32_t tag = 0;
 
-  const ServicePtr& service() const { return session->owner; }  // the delivering service
   const RequestPtr& request() const { return session->request; }
 };
 
