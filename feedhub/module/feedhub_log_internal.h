@@ -85,12 +85,9 @@ void SetLogMaskForTest(uint32_t mask);
 
 }  // namespace feedhub
 
-// Writes a line when the level is on and a configuration is attached; the
-// arguments are evaluated only then, and a line that would go nowhere (a
-// line per answer, say) costs no call with its arguments.
+// Writes a line when the level is on; the arguments are evaluated only then.
 #define QOR_FEEDHUB_LOG(level, ...)                                            \
   do {                                                                         \
     ::feedhub::FeedHubLog* qor_fh_log_ = ::feedhub::FeedHubLog::GetInstance(); \
-    if (qor_fh_log_->Enabled(level) && qor_fh_log_->Writes(level))             \
-      qor_fh_log_->Write(level, __VA_ARGS__);                                  \
+    if (qor_fh_log_->Enabled(level)) qor_fh_log_->Write(level, __VA_ARGS__);   \
   } while (0)
