@@ -168,6 +168,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   bool must_refresh = q->dc_wait_sync == 2;
   bool forward = true;
   bool answered = false;
+  bool delivered_now = false;  // an answer cut from the entry went up at once
   CDMCache* entry = nullptr;
   std::vector<ParsedPtr> related;
   ParsedPtr to_send, own;
@@ -225,6 +226,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
         if (answer_now) {
           s->waiting = true;
           DeliverResponse(s, cut);
+          delivered_now = true;
         }
         forward = false;
       } else if (q->response_times != 1) {
@@ -317,6 +319,10 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   }
   if (!answered && wait_first) answer.reset();
   QOR_FEEDHUB_LOG(kLogDebug, "------------请求完成%s------------", timing.End());
+  // Its callback is queued now, in the order of the queue: the session's end
+  // and the command's other bookkeeping do not hold it back. The session is
+  // still in its request, so the handlers defer its end check.
+  if (delivered_now) DeferredEventQueue::GetInstance().Drain();
   return true;
 }
 

@@ -57,7 +57,7 @@ int CallbackCmd::Execute() {
     send = 0;
     // The table does not own the command: the executor deletes it once this
     // returns, and the send returns only after the window has run it.
-    std::shared_ptr<void> entry(static_cast<void*>(this), [](void*) {});
+    std::shared_ptr<void> entry(static_cast<void*>(this), [](void*) {}, InPlace<char>(count_room_));
     qor_platform::HandleId handle = HandleTable::Instance().Add(HandleKind::kCallback, entry);
     if (handle == 0) return 0;
     win::SendMessage(window, message, handle, 0);

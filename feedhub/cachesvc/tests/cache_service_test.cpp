@@ -161,6 +161,28 @@ TEST_F(CacheStage, IdenticalRequestsShareOneFetchAndALaterOneIsAnsweredAtOnce) {
   EXPECT_EQ(d->answers.size(), 1u);
 }
 
+// A hit's answer goes up while the request still runs, ahead of the
+// session's end; the session ends all the same, and answers stay in order.
+TEST_F(CacheStage, AHitsAnswerReachesTheAskerBeforeItsRequestReturns) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  std::vector<std::shared_ptr<Caller>> hits;
+  for (int i = 0; i < 3; ++i) {
+    hits.push_back(MakeService<Caller>(proxy));
+    ASSERT_TRUE(hits.back()->StartSession(nullptr, 0, std::make_shared<Request>("/quote/snap?where=v=1,2")));
+    // Nothing drained the queue since the request began.
+    EXPECT_EQ(hits.back()->answers, std::vector<std::vector<int>>({{1, 2}})) << i;
+  }
+  DeferredEventQueue::GetInstance().Drain();
+  EXPECT_EQ(top->requests, 1);
+  for (auto& hit : hits) {
+    EXPECT_EQ(hit->answers.size(), 1u);
+    EXPECT_TRUE(hit->first->ended);
+    callers.push_back(hit);
+  }
+  EXPECT_TRUE(proxy->sessions().empty());
+}
+
 // A request of another response_mode is matched as mode 0 against the
 // pending ones, then keeps the key of its own mode.
 TEST_F(CacheStage, ARequestOfAnotherModeIsCoveredByAModeZeroEntryAndKeepsItsOwnKey) {
