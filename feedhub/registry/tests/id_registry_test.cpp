@@ -159,6 +159,7 @@ TEST(IdRegistry, ChecksOnAnotherThreadSeeEveryChangeThatReturned) {
       gone.store(id - 1);
     }
   }
+  live.store(0);
   ASSERT_TRUE(ids.Remove(kIds, ID_KIND_REQUEST));
   gone.store(kIds);
   checker.join();
