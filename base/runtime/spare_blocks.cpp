@@ -52,6 +52,12 @@ struct ThreadLists {
   Held held[kMostPools];
 };
 thread_local ThreadLists t_lists;
+// The live thread's lists, null before its first take or give and once it
+// is ending. Every take and give reads it: in the static TLS block, where a
+// fs-relative load reaches it, rather than through __tls_get_addr, which a
+// shared library's thread-locals otherwise cost on every access. A library
+// loaded later (dlopen) finds room there for one pointer.
+thread_local Held* t_held __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Without AddressSanitizer both do nothing; kept blocks keep their first
 // word, the link, unpoisoned.
@@ -75,6 +81,7 @@ struct SpareThreadEnd {
   ~SpareThreadEnd() {
     ThreadLists& lists = t_lists;
     lists.state = kEnded;
+    t_held = nullptr;
     for (int i = 0; i < kMostPools; ++i) {
       SpareBlocks* pool = g_pools[i].load();
       if (!pool) continue;
@@ -103,18 +110,20 @@ namespace {
 
 // A thread's first take or give: its lists from now on, or null once the
 // thread is ending.
-__attribute__((noinline)) Held* ArmThread(ThreadLists& lists) {
+__attribute__((noinline)) Held* ArmThread() {
+  ThreadLists& lists = t_lists;
   if (lists.state == kEnded) return nullptr;
   lists.state = kLive;
   t_end.armed = true;  // makes the ender, which runs at the thread's end
+  t_held = lists.held;
   return lists.held;
 }
 
 // The thread's lists, or null once the thread is ending.
 inline Held* ThreadHeld() {
-  ThreadLists& lists = t_lists;
-  if (__builtin_expect(lists.state == kLive, 1)) return lists.held;
-  return ArmThread(lists);
+  Held* held = t_held;
+  if (__builtin_expect(held != nullptr, 1)) return held;
+  return ArmThread();
 }
 
 }  // namespace
