@@ -57,8 +57,8 @@ class QOR_BASE_API SpareBlocks {
   SpareBlocks(const SpareBlocks&) = delete;
   SpareBlocks& operator=(const SpareBlocks&) = delete;
 
-  // A block of block_bytes from malloc, kept or new; null when the heap has
-  // none.
+  // A block of block_bytes from malloc, kept or new (a new one of 64 bytes
+  // or more on cache lines of its own); null when the heap has none.
   void* Take();
   // Keeps a block from Take (or malloc, of at least block_bytes) or frees
   // it; null is ignored.
