@@ -66,21 +66,10 @@ inline void Poison(void* b, size_t bytes) {
 }
 inline void Unpoison(void* b, size_t bytes) { QOR_UNPOISON(b, bytes); }
 
-// A new block on cache lines of its own: blocks made one after another lie
-// side by side, and each is in another thread's hands (a packet being filled
-// beside one being read, a table beside a command), so a line two of them
-// shared would go back and forth between those threads. From malloc's
-// family all the same: free takes it.
-constexpr size_t kLine = 64;
-inline void* NewBlock(size_t bytes) {
-  if (bytes < kLine) return std::malloc(bytes);
-  return std::aligned_alloc(kLine, (bytes + kLine - 1) / kLine * kLine);
-}
-
 // The next block was last written by the thread that freed it: fetched now
 // for writing, its first lines are here by the next take.
 inline void Prefetch(void* block, size_t bytes) {
-  constexpr size_t kMostLines = 4;
+  constexpr size_t kLine = 64, kMostLines = 4;
   const size_t fetched = bytes < kLine * kMostLines ? bytes : kLine * kMostLines;
   for (size_t at = 0; at < fetched; at += kLine) __builtin_prefetch(static_cast<char*>(block) + at, 1);
 }
@@ -155,7 +144,7 @@ void SpareBlocks::Settle(size_t handed_out) {
 
 void* SpareBlocks::Take() {
   Held* lists = index_ >= 0 ? ThreadHeld() : nullptr;
-  if (!lists) return NewBlock(block_bytes_);
+  if (!lists) return std::malloc(block_bytes_);
   Held& held = lists[index_];
   // What this thread freed last is the warmest.
   if (auto* b = static_cast<Block*>(held.first)) {
@@ -176,7 +165,7 @@ void* SpareBlocks::Take() {
     Unpoison(b, block_bytes_);
     return b;
   }
-  return NewBlock(block_bytes_);
+  return std::malloc(block_bytes_);
 }
 
 void SpareBlocks::Give(void* block) {

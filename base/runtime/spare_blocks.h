@@ -22,13 +22,8 @@
 // kSpareBatch - 1 blocks a freeing thread holds to hand on; past that a
 // freed block goes back to the heap, as a thread's lists do when the thread
 // ends. A size class of TakeBytes keeps at most kSpareBytesPerClass bytes of
-// blocks: as much as a connection's undelivered input may hold
-// (base/net/bounds_internal.h). A stream's packets, and the tables made of
-// them, are that much in flight when its reading pauses; they come back
-// while it is paused and are taken again when it resumes, and a smaller
-// bound sends each of them to the heap and back (a free on one thread into
-// the arena another allocates from, under that arena's lock). Kept blocks
-// are poisoned under AddressSanitizer, so a use after free is still caught.
+// blocks. Kept blocks are poisoned under AddressSanitizer, so a use after
+// free is still caught.
 //
 // Threads: any. A SpareBlocks is never destroyed (threads' lists outlive
 // any order of static destruction): make it with new and keep it.
@@ -44,7 +39,7 @@ namespace qor_base {
 struct SpareThreadEnd;
 
 constexpr size_t kSpareBatch = 32;
-constexpr size_t kSpareBytesPerClass = 16u << 20;
+constexpr size_t kSpareBytesPerClass = 1u << 20;
 // The size classes of TakeBytes: powers of two from the smallest to the
 // largest; a larger block goes to and from the heap directly.
 constexpr size_t kSmallestSpareClass = 64;
@@ -57,8 +52,8 @@ class QOR_BASE_API SpareBlocks {
   SpareBlocks(const SpareBlocks&) = delete;
   SpareBlocks& operator=(const SpareBlocks&) = delete;
 
-  // A block of block_bytes from malloc, kept or new (a new one of 64 bytes
-  // or more on cache lines of its own); null when the heap has none.
+  // A block of block_bytes from malloc, kept or new; null when the heap has
+  // none.
   void* Take();
   // Keeps a block from Take (or malloc, of at least block_bytes) or frees
   // it; null is ignored.
