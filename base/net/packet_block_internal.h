@@ -8,22 +8,21 @@
 #include <cstddef>
 #include <memory>
 
+#include "base/net/bounds_internal.h"
 #include "base/runtime/spare_blocks.h"
 
 namespace qor_base {
 
-// Gives a block back with the size it was taken for, so that freeing it
-// needs no look at the heap's own record in front of the block.
-struct PacketBlockFree {
-  size_t bytes = 0;
-  void operator()(char* block) const { GiveBytes(block, bytes); }
-};
+// The blocks of a paused connection's queue come back while it is paused and
+// are taken again when it resumes: a class that keeps less sends each of them
+// to the heap and back.
+static_assert(kSpareBytesPerClass >= kMostUndeliveredInput,
+              "a size class keeps a connection's undelivered input");
 
-using PacketBlock = std::unique_ptr<char[], PacketBlockFree>;
+using PacketBlock = std::unique_ptr<char[], GiveBytesFree>;
 
 inline PacketBlock NewPacketBlock(size_t bytes) {
-  if (!bytes) bytes = 1;
-  return PacketBlock(static_cast<char*>(TakeBytes(bytes)), PacketBlockFree{bytes});
+  return PacketBlock(static_cast<char*>(TakeBytes(bytes ? bytes : 1)));
 }
 
 }  // namespace qor_base

@@ -146,15 +146,19 @@ void* SpareBlocks::Take() {
   Held* lists = index_ >= 0 ? ThreadHeld() : nullptr;
   if (!lists) return std::malloc(block_bytes_);
   Held& held = lists[index_];
-  // What this thread freed last is the warmest.
-  if (auto* b = static_cast<Block*>(held.first)) {
-    held.first = b->next;
-    if (--held.n == 0) held.last = nullptr;
-    Unpoison(b, block_bytes_);
-    return b;
+  // Blocks taken from the shared stack serve first: a thread that also frees
+  // would otherwise serve itself from its own frees and leave the stack it
+  // took idle while the other takers find the shared one empty and go to the
+  // heap. Then what this thread freed last, the warmest.
+  if (!held.own) {
+    if (auto* b = static_cast<Block*>(held.first)) {
+      held.first = b->next;
+      if (--held.n == 0) held.last = nullptr;
+      Unpoison(b, block_bytes_);
+      return b;
+    }
+    if (shared_.load(std::memory_order_relaxed)) held.own = shared_.exchange(nullptr, std::memory_order_acquire);
   }
-  if (!held.own && shared_.load(std::memory_order_relaxed))
-    held.own = shared_.exchange(nullptr, std::memory_order_acquire);
   if (auto* b = static_cast<Block*>(held.own)) {
     held.own = b->next;
     if (held.own) Prefetch(held.own, block_bytes_);
