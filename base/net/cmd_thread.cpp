@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/log/qor_log.h"
@@ -55,6 +57,75 @@ void SleepFence() { qor_platform::ProcessBarrier(); }
 
 // The sender's side: after its push, before looking whether the worker sleeps.
 void PushFence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// A synchronous caller's wait, on its stack: the command's result_out
+// points at its first member, so the worker finds the wait through the
+// command it runs, with no record of its own to read first. The caller
+// spins a few microseconds on one word the worker writes once (an answer
+// often comes that soon), then sleeps on a condition the worker signals
+// only when told the caller sleeps: the release crosses one line between
+// the two threads, and no lock that other waits share. The result and the
+// state share the first line; the sleeper's lock and condition follow.
+struct alignas(64) SyncWait {
+  enum State { kSpinning = 0, kSleeping = 1, kDone = 2 };
+
+  // The wait of a command in the synchronous list.
+  static SyncWait* Of(CmdBase* cmd) { return reinterpret_cast<SyncWait*>(cmd->result_out); }
+
+  // The worker (or Stop), once: hands over the result. The caller may be
+  // gone once its wait sees it, so nothing here touches the wait after.
+  void Release(int value) {
+    result = value;
+    int waiting = kSpinning;
+    if (state.compare_exchange_strong(waiting, kDone, std::memory_order_acq_rel)) return;
+    // The caller sleeps (kSleeping); it looks at the state only under the
+    // lock, so it cannot leave before this lets the lock go.
+    std::lock_guard<std::mutex> hold(lock);
+    state.store(kDone, std::memory_order_release);
+    woken.notify_one();
+  }
+
+  // The caller: the result once released.
+  int Wait() {
+    if (!SpinForRelease()) {
+      std::unique_lock<std::mutex> hold(lock);
+      int spinning = kSpinning;
+      if (state.compare_exchange_strong(spinning, kSleeping, std::memory_order_acq_rel))
+        woken.wait(hold, [this] { return state.load(std::memory_order_acquire) == kDone; });
+    }
+    return result;
+  }
+
+  // How long the caller looks before it sleeps, as every wait of the
+  // platform's events does; not on a single processor.
+  bool SpinForRelease() const {
+    static const bool worth_it = std::thread::hardware_concurrency() > 1;
+    if (!worth_it) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    for (;;) {
+      for (int i = 0; i < 64; ++i) {
+        if (state.load(std::memory_order_acquire) == kDone) return true;
+        CpuRelax();
+      }
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
+  }
+
+  int result = 0;  // first: where the command's result_out points
+  std::atomic<int> state{kSpinning};
+  std::mutex lock;
+  std::condition_variable woken;
+};
+static_assert(std::is_standard_layout<SyncWait>::value, "a wait is found from its first member");
+
+// The list of synchronous commands: each has a caller waiting in a SyncWait.
+constexpr int kSyncList = 0;
 
 }  // namespace
 
@@ -169,18 +240,15 @@ void TakeQueued(Shared& s) {
   s.arrived.store(0, std::memory_order_relaxed);
 }
 
-// Runs one command taken off a list: deletes it unless a synchronous caller
-// waits, and never touches it once that caller has been released.
-void Run(CmdBase* cmd) {
-  win::Event* wait = cmd->wait_event;
-  int* out = cmd->result_out;
-  int result = cmd->Execute();
-  if (!wait) {
+// Runs one command taken off a list: releases a synchronous caller with
+// the result, deletes any other command.
+void Run(CmdBase* cmd, int list) {
+  const int result = cmd->Execute();
+  if (list == kSyncList) {
+    SyncWait::Of(cmd)->Release(result);
+  } else {
     delete cmd;
-    return;
   }
-  if (out) *out = result;
-  wait->Set();
 }
 
 // Under the side lock: the first list the worker holds commands of whose
@@ -289,7 +357,7 @@ void WorkerLoop(const std::shared_ptr<Shared>& shared) {
       }
     }
     if (!cmd) return;
-    Run(cmd);
+    Run(cmd, list);
     --counters[list];
   }
 }
@@ -341,25 +409,20 @@ bool CCmdThread::Stop() {
   s.wake.Set();
   s.cs.Leave();
   if (!IsWorkerThread()) JoinHandlingSends(thread_, kStopWaitMs);
-  std::vector<CmdBase*> dropped;
+  std::vector<CmdBase*> waiting, dropped;
   {
     SideLock side(s.side_lock);
     AutoLock lock(s.cs);
     TakeRing(s);
     for (int i = 0; i < kLists; ++i) {
-      s.taken[i].MoveTo(dropped);
-      s.queued[i].MoveTo(dropped);
+      s.taken[i].MoveTo(i == kSyncList ? waiting : dropped);
+      s.queued[i].MoveTo(i == kSyncList ? waiting : dropped);
     }
     s.arrived.store(0);
   }
   // Outside the locks: a command's destructor may call the executor.
-  for (CmdBase* cmd : dropped) {
-    if (cmd->wait_event) {
-      cmd->wait_event->Set();  // its caller returns 0
-    } else {
-      delete cmd;
-    }
-  }
+  for (CmdBase* cmd : waiting) SyncWait::Of(cmd)->Release(0);
+  for (CmdBase* cmd : dropped) delete cmd;
   AutoLock lock(s.cs);
   std::lock_guard<PushLock> push(s.push);
   s.state.store(kIdle, std::memory_order_relaxed);
@@ -423,7 +486,6 @@ int CCmdThread::Async(CmdBase* cmd, int priority) {
 int CCmdThread::Sync(CmdBase* cmd) {
   if (!cmd) return 0;
   Shared& s = *shared_;
-  int result = 0;
   s.cs.Enter();
   if (s.state != kRunning) {
     s.cs.Leave();
@@ -433,14 +495,12 @@ int CCmdThread::Sync(CmdBase* cmd) {
     s.cs.Leave();
     return cmd->Execute();
   }
-  win::Event done(false, false);
-  cmd->result_out = &result;
-  cmd->wait_event = &done;
-  Queue(s, 0, cmd);
+  SyncWait wait;
+  cmd->result_out = &wait.result;
+  Queue(s, kSyncList, cmd);
   s.cs.Leave();
-  done.Wait(win::INFINITE);
-  // The worker (or Stop) is done with the command once the event is set.
-  cmd->wait_event = nullptr;
+  const int result = wait.Wait();
+  // The worker (or Stop) is done with the command once it releases the wait.
   cmd->result_out = nullptr;
   return result;
 }
@@ -467,11 +527,11 @@ int CCmdThread::Cancel(int seq_no) {
 
 namespace {
 
-// On the worker: the first command of everything queued, no quotas.
-CmdBase* TakeFirst(Shared& s) {
+// On the worker: the first command of everything queued, no quotas, with
+// its list.
+CmdBase* TakeFirst(Shared& s, int* list) {
   SideLock side(s.side_lock);
-  int list = 0;
-  return Take(s, nullptr, &list);
+  return Take(s, nullptr, list);
 }
 
 }  // namespace
@@ -479,7 +539,8 @@ CmdBase* TakeFirst(Shared& s) {
 int CCmdThread::DispatchOne(win::DWORD ms) {
   Shared& s = *shared_;
   if (!IsWorkerThread() || !s.running.load()) return 0;
-  CmdBase* cmd = TakeFirst(s);
+  int list = 0;
+  CmdBase* cmd = TakeFirst(s, &list);
   if (!cmd) {
     s.cs.Enter();
     // Reset before the sleep is said: a set that follows it is kept.
@@ -495,10 +556,10 @@ int CCmdThread::DispatchOne(win::DWORD ms) {
       }
     }
     s.cs.Leave();
-    cmd = TakeFirst(s);
+    cmd = TakeFirst(s, &list);
     if (!cmd) return 0;
   }
-  Run(cmd);
+  Run(cmd, list);
   return 1;
 }
 

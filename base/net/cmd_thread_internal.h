@@ -21,6 +21,12 @@
 // when something may come before the list it would run next. A worker that
 // keeps up takes each command off the ring without the critical section.
 //
+// A synchronous caller queues its command in the synchronous list with
+// result_out pointing into a wait record on its own stack; it spins on the
+// record's state, then sleeps on the record's own condition, which the
+// worker signals only when the caller said it sleeps. wait_event stays
+// unset: nothing here uses it.
+//
 // Locks: the worker's side lock, then the critical section, then the push
 // lock; none is held while a command runs or a dropped command is deleted.
 #pragma once

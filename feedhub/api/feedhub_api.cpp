@@ -26,6 +26,13 @@ int Run(int32_t type, std::initializer_list<intptr_t> args) {
   return cmd.result();
 }
 
+// An operation on the proxy of that id.
+int RunOnProxy(int32_t type, int32_t proxy_id, std::initializer_list<intptr_t> rest) {
+  ProxyApiCmd cmd(type, proxy_id, rest);
+  qor_base::DMSyncCommand(GetModuleState().kernel, &cmd);
+  return cmd.result();
+}
+
 intptr_t Word(const void* pointer) { return reinterpret_cast<intptr_t>(pointer); }
 intptr_t Word(DSResponseCallback callback) { return reinterpret_cast<intptr_t>(callback); }
 
@@ -81,22 +88,19 @@ int proxyCreateRoot(const char* config, DSResponseCallback callback, void* user)
 
 int proxyCreateSub(int parent_id, const char* config) {
   if (!Initialised()) return -1;
-  int32_t id = parent_id;
-  return Run(feedhub::kCmdCreateSub, {Word(&id), Word(config)});
+  return RunOnProxy(feedhub::kCmdCreateSub, parent_id, {Word(config)});
 }
 
 int proxyCancelAllReq(int proxy_id) {
   if (!Initialised()) return -1;
-  int32_t id = proxy_id;
-  const int result = Run(feedhub::kCmdCancelAll, {Word(&id)});
+  const int result = RunOnProxy(feedhub::kCmdCancelAll, proxy_id, {});
   if (result >= 0) Barrier();
   return result;
 }
 
 int proxyDestroy(int proxy_id) {
   if (!Initialised()) return -1;
-  int32_t id = proxy_id;
-  const int result = Run(feedhub::kCmdDestroy, {Word(&id)});
+  const int result = RunOnProxy(feedhub::kCmdDestroy, proxy_id, {});
   if (result >= 0) Barrier();
   return result;
 }
@@ -105,8 +109,7 @@ int syncReqData(int proxy_id, const char* request, DSResponse* response) {
   if (!Initialised()) return -1;
   std::string rewritten;
   const char* text = PathForm(request, &rewritten);
-  int32_t id = proxy_id;
-  return Run(feedhub::kCmdSyncReq, {Word(&id), Word(text), Word(response)});
+  return RunOnProxy(feedhub::kCmdSyncReq, proxy_id, {Word(text), Word(response)});
 }
 
 int asyncReqData(int proxy_id, const char* request, DSResponse* response, DSResponseCallback callback,
@@ -114,8 +117,8 @@ int asyncReqData(int proxy_id, const char* request, DSResponse* response, DSResp
   if (!Initialised()) return -1;
   std::string rewritten;
   const char* text = PathForm(request, &rewritten);
-  int32_t id = proxy_id;
-  return Run(feedhub::kCmdAsyncReq, {Word(&id), Word(text), Word(response), Word(callback), Word(user)});
+  return RunOnProxy(feedhub::kCmdAsyncReq, proxy_id,
+                    {Word(text), Word(response), Word(callback), Word(user)});
 }
 
 int cancelReq(int request_id) {
@@ -129,8 +132,7 @@ int cancelReq(int request_id) {
 
 int groupCreate(int proxy_id, DSResponseCallback callback, void* user) {
   if (!Initialised()) return -1;
-  int32_t id = proxy_id;
-  return Run(feedhub::kCmdGroupCreate, {Word(&id), Word(callback), Word(user)});
+  return RunOnProxy(feedhub::kCmdGroupCreate, proxy_id, {Word(callback), Word(user)});
 }
 
 int groupAsyncReqData(int group_id, const char* request, DSResponse* response) {

@@ -38,7 +38,11 @@ enum ApiCmdType : int32_t {
   kCmdShutdown = 12,  // closes the root and everything below it
 };
 
-class ProxyApiCmd : public CmdBaseEx {
+// Aligned to a cache line, everything the command thread reads and writes
+// in two lines (the bases in the first, the fields below in the second):
+// the caller's thread has just written them, and each line crosses to the
+// command thread once.
+class alignas(64) ProxyApiCmd : public CmdBaseEx {
  public:
   // The most arguments an operation takes (asyncReqData's five).
   static constexpr size_t kMaxArgs = 5;
@@ -48,14 +52,24 @@ class ProxyApiCmd : public CmdBaseEx {
   ProxyApiCmd(int32_t type, std::initializer_list<intptr_t> args) : type_(type) {
     std::copy_n(args.begin(), std::min(args.size(), kMaxArgs), args_.begin());
   }
+  // An operation on a proxy: the first argument is the address of the
+  // command's own copy of the proxy id, which the operation may rewrite (0
+  // becomes the root's id); the others follow it.
+  ProxyApiCmd(int32_t type, int32_t proxy_id, std::initializer_list<intptr_t> rest)
+      : type_(type), proxy_id_(proxy_id) {
+    args_[0] = reinterpret_cast<intptr_t>(&proxy_id_);
+    std::copy_n(rest.begin(), std::min(rest.size(), kMaxArgs - 1), args_.begin() + 1);
+  }
   int Execute() override;
   int32_t result() const { return result_; }
 
  private:
   int32_t type_;
-  std::array<intptr_t, kMaxArgs> args_{};
   int32_t result_ = -1;
+  int32_t proxy_id_ = 0;
+  std::array<intptr_t, kMaxArgs> args_{};
 };
+static_assert(sizeof(ProxyApiCmd) <= 128, "the command fills two lines at most");
 
 class CDataManager {
  public:

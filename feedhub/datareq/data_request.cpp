@@ -1,5 +1,6 @@
 #include "feedhub/datareq/data_request_internal.h"
 
+#include <cstring>
 #include <utility>
 
 #include "feedhub/callback/callback_cmd_internal.h"
@@ -22,20 +23,21 @@ DataRequest* FindRequest(int32_t id) {
 
 DataRequest::DataRequest(int32_t id, DataRequestContainer* container, RequestPtr request)
     : id_(id), container_(container), request_(std::move(request)) {
-  if (request_) {
-    text_ = request_->text;
-    request_->id = id_;
-  }
+  if (request_) request_->id = id_;
 }
 
 DataRequest::~DataRequest() { ReleaseRequestId(id_); }
 
+const std::string& DataRequest::text() const {
+  static const std::string kNone;
+  return request_ ? request_->text : kNone;
+}
+
 bool DataRequest::Begin(ResponsePtr* answer, bool synchronous) {
   synchronous_ = synchronous;
-  std::string canonical;
-  request_->ToCanonical(canonical);
-  request_->text = canonical;
-  text_ = std::move(canonical);
+  // Written over the text it was parsed from, in the block CreateRequest
+  // made large enough for both.
+  request_->ToCanonical(request_->text);
   ServicePtr hold = self();
   bool result = StartSession(answer, 0, request_);
   // The end check may have delivered the answer place, renumbering it.
@@ -175,8 +177,14 @@ void DataRequestContainer::RemoveRequest(DataRequest* request) {
 DataRequest* DataRequestContainer::CreateRequest(const char* text) {
   if (!text) return nullptr;
   int32_t code = GetRequestCode();
-  std::string converted = code == 1 ? qor_platform::Utf8ToGbk(text) : std::string(text);
-  auto request = std::make_shared<Request>(std::move(converted));
+  auto request = std::make_shared<Request>();
+  if (code == 1) {
+    request->text = qor_platform::Utf8ToGbk(text);
+  } else {
+    const size_t length = std::strlen(text);
+    request->text.reserve(length + Request::kCanonicalRoom);
+    request->text.assign(text, length);
+  }
   if (!request->Parse() || request->response_times == 0) return nullptr;
   if (code == 1) request->utf8 = 1;
   DataRequestPtr made = MakeService<DataRequest>(NextRequestId(), this, request);

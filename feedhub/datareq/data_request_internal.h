@@ -66,7 +66,8 @@ class DataRequest : public Service {
   bool onSessionEnd(const SessionPtr& session) override;
 
   int32_t id() const { return id_; }
-  const std::string& text() const { return text_; }
+  // The request's text: as given until it starts, canonical from then on.
+  const std::string& text() const;
   const RequestPtr& request() const { return request_; }
   DataRequestContainer* container() const { return container_; }
   bool cancelled() const { return cancelled_; }
@@ -80,7 +81,6 @@ class DataRequest : public Service {
 
   int32_t id_;
   DataRequestContainer* container_;
-  std::string text_;
   RequestPtr request_;
   bool synchronous_ = false;
   bool cancelled_ = false;

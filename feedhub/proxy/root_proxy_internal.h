@@ -85,16 +85,19 @@ class RootProxy : public FeedHub, public ProxyClientOwner {
 
  private:
   using SessionMap = std::map<int32_t, RootSessionPtr>;
+  // The sent requests' sessions as the services take them, so that handing
+  // one an answer counts no reference (and locks no count) per answer.
+  using SentMap = std::map<int32_t, SessionPtr>;
 
   static void OnTimerCallback(int timer, void* self);
   void OnTimer(int timer);
   void CheckTimeouts();
   void OnLoginTimeout();
   bool SendLogin();
-  bool SendRequest(const RootSessionPtr& session);
+  bool SendRequest(const SessionPtr& session);
   void SendUnsentRequests();
   void ResendRequests();
-  bool SendCancel(const RootSessionPtr& session);
+  bool SendCancel(const SessionPtr& session);
   void SetCheckTimer(bool on);
   void DestroyTimer(int32_t* timer);
   void Deliver(const AnswerPacket& packet, bool exception);
@@ -120,7 +123,7 @@ class RootProxy : public FeedHub, public ProxyClientOwner {
   bool sync_waiting_ = false;  // inside Start's synchronous wait
   std::string protocol_;
   bool need_ssl_ = false;
-  SessionMap sent_;
+  SentMap sent_;
   SessionMap watched_;
   SessionMap kept_;
   int32_t backlog_token_ = 0;

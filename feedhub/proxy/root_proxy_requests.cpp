@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "base/table/table.h"
 #include "feedhub/callback/callback_executor_internal.h"
 #include "feedhub/module/feedhub_log_internal.h"
@@ -73,7 +75,7 @@ bool RootProxy::onCSCancelRequest(const SessionPtr& session, const RequestPtr&) 
   return true;
 }
 
-bool RootProxy::SendRequest(const RootSessionPtr& session) {
+bool RootProxy::SendRequest(const SessionPtr& session) {
   if (!client_ || !session || !client_->Request(session->number, session->request)) return false;
   session->waiting = true;
   return true;
@@ -105,7 +107,7 @@ void RootProxy::ResendRequests() {
   SendUnsentRequests();
 }
 
-bool RootProxy::SendCancel(const RootSessionPtr& session) {
+bool RootProxy::SendCancel(const SessionPtr& session) {
   if (client_ && client_->Cancel(session->number)) {
     QOR_FEEDHUB_LOG(kLogInfo, "%d 发送取消(%d)", RequestIdOf(session), session->number);
     return true;
@@ -138,9 +140,9 @@ void RootProxy::Deliver(const AnswerPacket& packet, bool exception) {
     else
       QOR_FEEDHUB_LOG(kLogInfo, "收到响应(%d)，但对应的请求已取消或已超时.", packet.id);
   } else {
-    // Held as the services take it, so that handing it on counts no
-    // reference more; held, because the answer may end it and its entry.
-    SessionPtr session = found->second;
+    // The entry itself is handed on, not a copy: the end check holds a
+    // session that an answer ends while it erases this entry.
+    const SessionPtr& session = found->second;
     if (exception)
       QOR_FEEDHUB_LOG(kLogInfo, "%d 收到异常(%d)", RequestIdOf(session), packet.id);
     else
@@ -152,11 +154,11 @@ void RootProxy::Deliver(const AnswerPacket& packet, bool exception) {
     response->flags = exception ? packet.flags : packet.flags | DSR_FLAG_SERVER;
     response->data = table;
     if (exception) {
-      DeliverException(session, response);
+      DeliverException(session, std::move(response));
     } else {
       // An error answer is the last one whatever its flags say.
       if ((packet.flags & DSR_FLAG_LAST) || packet.kind < 0) session->failed = true;
-      DeliverResponse(session, response);
+      DeliverResponse(session, std::move(response));
     }
   }
   DeferredEventQueue::GetInstance().Drain();

@@ -10,8 +10,10 @@
 // (callback delivery) before this one; nothing here takes another lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <mutex>
 
 #include "feedhub/util/dm_tree_internal.h"
@@ -35,6 +37,34 @@ class CIDItem : public datamodule_util::CDMTree {
  private:
   int32_t id_;
   int32_t kind_;
+};
+
+// The registry's map nodes: blocks of the one size its nodes have, kept for
+// reuse once released (any other size goes to the heap). Used under the
+// registry's lock only; the blocks go back to the heap with the pool.
+class IdNodePool final : public std::pmr::memory_resource {
+ public:
+  IdNodePool() = default;
+  ~IdNodePool() override;
+  IdNodePool(const IdNodePool&) = delete;
+  IdNodePool& operator=(const IdNodePool&) = delete;
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+
+  void* do_allocate(size_t bytes, size_t alignment) override;
+  void do_deallocate(void* block, size_t bytes, size_t alignment) override;
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+  bool Pooled(size_t bytes, size_t alignment) const {
+    return bytes == block_bytes_ && alignment <= alignof(std::max_align_t);
+  }
+
+  size_t block_bytes_ = 0;  // the size of the first block asked for
+  FreeBlock* free_ = nullptr;
 };
 
 // Aligned to whole cache lines: the kernel thread registers ids while a
@@ -77,8 +107,11 @@ class alignas(64) CIDRegistry {
   static constexpr uint32_t kMaskRequest = 4;
   static constexpr uint32_t kMaskAll = 7;
 
-  // Each item lives in its map's node: one block per id.
-  using IdMap = std::map<int32_t, CIDItem>;
+  // Each item lives in its map's node, one block per id, taken from the
+  // registry's own pool: the node a callback thread releases is the next
+  // one the kernel thread registers, without a trip through either
+  // thread's heap.
+  using IdMap = std::pmr::map<int32_t, CIDItem>;
 
   IdMap* MapOf(int32_t kind);
   // Children first, in sibling order; then the item itself when its kind is
@@ -86,8 +119,11 @@ class alignas(64) CIDRegistry {
   void Release(CIDItem* item, uint32_t mask);
 
   mutable std::mutex lock_;  // guards everything below
+  // Keeps what the maps release for their next nodes; made before them and
+  // gone after them.
+  IdNodePool nodes_;
   CIDItem* root_ = nullptr;
-  IdMap maps_[3];
+  IdMap maps_[3] = {IdMap(&nodes_), IdMap(&nodes_), IdMap(&nodes_)};
 };
 
 }  // namespace feedhub

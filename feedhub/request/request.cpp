@@ -10,6 +10,17 @@ bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool IsOperatorChar(char c) { return c == '<' || c == '=' || c == '>'; }
 
+// The characters the parse acts on; it passes over every other one.
+struct SeparatorTable {
+  constexpr SeparatorTable() : is{} {
+    is[static_cast<unsigned char>('=')] = true;
+    is[static_cast<unsigned char>('?')] = true;
+    is[static_cast<unsigned char>('&')] = true;
+  }
+  bool is[256];
+};
+constexpr SeparatorTable kSeparators;
+
 // The code of an operator run; -1 for a run that is none of the five.
 int32_t OperatorCode(std::string_view run) {
   if (run == "<") return kOpLess;
@@ -82,6 +93,7 @@ bool Request::Parse() {
     return false;
   };
   for (size_t i = 0; i <= n; ++i) {
+    while (i < n && !kSeparators.is[static_cast<unsigned char>(t[i])]) ++i;
     const char c = i < n ? t[i] : '&';
     if (c == '=' && i < n) {
       if (!has_equals) {

@@ -81,8 +81,14 @@ struct Request {
     }
   }
   // The complete request, every key written: the text a data request carries
-  // once it is served, and so the text the server receives.
+  // once it is served, and so the text the server receives. out may be this
+  // record's own text: the canonical form is made from the parsed fields.
   void ToCanonical(std::string& out) const;
+  // Room kept behind a text that will be rewritten in canonical form, so
+  // that one block holds both: every number key with the longest number,
+  // the code and the separators, which is what the canonical text adds to
+  // the pieces it takes from the text (should it need more, it grows).
+  static constexpr size_t kCanonicalRoom = 320;
 
   std::string text;  // the request string; the canonical string once served
   bool parsed = false;

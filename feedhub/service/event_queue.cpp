@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "base/net/dm_kernel.h"
 #include "feedhub/module/module_state_internal.h"
 #include "feedhub/service/service_internal.h"
@@ -18,20 +20,30 @@ DeferredEventQueue& DeferredEventQueue::GetInstance() {
   return queue;
 }
 
-void DeferredEventQueue::Enqueue(const EventPtr& event) {
+void DeferredEventQueue::Enqueue(EventPtr event) {
   if (event->up_session && event->up_session->awaited_request) {
-    event->up_session->pending_events.push_back(event);
+    event->up_session->pending_events.push_back(std::move(event));
   } else {
-    events_.push_back(event);
+    events_.push_back(std::move(event));
   }
 }
 
 void DeferredEventQueue::Drain() {
   while (!events_.empty()) {
-    EventPtr event = events_.front();
+    EventPtr event = std::move(events_.front());
     events_.pop_front();
     if (event->up_service) event->up_service->DispatchEvent(event);
+    KeepSpare(std::move(event));
   }
+}
+
+void DeferredEventQueue::KeepSpare(EventPtr event) {
+  if (event.use_count() != 1) return;
+  Session& session = *event->session;
+  if (session.ended || session.spare_event) return;
+  // The answer goes now, as it would with the event.
+  event->response.reset();
+  session.spare_event = std::move(event);
 }
 
 bool DeferredEventQueue::WaitForSession(const SessionPtr& session) {
@@ -47,11 +59,12 @@ bool DeferredEventQueue::WaitForSession(const SessionPtr& session) {
       if (!session->pending_events.empty()) break;
       if (!pump_()) return false;
     }
-    EventPtr event = session->pending_events.front();
+    EventPtr event = std::move(session->pending_events.front());
     session->pending_events.pop_front();
-    if (event->request == session->awaited_request) {
+    if (event->request() == session->awaited_request) {
       if (event->final && event->up_session)
-        SpareNodes<std::map<RequestPtr, SessionPtr>>::Erase(event->up_session->children, event->request);
+        SpareNodes<std::map<RequestPtr, SessionPtr>>::Erase(event->up_session->children,
+                                                            event->request());
       if (event->kind == EVENT_END) {
         served_ended = true;
         continue;
@@ -67,7 +80,7 @@ bool DeferredEventQueue::WaitForSession(const SessionPtr& session) {
 
 void DeferredEventQueue::Release(const SessionPtr& session) {
   while (!session->pending_events.empty()) {
-    events_.push_back(session->pending_events.front());
+    events_.push_back(std::move(session->pending_events.front()));
     session->pending_events.pop_front();
   }
 }

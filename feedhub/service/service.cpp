@@ -1,5 +1,6 @@
 #include "feedhub/service/service_internal.h"
 
+#include <utility>
 #include <vector>
 
 #include "feedhub/service/spare_nodes_internal.h"
@@ -106,66 +107,78 @@ bool Service::ForwardRequestAndWait(ResponsePtr* answer, const SessionPtr& askin
   return came;
 }
 
-EventPtr Service::MakeEvent(int32_t kind, const SessionPtr& session, const ResponsePtr& response) {
+EventPtr Service::MakeEvent(int32_t kind, const SessionPtr& session, ResponsePtr response) {
   // Without a service that asked (a request's first session) the event
   // would reach no one.
   if (!session->up_service) return nullptr;
-  auto event = std::make_shared<ResponseWrapper>();
+  EventPtr event = std::move(session->spare_event);
+  if (!event || event.use_count() != 1) {
+    event = std::make_shared<ResponseWrapper>();
+    event->session = session;
+  }
+  // A spare already points where this session does; assigning the same
+  // pointers again would count them up and down for nothing.
+  if (event->up_service != session->up_service) event->up_service = session->up_service;
+  if (event->up_session != session->up_session) event->up_session = session->up_session;
   event->kind = kind;
-  event->service = self_;
-  event->session = session;
-  event->up_service = session->up_service;
-  event->up_session = session->up_session;
-  event->request = session->request;
-  event->response = response;
+  event->response = std::move(response);
+  event->final = false;
   event->tag = session->tag;
   return event;
 }
 
-bool Service::DeliverResponse(const SessionPtr& session, const ResponsePtr& response) {
+bool Service::DeliverResponse(const SessionPtr& session, ResponsePtr response) {
   if (!session || !session->request || session->request->response_times == 0) return false;
   if (session->finished || session->ended) return false;
-  EventPtr event = MakeEvent(EVENT_RESPONSE, session, response);
   ++session->response_count;
+  bool last = false;
   if (session->response_count == session->request->response_times || session->failed) {
     session->finished = true;
-    if (response) response->flags |= DSR_FLAG_LAST;
+    last = true;
   }
-  if (session->IsComplete()) {
+  const bool final = session->IsComplete();
+  if (final) {
     session->notify_up = false;
     session->waiting = false;
-    if (event) event->final = true;
     session->finished = true;
-    if (response) response->flags |= DSR_FLAG_LAST;
+    last = true;
   }
+  // Numbered before the event takes it: without a service that asked, the
+  // event is not made and a moved-in answer goes with it.
   if (response) {
+    if (last) response->flags |= DSR_FLAG_LAST;
     response->id = session->number;
     response->count = session->response_count;
   }
-  if (event) DeferredEventQueue::GetInstance().Enqueue(event);
+  if (EventPtr event = MakeEvent(EVENT_RESPONSE, session, std::move(response))) {
+    event->final = final;
+    DeferredEventQueue::GetInstance().Enqueue(std::move(event));
+  }
   CheckSessionEnd(session);
   return true;
 }
 
-bool Service::DeliverException(const SessionPtr& session, const ResponsePtr& response) {
+bool Service::DeliverException(const SessionPtr& session, ResponsePtr response) {
   // A finished session takes no further answer of either kind: a second
   // exception would reach the service above after the last answer.
   if (!session || !session->request || session->finished || session->ended) return false;
-  EventPtr event = MakeEvent(EVENT_EXCEPTION, session, response);
   session->failed = true;
   ++session->response_count;
   session->finished = true;
-  if (response) response->flags |= DSR_FLAG_LAST;
-  if (session->IsComplete()) {
+  const bool final = session->IsComplete();
+  if (final) {
     session->notify_up = false;
     session->waiting = false;
-    if (event) event->final = true;
   }
   if (response) {
+    response->flags |= DSR_FLAG_LAST;
     response->id = session->number;
     response->count = session->response_count;
   }
-  if (event) DeferredEventQueue::GetInstance().Enqueue(event);
+  if (EventPtr event = MakeEvent(EVENT_EXCEPTION, session, std::move(response))) {
+    event->final = final;
+    DeferredEventQueue::GetInstance().Enqueue(std::move(event));
+  }
   CheckSessionEnd(session);
   return true;
 }
@@ -174,7 +187,7 @@ void Service::NotifySessionEnd(const SessionPtr& session) {
   EventPtr event = MakeEvent(EVENT_END, session, nullptr);
   if (!event) return;
   event->final = true;
-  DeferredEventQueue::GetInstance().Enqueue(event);
+  DeferredEventQueue::GetInstance().Enqueue(std::move(event));
 }
 
 void Service::EndChildSession(const RequestPtr& request, const SessionPtr& child) {
@@ -186,15 +199,18 @@ void Service::EndChildSession(const RequestPtr& request, const SessionPtr& child
   for (const SessionPtr& session : matching) service->CancelSession(session);
 }
 
-void Service::CheckSessionEnd(const SessionPtr& session) {
-  if (!session || session->ending || session->ended) return;
-  if (session->in_request || session->in_handler) return;
-  session->ending = true;
-  if (!session->IsComplete()) {
-    session->ending = false;
+void Service::CheckSessionEnd(const SessionPtr& entry) {
+  if (!entry || entry->ending || entry->ended) return;
+  if (entry->in_request || entry->in_handler) return;
+  entry->ending = true;
+  if (!entry->IsComplete()) {
+    entry->ending = false;
     return;
   }
-  // The session's service may lose its last other holder below.
+  // The end below erases the session from the maps that hold it, and
+  // `entry` may be one of their entries: from here on the session and its
+  // service are held here.
+  const SessionPtr session = entry;
   ServicePtr hold = session->owner;
   if (session->notify_up) NotifySessionEnd(session);
   if (session->request->response_times != 0 && session->response_count == 0)
@@ -209,6 +225,7 @@ void Service::CheckSessionEnd(const SessionPtr& session) {
   session->ended = true;
   session->ending = false;
   session->waiting = false;
+  session->spare_event.reset();
   onSessionEnd(session);
   SessionNodes::Erase(sessions_, session->number);
   // An ended session keeps the chain below it alive no longer: whoever
@@ -242,12 +259,12 @@ void Service::DispatchEvent(const EventPtr& event) {
   // itself) still reaches the service's handlers.
   const SessionPtr& up = event->up_session;
   if (up && up->ended) return;
-  if (up && event->final) ChildNodes::Erase(up->children, event->request);
+  if (up && event->final) ChildNodes::Erase(up->children, event->request());
   if (up) up->in_handler = true;
   if (event->kind == EVENT_RESPONSE) {
-    onResponse(up, event->session, event->request, event->response, event->tag);
+    onResponse(up, event->session, event->request(), event->response, event->tag);
   } else if (event->kind == EVENT_EXCEPTION) {
-    onException(up, event->session, event->request, event->response, event->tag);
+    onException(up, event->session, event->request(), event->response, event->tag);
   }
   if (!up) return;
   up->in_handler = false;

@@ -70,6 +70,12 @@ struct Session {
   // deque already takes two blocks and nearly every session has none.
   std::list<EventPtr> pending_events;
   int32_t tag = 0;                      // handed along the chain to the response handlers
+  // The event this session's last answer travelled in, kept without its
+  // answer once dispatched while nobody else holds it, so that a stream's
+  // next answer takes no block and counts no reference. It holds this
+  // session, the service that asked and its session, which this session
+  // holds itself until its end; the end lets the spare go.
+  EventPtr spare_event;
 
   // True unless keep-open is set, or the session has not failed, still has
   // children or is waiting, and has not had all the answers its request
@@ -79,17 +85,22 @@ struct Session {
 
 enum EventKind : int32_t { EVENT_RESPONSE = 0, EVENT_EXCEPTION = 1, EVENT_END = 2 };
 
-// One answer or end notice on its way to the service that asked.
+// One answer or end notice on its way to the service that asked. The
+// delivering service and the request are the session's own, which it keeps
+// for life (its owner and request never change once made), so the event
+// reaches them through the session instead of holding counts of its own.
+// The service that asked and its session are held here: an ended session
+// lets go of them while its events may still be queued.
 struct ResponseWrapper {
   int32_t kind = EVENT_RESPONSE;
-  ServicePtr service;  // the delivering service
-  SessionPtr session;  // the session the answer was delivered to
+  SessionPtr session;  // the session the answer was delivered to (its owner delivered it); never empty
   ServicePtr up_service;
   SessionPtr up_session;
-  RequestPtr request;
   ResponsePtr response;  // may be empty
   bool final = false;    // this event closes the delivering session
   int32_t tag = 0;
+
+  const RequestPtr& request() const { return session->request; }
 };
 
 class Service {
@@ -130,8 +141,10 @@ class Service {
   // session's number and answer count, marked last when it is, queued for
   // the service that asked. False, and dropped, for a missing, ended or
   // finished session, and (responses) for a request that wants no answers.
-  bool DeliverResponse(const SessionPtr& session, const ResponsePtr& response);
-  bool DeliverException(const SessionPtr& session, const ResponsePtr& response);
+  // The answer is taken by value: a caller done with it moves it in, and
+  // the event takes it over without counting a reference more.
+  bool DeliverResponse(const SessionPtr& session, ResponsePtr response);
+  bool DeliverException(const SessionPtr& session, ResponsePtr response);
 
   // Fails the session (unless it has ended), calls onCancelRequest and runs
   // the end check, which cancels what it forwarded.
@@ -142,6 +155,9 @@ class Service {
   // the answer place when no answer was given, cancels its children, calls
   // onSessionEnd and leaves the map. Nothing while the session's own
   // request or answer handler runs: those run the check when they return.
+  // `session` may be an entry of a map the end erases (a holder's list of
+  // its sessions): an ending session is held by the check itself, so a
+  // caller need not hold one for every answer in case it is the last.
   void CheckSessionEnd(const SessionPtr& session);
   // Hands an event to this service, the one that asked.
   void DispatchEvent(const EventPtr& event);
@@ -166,7 +182,7 @@ class Service {
   // Cancels, in the child's own service, every session for the request.
   static void EndChildSession(const RequestPtr& request, const SessionPtr& child);
   // Null when the session has no service that asked: nobody would get it.
-  EventPtr MakeEvent(int32_t kind, const SessionPtr& session, const ResponsePtr& response);
+  EventPtr MakeEvent(int32_t kind, const SessionPtr& session, ResponsePtr response);
 
   std::map<int32_t, SessionPtr> sessions_;
   int32_t session_counter_ = 0;
@@ -193,7 +209,7 @@ class DeferredEventQueue {
 
   // Into the pending list of the asking session when a synchronous wait
   // runs on it, else into the queue.
-  void Enqueue(const EventPtr& event);
+  void Enqueue(EventPtr event);
   // Dispatches queued events, in order, until none is left.
   void Drain();
   // Waits for the answer to the session's awaited request (set by the
@@ -210,6 +226,8 @@ class DeferredEventQueue {
 
  private:
   DeferredEventQueue();
+  // A dispatched event nobody else holds becomes its session's spare.
+  static void KeepSpare(EventPtr event);
 
   std::deque<EventPtr> events_;
   Pump pump_;

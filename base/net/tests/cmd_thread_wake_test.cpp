@@ -1,7 +1,8 @@
 // An asynchronous command queued into the ring takes no lock the worker
 // takes: these are the races that leaves, a command queued just as the
 // worker (or DispatchOne on it) decides to sleep, and commands queued by
-// several threads just as Stop begins.
+// several threads just as Stop begins. A synchronous caller spins on its
+// call, then sleeps: its release comes on both sides of that moment.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -112,6 +113,39 @@ TEST(CmdThreadWake, CommandsQueuedAsStopBeginsAreRunDroppedOrRefused) {
     }
     EXPECT_EQ(deleted.load(), made.load()) << "round " << round;
   }
+}
+
+// Several callers at once, each command taking a little longer than the
+// last, so that releases meet callers still spinning, falling asleep and
+// asleep: every caller gets its own command's result, once.
+TEST(CmdThreadWake, SynchronousCallersReleasedWhileSpinningOrAsleepGetTheirOwnResult) {
+  constexpr int kCallers = 3;
+  constexpr int kRounds = 400;
+  CCmdThread worker(nullptr);
+  ASSERT_TRUE(worker.Start());
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kCallers; ++t) {
+    callers.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const int expected = t * kRounds + round + 1;
+        FnCmd cmd([round, expected] {
+          SpinFor(std::chrono::microseconds(round % 60));
+          return expected;
+        });
+        if (worker.Sync(&cmd) != expected) ++wrong;
+      }
+    });
+  }
+  for (std::thread& c : callers) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+  // And one released a long while after it went to sleep.
+  FnCmd slow([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 7;
+  });
+  EXPECT_EQ(worker.Sync(&slow), 7);
+  worker.Stop();
 }
 
 }  // namespace

@@ -328,6 +328,36 @@ TEST(RequestIds, CountTo16777215ThenWrapToOneKeepingTheHighBits) {
   EXPECT_EQ(TakeAndRelease(), 3);
 }
 
+// Ids of one counter value under other server bits land on one run of the
+// live set: releasing some of them, in any order, frees exactly those, and
+// the others stay skipped.
+TEST(RequestIds, ReleasedIdsAreFreeAgainAndHeldOnesStaySkipped) {
+  constexpr uint32_t kFirstLow = 101, kPerHigh = 50;
+  std::vector<int32_t> held;
+  for (uint32_t high = 1; high <= 4; ++high) {
+    feedhub::SetRequestIdHighBits(high);
+    feedhub::SetRequestIdCounterForTest(kFirstLow - 1);
+    for (uint32_t i = 0; i < kPerHigh; ++i) held.push_back(feedhub::NextRequestId());
+  }
+  for (auto it = held.rbegin(); it != held.rend(); ++it)
+    if (*it & 1) feedhub::ReleaseRequestId(*it);
+  for (uint32_t high = 1; high <= 4; ++high) {
+    feedhub::SetRequestIdHighBits(high);
+    feedhub::SetRequestIdCounterForTest(kFirstLow - 1);
+    std::vector<int32_t> again;
+    for (uint32_t low = kFirstLow; low < kFirstLow + kPerHigh; low += 2) {
+      again.push_back(feedhub::NextRequestId());
+      EXPECT_EQ(again.back(), static_cast<int32_t>(high << 24 | low)) << "the held even ids are skipped";
+    }
+    for (int32_t id : again) feedhub::ReleaseRequestId(id);
+  }
+  for (int32_t id : held)
+    if (!(id & 1)) feedhub::ReleaseRequestId(id);
+  feedhub::SetRequestIdHighBits(0);
+  feedhub::SetRequestIdCounterForTest(kFirstLow - 1);
+  EXPECT_EQ(TakeAndRelease(), static_cast<int32_t>(kFirstLow)) << "every id is free again";
+}
+
 // A login reply whose word has bits 24-30 clear after one that set them
 // replaces the word whole, and the counter starts over the ids of requests
 // still open: they are skipped, and free again once their requests end.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,35 @@ TEST_F(Chain, AnswersAreNumberedAndTheLastEndsEverySession) {
   EXPECT_EQ(caller->ends, 1);
   EXPECT_TRUE(top->sessions().empty() && relay->sessions().empty() && caller->sessions().empty());
   EXPECT_EQ(top->cancels + relay->cancels, 0);
+}
+
+// A stream's answers travel in reused events: each answer still goes as
+// soon as it is dispatched, and once the stream ends the queue holds none
+// of its sessions. One hop, so that the event dispatched last carries the
+// answer.
+TEST_F(Chain, AStreamLeavesNeitherAnswersNorSessionsInTheQueue) {
+  auto direct = MakeService<Caller>(top);
+  ASSERT_TRUE(direct->StartSession(nullptr, 0, MakeRequest("/quote/kline?response_times=-1")));
+  SessionPtr up = top->open[0];
+  std::weak_ptr<feedhub::Session> top_session = up, caller_session = direct->first;
+  for (int i = 0; i < 3; ++i) {
+    ResponsePtr answer = Answer();
+    std::weak_ptr<DSResponse> sent = answer;
+    EXPECT_TRUE(top->DeliverResponse(up, std::move(answer)));
+    DeferredEventQueue::GetInstance().Drain();
+    EXPECT_TRUE(sent.expired()) << "answer " << i + 1 << " is let go once dispatched";
+  }
+  std::vector<Seen> expected = {{0, 0, 1, 0}, {0, 0, 2, 0}, {0, 0, 3, 0}};
+  EXPECT_EQ(direct->seen, expected);
+  direct->CancelAllSessions();
+  DeferredEventQueue::GetInstance().Drain();
+  EXPECT_TRUE(up->ended);
+  top->open.clear();
+  up.reset();
+  direct->first.reset();
+  direct->DropSelf();
+  EXPECT_TRUE(top_session.expired());
+  EXPECT_TRUE(caller_session.expired());
 }
 
 TEST_F(Chain, AnExceptionEndsAtOnceAndIsLast) {
