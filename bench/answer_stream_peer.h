@@ -51,9 +51,14 @@ class AnswerStreamPeer {
     shutdown(listener_, SHUT_RDWR);
     close(listener_);
     if (accepter_.joinable()) accepter_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& link : links_) shutdown(link->fd, SHUT_RDWR);
-    for (auto& link : links_) {
+    // The readers take the lock as they end: they are joined without it.
+    std::vector<std::shared_ptr<Link>> links;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      links.swap(links_);
+    }
+    for (auto& link : links) shutdown(link->fd, SHUT_RDWR);
+    for (auto& link : links) {
       if (link->reader.joinable()) link->reader.join();
       close(link->fd);
     }

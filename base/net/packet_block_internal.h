@@ -8,9 +8,16 @@
 #include <cstddef>
 #include <memory>
 
+#include "base/net/bounds_internal.h"
 #include "base/runtime/spare_blocks.h"
 
 namespace qor_base {
+
+// The blocks of a paused connection's queue come back while it is paused and
+// are taken again when it resumes: a class that keeps less sends each of them
+// to the heap and back.
+static_assert(kSpareBytesPerClass >= kMostUndeliveredInput,
+              "a size class keeps a connection's undelivered input");
 
 using PacketBlock = std::unique_ptr<char[], GiveBytesFree>;
 

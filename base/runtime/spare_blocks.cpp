@@ -52,6 +52,12 @@ struct ThreadLists {
   Held held[kMostPools];
 };
 thread_local ThreadLists t_lists;
+// The live thread's lists, null before its first take or give and once it
+// is ending. Every take and give reads it: in the static TLS block, where a
+// fs-relative load reaches it, rather than through __tls_get_addr, which a
+// shared library's thread-locals otherwise cost on every access. A library
+// loaded later (dlopen) finds room there for one pointer.
+thread_local Held* t_held __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Without AddressSanitizer both do nothing; kept blocks keep their first
 // word, the link, unpoisoned.
@@ -75,6 +81,7 @@ struct SpareThreadEnd {
   ~SpareThreadEnd() {
     ThreadLists& lists = t_lists;
     lists.state = kEnded;
+    t_held = nullptr;
     for (int i = 0; i < kMostPools; ++i) {
       SpareBlocks* pool = g_pools[i].load();
       if (!pool) continue;
@@ -103,18 +110,20 @@ namespace {
 
 // A thread's first take or give: its lists from now on, or null once the
 // thread is ending.
-__attribute__((noinline)) Held* ArmThread(ThreadLists& lists) {
+__attribute__((noinline)) Held* ArmThread() {
+  ThreadLists& lists = t_lists;
   if (lists.state == kEnded) return nullptr;
   lists.state = kLive;
   t_end.armed = true;  // makes the ender, which runs at the thread's end
+  t_held = lists.held;
   return lists.held;
 }
 
 // The thread's lists, or null once the thread is ending.
 inline Held* ThreadHeld() {
-  ThreadLists& lists = t_lists;
-  if (__builtin_expect(lists.state == kLive, 1)) return lists.held;
-  return ArmThread(lists);
+  Held* held = t_held;
+  if (__builtin_expect(held != nullptr, 1)) return held;
+  return ArmThread();
 }
 
 }  // namespace
@@ -137,15 +146,19 @@ void* SpareBlocks::Take() {
   Held* lists = index_ >= 0 ? ThreadHeld() : nullptr;
   if (!lists) return std::malloc(block_bytes_);
   Held& held = lists[index_];
-  // What this thread freed last is the warmest.
-  if (auto* b = static_cast<Block*>(held.first)) {
-    held.first = b->next;
-    if (--held.n == 0) held.last = nullptr;
-    Unpoison(b, block_bytes_);
-    return b;
+  // Blocks taken from the shared stack serve first: a thread that also frees
+  // would otherwise serve itself from its own frees and leave the stack it
+  // took idle while the other takers find the shared one empty and go to the
+  // heap. Then what this thread freed last, the warmest.
+  if (!held.own) {
+    if (auto* b = static_cast<Block*>(held.first)) {
+      held.first = b->next;
+      if (--held.n == 0) held.last = nullptr;
+      Unpoison(b, block_bytes_);
+      return b;
+    }
+    if (shared_.load(std::memory_order_relaxed)) held.own = shared_.exchange(nullptr, std::memory_order_acquire);
   }
-  if (!held.own && shared_.load(std::memory_order_relaxed))
-    held.own = shared_.exchange(nullptr, std::memory_order_acquire);
   if (auto* b = static_cast<Block*>(held.own)) {
     held.own = b->next;
     if (held.own) Prefetch(held.own, block_bytes_);

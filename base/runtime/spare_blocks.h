@@ -9,8 +9,10 @@
 // on a short list of its own; kSpareBatch of them go onto one shared stack
 // together. A thread that allocates takes the whole shared stack at once into
 // a list of its own and serves itself from that, so no block is popped one
-// by one from the shared stack and none can be handed out twice. A block the
-// same thread freed and has not handed on yet serves it first.
+// by one from the shared stack and none can be handed out twice. Until that
+// list is used up it serves first, so that a thread which also frees blocks
+// of the size does not leave it idle while other threads find the stack
+// empty; then a block the same thread freed and has not handed on yet.
 //
 // TakeBytes and GiveBytes keep byte blocks of any size in size classes of
 // SpareBlocks and are interchangeable with malloc and free: a block from
@@ -22,8 +24,13 @@
 // kSpareBatch - 1 blocks a freeing thread holds to hand on; past that a
 // freed block goes back to the heap, as a thread's lists do when the thread
 // ends. A size class of TakeBytes keeps at most kSpareBytesPerClass bytes of
-// blocks. Kept blocks are poisoned under AddressSanitizer, so a use after
-// free is still caught.
+// blocks: as much as a connection's undelivered input may hold
+// (base/net/bounds_internal.h). A stream's packets, and the tables made of
+// them, are that much in flight when its reading pauses; they come back while
+// it is paused and are taken again when it resumes, and a smaller bound sends
+// each of them to the heap and back (freed on one thread into the arena that
+// another allocates from, under that arena's lock). Kept blocks are poisoned
+// under AddressSanitizer, so a use after free is still caught.
 //
 // Threads: any. A SpareBlocks is never destroyed (threads' lists outlive
 // any order of static destruction): make it with new and keep it.
@@ -39,7 +46,7 @@ namespace qor_base {
 struct SpareThreadEnd;
 
 constexpr size_t kSpareBatch = 32;
-constexpr size_t kSpareBytesPerClass = 1u << 20;
+constexpr size_t kSpareBytesPerClass = 16u << 20;
 // The size classes of TakeBytes: powers of two from the smallest to the
 // largest; a larger block goes to and from the heap directly.
 constexpr size_t kSmallestSpareClass = 64;

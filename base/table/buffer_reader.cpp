@@ -146,6 +146,16 @@ bool ReadColumns(ByteCursor& c, TableData* t, ReadBudget& budget) {
   // Read once: the cells written below cannot change them, but the compiler
   // cannot tell.
   const int cols = t->cols(), rows = t->rows();
+  // One row of fixed cells only (most answers): its cells, column after
+  // column, are the row as it lies in memory, the columns' offsets running
+  // on without gaps.
+  if (rows == 1 && t->schema().plain()) {
+    const size_t width = t->schema().width();
+    const uint8_t* p;
+    if (!c.Bytes(width, &p)) return false;
+    if (width) std::memcpy(t->Row(0), p, width);
+    return true;
+  }
   for (int k = 0; k < cols; ++k) {
     const TableColumn& col = t->column(k);
     if (!IsPointerType(col.type)) {

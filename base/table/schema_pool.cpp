@@ -98,7 +98,9 @@ struct RecentSchemas {
   int32_t stock[kSize] = {};  // references held beside the cache's own
   int next = 0;
 };
-thread_local RecentSchemas t_recent;
+// In the static TLS block (a fs-relative load, not a call of __tls_get_addr
+// on every table made or freed); a library loaded later finds room for it.
+thread_local RecentSchemas t_recent __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 

@@ -86,6 +86,37 @@ TEST(SpareBlocks, AThreadTakesWhatItGaveItselfFirst) {
   EXPECT_EQ(pool.kept(), 0u);
 }
 
+// A thread that takes a block for every one it frees (the delivery thread: a
+// table made for every packet freed) serves itself from the stack it took
+// before its own frees, which it hands on: the stack is not left idle with
+// it while another thread's takes go to the heap.
+TEST(SpareBlocks, AThreadThatAlsoFreesLeavesNoTakenStackIdle) {
+  SpareBlocks& pool = Pool();
+  Drain(pool);
+  std::vector<void*> blocks = TakeOnThread(pool, 2 * kSpareBatch);
+  GiveOnThread(pool, blocks);
+  const std::set<void*> known(blocks.begin(), blocks.end());
+  std::atomic<int> step{0};
+  std::thread cycler([&] {
+    void* held = pool.Take();
+    for (size_t i = 0; i < 2 * kSpareBatch; ++i) {
+      void* next = pool.Take();
+      pool.Give(held);
+      held = next;
+    }
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    pool.Give(held);
+  });
+  while (step != 1) std::this_thread::yield();
+  std::vector<void*> other = TakeOnThread(pool, kSpareBatch);
+  step = 2;
+  cycler.join();
+  for (void* b : other) EXPECT_EQ(known.count(b), 1u);
+  GiveOnThread(pool, other);
+  Drain(pool);
+}
+
 TEST(SpareBlocks, KeepsNoMoreThanItsBound) {
   SpareBlocks& pool = Pool();
   Drain(pool);

@@ -194,6 +194,36 @@ TEST(Buffer, WriteReadWriteGivesTheSameBytes) {
   EXPECT_STREQ(unit, "名称");
 }
 
+// A table of one row of fixed cells, the shape of most answers, reads in a
+// piece of its own: every cell lands where its column says, and a buffer cut
+// anywhere is refused.
+TEST(Buffer, OneRowOfFixedCellsReadsEveryCell) {
+  Table t = Make("obj:9c;t:T;h:h;v:q;px:f;d:d;u:C", 1, "quote");
+  table_set_buff(t.get(), 0, 0, "SH600000", 8, 0);
+  table_set_time(t.get(), 0, 1, 1700000002, 0);
+  table_set_short(t.get(), 0, 2, -7);
+  table_set_int64(t.get(), 0, 3, int64_t{1} << 40);
+  table_set_float(t.get(), 0, 4, 10.25f);
+  table_set_double(t.get(), 0, 5, -3.5);
+  table_set_int(t.get(), 0, 6, 200);
+  Bytes b = ToBuff(t.get());
+  Table back = FromBuff(b);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ToBuff(back.get()), b);
+  EXPECT_EQ(table_rows(back.get()), 1);
+  EXPECT_STREQ(static_cast<const char*>(table_get_buff(back.get(), 0, 0)), "SH600000");
+  EXPECT_EQ(table_get_time_t(back.get(), 0, 1), 1700000002);
+  EXPECT_EQ(table_get_short(back.get(), 0, 2), -7);
+  EXPECT_EQ(table_get_int64(back.get(), 0, 3), int64_t{1} << 40);
+  EXPECT_EQ(table_get_float(back.get(), 0, 4), 10.25f);
+  EXPECT_EQ(table_get_double(back.get(), 0, 5), -3.5);
+  EXPECT_EQ(table_get_uint(back.get(), 0, 6), 200u);
+  for (size_t n = 1; n < b.size(); ++n) {
+    Bytes cut(b.begin(), b.begin() + static_cast<long>(n));
+    EXPECT_FALSE(FromBuff(cut)) << n;
+  }
+}
+
 // Cells of 1, 2, 3, 4 and 8 bytes and a text; row r holds values made from v.
 constexpr const char* kShapes = "a:c;b:h;c:3c;d:i;e:q;f:s";
 
