@@ -8,12 +8,13 @@
 // thread may call. Every change takes the registry's own lock; a check
 // answers from a lock-free slot when it can (see slots_), which the changes
 // keep true under the lock, so a check that follows a removal on any thread
-// sees it. The lock is never held while a caller's code runs. Lock order: the callback lock
-// (callback delivery) before this one; nothing here takes another lock.
+// sees it. The lock is never held while a caller's code runs. Lock order:
+// the callback lock (callback delivery) before this one; nothing here takes
+// another lock.
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory_resource>
