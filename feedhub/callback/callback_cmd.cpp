@@ -78,9 +78,11 @@ int CallbackCmd::Deliver() {
 
 int ProcCallbackMessage(uintptr_t wparam, intptr_t lparam) {
   auto handle = static_cast<qor_platform::HandleId>(wparam);
-  std::shared_ptr<CallbackCmd> cmd;
+  // No reference taken: the table's entry never owned the command, whose
+  // sender waits in the send until this returns.
+  CallbackCmd* cmd = nullptr;
   if (wparam != 0 && wparam == handle)
-    cmd = HandleTable::Instance().Get<CallbackCmd>(handle, HandleKind::kCallback);
+    cmd = HandleTable::Instance().PeekAs<CallbackCmd>(handle, HandleKind::kCallback);
   if (!cmd) {
     QOR_FEEDHUB_LOG(kLogError, "error callback message.");
     return -1;

@@ -57,6 +57,7 @@ bool CIDRegistry::AddRoot(int32_t id) {
   auto found = maps_[ID_KIND_PROXY].find(id);
   if (found != maps_[ID_KIND_PROXY].end()) Release(&found->second, kMaskAll);
   root_ = &maps_[ID_KIND_PROXY].try_emplace(id, id, ID_KIND_PROXY).first->second;
+  Registered(*root_);
   return true;
 }
 
@@ -76,6 +77,7 @@ bool CIDRegistry::Add(int32_t id, int32_t kind, int32_t parent_id) {
   }
   CIDItem* item = &map->try_emplace(id, id, kind).first->second;
   CDMTree::AppendChild(&parent->second, item);
+  Registered(*item);
   return true;
 }
 
@@ -112,8 +114,9 @@ bool CIDRegistry::RemoveRequestsAndGroups(int32_t proxy_id) {
 }
 
 bool CIDRegistry::IsRegistered(int32_t id, int32_t kind) const {
-  std::lock_guard<std::mutex> hold(lock_);
   if (kind < ID_KIND_PROXY || kind > ID_KIND_REQUEST) return false;
+  if (slots_[SlotOf(id, kind)].load() == KeyOf(id, kind)) return true;
+  std::lock_guard<std::mutex> hold(lock_);
   auto found = maps_[kind].find(id);
   return found != maps_[kind].end();
 }
@@ -130,7 +133,20 @@ void CIDRegistry::Release(CIDItem* item, uint32_t mask) {
   item->Unlink();
   auto& map = maps_[item->kind()];
   auto found = map.find(item->id());
-  if (found != map.end() && &found->second == item) map.erase(found);
+  if (found != map.end() && &found->second == item) {
+    Unregistered(*item);
+    map.erase(found);
+  }
+}
+
+void CIDRegistry::Registered(const CIDItem& item) {
+  std::atomic<uint64_t>& slot = slots_[SlotOf(item.id(), item.kind())];
+  if (slot.load(std::memory_order_relaxed) == 0) slot.store(KeyOf(item.id(), item.kind()));
+}
+
+void CIDRegistry::Unregistered(const CIDItem& item) {
+  std::atomic<uint64_t>& slot = slots_[SlotOf(item.id(), item.kind())];
+  if (slot.load(std::memory_order_relaxed) == KeyOf(item.id(), item.kind())) slot.store(0);
 }
 
 }  // namespace feedhub

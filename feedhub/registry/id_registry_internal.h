@@ -4,12 +4,16 @@
 // a request stops further callbacks.
 //
 // The ids form one tree: the root proxy at the top, a sub proxy under its
-// parent proxy, a group or a request under the proxy it was sent to. Every
-// operation takes the registry's own lock, so any thread may call; the lock
-// is never held while a caller's code runs. Lock order: the callback lock
-// (callback delivery) before this one; nothing here takes another lock.
+// parent proxy, a group or a request under the proxy it was sent to. Any
+// thread may call. Every change takes the registry's own lock; a check
+// answers from a lock-free slot when it can (see slots_), which the changes
+// keep true under the lock, so a check that follows a removal on any thread
+// sees it. The lock is never held while a caller's code runs. Lock order:
+// the callback lock (callback delivery) before this one; nothing here takes
+// another lock.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -118,7 +122,25 @@ class alignas(64) CIDRegistry {
   // in the mask. Lock held.
   void Release(CIDItem* item, uint32_t mask);
 
-  mutable std::mutex lock_;  // guards everything below
+  // A lock-free answer for most look-ups: slot SlotOf(id, kind) holds the
+  // key of the registered item that took it first, or 0. Written under the
+  // lock as the maps change; a key found there is registered, anything else
+  // asks the maps. The slots sit apart from the lock and the map nodes, so a
+  // callback thread's check reads one line the registering thread wrote.
+  static constexpr size_t kSlots = 1024;
+  static uint64_t KeyOf(int32_t id, int32_t kind) {
+    return (uint64_t{static_cast<uint32_t>(kind) + 1} << 32) | static_cast<uint32_t>(id);
+  }
+  static size_t SlotOf(int32_t id, int32_t kind) {
+    return (static_cast<uint32_t>(id) * 3u + static_cast<uint32_t>(kind)) % kSlots;
+  }
+  // Lock held.
+  void Registered(const CIDItem& item);
+  void Unregistered(const CIDItem& item);
+
+  alignas(64) std::atomic<uint64_t> slots_[kSlots] = {};
+
+  alignas(64) mutable std::mutex lock_;  // guards everything below
   // Keeps what the maps release for their next nodes; made before them and
   // gone after them.
   IdNodePool nodes_;

@@ -106,6 +106,12 @@ std::shared_ptr<void> HandleTable::Lookup(HandleId id, HandleKind kind, const ch
   return object;
 }
 
+void* HandleTable::Peek(HandleId id, HandleKind kind) const {
+  std::shared_lock<std::shared_mutex> lock(impl_->mutex);
+  const Impl::Entry* e = impl_->Live(id);
+  return e && e->kind == kind ? e->object.get() : nullptr;
+}
+
 bool HandleTable::Contains(HandleId id, HandleKind kind) const {
   std::shared_lock<std::shared_mutex> lock(impl_->mutex);
   const Impl::Entry* e = impl_->Live(id);

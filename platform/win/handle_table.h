@@ -60,6 +60,14 @@ class QOR_PLATFORM_API HandleTable {
   std::shared_ptr<T> Get(HandleId id, HandleKind kind) const {
     return std::static_pointer_cast<T>(Find(id, kind));
   }
+  // The object's address when id is live and of that kind, else null,
+  // without taking a reference: for a caller whose object is kept alive by
+  // other means until its use ends (a sent command whose sender waits).
+  void* Peek(HandleId id, HandleKind kind) const;
+  template <typename T>
+  T* PeekAs(HandleId id, HandleKind kind) const {
+    return static_cast<T*>(Peek(id, kind));
+  }
   bool Contains(HandleId id, HandleKind kind) const;
   // Calls visit with the object while the table holds it, without taking a
   // reference; visit must not call back into the table. false (and no call)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using feedhub::CIDRegistry;
@@ -98,6 +101,69 @@ TEST(IdRegistry, ReAddingAnIdMovesItAndReleasingTheOldOneSparesTheNew) {
   EXPECT_TRUE(ids.IsRegistered(21, ID_KIND_REQUEST));
   EXPECT_FALSE(ids.Add(1, ID_KIND_PROXY, 2)) << "a proxy cannot go under its own subtree";
   EXPECT_TRUE(ids.IsRegistered(2, ID_KIND_PROXY));
+}
+
+// Ids that share a lock-free slot: 1024 apart, or one of each kind that the
+// slot's hash folds together (proxy 0, group 341). Whichever holds the slot,
+// the others answer from the maps, and a removal of either stays seen.
+TEST(IdRegistry, IdsSharingASlotAnswerAlikeInAnyOrder) {
+  struct Case {
+    Entry first, second;
+  };
+  for (const Case& c : {Case{{5, ID_KIND_REQUEST}, {5 + 1024, ID_KIND_REQUEST}},
+                        Case{{341, ID_KIND_GROUP}, {1024, ID_KIND_PROXY}},
+                        Case{{7, ID_KIND_GROUP}, {7 + 2048, ID_KIND_GROUP}}}) {
+    for (bool first_goes_first : {true, false}) {
+      CIDRegistry ids;
+      ASSERT_TRUE(ids.AddRoot(1));
+      ASSERT_TRUE(ids.Add(c.first.id, c.first.kind, 1));
+      ASSERT_TRUE(ids.Add(c.second.id, c.second.kind, 1));
+      ExpectRegistered(ids, {c.first, c.second}, {});
+      const Entry gone = first_goes_first ? c.first : c.second;
+      const Entry kept = first_goes_first ? c.second : c.first;
+      ASSERT_TRUE(ids.Remove(gone.id, gone.kind));
+      ExpectRegistered(ids, {kept}, {gone});
+      ASSERT_TRUE(ids.Add(gone.id, gone.kind, 1));
+      ASSERT_TRUE(ids.Remove(kept.id, kept.kind));
+      ExpectRegistered(ids, {gone}, {kept});
+      ASSERT_TRUE(ids.RemoveRoot());
+      ExpectRegistered(ids, {}, {c.first, c.second, {1, ID_KIND_PROXY}});
+    }
+  }
+}
+
+// A check on another thread after a removal returned never finds the id,
+// and one made while the id is known to be live always does.
+TEST(IdRegistry, ChecksOnAnotherThreadSeeEveryChangeThatReturned) {
+  CIDRegistry ids;
+  ASSERT_TRUE(ids.AddRoot(1));
+  constexpr int32_t kIds = 20000;
+  std::atomic<int32_t> live{0};  // added, not yet removed
+  std::atomic<int32_t> gone{0};  // every id up to this one was removed
+  std::atomic<int> wrong{0};
+  std::thread checker([&] {
+    while (gone.load() < kIds) {
+      const int32_t removed = gone.load();
+      if (removed > 0 && ids.IsRegistered(removed, ID_KIND_REQUEST)) ++wrong;
+      const int32_t added = live.load();
+      if (added > removed && !ids.IsRegistered(added, ID_KIND_REQUEST) && live.load() == added) ++wrong;
+    }
+  });
+  // Each id stays live while the next is added: it is removed only once
+  // `live` names its successor.
+  for (int32_t id = 1; id <= kIds; ++id) {
+    ASSERT_TRUE(ids.Add(id, ID_KIND_REQUEST, 1));
+    live.store(id);
+    if (id > 1) {
+      ASSERT_TRUE(ids.Remove(id - 1, ID_KIND_REQUEST));
+      gone.store(id - 1);
+    }
+  }
+  live.store(0);
+  ASSERT_TRUE(ids.Remove(kIds, ID_KIND_REQUEST));
+  gone.store(kIds);
+  checker.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

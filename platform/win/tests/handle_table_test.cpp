@@ -23,10 +23,14 @@ TEST(HandleTable, IdsNameTheirKindAndDieOnRelease) {
   EXPECT_EQ(table.KindOf(id), HandleKind::kString);
   EXPECT_EQ(*table.Get<std::string>(id, HandleKind::kString), "abc");
   EXPECT_EQ(table.Find(id, HandleKind::kCommand), nullptr) << "wrong kind";
+  EXPECT_EQ(table.PeekAs<std::string>(id, HandleKind::kString), text.get());
+  EXPECT_EQ(table.Peek(id, HandleKind::kCommand), nullptr) << "wrong kind";
+  EXPECT_EQ(text.use_count(), 2) << "a peek takes no reference";
   EXPECT_FALSE(table.Release(id, HandleKind::kTable));
   EXPECT_TRUE(table.Release(id, HandleKind::kString));
   EXPECT_FALSE(table.Release(id, HandleKind::kString));
   EXPECT_EQ(table.Find(id, HandleKind::kString), nullptr);
+  EXPECT_EQ(table.Peek(id, HandleKind::kString), nullptr);
   EXPECT_EQ(table.KindOf(id), HandleKind::kNone);
   EXPECT_EQ(text.use_count(), 1) << "the table let go of its reference";
   EXPECT_EQ(table.Add(HandleKind::kString, nullptr), 0u);
