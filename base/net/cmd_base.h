@@ -25,8 +25,9 @@ class QOR_BASE_API CmdBase {
   // Runs on the delivery thread; a synchronous caller gets the result.
   virtual int Execute() = 0;
 
-  // Set only while a synchronous caller waits for this command; signalled
-  // once it has run (or when it is dropped unrun).
+  // Kept in the layout for commands made elsewhere; no executor sets it:
+  // a synchronous caller waits on a record of its own (cmd_thread_internal.h),
+  // and what an executor deletes is decided by the queue a command came by.
   win::Event* wait_event;
   // Given when the command is queued asynchronously in thread mode (never 0
   // there); 0 otherwise.

@@ -101,7 +101,7 @@ int PostCallback(CallbackCmd* cmd, DataRequestContainer* container) {
     cmd->send = 1;
   }
   int queued = callbacks ? callbacks->executor.AsyncExeCmd(cmd, CCmdExecutor::PRIORITY_NORMAL) : 0;
-  if (queued == 0 && !cmd->wait_event) delete cmd;
+  if (queued == 0) delete cmd;
   return queued;
 }
 
