@@ -241,14 +241,17 @@ void TakeQueued(Shared& s) {
 }
 
 // Runs one command taken off a list: releases a synchronous caller with
-// the result, deletes any other command.
+// the result, deletes any other command, then runs its tail, which the
+// worker finishes before it takes the next command.
 void Run(CmdBase* cmd, int list) {
   const int result = cmd->Execute();
+  const CmdTail tail = cmd->TakeTail();
   if (list == kSyncList) {
     SyncWait::Of(cmd)->Release(result);
   } else {
     delete cmd;
   }
+  if (tail) tail();
 }
 
 // Under the side lock: the first list the worker holds commands of whose
@@ -493,7 +496,10 @@ int CCmdThread::Sync(CmdBase* cmd) {
   }
   if (IsWorkerThread()) {
     s.cs.Leave();
-    return cmd->Execute();
+    // The caller is this thread: the tail runs before it gets the result.
+    const int result = cmd->Execute();
+    if (const CmdTail tail = cmd->TakeTail()) tail();
+    return result;
   }
   SyncWait wait;
   cmd->result_out = &wait.result;

@@ -25,7 +25,9 @@
 // result_out pointing into a wait record on its own stack; it spins on the
 // record's state, then sleeps on the record's own condition, which the
 // worker signals only when the caller said it sleeps. wait_event stays
-// unset: nothing here uses it.
+// unset: nothing here uses it. The worker takes the command's tail
+// (cmd_base.h) before it releases the caller and runs it after, before it
+// looks at the lists again; Stop waits for it like any running command.
 //
 // Locks: the worker's side lock, then the critical section, then the push
 // lock; none is held while a command runs or a dropped command is deleted.
