@@ -22,13 +22,15 @@ bool Initialised() { return GetModuleState().initialised.load() != 0; }
 
 int Run(int32_t type, std::initializer_list<intptr_t> args) {
   ProxyApiCmd cmd(type, args);
-  return cmd.ResultOf(qor_base::DMSyncCommand(GetModuleState().kernel, &cmd));
+  qor_base::DMSyncCommand(GetModuleState().kernel, &cmd);
+  return cmd.result();
 }
 
 // An operation on the proxy of that id.
 int RunOnProxy(int32_t type, int32_t proxy_id, std::initializer_list<intptr_t> rest) {
   ProxyApiCmd cmd(type, proxy_id, rest);
-  return cmd.ResultOf(qor_base::DMSyncCommand(GetModuleState().kernel, &cmd));
+  qor_base::DMSyncCommand(GetModuleState().kernel, &cmd);
+  return cmd.result();
 }
 
 intptr_t Word(const void* pointer) { return reinterpret_cast<intptr_t>(pointer); }

@@ -14,40 +14,38 @@ int ProxyApiCmd::Execute() {
   CDataManager& manager = CDataManager::GetInstance();
   const auto& a = args_;
   auto id = [&](size_t i) { return static_cast<int32_t>(a[i]); };
-  int32_t result = -1;
   switch (type_) {
     case kCmdCreateRoot:
-      result = manager.CreateRoot(As<const char*>(a[0]), As<DSResponseCallback>(a[1]), As<void*>(a[2]));
+      result_ = manager.CreateRoot(As<const char*>(a[0]), As<DSResponseCallback>(a[1]), As<void*>(a[2]));
       break;
-    case kCmdCreateSub: result = manager.CreateSub(As<int32_t*>(a[0]), As<const char*>(a[1])); break;
-    case kCmdCancelAll: result = manager.CancelAll(As<int32_t*>(a[0])); break;
-    case kCmdDestroy: result = manager.Destroy(As<int32_t*>(a[0])); break;
+    case kCmdCreateSub: result_ = manager.CreateSub(As<int32_t*>(a[0]), As<const char*>(a[1])); break;
+    case kCmdCancelAll: result_ = manager.CancelAll(As<int32_t*>(a[0])); break;
+    case kCmdDestroy: result_ = manager.Destroy(As<int32_t*>(a[0])); break;
     case kCmdSyncReq:
-      result = manager.SyncReq(As<int32_t*>(a[0]), As<const char*>(a[1]), As<DSResponse*>(a[2]));
+      result_ = manager.SyncReq(As<int32_t*>(a[0]), As<const char*>(a[1]), As<DSResponse*>(a[2]));
       break;
     case kCmdAsyncReq:
-      result = manager.AsyncReq(As<int32_t*>(a[0]), As<const char*>(a[1]), As<DSResponse*>(a[2]),
+      result_ = manager.AsyncReq(As<int32_t*>(a[0]), As<const char*>(a[1]), As<DSResponse*>(a[2]),
                                  As<DSResponseCallback>(a[3]), As<void*>(a[4]));
       break;
-    case kCmdCancelReq: result = manager.CancelReq(id(0)); break;
+    case kCmdCancelReq: result_ = manager.CancelReq(id(0)); break;
     case kCmdGroupCreate:
-      result = manager.GroupCreate(As<int32_t*>(a[0]), As<DSResponseCallback>(a[1]), As<void*>(a[2]));
+      result_ = manager.GroupCreate(As<int32_t*>(a[0]), As<DSResponseCallback>(a[1]), As<void*>(a[2]));
       break;
     case kCmdGroupReq:
-      result = manager.GroupReq(id(0), As<const char*>(a[1]), As<DSResponse*>(a[2]));
+      result_ = manager.GroupReq(id(0), As<const char*>(a[1]), As<DSResponse*>(a[2]));
       break;
-    case kCmdGroupEnd: result = manager.GroupEnd(id(0)); break;
-    case kCmdGroupCancel: result = manager.GroupCancel(id(0)); break;
-    case kCmdGroupDestroy: result = manager.GroupDestroy(id(0)); break;
+    case kCmdGroupEnd: result_ = manager.GroupEnd(id(0)); break;
+    case kCmdGroupCancel: result_ = manager.GroupCancel(id(0)); break;
+    case kCmdGroupDestroy: result_ = manager.GroupDestroy(id(0)); break;
     case kCmdShutdown:
       manager.Shutdown();
-      result = 0;
+      result_ = 0;
       break;
     default: break;
   }
   if (type_ != kCmdAsyncReq) DeferredEventQueue::GetInstance().Drain();
-  if (result == 0) returned_zero_ = true;
-  return result;
+  return result_;
 }
 
 CmdTail ProxyApiCmd::TakeTail() {

@@ -66,16 +66,11 @@ class alignas(64) ProxyApiCmd : public CmdBaseEx {
   }
   int Execute() override;
   CmdTail TakeTail() override;
-  // The call's result from what the executor returned: the executor gives 0
-  // for a command it did not run, which the call answers with -1.
-  int32_t ResultOf(int executed) const { return executed != 0 || returned_zero_ ? executed : -1; }
+  int32_t result() const { return result_; }
 
  private:
   int32_t type_;
-  // Written by Execute only for a result of 0: any other result reaches the
-  // caller through its wait alone, so the command thread does not take this
-  // line from the caller's cache just before releasing it.
-  bool returned_zero_ = false;
+  int32_t result_ = -1;
   int32_t proxy_id_ = 0;
   std::array<intptr_t, kMaxArgs> args_{};
 };
