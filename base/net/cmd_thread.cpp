@@ -444,25 +444,26 @@ int32_t NextSequence(Shared& s, CmdBase* cmd) {
 }
 
 // Without cs: queues into the ring when it has room and nothing waits
-// behind it, waking the worker only when it said it sleeps; 0 when the
+// behind it, waking the worker only when it said it sleeps; false when the
 // command must take the locked path (or the executor does not run: state).
-int32_t FastPush(Shared& s, CmdBase* cmd, int list, int* state) {
-  int32_t next = 0;
+// An asynchronous command gets its number in *next; a synchronous one
+// (next null) none.
+bool FastPush(Shared& s, CmdBase* cmd, int list, int* state, int32_t* next) {
   {
     std::lock_guard<PushLock> push(s.push);
     *state = s.state.load(std::memory_order_relaxed);
     if (*state != CCmdThread::kRunning || s.arrived.load(std::memory_order_relaxed) != 0 || s.ring.Full())
-      return 0;
-    next = NextSequence(s, cmd);
+      return false;
+    if (next) *next = NextSequence(s, cmd);
     s.ring.Push(cmd, list);  // has room: Full said so
   }
   // Pairs with the worker's fence in AnnounceSleep: it sees the command or
   // this sees that it sleeps.
   PushFence();
-  if (!s.sleeping.load(std::memory_order_relaxed)) return next;
+  if (!s.sleeping.load(std::memory_order_relaxed)) return true;
   AutoLock lock(s.cs);
   WakeUnderCs(s);
-  return next;
+  return true;
 }
 
 }  // namespace
@@ -472,7 +473,8 @@ int CCmdThread::Async(CmdBase* cmd, int priority) {
   Shared& s = *shared_;
   if (FastPushAvailable()) {
     int state = kIdle;
-    if (int32_t next = FastPush(s, cmd, priority + 1, &state)) return next;
+    int32_t next = 0;
+    if (FastPush(s, cmd, priority + 1, &state, &next)) return next;
     if (state != kRunning) return 0;
   }
   AutoLock lock(s.cs);
@@ -489,13 +491,9 @@ int CCmdThread::Async(CmdBase* cmd, int priority) {
 int CCmdThread::Sync(CmdBase* cmd) {
   if (!cmd) return 0;
   Shared& s = *shared_;
-  s.cs.Enter();
-  if (s.state != kRunning) {
-    s.cs.Leave();
-    return 0;
-  }
   if (IsWorkerThread()) {
-    s.cs.Leave();
+    // No lock: Stop from another thread may begin a moment later anyway.
+    if (s.state.load(std::memory_order_relaxed) != kRunning) return 0;
     // The caller is this thread: the tail runs before it gets the result.
     const int result = cmd->Execute();
     if (const CmdTail tail = cmd->TakeTail()) tail();
@@ -503,8 +501,21 @@ int CCmdThread::Sync(CmdBase* cmd) {
   }
   SyncWait wait;
   cmd->result_out = &wait.result;
-  Queue(s, kSyncList, cmd);
-  s.cs.Leave();
+  // Into the ring without cs, as an asynchronous command goes, when it has
+  // room; else behind what is queued, under cs.
+  int state = kIdle;
+  if (!FastPushAvailable() || !FastPush(s, cmd, kSyncList, &state, nullptr)) {
+    if (FastPushAvailable() && state != kRunning) {
+      cmd->result_out = nullptr;
+      return 0;
+    }
+    AutoLock lock(s.cs);
+    if (s.state != kRunning) {
+      cmd->result_out = nullptr;
+      return 0;
+    }
+    Queue(s, kSyncList, cmd);
+  }
   const int result = wait.Wait();
   // The worker (or Stop) is done with the command once it releases the wait.
   cmd->result_out = nullptr;

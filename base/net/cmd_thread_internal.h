@@ -10,9 +10,9 @@
 // that queue and the worker. Queueing threads, one at a time under a small
 // push lock, put each command in a ring (cmd_thread_ring_internal.h) or,
 // while it is full and until the worker has taken what overflowed, at the
-// back of the queued lists under the critical section too. An asynchronous
-// command that finds room in the ring takes neither the critical section
-// nor a fence: a worker about to sleep says so and fences every thread of
+// back of the queued lists under the critical section too. A command,
+// synchronous or not, that finds room in the ring takes neither the critical
+// section nor a fence: a worker about to sleep says so and fences every thread of
 // the process (membarrier), so that its sender sees the flag or the worker
 // sees the command. The worker moves what is queued into lists
 // of its own under a lock of its own side, and runs from those: before
