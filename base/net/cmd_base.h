@@ -10,9 +10,10 @@
 //
 // A command's tail: work that changes nothing its caller gets (releasing
 // what the command held, say), which the executor runs on the delivery
-// thread once the command is done with and before anything else runs there.
-// A thread-mode executor releases a synchronous caller first, so the caller
-// does not wait for it; every later command still finds it done.
+// thread after Execute and before anything else runs there. A thread-mode
+// executor first releases a synchronous caller (or deletes a queued
+// command), so the caller does not wait for it; every later command still
+// finds it done.
 #pragma once
 
 #include <cstdint>
