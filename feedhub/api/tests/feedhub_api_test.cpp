@@ -42,11 +42,12 @@ struct Heard {
   std::vector<int> rows;
 };
 
-// The ids of the answers heard, in order.
+// The ids of the answers heard, in order, and the rows of the first.
 struct HeardIds {
   static void Take(DSResponse* r, void* user) {
     auto* self = static_cast<HeardIds*>(user);
     std::lock_guard<std::mutex> hold(self->lock);
+    if (self->ids.empty()) self->first_rows = r->data ? table_rows(r->data) : -1;
     self->ids.push_back(r->id);
   }
   std::vector<int> Ids() {
@@ -55,6 +56,7 @@ struct HeardIds {
   }
   std::mutex lock;
   std::vector<int> ids;
+  int first_rows = -1;
 };
 
 class FeedHubApiTest : public qor_test::ScratchTest {
@@ -181,6 +183,7 @@ TEST_F(FeedHubApiTest, ACacheHitsCallerOwnsItsTextAndRecordOnReturnAndLaterCalls
   ASSERT_GT(asyncReqData(sub, kText, nullptr, &HeardIds::Take, &heard), 0);
   for (int i = 0; i < 300 && heard.Ids().empty(); ++i) usleep(10000);
   ASSERT_EQ(heard.Ids().size(), 1u);
+  ASSERT_GT(heard.first_rows, 0);
 
   std::vector<int> ids;
   for (int round = 0; round < 50; ++round) {
@@ -196,7 +199,7 @@ TEST_F(FeedHubApiTest, ACacheHitsCallerOwnsItsTextAndRecordOnReturnAndLaterCalls
     if (round % 2) {
       EXPECT_EQ(place.id, id);
       ASSERT_NE(place.data, nullptr);
-      EXPECT_EQ(table_rows(place.data), 5);
+      EXPECT_EQ(table_rows(place.data), heard.first_rows) << "the cached answer";
     }
     // The next call runs after the hit's tail: its request has ended.
     EXPECT_EQ(cancelReq(id), 0);
