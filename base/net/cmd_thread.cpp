@@ -558,13 +558,24 @@ int CCmdThread::DispatchOne(win::DWORD ms) {
   if (!IsWorkerThread() || !s.running.load()) return 0;
   int list = 0;
   CmdBase* cmd = TakeFirst(s, &list);
-  if (!cmd) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!cmd) {
+    // A wake-up may find nothing: a sender that saw an earlier sleep sets
+    // the event late, after its command ran. What is left of ms is waited
+    // again, so that 0 always means ms passed (or the worker stops).
+    win::DWORD left = ms;
+    if (ms != win::INFINITE) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+      left = spent >= ms ? 0 : ms - static_cast<win::DWORD>(spent);
+    }
     s.cs.Enter();
     // Reset before the sleep is said: a set that follows it is kept.
     s.wake.Reset();
     if (AnnounceSleep(s)) {
       s.cs.Leave();
-      bool woken = s.wake.Wait(ms) == win::WAIT_OBJECT_0;
+      bool woken = s.wake.Wait(left) == win::WAIT_OBJECT_0;
       s.cs.Enter();
       s.sleeping.store(false, std::memory_order_relaxed);
       if (!woken || !s.running.load()) {
@@ -574,7 +585,7 @@ int CCmdThread::DispatchOne(win::DWORD ms) {
     }
     s.cs.Leave();
     cmd = TakeFirst(s, &list);
-    if (!cmd) return 0;
+    if (!cmd && !s.running.load()) return 0;
   }
   Run(cmd, list);
   return 1;

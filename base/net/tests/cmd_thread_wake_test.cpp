@@ -112,6 +112,50 @@ TEST(CmdThreadWake, ACommandQueuedAsDispatchOneBeginsToWaitEndsTheWait) {
   worker.Stop();
 }
 
+// DispatchOne on the worker while several threads queue: a wake-up that
+// finds its command already run (its sender set the event late) goes on
+// waiting, so 0 comes only once the wait has passed.
+TEST(CmdThreadWake, DispatchOneReturnsZeroOnlyOnceItsWaitHasPassed) {
+  constexpr int kSenders = 3;
+  constexpr int kEach = 4000;
+  CCmdThread worker(nullptr);
+  ASSERT_TRUE(worker.Start());
+  std::atomic<int> ran{0};
+  int early_zeros = 0;
+  std::atomic<bool> pumping{false};
+  FnCmd pump([&] {
+    pumping.store(true);
+    while (ran.load() < kSenders * kEach) {
+      const auto start = std::chrono::steady_clock::now();
+      if (worker.DispatchOne(3000) == 0) {
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(2900)) break;
+        ++early_zeros;
+      }
+    }
+    return 0;
+  });
+  std::thread pumper([&] { worker.Sync(&pump); });
+  while (!pumping.load()) std::this_thread::yield();
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kSenders; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        SpinFor(std::chrono::microseconds((i * 7 + t * 13) % 40));
+        worker.Async(new FnCmd([&ran] {
+                       ++ran;
+                       return 0;
+                     }),
+                     t % 3);
+      }
+    });
+  }
+  for (std::thread& s : senders) s.join();
+  pumper.join();
+  EXPECT_EQ(ran.load(), kSenders * kEach);
+  EXPECT_EQ(early_zeros, 0);
+  worker.Stop();
+}
+
 // Every command is deleted once: run, dropped by Stop, or refused (0) and
 // deleted by its sender. One pushed after Stop took what was queued would
 // never be.
