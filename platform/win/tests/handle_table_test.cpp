@@ -98,8 +98,10 @@ TEST(HandleTable, PeeksRaceAddsAndReleases) {
   std::atomic<bool> done{false};
   std::atomic<int> wrong{0};
   std::atomic<long> found{0};
+  std::atomic<long> peeks{0};
   std::thread reader([&] {
     while (!done.load(std::memory_order_acquire)) {
+      ++peeks;
       const uint64_t now = published.load(std::memory_order_acquire);
       const auto id = static_cast<qor_platform::HandleId>(now);
       if (id == 0) continue;
@@ -115,6 +117,11 @@ TEST(HandleTable, PeeksRaceAddsAndReleases) {
     const qor_platform::HandleId id = table.Add(HandleKind::kCallback, objects[i]);
     ASSERT_NE(id, 0u);
     published.store(uint64_t(i) << 32 | id, std::memory_order_release);
+    // Now and then the adder waits for the reader to peek a live id, so that
+    // the two overlap.
+    if (i % 500 == 0) {
+      for (const long seen = peeks.load(); peeks.load() < seen + 2;) std::this_thread::yield();
+    }
     if (i % 2) {
       ASSERT_TRUE(table.Release(id, HandleKind::kCallback));
       released.store(id, std::memory_order_release);
