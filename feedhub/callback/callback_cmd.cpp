@@ -56,9 +56,10 @@ int CallbackCmd::Execute() {
   if (send == 1) {
     send = 0;
     // The table does not own the command: the executor deletes it once this
-    // returns, and the send returns only after the window has run it.
-    std::shared_ptr<void> entry(static_cast<void*>(this), [](void*) {}, InPlace<char>(count_room_));
-    qor_platform::HandleId handle = HandleTable::Instance().Add(HandleKind::kCallback, entry);
+    // returns, and the send returns only after the window has run it. An
+    // entry that owns nothing has no count for the table to keep.
+    std::shared_ptr<void> entry(std::shared_ptr<void>(), static_cast<void*>(this));
+    qor_platform::HandleId handle = HandleTable::Instance().Add(HandleKind::kCallback, std::move(entry));
     if (handle == 0) return 0;
     win::SendMessage(window, message, handle, 0);
     HandleTable::Instance().Release(handle, HandleKind::kCallback);
@@ -87,7 +88,9 @@ int ProcCallbackMessage(uintptr_t wparam, intptr_t lparam) {
     QOR_FEEDHUB_LOG(kLogError, "error callback message.");
     return -1;
   }
-  int result = cmd->Execute();
+  // The send pass cleared the send flag before the id existed: this is the
+  // delivery pass, which need not read the flag's line the executor wrote.
+  int result = cmd->Deliver();
   if (lparam != 0) HandleTable::Instance().Release(handle, HandleKind::kCallback);
   return result;
 }
