@@ -50,7 +50,7 @@ class CallbackCmd : public CmdBase {
   DSResponse* response;  // the command's own record, made and freed with it
   DSResponseCallback callback = nullptr;
   void* user = nullptr;
-  int32_t send = 0;  // 1 while the command still has to be sent to the window
+  int32_t send = 0;  // 1 for a command to be sent to the window; cleared once sent
   win::HWND window = nullptr;
   uint32_t message = 0;
   // What PostCallback counted in the callback backlog
