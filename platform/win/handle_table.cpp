@@ -62,8 +62,9 @@ struct HandleTable::Impl {
   }
 
   mutable std::shared_mutex mutex;
-  std::atomic<Entry*> chunks[kChunks] = {};
-  uint32_t slots = 1;  // slots handed out so far; slot 0 unused
+  // Read by every peek: apart from the lock, which adds and releases write.
+  alignas(64) std::atomic<Entry*> chunks[kChunks] = {};
+  alignas(64) uint32_t slots = 1;  // slots handed out so far; slot 0 unused
   std::deque<uint32_t> free_slots;
   size_t live = 0;
 
