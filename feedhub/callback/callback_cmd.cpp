@@ -92,8 +92,9 @@ int ProcCallbackMessage(uintptr_t wparam, intptr_t lparam) {
     QOR_FEEDHUB_LOG(kLogError, "error callback message.");
     return -1;
   }
-  // The send pass cleared the send flag before the id existed: this is the
-  // delivery pass, which need not read the flag's line the executor wrote.
+  // Only the send pass gives a command an id, for the time of its send: this
+  // is the delivery pass, run without reading the send flag's line, which
+  // the executor has just read.
   int result = cmd->Deliver();
   if (lparam != 0) HandleTable::Instance().Release(handle, HandleKind::kCallback);
   return result;
