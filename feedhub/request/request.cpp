@@ -29,6 +29,36 @@ struct SeparatorTable {
 };
 constexpr SeparatorTable kSeparators;
 
+// Where the next separator is, from i on: n when there is none. Eight
+// bytes at a time while eight remain: a byte equal to one of the three
+// shows as its high bit in the mask (a borrow may mark bytes after the
+// first one, never before it, so the lowest mark is exact).
+size_t NextSeparator(const char* t, size_t i, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, t + i, 8);
+    const uint64_t a = w ^ (kOnes * '='), b = w ^ (kOnes * '?'), c = w ^ (kOnes * '&');
+    const uint64_t marks = (((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c)) & kHigh;
+    if (marks) return i + (static_cast<size_t>(__builtin_ctzll(marks)) >> 3);
+  }
+  while (i < n && !kSeparators.is[static_cast<unsigned char>(t[i])]) ++i;
+  return i;
+}
+
+// The characters that end a name or a value inside a where value.
+struct WhereMarkTable {
+  constexpr WhereMarkTable() : is{} {
+    is[static_cast<unsigned char>('<')] = true;
+    is[static_cast<unsigned char>('=')] = true;
+    is[static_cast<unsigned char>('>')] = true;
+    is[static_cast<unsigned char>(';')] = true;
+  }
+  bool is[256];
+};
+constexpr WhereMarkTable kWhereMarks;
+
 // The code of an operator run; -1 for a run that is none of the five.
 int32_t OperatorCode(std::string_view run) {
   if (run == "<") return kOpLess;
@@ -127,7 +157,7 @@ bool Request::Parse() {
     return false;
   };
   for (size_t i = 0; i <= n; ++i) {
-    while (i < n && !kSeparators.is[static_cast<unsigned char>(t[i])]) ++i;
+    i = NextSeparator(t.data(), i, n);
     const char c = i < n ? t[i] : '&';
     if (c == '=' && i < n) {
       if (!has_equals) {
@@ -263,37 +293,29 @@ void Request::AddFields(std::string_view value) {
 bool Request::ParseWhere(const std::string& value) { return AddWhere(value); }
 
 bool Request::AddWhere(std::string_view value) {
-  enum { kName, kOperator, kValue } state = kName;
-  size_t item = 0, op_at = 0, value_at = 0;
-  std::string_view name;
-  int32_t op = kOpEqual;
   const size_t n = value.size();
-  for (size_t i = 0; i <= n; ++i) {
-    const char c = i < n ? value[i] : ';';
-    if (IsOperatorChar(c)) {
-      // The first run ends the name; a later run inside the value starts the
-      // operator again, with the name running up to it.
-      if (state != kOperator) {
-        name = value.substr(item, i - item);
-        op_at = i;
-        state = kOperator;
-      }
-      continue;
-    }
-    if (state == kOperator) {
-      op = OperatorCode(value.substr(op_at, i - op_at));
+  for (size_t item = 0; item <= n;) {
+    // One item runs to the next ";". Its name runs up to its last operator
+    // run (a later run inside the value starts the operator again); every
+    // run must be one of the five.
+    size_t i = item;
+    size_t op_at = std::string_view::npos, value_at = 0;
+    int32_t op = kOpEqual;
+    for (;;) {
+      while (i < n && !kWhereMarks.is[static_cast<unsigned char>(value[i])]) ++i;
+      if (i == n || value[i] == ';') break;
+      const size_t run = i;
+      while (i < n && IsOperatorChar(value[i])) ++i;
+      op = OperatorCode(value.substr(run, i - run));
       if (op < 0) return false;
+      op_at = run;
       value_at = i;
-      state = kValue;
     }
-    if (c == ';') {
-      if (state == kValue && !name.empty())
-        where.push_back(
-            WhereItem{std::string(name), op, std::string(value.substr(value_at, i - value_at))});
-      // Text without an operator is no item.
-      item = i + 1;
-      state = kName;
-    }
+    // Text without an operator is no item, nor is one without a name.
+    if (op_at != std::string_view::npos && op_at > item)
+      where.push_back(WhereItem{std::string(value.substr(item, op_at - item)), op,
+                                std::string(value.substr(value_at, i - value_at))});
+    item = i + 1;
   }
   return true;
 }
