@@ -29,24 +29,6 @@ struct SeparatorTable {
 };
 constexpr SeparatorTable kSeparators;
 
-// Where the next separator is, from i on: n when there is none. Eight
-// bytes at a time while eight remain: a byte equal to one of the three
-// shows as its high bit in the mask (a borrow may mark bytes after the
-// first one, never before it, so the lowest mark is exact).
-size_t NextSeparator(const char* t, size_t i, size_t n) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, t + i, 8);
-    const uint64_t a = w ^ (kOnes * '='), b = w ^ (kOnes * '?'), c = w ^ (kOnes * '&');
-    const uint64_t marks = (((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c)) & kHigh;
-    if (marks) return i + (static_cast<size_t>(__builtin_ctzll(marks)) >> 3);
-  }
-  while (i < n && !kSeparators.is[static_cast<unsigned char>(t[i])]) ++i;
-  return i;
-}
-
 // The characters that end a name or a value inside a where value.
 struct WhereMarkTable {
   constexpr WhereMarkTable() : is{} {
@@ -157,7 +139,7 @@ bool Request::Parse() {
     return false;
   };
   for (size_t i = 0; i <= n; ++i) {
-    i = NextSeparator(t.data(), i, n);
+    while (i < n && !kSeparators.is[static_cast<unsigned char>(t[i])]) ++i;
     const char c = i < n ? t[i] : '&';
     if (c == '=' && i < n) {
       if (!has_equals) {
