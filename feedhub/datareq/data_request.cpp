@@ -188,10 +188,6 @@ DataRequest* DataRequestContainer::CreateRequest(const char* text) {
     request->text.assign(text, length);
   }
   if (!request->Parse() || request->response_times == 0) return nullptr;
-  // A proxy's request is registered right after it is made (CIDRegistry::Add
-  // with its id, most likely the next one): the registry's lines are fetched
-  // while the request is entered.
-  if (kind_ == kProxy) CIDRegistry::GetInstance().ExpectAdd(PeekNextRequestId(), ID_KIND_REQUEST);
   if (code == 1) request->utf8 = 1;
   DataRequestPtr made = MakeService<DataRequest>(NextRequestId(), this, request);
   AddRequest(made);

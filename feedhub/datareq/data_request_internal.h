@@ -31,9 +31,6 @@ class DataRequestContainer;
 // ReleaseRequestId (a DataRequest releases its own when it goes).
 int32_t NextRequestId();
 void ReleaseRequestId(int32_t id);
-// The id NextRequestId will most likely hand out (one a live request holds
-// is skipped there, not here); takes nothing.
-int32_t PeekNextRequestId();
 void SetRequestIdHighBits(uint32_t high);  // the upper 8 bits, in place
 // The whole word, as the login sends it.
 uint32_t RequestIdWord();

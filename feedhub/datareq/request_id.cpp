@@ -98,13 +98,6 @@ int32_t NextRequestId() {
   return id;
 }
 
-int32_t PeekNextRequestId() {
-  const uint32_t word = g_request_id_word.load(std::memory_order_relaxed);
-  uint32_t low = (word & kLowMask) + 1;
-  if (low > kLowMask) low = 1;
-  return static_cast<int32_t>((word & ~kLowMask) | low);
-}
-
 void ReleaseRequestId(int32_t id) {
   std::lock_guard<std::mutex> hold(g_live_lock);
   g_live_ids.erase(id);

@@ -52,8 +52,6 @@ bool CIDRegistry::Add(int32_t id, int32_t kind, int32_t parent_id) {
   }
   CIDItem* item = &map->try_emplace(id, id, kind).first->second;
   CDMTree::AppendChild(&parent->second, item);
-  if (last_parent_.load(std::memory_order_relaxed) != &parent->second)
-    last_parent_.store(&parent->second, std::memory_order_relaxed);
   Registered(*item);
   return true;
 }
@@ -96,35 +94,6 @@ bool CIDRegistry::IsRegistered(int32_t id, int32_t kind) const {
   std::lock_guard<std::mutex> hold(lock_);
   auto found = maps_[kind].find(id);
   return found != maps_[kind].end();
-}
-
-namespace {
-
-// Fetches the line of p for writing. Not a memory access of the program's:
-// nothing is read or written, so it needs no lock, and any address will do.
-inline void PrefetchForWrite(const void* p) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetchw (%0)" : : "r"(p));
-#else
-  __builtin_prefetch(p, 1);
-#endif
-}
-
-}  // namespace
-
-void CIDRegistry::ExpectAdd(int32_t id, int32_t kind) const {
-  if (kind < ID_KIND_PROXY || kind > ID_KIND_REQUEST) return;
-  PrefetchForWrite(&slots_[SlotOf(id, kind)]);
-  PrefetchForWrite(&lock_);
-  const char* head = reinterpret_cast<const char*>(&maps_[kind]);
-  PrefetchForWrite(head);
-  PrefetchForWrite(head + sizeof(IdMap) - 1);
-  // The parent's child list, which a removal on a callback thread changed.
-  // Fetching a stale address faults nowhere.
-  if (const CIDItem* parent = last_parent_.load(std::memory_order_relaxed)) {
-    PrefetchForWrite(parent);
-    PrefetchForWrite(reinterpret_cast<const char*>(parent) + sizeof(CIDItem) - 1);
-  }
 }
 
 void CIDRegistry::Release(CIDItem* item, uint32_t mask) {

@@ -77,11 +77,6 @@ class alignas(64) CIDRegistry {
   // included; the proxies stay. False when the proxy is not registered.
   bool RemoveRequestsAndGroups(int32_t proxy_id);
   bool IsRegistered(int32_t id, int32_t kind) const;
-  // A hint that Add(id, kind, ...) is coming: the lines it writes that a
-  // callback thread wrote last (the slot, the lock, the map's head) start
-  // moving here for writing meanwhile. Changes and answers nothing; a wrong
-  // guess only costs the fetches.
-  void ExpectAdd(int32_t id, int32_t kind) const;
 
  private:
   static constexpr uint32_t kMaskProxy = 1;
@@ -124,9 +119,6 @@ class alignas(64) CIDRegistry {
   datamodule_util::NodePool nodes_;
   CIDItem* root_ = nullptr;
   IdMap maps_[3] = {IdMap(&nodes_), IdMap(&nodes_), IdMap(&nodes_)};
-  // The parent item of the last Add, for ExpectAdd to fetch: written under
-  // the lock, read without it, never followed.
-  std::atomic<const CIDItem*> last_parent_{nullptr};
 };
 
 }  // namespace feedhub
