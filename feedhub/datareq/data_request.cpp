@@ -11,8 +11,10 @@
 
 namespace feedhub {
 
-std::map<int32_t, DataRequest*>& RequestMap() {
-  static std::map<int32_t, DataRequest*> map;
+RequestIndex& RequestMap() {
+  // The pool is made first, so it outlives the map.
+  static datamodule_util::NodePool nodes;
+  static RequestIndex map(&nodes);
   return map;
 }
 

@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 
 #include "feedhub/service/service_internal.h"
+#include "feedhub/util/node_pool_internal.h"
 #include "platform/win/window_types.h"
 
 namespace feedhub {
@@ -91,8 +93,10 @@ class DataRequest : public Service {
 
 using DataRequestPtr = std::shared_ptr<DataRequest>;
 
-// Every request in any container, by id.
-std::map<int32_t, DataRequest*>& RequestMap();
+// Every request in any container, by id; its nodes come from a pool of its
+// own.
+using RequestIndex = std::pmr::map<int32_t, DataRequest*>;
+RequestIndex& RequestMap();
 // The request of that id in any container, or null.
 DataRequest* FindRequest(int32_t id);
 
@@ -123,11 +127,13 @@ class DataRequestContainer {
   void CancelAll();
 
   int32_t kind() const { return kind_; }
-  const std::map<int32_t, DataRequestPtr>& requests() const { return requests_; }
+  const std::pmr::map<int32_t, DataRequestPtr>& requests() const { return requests_; }
 
  private:
   int32_t kind_;
-  std::map<int32_t, DataRequestPtr> requests_;
+  // The map's nodes, reused as requests come and go; made before the map.
+  datamodule_util::NodePool nodes_;
+  std::pmr::map<int32_t, DataRequestPtr> requests_{&nodes_};
 };
 
 }  // namespace feedhub

@@ -36,7 +36,18 @@ qor_base::QorLog& FeedHubLogger() {
 uint32_t DefaultLogMask() { return g_default_mask.load(std::memory_order_relaxed); }
 void SetDefaultLogMask(uint32_t mask) { g_default_mask.store(mask, std::memory_order_relaxed); }
 
-FeedHubLog* FeedHubLog::GetInstance() { return g_log.Get(); }
+std::atomic<FeedHubLog*> FeedHubLog::current_{nullptr};
+
+FeedHubLog* FeedHubLog::Make() {
+  FeedHubLog* made = g_log.Get();
+  current_.store(made, std::memory_order_release);
+  return made;
+}
+
+FeedHubLog::~FeedHubLog() {
+  FeedHubLog* self = this;
+  current_.compare_exchange_strong(self, nullptr);
+}
 
 void SetLogMaskForTest(uint32_t mask) { FeedHubLog::GetInstance()->set_mask(mask); }
 

@@ -40,8 +40,13 @@ constexpr uint32_t kDefaultLogMask = 14;
 class FeedHubLog {
  public:
   // Made on first use under a lock of its own, with the module default mask;
-  // lives until the module unloads.
-  static FeedHubLog* GetInstance();
+  // lives until the module unloads. Inline: every log site asks, and once
+  // made the answer is one load.
+  static FeedHubLog* GetInstance() {
+    FeedHubLog* made = current_.load(std::memory_order_acquire);
+    return made ? made : Make();
+  }
+  ~FeedHubLog();
 
   bool Enabled(uint32_t level) const { return (mask_.load(std::memory_order_relaxed) & level) != 0; }
   // Enabled, and a configuration attached to the logger: a line would be
@@ -61,8 +66,12 @@ class FeedHubLog {
  private:
   friend class qor_base::LazySingleton<FeedHubLog>;
   FeedHubLog();
+  static FeedHubLog* Make();
 
   static constexpr uint32_t kFirstSize = 1024;
+  // The instance while it lives: set once it is made, cleared when the
+  // module's teardown destroys it.
+  static std::atomic<FeedHubLog*> current_;
 
   std::atomic<uint32_t> mask_;
   std::mutex lock_;  // one line at a time; guards the buffer

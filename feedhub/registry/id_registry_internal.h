@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "feedhub/util/dm_tree_internal.h"
+#include "feedhub/util/node_pool_internal.h"
 #include "platform/win/critical_section.h"
 
 namespace feedhub {
@@ -41,34 +42,6 @@ class CIDItem : public datamodule_util::CDMTree {
  private:
   int32_t id_;
   int32_t kind_;
-};
-
-// The registry's map nodes: blocks of the one size its nodes have, kept for
-// reuse once released (any other size goes to the heap). Used under the
-// registry's lock only; the blocks go back to the heap with the pool.
-class IdNodePool final : public std::pmr::memory_resource {
- public:
-  IdNodePool() = default;
-  ~IdNodePool() override;
-  IdNodePool(const IdNodePool&) = delete;
-  IdNodePool& operator=(const IdNodePool&) = delete;
-
- private:
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-
-  void* do_allocate(size_t bytes, size_t alignment) override;
-  void do_deallocate(void* block, size_t bytes, size_t alignment) override;
-  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
-    return this == &other;
-  }
-  bool Pooled(size_t bytes, size_t alignment) const {
-    return bytes == block_bytes_ && alignment <= alignof(std::max_align_t);
-  }
-
-  size_t block_bytes_ = 0;  // the size of the first block asked for
-  FreeBlock* free_ = nullptr;
 };
 
 // Aligned to whole cache lines: the kernel thread registers ids while a
@@ -143,7 +116,7 @@ class alignas(64) CIDRegistry {
   alignas(64) mutable std::mutex lock_;  // guards everything below
   // Keeps what the maps release for their next nodes; made before them and
   // gone after them.
-  IdNodePool nodes_;
+  datamodule_util::NodePool nodes_;
   CIDItem* root_ = nullptr;
   IdMap maps_[3] = {IdMap(&nodes_), IdMap(&nodes_), IdMap(&nodes_)};
 };

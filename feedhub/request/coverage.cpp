@@ -23,13 +23,23 @@ int64_t Rows(int32_t count) { return count == 0 ? 0x3FFFFFFF : count; }
 }  // namespace
 
 uint64_t RequestKey(const Request& r) {
-  datamodule_util::GrowBuffer& b = datamodule_util::ScratchBuffer();
-  datamodule_util::ScratchMark mark;
   if (r.response_mode == 0) {
-    // The key of KeyText, written where no string has to be made for it.
+    // The key of KeyText, written where no string has to be made for it:
+    // on the stack when it fits, as it does for any usual kind of data.
+    char small[256];
+    size_t length = 0;
+    r.KeyPieces([&small, &length](std::string_view piece) {
+      if (length + piece.size() <= sizeof small) std::memcpy(small + length, piece.data(), piece.size());
+      length += piece.size();
+    });
+    if (length <= sizeof small) return datamodule_util::TextKey(small, static_cast<unsigned>(length));
+    datamodule_util::GrowBuffer& b = datamodule_util::ScratchBuffer();
+    datamodule_util::ScratchMark mark;
     r.KeyPieces([&b](std::string_view piece) { b.Append(static_cast<uint32_t>(piece.size()), piece.data()); });
     return datamodule_util::TextKey(b.data() + mark.start(), b.length() - mark.start());
   }
+  datamodule_util::GrowBuffer& b = datamodule_util::ScratchBuffer();
+  datamodule_util::ScratchMark mark;
   Put(b, r.service);
   for (const auto& e : r.extra) {
     Put(b, "&");

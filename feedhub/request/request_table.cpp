@@ -185,7 +185,14 @@ int RequestTable::Query(std::vector<ParsedPtr>& result, const ParsedPtr& rp) con
   const ConditionSet& r = rp->conditions();
   const uint64_t key = r.service().key;
   auto service_begin = KeyBegin(key_index_, key), service_end = KeyEnd(key_index_, key);
-  if (service_begin != service_end && rp->request() && rp->request()->response_mode == 0) {
+  constexpr size_t kFew = 4;
+  if (service_begin != service_end && rp->request() && rp->request()->response_mode == 0 &&
+      CountUpTo(service_begin, service_end, kFew + 1) <= kFew) {
+    // A few members of this kind of data: each is tested as it stands, which
+    // costs less than choosing a list (the tests decide alone either way).
+    for (auto it = service_begin; it != service_end; ++it)
+      if (Related(members_.at(it->second), r)) found.push_back(it->second);
+  } else if (service_begin != service_end && rp->request() && rp->request()->response_mode == 0) {
     // The candidates come from the smallest of the lists the indexes give,
     // the likely short ones counted first so the others stop early; every
     // restriction is then tested on each candidate's own keys.

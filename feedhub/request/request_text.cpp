@@ -14,67 +14,74 @@ const std::string& Request::KeyText() const {
 }
 
 void Request::ToCanonical(std::string& out) const {
-  // The numbers and the code go into one stack buffer, each key copied
-  // whole: the longest key with the longest number and the code fit.
-  struct Number {
-    std::string_view key;
-    int32_t value;
+  // The numbers and the code go into one stack buffer. Each key is copied
+  // as a whole padded block of fixed size (a few plain moves), then the
+  // number written over the padding.
+  constexpr size_t kKeyBlock = 24;  // the longest key is 20 bytes
+  struct Key {
+    char text[kKeyBlock];
+    size_t size;
   };
-  const Number numbers[] = {{"&start=", start},
-                            {"&count=", count},
-                            {"&response_times=", response_times},
-                            {"&response_mode=", response_mode},
-                            {"&cache_timeout=", cache_timeout},
-                            {"&request_timeout=", request_timeout},
-                            {"&dc_wait_sync=", dc_wait_sync},
-                            {"&ds_wait_sync=", ds_wait_sync},
-                            {"&id=", id},
-                            {"&cache_range_expand=", cache_range_expand},
-                            {"&cache_field_expand=", cache_field_expand}};
-  constexpr size_t kNumberSpace = 32;  // a key of at most 20 bytes, a number of at most 11
-  char tail[sizeof numbers / sizeof numbers[0] * kNumberSpace + 32];
+  static constexpr Key kKeys[] = {{"&start=", 7},           {"&count=", 7},
+                                  {"&response_times=", 16}, {"&response_mode=", 15},
+                                  {"&cache_timeout=", 15},  {"&request_timeout=", 17},
+                                  {"&dc_wait_sync=", 14},   {"&ds_wait_sync=", 14},
+                                  {"&id=", 4},              {"&cache_range_expand=", 20},
+                                  {"&cache_field_expand=", 20}};
+  const int32_t values[] = {start,         count,           response_times, response_mode,
+                            cache_timeout, request_timeout, dc_wait_sync,   ds_wait_sync,
+                            id,            cache_range_expand, cache_field_expand};
+  static_assert(sizeof values / sizeof values[0] == sizeof kKeys / sizeof kKeys[0]);
+  // Room for the last block copied whole behind the longest keys and numbers.
+  char tail[sizeof kKeys / sizeof kKeys[0] * (20 + 11) + kKeyBlock + 32];
   char* at = tail;
-  for (const Number& n : numbers) {
-    std::memcpy(at, n.key.data(), n.key.size());
-    at = std::to_chars(at + n.key.size(), at + n.key.size() + 11, n.value).ptr;
+  for (size_t i = 0; i < sizeof kKeys / sizeof kKeys[0]; ++i) {
+    std::memcpy(at, kKeys[i].text, kKeyBlock);
+    at += kKeys[i].size;
+    at = std::to_chars(at, at + 11, values[i]).ptr;
   }
   const std::string_view code = utf8 == 1 ? "&request_code=utf-8" : "&request_code=ansi";
   std::memcpy(at, code.data(), code.size());
   at += code.size();
 
-  size_t size = service.size() + sizeof "?&field=&where=" + static_cast<size_t>(at - tail);
+  // The exact length first, then every piece copied into place: one
+  // block, no append steps.
+  const size_t tail_size = static_cast<size_t>(at - tail);
+  size_t size = service.size() + 1 + (sizeof "field=&where=" - 1) + tail_size;
   for (const auto& e : extra) size += e.first.size() + e.second.size() + 2;
-  for (const std::string& f : fields) size += f.size() + 1;
-  for (const WhereItem& w : where) size += w.name.size() + w.value.size() + 3;
-  out.clear();
-  out.reserve(size);
-  out += service;
-  out += '?';
-  // The query never begins with "&": the first segment goes without it.
-  bool first = true;
-  auto segment = [&out, &first](std::string_view key) {
-    out.append(first ? key.substr(1) : key);
-    first = false;
+  if (!fields.empty()) size += fields.size() - 1;
+  for (const std::string& f : fields) size += f.size();
+  if (!where.empty()) size += where.size() - 1;
+  for (const WhereItem& w : where) size += w.name.size() + std::strlen(WhereOpText(w.op)) + w.value.size();
+  // out may be this record's text: nothing below reads it.
+  out.resize(size);
+  char* p = &out[0];
+  auto put = [&p](std::string_view piece) {
+    std::memcpy(p, piece.data(), piece.size());
+    p += piece.size();
   };
+  put(service);
+  *p++ = '?';
+  // The query never begins with "&": the first segment goes without it.
   for (const auto& e : extra) {
-    segment("&");
-    out += e.first;
-    out += '=';
-    out += e.second;
+    put(e.first);
+    *p++ = '=';
+    put(e.second);
+    *p++ = '&';
   }
-  segment("&field=");
+  put("field=");
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) out += ',';
-    out += fields[i];
+    if (i) *p++ = ',';
+    put(fields[i]);
   }
-  out += "&where=";
+  put("&where=");
   for (size_t i = 0; i < where.size(); ++i) {
-    if (i) out += ';';
-    out += where[i].name;
-    out += WhereOpText(where[i].op);
-    out += where[i].value;
+    if (i) *p++ = ';';
+    put(where[i].name);
+    put(WhereOpText(where[i].op));
+    put(where[i].value);
   }
-  out.append(tail, static_cast<size_t>(at - tail));
+  put(std::string_view(tail, tail_size));
 }
 
 bool ToPathForm(const char* text, std::string& out) {
