@@ -1,5 +1,6 @@
 #include "feedhub/cachesvc/cache_service_internal.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,24 @@ CacheSession* CacheOf(const SessionPtr& session) { return dynamic_cast<CacheSess
 
 const char* TextOf(const ParsedPtr& parsed) {
   return parsed && parsed->request() ? parsed->request()->text.c_str() : "";
+}
+
+// Whether the two requests have the same view, the same cut of a cached
+// entry and the same handling by the cache stage: every parsed field but the
+// id (and the text, which only carries them).
+bool SameAsked(const Request& a, const Request& b) {
+  return a.parsed && b.parsed && a.start == b.start && a.count == b.count &&
+         a.response_times == b.response_times && a.response_mode == b.response_mode &&
+         a.cache_timeout == b.cache_timeout && a.request_timeout == b.request_timeout &&
+         a.dc_wait_sync == b.dc_wait_sync && a.ds_wait_sync == b.ds_wait_sync &&
+         a.cache_range_expand == b.cache_range_expand && a.cache_field_expand == b.cache_field_expand &&
+         a.utf8 == b.utf8 && a.keep_open == b.keep_open && a.group_mark == b.group_mark &&
+         a.keep_cached == b.keep_cached && a.service == b.service && a.extra == b.extra &&
+         a.fields == b.fields &&
+         std::equal(a.where.begin(), a.where.end(), b.where.begin(), b.where.end(),
+                    [](const WhereItem& x, const WhereItem& y) {
+                      return x.op == y.op && x.name == y.name && x.value == y.value;
+                    });
 }
 
 ResponsePtr WithServerFlag(ResponsePtr answer) {
@@ -127,11 +146,43 @@ RequestPtr CacheService::AdjustRequest(const RequestPtr& q) {
   return adjusted;
 }
 
+const CacheService::CoveredFinding* CacheService::Recall(const Request& q) {
+  const uint64_t version = CDMCachePool::GetInstance()->manager().table().version();
+  for (CoveredFinding& f : findings_) {
+    if (!f.own) continue;
+    if (f.version != version) {
+      f = CoveredFinding();
+      continue;
+    }
+    if (SameAsked(*f.own->request(), q)) return &f;
+  }
+  return nullptr;
+}
+
+void CacheService::Remember(const RequestPtr& q, const ParsedPtr& covering) {
+  CRequestManager& manager = CDMCachePool::GetInstance()->manager();
+  CoveredFinding& f = findings_[next_finding_];
+  next_finding_ = (next_finding_ + 1) % kCoveredFindings;
+  f.own = manager.MakeParsedRequst(std::make_shared<Request>(*q));
+  f.covering = covering;
+  f.version = manager.table().version();
+}
+
 int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_send, ParsedPtr& own,
-                              const RequestPtr& q) {
+                              const RequestPtr& q, bool* recalled) {
   CRequestManager& manager = CDMCachePool::GetInstance()->manager();
   std::optional<qor_base::CHighTimer> timer;  // for the debug lines only
-  if (FeedHubLog::GetInstance()->Enabled(kLogDebug)) timer.emplace();
+  if (FeedHubLog::GetInstance()->Enabled(kLogDebug)) {
+    timer.emplace();
+  } else if (recalled) {
+    // The debug lines of the search come only from a search.
+    if (const CoveredFinding* f = Recall(*q)) {
+      own = to_send = f->own;
+      related.push_back(f->covering);
+      *recalled = true;
+      return kCovered;
+    }
+  }
   auto step = [&timer] { return timer ? datamodule_util::ElapsedText(*timer, true) : ""; };
   own = manager.MakeParsedRequst(q);
   if (!own || !CheckRanges(own->conditions())) return kIncorrect;
@@ -149,11 +200,15 @@ int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_sen
     bool covered = n == 1 && IsCoveredBy(to_send->conditions(), related[0]->conditions());
     sent.response_mode = mode;
     to_send->RekeyService();
-    if (covered) return kCovered;
+    if (covered) {
+      if (recalled && to_send == own) Remember(q, related[0]);
+      return kCovered;
+    }
     related.clear();
   }
   int result = manager.MergeOrAdd(related, to_send, to_send);
   QOR_FEEDHUB_LOG(kLogDebug, "搜索相关请求 %s", step());
+  if (result == kCovered && recalled && to_send == own && related.size() == 1) Remember(q, related[0]);
   return result;
 }
 
@@ -172,8 +227,17 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   CDMCache* entry = nullptr;
   std::vector<ParsedPtr> related;
   ParsedPtr to_send, own;
-  int r = FindRelated(related, to_send, own, q);
+  bool recalled = false;
+  int r = FindRelated(related, to_send, own, q, &recalled);
   s->parsed = own;
+  // A recalled view is shared: the branches that file, widen or fetch with
+  // the request's view make its own first, as the search would have.
+  auto own_view = [&] {
+    if (!recalled) return;
+    recalled = false;
+    own = to_send = pool->manager().MakeParsedRequst(q);
+    s->parsed = own;
+  };
   if (r == kIncorrect) {
     s->failed = true;
     return false;
@@ -188,6 +252,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
     if (t < 0) t = kDefaultPeriod;
     if (t < entry->period()) entry->set_period(t);
     if (!entry->permanent() && CacheNow() >= entry->updated() + entry->period()) {
+      own_view();
       QOR_FEEDHUB_LOG(kLogDebug, "%s. 创建时间:%lld 更新时间:%lld 缓存期限:%d秒 缓存大小:%d 缓存条件:%s",
                       "缓存过期", static_cast<long long>(datamodule_util::TimeToNumber(entry->created())),
                       static_cast<long long>(datamodule_util::TimeToNumber(entry->updated())),
@@ -230,6 +295,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
         }
         forward = false;
       } else if (q->response_times != 1) {
+        own_view();
         ResponsePtr cut;
         if (data_ready) {
           cut = entry->GetData(own);
@@ -271,6 +337,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
           CDMCache::LinkAsSubset(subset, entry);
         }
       } else {
+        own_view();
         QOR_FEEDHUB_LOG(kLogDebug, "当前请求需要获取服务器最新数据");
         if (answer_wanted && !wait_first) {
           answer = entry->GetData(own);
