@@ -435,3 +435,80 @@ TEST_F(CacheStage, AKeptEntryMergedAwayStillAnswersTheRequestsItCoversUntilTheFi
 }
 
 }  // namespace
+
+namespace {
+
+// A request asked again is recalled from the stage's recent findings while
+// the pending requests stay as they were; these cases would go wrong if a
+// finding outlived a change of them, or stood for a request that differs.
+TEST_F(CacheStage, ARecalledFindingGoesWhenThePendingRequestsChange) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  for (int i = 0; i < 2; ++i) {
+    Caller* hit = Ask("/quote/snap?where=v=1");
+    EXPECT_EQ(hit->answers, Answers({{1, 2}}));
+    EXPECT_TRUE(hit->first->ended);
+  }
+  // A merge replaces the covering request: the next ask joins the merged
+  // fetch and waits for its data.
+  Ask("/quote/snap?where=v=2,3");
+  ASSERT_EQ(top->requests, 2);
+  Caller* joining = Ask("/quote/snap?where=v=1");
+  EXPECT_TRUE(joining->answers.empty());
+  EXPECT_FALSE(joining->first->ended) << "it waits on the merged entry";
+  Answer(1, {1, 2, 3});
+  EXPECT_EQ(joining->answers, Answers({{1, 2, 3}}));
+  EXPECT_EQ(top->requests, 2);
+}
+
+TEST_F(CacheStage, ARequestThatDiffersInOneFieldIsNotRecalledForAnother) {
+  Ask("/quote/snap?where=v=1,2,3");
+  Answer(0, {1, 2, 3});
+  struct Case {
+    const char* text;
+    std::vector<int> answer;
+  };
+  const Case cases[] = {
+      {"/quote/snap?where=v=1,2,3", {1, 2, 3}},
+      {"/quote/snap?where=v=1,2,3", {1, 2, 3}},
+      {"/quote/snap?where=v=1,2,3&start=-1&count=1", {3}},
+      {"/quote/snap?where=v=1,2,3&start=-2&count=2", {2, 3}},
+      {"/quote/snap?where=v=1,2,3&start=1&count=2", {1, 2}},
+      {"/quote/snap?where=v=1,2,3&start=2&count=1", {2}},
+      {"/quote/snap?where=v=1,2,3", {1, 2, 3}},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      ResponsePtr record = std::make_shared<DSResponse>();
+      Caller* hit = Ask(c.text, &record);
+      EXPECT_EQ(Values(record), c.answer);
+      EXPECT_EQ(hit->answers, Answers({c.answer}));
+    }
+  }
+  EXPECT_EQ(top->requests, 1);
+}
+
+// A recalled view is shared by the sessions that recalled it: a branch that
+// fetches makes the request's own view, so the fetch carries the asker's
+// request, as it does without a recall.
+TEST_F(CacheStage, AnExpiredEntryAskedAgainIsFetchedWithTheAskersOwnRequest) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  Ask("/quote/snap?where=v=1");
+  Ask("/quote/snap?where=v=1");
+  CDMCache* entry = nullptr;
+  for (auto& e : CDMCachePool::GetInstance()->temporary().index) entry = static_cast<CDMCache*>(e.second);
+  ASSERT_TRUE(entry);
+  entry->SetTimesForTest(entry->created() - 1000, entry->updated() - 1000);
+  callers.push_back(MakeService<Caller>(proxy));
+  auto asked = std::make_shared<Request>("/quote/snap?where=v=1");
+  ASSERT_TRUE(callers.back()->StartSession(nullptr, 0, asked));
+  DeferredEventQueue::GetInstance().Drain();
+  ASSERT_EQ(top->requests, 2) << "refetched";
+  EXPECT_EQ(top->open.back()->request, asked);
+  Answer(1, {1});
+  EXPECT_EQ(callers.back()->answers, Answers({{1}}));
+}
+
+}  // namespace
