@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "feedhub/module/feedhub_log_internal.h"
 #include "feedhub/util/conversions_internal.h"
@@ -15,13 +16,8 @@ namespace {
 constexpr int32_t kDefaultPeriod = 600;
 constexpr int32_t kTimeoutException = -3;
 
-std::shared_ptr<CacheSession> AsCache(const SessionPtr& session) {
-  return std::dynamic_pointer_cast<CacheSession>(session);
-}
-
-// The same without a new holder, for handlers that only read and mark it
-// while their caller holds it.
-CacheSession* CacheOf(const SessionPtr& session) { return dynamic_cast<CacheSession*>(session.get()); }
+// The session of a cache stage, or null; its caller holds it.
+CacheSession* CacheOf(const SessionPtr& session) { return session ? session->AsCacheSession() : nullptr; }
 
 const char* TextOf(const ParsedPtr& parsed) {
   return parsed && parsed->request() ? parsed->request()->text.c_str() : "";
@@ -213,8 +209,9 @@ int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_sen
 }
 
 bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, const RequestPtr& q) {
-  auto s = AsCache(session);
+  CacheSession* s = CacheOf(session);
   if (!s || !s->cached || s->fetcher) return onCSRequest(answer, session, q);
+  auto held = [&session] { return std::static_pointer_cast<CacheSession>(session); };
   DebugTiming timing;
   QOR_FEEDHUB_LOG(kLogDebug, "-------------处理请求-------------");
   CDMCachePool* pool = CDMCachePool::GetInstance();
@@ -284,13 +281,13 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
           QOR_FEEDHUB_LOG(kLogDebug, "丢弃请求");
         } else {
           QOR_FEEDHUB_LOG(kLogDebug, "当前请求添加到缓存的请求队列中");
-          entry->AddWaiting(s);
+          entry->AddWaiting(held());
           // A session that waits on an entry stays open for its answers.
           s->waiting = true;
         }
         if (answer_now) {
           s->waiting = true;
-          DeliverResponse(s, cut);
+          DeliverResponse(session, std::move(cut));
           delivered_now = true;
         }
         forward = false;
@@ -305,7 +302,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
           }
           if (!must_refresh) {
             s->waiting = true;
-            DeliverResponse(s, std::make_shared<DSResponse>(*cut));
+            DeliverResponse(session, std::make_shared<DSResponse>(*cut));
           }
         }
         QOR_FEEDHUB_LOG(kLogDebug, "更新缓存的请求");
@@ -368,7 +365,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
     }
   }
   if (entry && q->keep_cached) {
-    entry->AddHolding(s);
+    entry->AddHolding(held());
     if (!entry->permanent()) entry->SetPermanent(true);
   }
   if (forward && entry && to_send) {
@@ -379,7 +376,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
     f->fetch_entry = entry;
     f->parsed = to_send;
     entry->SetFetch(f);
-    entry->AddWaiting(s);
+    entry->AddWaiting(held());
     s->waiting = true;
     QOR_FEEDHUB_LOG(kLogDebug, "创建新的Session，将请求交给实际Service处理");
     RunSession(f);

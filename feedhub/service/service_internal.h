@@ -34,6 +34,7 @@ namespace feedhub {
 
 class Service;
 struct Session;
+struct CacheSession;
 struct ResponseWrapper;
 
 using ServicePtr = std::shared_ptr<Service>;
@@ -44,6 +45,9 @@ using EventPtr = std::shared_ptr<ResponseWrapper>;
 // One request's passage through one service.
 struct Session {
   virtual ~Session() = default;  // services make sessions of their own kinds
+  // The session as a session of a cache stage, or null: a virtual call
+  // where a dynamic_cast would walk the class tree on every request.
+  virtual CacheSession* AsCacheSession() { return nullptr; }
 
   int32_t number = 0;     // from the owner service's session counter
   ServicePtr up_service;  // the service that asked; empty for a request's first session
