@@ -165,20 +165,10 @@ void CacheService::Remember(const RequestPtr& q, const ParsedPtr& covering) {
 }
 
 int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_send, ParsedPtr& own,
-                              const RequestPtr& q, bool* recalled) {
+                              const RequestPtr& q, bool remember) {
   CRequestManager& manager = CDMCachePool::GetInstance()->manager();
   std::optional<qor_base::CHighTimer> timer;  // for the debug lines only
-  if (FeedHubLog::GetInstance()->Enabled(kLogDebug)) {
-    timer.emplace();
-  } else if (recalled) {
-    // The debug lines of the search come only from a search.
-    if (const CoveredFinding* f = Recall(*q)) {
-      own = to_send = f->own;
-      related.push_back(f->covering);
-      *recalled = true;
-      return kCovered;
-    }
-  }
+  if (FeedHubLog::GetInstance()->Enabled(kLogDebug)) timer.emplace();
   auto step = [&timer] { return timer ? datamodule_util::ElapsedText(*timer, true) : ""; };
   own = manager.MakeParsedRequst(q);
   if (!own || !CheckRanges(own->conditions())) return kIncorrect;
@@ -197,14 +187,14 @@ int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_sen
     sent.response_mode = mode;
     to_send->RekeyService();
     if (covered) {
-      if (recalled && to_send == own) Remember(q, related[0]);
+      if (remember && to_send == own) Remember(q, related[0]);
       return kCovered;
     }
     related.clear();
   }
   int result = manager.MergeOrAdd(related, to_send, to_send);
   QOR_FEEDHUB_LOG(kLogDebug, "搜索相关请求 %s", step());
-  if (result == kCovered && recalled && to_send == own && related.size() == 1) Remember(q, related[0]);
+  if (result == kCovered && remember && to_send == own && related.size() == 1) Remember(q, related[0]);
   return result;
 }
 
@@ -223,9 +213,19 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   bool delivered_now = false;  // an answer cut from the entry went up at once
   CDMCache* entry = nullptr;
   std::vector<ParsedPtr> related;
-  ParsedPtr to_send, own;
-  bool recalled = false;
-  int r = FindRelated(related, to_send, own, q, &recalled);
+  ParsedPtr to_send, own, covering;
+  // The debug lines of the search come only from a search.
+  const CoveredFinding* finding =
+      FeedHubLog::GetInstance()->Enabled(kLogDebug) ? nullptr : Recall(*q);
+  bool recalled = finding != nullptr;
+  int r = kCovered;
+  if (recalled) {
+    own = to_send = finding->own;
+    covering = finding->covering;
+  } else {
+    r = FindRelated(related, to_send, own, q, true);
+    if (r == kCovered && !related.empty()) covering = related[0];
+  }
   s->parsed = own;
   // A recalled view is shared: the branches that file, widen or fetch with
   // the request's view make its own first, as the search would have.
@@ -242,8 +242,8 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   if (r == kNew) {
     QOR_FEEDHUB_LOG(kLogDebug, "新增请求");
     entry = pool->NewEntry(to_send);
-  } else if (r == kCovered && !related.empty() && related[0]->cache()) {
-    const ParsedPtr& m = related[0];
+  } else if (r == kCovered && covering && covering->cache()) {
+    const ParsedPtr& m = covering;
     entry = m->cache();
     int32_t t = to_send->request()->cache_timeout;
     if (t < 0) t = kDefaultPeriod;

@@ -50,12 +50,9 @@ class CacheService : public Service {
   // (to_send is the new pending request), kCovered (related holds the one
   // request that covers it) or kMerged (to_send is the merged request,
   // related the ones it replaces). own is the request's own view.
-  // With `recalled` given, a finding may come from the recent findings
-  // below (*recalled is then set): own and to_send are that finding's view,
-  // shared, which nothing may change, file or fetch with; the caller makes
-  // the request's own view first where it would.
+  // With `remember`, a covered finding goes into the recent findings below.
   int FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_send, ParsedPtr& own,
-                  const RequestPtr& q, bool* recalled = nullptr);
+                  const RequestPtr& q, bool remember = false);
   // What the cache asks for instead: every answer, the whole range or every
   // field where the request allows it; q itself when nothing widens.
   static RequestPtr AdjustRequest(const RequestPtr& q);
@@ -75,11 +72,13 @@ class CacheService : public Service {
 
  private:
   // A request asked again while the pool's pending requests are as they
-  // were is covered by the same one: FindRelated recalls the last few such
+  // were is covered by the same one: onRequest recalls the last few such
   // findings instead of building the request's view and searching again.
   // Each holds its own view over a copy of the request, so nothing an asker
   // does to its own request changes it; a finding whose table version has
-  // passed is dropped when met.
+  // passed is dropped when met. A recalled view is shared: nothing may
+  // change, file or fetch with it, so the branches that would make the
+  // request's own view first.
   struct CoveredFinding {
     uint64_t version = 0;  // the pool's request table's, when found
     ParsedPtr own;         // over a copy of the asked request
