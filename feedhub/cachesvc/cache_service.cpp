@@ -210,7 +210,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   bool must_refresh = q->dc_wait_sync == 2;
   bool forward = true;
   bool answered = false;
-  bool delivered_now = false;  // an answer cut from the entry went up at once
+  ResponsePtr at_once;  // an answer cut from the entry, to go up as the request ends
   CDMCache* entry = nullptr;
   std::vector<ParsedPtr> related;
   ParsedPtr to_send, own, covering;
@@ -287,8 +287,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
         }
         if (answer_now) {
           s->waiting = true;
-          DeliverResponse(session, std::move(cut));
-          delivered_now = true;
+          at_once = std::move(cut);
         }
         forward = false;
       } else if (q->response_times != 1) {
@@ -386,7 +385,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   // Its callback is queued now, in the order of the queue: the session's end
   // and the command's other bookkeeping do not hold it back. The session is
   // still in its request, so the handlers defer its end check.
-  if (delivered_now) DeferredEventQueue::GetInstance().Drain();
+  if (at_once) DeliverResponseAndDrain(session, std::move(at_once));
   return true;
 }
 

@@ -64,10 +64,12 @@ class Caller : public Service {
   bool onResponse(const SessionPtr&, const SessionPtr&, const RequestPtr&, const ResponsePtr& r,
                   int32_t) override {
     answers.push_back(Values(r));
+    if (order) order->push_back(this);
     return true;
   }
   std::vector<std::vector<int>> answers;
   SessionPtr first;
+  std::vector<const Caller*>* order = nullptr;  // every answer's caller, when set
 
  private:
   ServicePtr target_;
@@ -181,6 +183,27 @@ TEST_F(CacheStage, AHitsAnswerReachesTheAskerBeforeItsRequestReturns) {
     callers.push_back(hit);
   }
   EXPECT_TRUE(proxy->sessions().empty());
+}
+
+// A hit's answer goes up at once only when nothing waits in the queue before
+// it: answers reach their callers in the order they were given.
+TEST_F(CacheStage, AHitsAnswerNeverOvertakesOneAlreadyQueued) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  std::vector<const Caller*> order;
+  Caller* x = Ask("/quote/snap?where=v=3");  // waits on a fetch of its own
+  x->order = &order;
+  SessionPtr waiting;
+  for (const auto& e : proxy->sessions())
+    if (e.second->up_session == x->first) waiting = e.second;
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(proxy->DeliverResponse(waiting, Keyed({3})));  // queued, not yet dispatched
+  callers.push_back(MakeService<Caller>(proxy));
+  Caller* y = callers.back().get();
+  y->order = &order;
+  ASSERT_TRUE(y->StartSession(nullptr, 0, std::make_shared<Request>("/quote/snap?where=v=1")));
+  EXPECT_EQ(order, (std::vector<const Caller*>{x, y}));
+  EXPECT_EQ(y->answers, std::vector<std::vector<int>>({{1, 2}}));
 }
 
 // A request of another response_mode is matched as mode 0 against the
