@@ -54,14 +54,19 @@ CallbackCmd::~CallbackCmd() {
 
 int CallbackCmd::Execute() {
   if (send == 1) {
-    send = 0;
     // The table does not own the command: the executor deletes it once this
-    // returns, and the send returns only after the window has run it.
-    std::shared_ptr<void> entry(static_cast<void*>(this), [](void*) {}, InPlace<char>(count_room_));
-    qor_platform::HandleId handle = HandleTable::Instance().Add(HandleKind::kCallback, entry);
-    if (handle == 0) return 0;
-    win::SendMessage(window, message, handle, 0);
-    HandleTable::Instance().Release(handle, HandleKind::kCallback);
+    // returns, and the send returns only after the window has run it. An
+    // entry that owns nothing has no count for the table to keep.
+    std::shared_ptr<void> entry(std::shared_ptr<void>(), static_cast<void*>(this));
+    qor_platform::HandleId handle = HandleTable::Instance().Add(HandleKind::kCallback, std::move(entry));
+    if (handle != 0) {
+      win::SendMessage(window, message, handle, 0);
+      HandleTable::Instance().Release(handle, HandleKind::kCallback);
+    }
+    // Cleared once sent, not before: the line was the kernel thread's, and
+    // taking it over before the send would hold the send up. The window runs
+    // the delivery pass without looking at the flag.
+    send = 0;
     return 0;
   }
   return Deliver();
@@ -87,7 +92,10 @@ int ProcCallbackMessage(uintptr_t wparam, intptr_t lparam) {
     QOR_FEEDHUB_LOG(kLogError, "error callback message.");
     return -1;
   }
-  int result = cmd->Execute();
+  // Only the send pass gives a command an id, for the time of its send: this
+  // is the delivery pass, run without reading the send flag's line, which
+  // the executor has just read.
+  int result = cmd->Deliver();
   if (lparam != 0) HandleTable::Instance().Release(handle, HandleKind::kCallback);
   return result;
 }

@@ -18,7 +18,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 
 #include "base/net/cmd_base.h"
 #include "feedhub/response/ds_response.h"
@@ -51,7 +50,7 @@ class CallbackCmd : public CmdBase {
   DSResponse* response;  // the command's own record, made and freed with it
   DSResponseCallback callback = nullptr;
   void* user = nullptr;
-  int32_t send = 0;  // 1 while the command still has to be sent to the window
+  int32_t send = 0;  // 1 for a command to be sent to the window; cleared once sent
   win::HWND window = nullptr;
   uint32_t message = 0;
   // What PostCallback counted in the callback backlog
@@ -59,34 +58,11 @@ class CallbackCmd : public CmdBase {
   size_t backlog_bytes = 0;
 
  private:
-  // Places the handle table's reference count of the command inside the
-  // command, so that the send allocates nothing and the window finds the
-  // count on the command's own lines. The count's last holder lets go
-  // before the send pass returns, so it never outlives the command.
-  template <typename T>
-  struct InPlace {
-    using value_type = T;
-    explicit InPlace(void* room) : room(room) {}
-    template <typename U>
-    InPlace(const InPlace<U>& other) : room(other.room) {}  // NOLINT: rebinding
-    T* allocate(size_t n) {
-      static_assert(sizeof(T) <= kCountBytes && alignof(T) <= alignof(std::max_align_t));
-      (void)n;
-      return static_cast<T*>(room);
-    }
-    void deallocate(T*, size_t) {}
-    template <typename U>
-    bool operator==(const InPlace<U>& other) const {
-      return room == other.room;
-    }
-    void* room;
-  };
-  static constexpr size_t kCountBytes = 32;
+  friend int ProcCallbackMessage(uintptr_t wparam, intptr_t lparam);
 
   int Deliver();
 
   DSResponse record_;
-  alignas(std::max_align_t) unsigned char count_room_[kCountBytes];
 };
 
 // The one callback lock. The exports that cancel or destroy enter and leave

@@ -63,6 +63,9 @@ class QOR_PLATFORM_API HandleTable {
   // The object's address when id is live and of that kind, else null,
   // without taking a reference: for a caller whose object is kept alive by
   // other means until its use ends (a sent command whose sender waits).
+  // Takes no lock and writes nothing, so that it costs the thread that added
+  // the id nothing: a peek that races with the id's release gives the
+  // address or null (a slot taken again meanwhile has a new generation).
   void* Peek(HandleId id, HandleKind kind) const;
   template <typename T>
   T* PeekAs(HandleId id, HandleKind kind) const {

@@ -91,6 +91,10 @@ Route QueueFor(HWND hwnd, const Make& make, ThreadQueue& mine, std::shared_ptr<T
                std::shared_ptr<SentMessage>* sm) {
   thread_local SendTarget last QOR_FAST_TLS;
   if (last.queue && last.hwnd == hwnd) {
+    // The queue's two lines that the send writes were last written by its
+    // owner: asked for now, they come while the record is made.
+    PrefetchForWrite(&last.queue->waiter.mutex);
+    PrefetchForWrite(&last.queue->sent_head);
     *sm = make();
     Queued r = QueueSent(*last.queue, *sm, target != nullptr, &last.gone, nullptr);
     if (r == Queued::kYes) {
@@ -204,6 +208,9 @@ bool Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWO
   auto finish = [&] {
     *result = sm->result;
     if (sm->failed) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    // Answered, the record is the sender's alone: its line, which the
+    // receiver wrote last, is brought back now rather than at the next send.
+    PrefetchForWrite(sm.get());
     return !sm->failed;
   };
   if (SpinBriefly(

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +83,55 @@ TEST(HandleTable, ThreadsAddFindAndReleaseTogether) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A peek takes no lock: while another thread adds (growing the table well
+// past its first block of entries) and releases, a peek of a published id
+// finds its own object or nothing, and a released id is unknown at once.
+TEST(HandleTable, PeeksRaceAddsAndReleases) {
+  HandleTable table;
+  constexpr int kObjects = 20000;
+  std::vector<std::shared_ptr<int>> objects;
+  for (int i = 0; i < kObjects; ++i) objects.push_back(std::make_shared<int>(i));
+  std::atomic<uint64_t> published{0};  // object index << 32 | its id
+  std::atomic<qor_platform::HandleId> released{0};
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::atomic<long> found{0};
+  std::atomic<long> peeks{0};
+  std::thread reader([&] {
+    while (!done.load(std::memory_order_acquire)) {
+      ++peeks;
+      const uint64_t now = published.load(std::memory_order_acquire);
+      const auto id = static_cast<qor_platform::HandleId>(now);
+      if (id == 0) continue;
+      const int* p = table.PeekAs<int>(id, HandleKind::kCallback);
+      if (p && *p != static_cast<int>(now >> 32)) ++wrong;
+      if (p) ++found;
+      if (table.Peek(id, HandleKind::kCommand)) ++wrong;
+      const qor_platform::HandleId gone = released.load(std::memory_order_acquire);
+      if (gone && table.Peek(gone, HandleKind::kCallback)) ++wrong;
+    }
+  });
+  for (int i = 0; i < kObjects; ++i) {
+    const qor_platform::HandleId id = table.Add(HandleKind::kCallback, objects[i]);
+    ASSERT_NE(id, 0u);
+    published.store(uint64_t(i) << 32 | id, std::memory_order_release);
+    // Now and then the adder waits for the reader to peek a live id, so that
+    // the two overlap.
+    if (i % 500 == 0) {
+      for (const long seen = peeks.load(); peeks.load() < seen + 2;) std::this_thread::yield();
+    }
+    if (i % 2) {
+      ASSERT_TRUE(table.Release(id, HandleKind::kCallback));
+      released.store(id, std::memory_order_release);
+    }
+  }
+  done.store(true, std::memory_order_release);
+  reader.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(found.load(), 0) << "the reader saw live ids";
+  EXPECT_EQ(table.Count(), size_t(kObjects / 2));
 }
 
 }  // namespace
