@@ -7,6 +7,13 @@
 // executor from then on and is deleted after it has run (or when it is
 // dropped unrun); a command run synchronously stays with its caller, so it
 // may live on the caller's stack.
+//
+// A command's tail: work that changes nothing its caller gets (releasing
+// what the command held, say), which the executor runs on the delivery
+// thread after Execute and before anything else runs there. A thread-mode
+// executor first releases a synchronous caller (or deletes a queued
+// command), so the caller does not wait for it; every later command still
+// finds it done.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +21,10 @@
 
 #include "platform/win/event.h"
 #include "qor_base_export.h"
+
+// A tail touches neither its command nor anything of the command's caller:
+// a synchronous command may be gone with its caller's stack by then.
+using CmdTail = void (*)();
 
 class QOR_BASE_API CmdBase {
  public:
@@ -24,6 +35,9 @@ class QOR_BASE_API CmdBase {
 
   // Runs on the delivery thread; a synchronous caller gets the result.
   virtual int Execute() = 0;
+  // Asked once, right after Execute, before the result is handed over: the
+  // tail to run then, or null (the default).
+  virtual CmdTail TakeTail();
 
   // Kept in the layout for commands made elsewhere; no executor sets it:
   // a synchronous caller waits on a record of its own (cmd_thread_internal.h),

@@ -59,7 +59,9 @@ class QOR_BASE_API CCmdExecutor {
   int AsyncExeCmd(CmdBase* cmd, int priority);
   // Runs the command on the delivery thread and returns what Execute
   // returned; 0 without running it when the executor is not running. The
-  // caller keeps the command.
+  // caller keeps the command. Thread mode returns before the command's tail
+  // (cmd_base.h) has run; window mode, and a call on the delivery thread
+  // itself, after it.
   int SyncExeCmd(CmdBase* cmd);
   // Thread mode: deletes the queued asynchronous command of that sequence
   // number unrun and returns 1; 0 when none is queued, and in window mode.

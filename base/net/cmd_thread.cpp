@@ -241,14 +241,17 @@ void TakeQueued(Shared& s) {
 }
 
 // Runs one command taken off a list: releases a synchronous caller with
-// the result, deletes any other command.
+// the result, deletes any other command, then runs its tail, which the
+// worker finishes before it takes the next command.
 void Run(CmdBase* cmd, int list) {
   const int result = cmd->Execute();
+  const CmdTail tail = cmd->TakeTail();
   if (list == kSyncList) {
     SyncWait::Of(cmd)->Release(result);
   } else {
     delete cmd;
   }
+  if (tail) tail();
 }
 
 // Under the side lock: the first list the worker holds commands of whose
@@ -441,25 +444,26 @@ int32_t NextSequence(Shared& s, CmdBase* cmd) {
 }
 
 // Without cs: queues into the ring when it has room and nothing waits
-// behind it, waking the worker only when it said it sleeps; 0 when the
+// behind it, waking the worker only when it said it sleeps; false when the
 // command must take the locked path (or the executor does not run: state).
-int32_t FastPush(Shared& s, CmdBase* cmd, int list, int* state) {
-  int32_t next = 0;
+// An asynchronous command gets its number in *next; a synchronous one
+// (next null) none.
+bool FastPush(Shared& s, CmdBase* cmd, int list, int* state, int32_t* next) {
   {
     std::lock_guard<PushLock> push(s.push);
     *state = s.state.load(std::memory_order_relaxed);
     if (*state != CCmdThread::kRunning || s.arrived.load(std::memory_order_relaxed) != 0 || s.ring.Full())
-      return 0;
-    next = NextSequence(s, cmd);
+      return false;
+    if (next) *next = NextSequence(s, cmd);
     s.ring.Push(cmd, list);  // has room: Full said so
   }
   // Pairs with the worker's fence in AnnounceSleep: it sees the command or
   // this sees that it sleeps.
   PushFence();
-  if (!s.sleeping.load(std::memory_order_relaxed)) return next;
+  if (!s.sleeping.load(std::memory_order_relaxed)) return true;
   AutoLock lock(s.cs);
   WakeUnderCs(s);
-  return next;
+  return true;
 }
 
 }  // namespace
@@ -469,7 +473,8 @@ int CCmdThread::Async(CmdBase* cmd, int priority) {
   Shared& s = *shared_;
   if (FastPushAvailable()) {
     int state = kIdle;
-    if (int32_t next = FastPush(s, cmd, priority + 1, &state)) return next;
+    int32_t next = 0;
+    if (FastPush(s, cmd, priority + 1, &state, &next)) return next;
     if (state != kRunning) return 0;
   }
   AutoLock lock(s.cs);
@@ -486,19 +491,31 @@ int CCmdThread::Async(CmdBase* cmd, int priority) {
 int CCmdThread::Sync(CmdBase* cmd) {
   if (!cmd) return 0;
   Shared& s = *shared_;
-  s.cs.Enter();
-  if (s.state != kRunning) {
-    s.cs.Leave();
-    return 0;
-  }
   if (IsWorkerThread()) {
-    s.cs.Leave();
-    return cmd->Execute();
+    // No lock: Stop from another thread may begin a moment later anyway.
+    if (s.state.load(std::memory_order_relaxed) != kRunning) return 0;
+    // The caller is this thread: the tail runs before it gets the result.
+    const int result = cmd->Execute();
+    if (const CmdTail tail = cmd->TakeTail()) tail();
+    return result;
   }
   SyncWait wait;
   cmd->result_out = &wait.result;
-  Queue(s, kSyncList, cmd);
-  s.cs.Leave();
+  // Into the ring without cs, as an asynchronous command goes, when it has
+  // room; else behind what is queued, under cs.
+  int state = kIdle;
+  if (!FastPushAvailable() || !FastPush(s, cmd, kSyncList, &state, nullptr)) {
+    if (FastPushAvailable() && state != kRunning) {
+      cmd->result_out = nullptr;
+      return 0;
+    }
+    AutoLock lock(s.cs);
+    if (s.state != kRunning) {
+      cmd->result_out = nullptr;
+      return 0;
+    }
+    Queue(s, kSyncList, cmd);
+  }
   const int result = wait.Wait();
   // The worker (or Stop) is done with the command once it releases the wait.
   cmd->result_out = nullptr;
@@ -541,13 +558,24 @@ int CCmdThread::DispatchOne(win::DWORD ms) {
   if (!IsWorkerThread() || !s.running.load()) return 0;
   int list = 0;
   CmdBase* cmd = TakeFirst(s, &list);
-  if (!cmd) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!cmd) {
+    // A wake-up may find nothing: a sender that saw an earlier sleep sets
+    // the event late, after its command ran. What is left of ms is waited
+    // again, so that 0 always means ms passed (or the worker stops).
+    win::DWORD left = ms;
+    if (ms != win::INFINITE) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+      left = spent >= ms ? 0 : ms - static_cast<win::DWORD>(spent);
+    }
     s.cs.Enter();
     // Reset before the sleep is said: a set that follows it is kept.
     s.wake.Reset();
     if (AnnounceSleep(s)) {
       s.cs.Leave();
-      bool woken = s.wake.Wait(ms) == win::WAIT_OBJECT_0;
+      bool woken = s.wake.Wait(left) == win::WAIT_OBJECT_0;
       s.cs.Enter();
       s.sleeping.store(false, std::memory_order_relaxed);
       if (!woken || !s.running.load()) {
@@ -557,7 +585,7 @@ int CCmdThread::DispatchOne(win::DWORD ms) {
     }
     s.cs.Leave();
     cmd = TakeFirst(s, &list);
-    if (!cmd) return 0;
+    if (!cmd && !s.running.load()) return 0;
   }
   Run(cmd, list);
   return 1;

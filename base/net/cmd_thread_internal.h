@@ -10,9 +10,9 @@
 // that queue and the worker. Queueing threads, one at a time under a small
 // push lock, put each command in a ring (cmd_thread_ring_internal.h) or,
 // while it is full and until the worker has taken what overflowed, at the
-// back of the queued lists under the critical section too. An asynchronous
-// command that finds room in the ring takes neither the critical section
-// nor a fence: a worker about to sleep says so and fences every thread of
+// back of the queued lists under the critical section too. A command,
+// synchronous or not, that finds room in the ring takes neither the critical
+// section nor a fence: a worker about to sleep says so and fences every thread of
 // the process (membarrier), so that its sender sees the flag or the worker
 // sees the command. The worker moves what is queued into lists
 // of its own under a lock of its own side, and runs from those: before
@@ -25,7 +25,9 @@
 // result_out pointing into a wait record on its own stack; it spins on the
 // record's state, then sleeps on the record's own condition, which the
 // worker signals only when the caller said it sleeps. wait_event stays
-// unset: nothing here uses it.
+// unset: nothing here uses it. The worker takes the command's tail
+// (cmd_base.h) before it releases the caller and runs it after, before it
+// looks at the lists again; Stop waits for it like any running command.
 //
 // Locks: the worker's side lock, then the critical section, then the push
 // lock; none is held while a command runs or a dropped command is deleted.

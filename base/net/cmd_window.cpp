@@ -170,7 +170,10 @@ int CmdWindow::RunMessage(win::HWND hwnd, win::WPARAM wparam, win::LPARAM lparam
     window->Forget(id);
   }
   // An owned command is deleted when the last reference to its slot goes.
-  return slot->cmd->Execute();
+  // A sender waits for the reply, so the tail runs before it.
+  const int result = slot->cmd->Execute();
+  if (const CmdTail tail = slot->cmd->TakeTail()) tail();
+  return result;
 }
 
 }  // namespace qor_base

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "feedhub/api/proxy_api_cmd_internal.h"
 #include "feedhub/callback/callback_cmd_internal.h"
 #include "feedhub/callback/callback_executor_internal.h"
@@ -7,6 +9,7 @@
 #include "feedhub/module/module_state_internal.h"
 #include "feedhub/proxy/root_proxy_internal.h"
 #include "feedhub/registry/id_registry_internal.h"
+#include "feedhub/service/service_internal.h"
 
 namespace feedhub {
 
@@ -126,6 +129,18 @@ int32_t CDataManager::Destroy(int32_t* proxy_id) {
   return 0;
 }
 
+void CDataManager::Keep(ServicePtr service) {
+  // Something kept still (a command run outside an executor) goes first.
+  ServicePtr earlier = std::exchange(kept_, std::move(service));
+}
+
+void CDataManager::ReleaseKeptAndDrain() {
+  // Moved out before it goes: its release may run another command here.
+  ServicePtr kept = std::move(GetInstance().kept_);
+  kept.reset();
+  DeferredEventQueue::GetInstance().Drain();
+}
+
 void CDataManager::Shutdown() {
   if (!root_) return;
   int32_t id = root_->proxy_id();
@@ -185,6 +200,9 @@ int32_t CDataManager::AsyncReq(int32_t* proxy_id, const char* text, DSResponse* 
     return -2;
   }
   if (response) HandOver(answer, response);
+  // The request dies, when its answer was its last, after the caller has
+  // the id.
+  Keep(std::move(hold));
   return id;
 }
 

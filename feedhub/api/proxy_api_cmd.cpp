@@ -44,8 +44,12 @@ int ProxyApiCmd::Execute() {
       break;
     default: break;
   }
-  DeferredEventQueue::GetInstance().Drain();
+  if (type_ != kCmdAsyncReq) DeferredEventQueue::GetInstance().Drain();
   return result_;
+}
+
+CmdTail ProxyApiCmd::TakeTail() {
+  return type_ == kCmdAsyncReq ? &CDataManager::ReleaseKeptAndDrain : nullptr;
 }
 
 }  // namespace feedhub

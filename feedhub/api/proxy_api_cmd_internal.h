@@ -1,7 +1,10 @@
 // How every API call reaches the kernel command thread: the export packs
 // its arguments, pointer-wide, into a ProxyApiCmd on its own stack and runs
 // it with DMSyncCommand; there the command calls the data manager's
-// operation of its type and drains the deferred event queue.
+// operation of its type and drains the deferred event queue. asyncReqData
+// leaves its request's release and that drain to the command's tail
+// (cmd_base.h): its caller has the id by then, and the next command finds
+// both done.
 //
 // The data manager holds the root proxy and checks every id: proxy id 0
 // is the root, negative and unknown ids are refused with a log line. Kernel
@@ -21,6 +24,7 @@ namespace feedhub {
 
 class FeedHub;
 class RootProxy;
+class Service;
 
 enum ApiCmdType : int32_t {
   kCmdCreateRoot = 0,
@@ -61,6 +65,7 @@ class alignas(64) ProxyApiCmd : public CmdBaseEx {
     std::copy_n(rest.begin(), std::min(rest.size(), kMaxArgs - 1), args_.begin() + 1);
   }
   int Execute() override;
+  CmdTail TakeTail() override;
   int32_t result() const { return result_; }
 
  private:
@@ -91,14 +96,21 @@ class CDataManager {
   // Destroys the root with every proxy, request and group below it.
   void Shutdown();
 
+  // A command's tail: releases what Keep holds, then drains the deferred
+  // event queue.
+  static void ReleaseKeptAndDrain();
+
   RootProxy* root() const { return root_.get(); }
 
  private:
   // The proxy of the id (0: the root), or null with its log line.
   FeedHub* Resolve(const char* operation, int32_t* id);
   void CloseTree(FeedHub* proxy);
+  // Holds the service until the command's tail.
+  void Keep(std::shared_ptr<Service> service);
 
   std::shared_ptr<RootProxy> root_;
+  std::shared_ptr<Service> kept_;
 };
 
 }  // namespace feedhub

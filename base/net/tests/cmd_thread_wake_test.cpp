@@ -1,5 +1,5 @@
-// An asynchronous command queued into the ring takes no lock the worker
-// takes: these are the races that leaves, a command queued just as the
+// A command queued into the ring takes no lock the worker takes: these are
+// the races that leaves, a command queued just as the
 // worker (or DispatchOne on it) decides to sleep, and commands queued by
 // several threads just as Stop begins. A synchronous caller spins on its
 // call, then sleeps: its release comes on both sides of that moment.
@@ -37,6 +37,25 @@ bool RunsWithoutAnother(CCmdThread& worker) {
   return done.Wait(5000) == win::WAIT_OBJECT_0;
 }
 
+// A synchronous command from a thread of its own that spins for the delay
+// first; false when it did not run in time (Stop then releases its caller).
+bool SyncRunsWithoutAnother(CCmdThread& worker, std::chrono::microseconds delay) {
+  win::Event done(true, false);
+  FnCmd cmd([&done] {
+    done.Set();
+    return 1;
+  });
+  int result = -1;
+  std::thread caller([&] {
+    SpinFor(delay);
+    result = worker.Sync(&cmd);
+  });
+  const bool ran = done.Wait(5000) == win::WAIT_OBJECT_0;
+  if (!ran) worker.Stop();
+  caller.join();
+  return ran && result == 1;
+}
+
 // An idle worker looks for commands for a while, then sleeps: the next
 // command comes at delays on both sides of that moment, and a while after.
 TEST(CmdThreadWake, ACommandQueuedAsTheWorkerFallsAsleepRunsWithoutAnother) {
@@ -49,6 +68,19 @@ TEST(CmdThreadWake, ACommandQueuedAsTheWorkerFallsAsleepRunsWithoutAnother) {
   for (int round = 0; round < 20; ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(RunsWithoutAnother(worker)) << "asleep, round " << round;
+  }
+  worker.Stop();
+}
+
+// The same for a synchronous command, which takes the ring as well.
+TEST(CmdThreadWake, ASynchronousCommandQueuedAsTheWorkerFallsAsleepRunsWithoutAnother) {
+  CCmdThread worker(nullptr);
+  ASSERT_TRUE(worker.Start());
+  for (int round = 0; round < 600; ++round)
+    ASSERT_TRUE(SyncRunsWithoutAnother(worker, std::chrono::microseconds(round % 50))) << "round " << round;
+  for (int round = 0; round < 20; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(SyncRunsWithoutAnother(worker, std::chrono::microseconds(0))) << "asleep, round " << round;
   }
   worker.Stop();
 }
@@ -77,6 +109,50 @@ TEST(CmdThreadWake, ACommandQueuedAsDispatchOneBeginsToWaitEndsTheWait) {
     ASSERT_EQ(dispatched, 1) << "round " << round;
     ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "round " << round;
   }
+  worker.Stop();
+}
+
+// DispatchOne on the worker while several threads queue: a wake-up that
+// finds its command already run (its sender set the event late) goes on
+// waiting, so 0 comes only once the wait has passed.
+TEST(CmdThreadWake, DispatchOneReturnsZeroOnlyOnceItsWaitHasPassed) {
+  constexpr int kSenders = 3;
+  constexpr int kEach = 4000;
+  CCmdThread worker(nullptr);
+  ASSERT_TRUE(worker.Start());
+  std::atomic<int> ran{0};
+  int early_zeros = 0;
+  std::atomic<bool> pumping{false};
+  FnCmd pump([&] {
+    pumping.store(true);
+    while (ran.load() < kSenders * kEach) {
+      const auto start = std::chrono::steady_clock::now();
+      if (worker.DispatchOne(3000) == 0) {
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(2900)) break;
+        ++early_zeros;
+      }
+    }
+    return 0;
+  });
+  std::thread pumper([&] { worker.Sync(&pump); });
+  while (!pumping.load()) std::this_thread::yield();
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kSenders; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        SpinFor(std::chrono::microseconds((i * 7 + t * 13) % 40));
+        worker.Async(new FnCmd([&ran] {
+                       ++ran;
+                       return 0;
+                     }),
+                     t % 3);
+      }
+    });
+  }
+  for (std::thread& s : senders) s.join();
+  pumper.join();
+  EXPECT_EQ(ran.load(), kSenders * kEach);
+  EXPECT_EQ(early_zeros, 0);
   worker.Stop();
 }
 
@@ -112,6 +188,41 @@ TEST(CmdThreadWake, CommandsQueuedAsStopBeginsAreRunDroppedOrRefused) {
       EXPECT_EQ(worker.QueuedForTest(), 0u) << "round " << round;
     }
     EXPECT_EQ(deleted.load(), made.load()) << "round " << round;
+  }
+}
+
+// Synchronous callers as Stop begins: each call returns, with its command's
+// result or with 0 when the command was dropped or refused, and so do calls
+// after the stop; one pushed after Stop took what was queued would never
+// return.
+TEST(CmdThreadWake, SynchronousCallsAsStopBeginsEachReturn) {
+  constexpr int kCallers = 3;
+  for (int round = 0; round < 40; ++round) {
+    std::atomic<int> ran{0}, returned{0};
+    CCmdThread worker(nullptr);
+    ASSERT_TRUE(worker.Start());
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kCallers; ++t) {
+      callers.emplace_back([&] {
+        for (;;) {
+          FnCmd cmd([&ran] {
+            ++ran;
+            return 1;
+          });
+          const int result = worker.Sync(&cmd);
+          ++returned;
+          if (result == 0) break;
+        }
+        FnCmd late([] { return 1; });
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(worker.Sync(&late), 0);
+      });
+    }
+    while (returned.load() < 32 * kCallers) std::this_thread::yield();
+    SpinFor(std::chrono::microseconds(20 * (round % 10)));
+    EXPECT_TRUE(worker.Stop());
+    for (std::thread& c : callers) c.join();
+    EXPECT_EQ(worker.QueuedForTest(), 0u) << "round " << round;
+    EXPECT_EQ(returned.load() - kCallers, ran.load()) << "round " << round;
   }
 }
 

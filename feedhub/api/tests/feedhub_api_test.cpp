@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +40,23 @@ struct Heard {
   std::mutex lock;
   std::vector<int> types;
   std::vector<int> rows;
+};
+
+// The ids of the answers heard, in order, and the rows of the first.
+struct HeardIds {
+  static void Take(DSResponse* r, void* user) {
+    auto* self = static_cast<HeardIds*>(user);
+    std::lock_guard<std::mutex> hold(self->lock);
+    if (self->ids.empty()) self->first_rows = r->data ? table_rows(r->data) : -1;
+    self->ids.push_back(r->id);
+  }
+  std::vector<int> Ids() {
+    std::lock_guard<std::mutex> hold(lock);
+    return ids;
+  }
+  std::mutex lock;
+  std::vector<int> ids;
+  int first_rows = -1;
 };
 
 class FeedHubApiTest : public qor_test::ScratchTest {
@@ -148,6 +167,51 @@ TEST_F(FeedHubApiTest, ARootOnTheSimulatorAnswersEveryKindOfRequest) {
   ASSERT_NE(answer.data, nullptr);
   EXPECT_EQ(table_rows(answer.data), 1);
   EXPECT_EQ(root_.Types().size(), heard);
+}
+
+// A cache hit's request is released after its caller has the id: the
+// caller's text and record are its own again once the call returns, the
+// answers come in call order, and the calls that follow find it done.
+TEST_F(FeedHubApiTest, ACacheHitsCallerOwnsItsTextAndRecordOnReturnAndLaterCallsFindTheHitDone) {
+  ASSERT_TRUE(server_.Start(std::string()));
+  ASSERT_EQ(FeedHubInitialize(nullptr, 0), 0);
+  ASSERT_GT(proxyCreateRoot(Config().c_str(), nullptr, nullptr), 0);
+  const int sub = proxyCreateSub(0, "enable_cache=1");
+  ASSERT_GT(sub, 0);
+  const char* kText = "/quote/kline?where=obj=SH600000&k_period=1d&start=-5&count=5";
+  HeardIds heard;
+  ASSERT_GT(asyncReqData(sub, kText, nullptr, &HeardIds::Take, &heard), 0);
+  for (int i = 0; i < 300 && heard.Ids().empty(); ++i) usleep(10000);
+  ASSERT_EQ(heard.Ids().size(), 1u);
+  ASSERT_GT(heard.first_rows, 0);
+
+  std::vector<int> ids;
+  for (int round = 0; round < 50; ++round) {
+    auto text = std::make_unique<char[]>(std::strlen(kText) + 1);
+    std::strcpy(text.get(), kText);
+    DSResponse place;
+    const int id = asyncReqData(sub, text.get(), round % 2 ? &place : nullptr, &HeardIds::Take, &heard);
+    // Gone before the command's tail ends: the tail never reads it.
+    std::memset(text.get(), 'x', std::strlen(kText));
+    text.reset();
+    ASSERT_GT(id, 0);
+    ids.push_back(id);
+    if (round % 2) {
+      EXPECT_EQ(place.id, id);
+      ASSERT_NE(place.data, nullptr);
+      EXPECT_EQ(table_rows(place.data), heard.first_rows) << "the cached answer";
+    }
+    // The next call runs after the hit's tail: its request has ended.
+    EXPECT_EQ(cancelReq(id), 0);
+  }
+  for (int i = 0; i < 300 && heard.Ids().size() < 1 + ids.size(); ++i) usleep(10000);
+  std::vector<int> answered = heard.Ids();
+  answered.erase(answered.begin());
+  EXPECT_EQ(answered, ids) << "each hit answered once, in call order";
+  // A destroy right after a hit's return runs after its tail.
+  ASSERT_GT(asyncReqData(sub, kText, nullptr, &HeardIds::Take, &heard), 0);
+  EXPECT_EQ(proxyDestroy(sub), 0);
+  EXPECT_EQ(proxyDestroy(sub), -1);
 }
 
 TEST_F(FeedHubApiTest, UninitialisingClosesEverythingSoARestartIsClean) {
