@@ -36,6 +36,7 @@ class CDMCachePool;
 // A session of the cache stage, with its links to the entries it fetches
 // for, waits on or holds.
 struct CacheSession : Session {
+  CacheSession* AsCacheSession() override { return this; }
   bool cached = true;  // handled by the cache stage
   CDMCache* fetch_entry = nullptr;
   CDMCache* waiting_entry = nullptr;

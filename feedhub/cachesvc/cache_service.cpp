@@ -1,7 +1,9 @@
 #include "feedhub/cachesvc/cache_service_internal.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "feedhub/module/feedhub_log_internal.h"
 #include "feedhub/util/conversions_internal.h"
@@ -14,16 +16,29 @@ namespace {
 constexpr int32_t kDefaultPeriod = 600;
 constexpr int32_t kTimeoutException = -3;
 
-std::shared_ptr<CacheSession> AsCache(const SessionPtr& session) {
-  return std::dynamic_pointer_cast<CacheSession>(session);
-}
-
-// The same without a new holder, for handlers that only read and mark it
-// while their caller holds it.
-CacheSession* CacheOf(const SessionPtr& session) { return dynamic_cast<CacheSession*>(session.get()); }
+// The session of a cache stage, or null; its caller holds it.
+CacheSession* CacheOf(const SessionPtr& session) { return session ? session->AsCacheSession() : nullptr; }
 
 const char* TextOf(const ParsedPtr& parsed) {
   return parsed && parsed->request() ? parsed->request()->text.c_str() : "";
+}
+
+// Whether the two requests have the same view, the same cut of a cached
+// entry and the same handling by the cache stage: every parsed field but the
+// id (and the text, which only carries them).
+bool SameAsked(const Request& a, const Request& b) {
+  return a.parsed && b.parsed && a.start == b.start && a.count == b.count &&
+         a.response_times == b.response_times && a.response_mode == b.response_mode &&
+         a.cache_timeout == b.cache_timeout && a.request_timeout == b.request_timeout &&
+         a.dc_wait_sync == b.dc_wait_sync && a.ds_wait_sync == b.ds_wait_sync &&
+         a.cache_range_expand == b.cache_range_expand && a.cache_field_expand == b.cache_field_expand &&
+         a.utf8 == b.utf8 && a.keep_open == b.keep_open && a.group_mark == b.group_mark &&
+         a.keep_cached == b.keep_cached && a.service == b.service && a.extra == b.extra &&
+         a.fields == b.fields &&
+         std::equal(a.where.begin(), a.where.end(), b.where.begin(), b.where.end(),
+                    [](const WhereItem& x, const WhereItem& y) {
+                      return x.op == y.op && x.name == y.name && x.value == y.value;
+                    });
 }
 
 ResponsePtr WithServerFlag(ResponsePtr answer) {
@@ -127,8 +142,30 @@ RequestPtr CacheService::AdjustRequest(const RequestPtr& q) {
   return adjusted;
 }
 
+const CacheService::CoveredFinding* CacheService::Recall(const Request& q) {
+  const uint64_t version = CDMCachePool::GetInstance()->manager().table().version();
+  for (CoveredFinding& f : findings_) {
+    if (!f.own) continue;
+    if (f.version != version) {
+      f = CoveredFinding();
+      continue;
+    }
+    if (SameAsked(*f.own->request(), q)) return &f;
+  }
+  return nullptr;
+}
+
+void CacheService::Remember(const RequestPtr& q, const ParsedPtr& covering) {
+  CRequestManager& manager = CDMCachePool::GetInstance()->manager();
+  CoveredFinding& f = findings_[next_finding_];
+  next_finding_ = (next_finding_ + 1) % kCoveredFindings;
+  f.own = manager.MakeParsedRequst(std::make_shared<Request>(*q));
+  f.covering = covering;
+  f.version = manager.table().version();
+}
+
 int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_send, ParsedPtr& own,
-                              const RequestPtr& q) {
+                              const RequestPtr& q, bool remember) {
   CRequestManager& manager = CDMCachePool::GetInstance()->manager();
   std::optional<qor_base::CHighTimer> timer;  // for the debug lines only
   if (FeedHubLog::GetInstance()->Enabled(kLogDebug)) timer.emplace();
@@ -149,17 +186,22 @@ int CacheService::FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_sen
     bool covered = n == 1 && IsCoveredBy(to_send->conditions(), related[0]->conditions());
     sent.response_mode = mode;
     to_send->RekeyService();
-    if (covered) return kCovered;
+    if (covered) {
+      if (remember && to_send == own) Remember(q, related[0]);
+      return kCovered;
+    }
     related.clear();
   }
   int result = manager.MergeOrAdd(related, to_send, to_send);
   QOR_FEEDHUB_LOG(kLogDebug, "搜索相关请求 %s", step());
+  if (result == kCovered && remember && to_send == own && related.size() == 1) Remember(q, related[0]);
   return result;
 }
 
 bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, const RequestPtr& q) {
-  auto s = AsCache(session);
+  CacheSession* s = CacheOf(session);
   if (!s || !s->cached || s->fetcher) return onCSRequest(answer, session, q);
+  auto held = [&session] { return std::static_pointer_cast<CacheSession>(session); };
   DebugTiming timing;
   QOR_FEEDHUB_LOG(kLogDebug, "-------------处理请求-------------");
   CDMCachePool* pool = CDMCachePool::GetInstance();
@@ -168,12 +210,31 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   bool must_refresh = q->dc_wait_sync == 2;
   bool forward = true;
   bool answered = false;
-  bool delivered_now = false;  // an answer cut from the entry went up at once
+  ResponsePtr at_once;  // an answer cut from the entry, to go up as the request ends
   CDMCache* entry = nullptr;
   std::vector<ParsedPtr> related;
-  ParsedPtr to_send, own;
-  int r = FindRelated(related, to_send, own, q);
+  ParsedPtr to_send, own, covering;
+  // The debug lines of the search come only from a search.
+  const CoveredFinding* finding =
+      FeedHubLog::GetInstance()->Enabled(kLogDebug) ? nullptr : Recall(*q);
+  bool recalled = finding != nullptr;
+  int r = kCovered;
+  if (recalled) {
+    own = to_send = finding->own;
+    covering = finding->covering;
+  } else {
+    r = FindRelated(related, to_send, own, q, true);
+    if (r == kCovered && !related.empty()) covering = related[0];
+  }
   s->parsed = own;
+  // A recalled view is shared: the branches that file, widen or fetch with
+  // the request's view make its own first, as the search would have.
+  auto own_view = [&] {
+    if (!recalled) return;
+    recalled = false;
+    own = to_send = pool->manager().MakeParsedRequst(q);
+    s->parsed = own;
+  };
   if (r == kIncorrect) {
     s->failed = true;
     return false;
@@ -181,13 +242,14 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   if (r == kNew) {
     QOR_FEEDHUB_LOG(kLogDebug, "新增请求");
     entry = pool->NewEntry(to_send);
-  } else if (r == kCovered && !related.empty() && related[0]->cache()) {
-    const ParsedPtr& m = related[0];
+  } else if (r == kCovered && covering && covering->cache()) {
+    const ParsedPtr& m = covering;
     entry = m->cache();
     int32_t t = to_send->request()->cache_timeout;
     if (t < 0) t = kDefaultPeriod;
     if (t < entry->period()) entry->set_period(t);
     if (!entry->permanent() && CacheNow() >= entry->updated() + entry->period()) {
+      own_view();
       QOR_FEEDHUB_LOG(kLogDebug, "%s. 创建时间:%lld 更新时间:%lld 缓存期限:%d秒 缓存大小:%d 缓存条件:%s",
                       "缓存过期", static_cast<long long>(datamodule_util::TimeToNumber(entry->created())),
                       static_cast<long long>(datamodule_util::TimeToNumber(entry->updated())),
@@ -219,17 +281,17 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
           QOR_FEEDHUB_LOG(kLogDebug, "丢弃请求");
         } else {
           QOR_FEEDHUB_LOG(kLogDebug, "当前请求添加到缓存的请求队列中");
-          entry->AddWaiting(s);
+          entry->AddWaiting(held());
           // A session that waits on an entry stays open for its answers.
           s->waiting = true;
         }
         if (answer_now) {
           s->waiting = true;
-          DeliverResponse(s, cut);
-          delivered_now = true;
+          at_once = std::move(cut);
         }
         forward = false;
       } else if (q->response_times != 1) {
+        own_view();
         ResponsePtr cut;
         if (data_ready) {
           cut = entry->GetData(own);
@@ -239,7 +301,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
           }
           if (!must_refresh) {
             s->waiting = true;
-            DeliverResponse(s, std::make_shared<DSResponse>(*cut));
+            DeliverResponse(session, std::make_shared<DSResponse>(*cut));
           }
         }
         QOR_FEEDHUB_LOG(kLogDebug, "更新缓存的请求");
@@ -271,6 +333,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
           CDMCache::LinkAsSubset(subset, entry);
         }
       } else {
+        own_view();
         QOR_FEEDHUB_LOG(kLogDebug, "当前请求需要获取服务器最新数据");
         if (answer_wanted && !wait_first) {
           answer = entry->GetData(own);
@@ -301,7 +364,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
     }
   }
   if (entry && q->keep_cached) {
-    entry->AddHolding(s);
+    entry->AddHolding(held());
     if (!entry->permanent()) entry->SetPermanent(true);
   }
   if (forward && entry && to_send) {
@@ -312,7 +375,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
     f->fetch_entry = entry;
     f->parsed = to_send;
     entry->SetFetch(f);
-    entry->AddWaiting(s);
+    entry->AddWaiting(held());
     s->waiting = true;
     QOR_FEEDHUB_LOG(kLogDebug, "创建新的Session，将请求交给实际Service处理");
     RunSession(f);
@@ -322,7 +385,7 @@ bool CacheService::onRequest(ResponsePtr& answer, const SessionPtr& session, con
   // Its callback is queued now, in the order of the queue: the session's end
   // and the command's other bookkeeping do not hold it back. The session is
   // still in its request, so the handlers defer its end check.
-  if (delivered_now) DeferredEventQueue::GetInstance().Drain();
+  if (at_once) DeliverResponseAndDrain(session, std::move(at_once));
   return true;
 }
 

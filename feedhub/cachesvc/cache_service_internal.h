@@ -50,8 +50,9 @@ class CacheService : public Service {
   // (to_send is the new pending request), kCovered (related holds the one
   // request that covers it) or kMerged (to_send is the merged request,
   // related the ones it replaces). own is the request's own view.
+  // With `remember`, a covered finding goes into the recent findings below.
   int FindRelated(std::vector<ParsedPtr>& related, ParsedPtr& to_send, ParsedPtr& own,
-                  const RequestPtr& q);
+                  const RequestPtr& q, bool remember = false);
   // What the cache asks for instead: every answer, the whole range or every
   // field where the request allows it; q itself when nothing widens.
   static RequestPtr AdjustRequest(const RequestPtr& q);
@@ -68,6 +69,27 @@ class CacheService : public Service {
   bool ReleaseIfIdle(CDMCache* entry);
 
   bool enabled = false;  // "enable_cache"
+
+ private:
+  // A request asked again while the pool's pending requests are as they
+  // were is covered by the same one: onRequest recalls the last few such
+  // findings instead of building the request's view and searching again.
+  // Each holds its own view over a copy of the request, so nothing an asker
+  // does to its own request changes it; a finding whose table version has
+  // passed is dropped when met. A recalled view is shared: nothing may
+  // change, file or fetch with it, so the branches that would make the
+  // request's own view first.
+  struct CoveredFinding {
+    uint64_t version = 0;  // the pool's request table's, when found
+    ParsedPtr own;         // over a copy of the asked request
+    ParsedPtr covering;
+  };
+  static constexpr int kCoveredFindings = 8;
+  const CoveredFinding* Recall(const Request& q);
+  void Remember(const RequestPtr& q, const ParsedPtr& covering);
+
+  CoveredFinding findings_[kCoveredFindings];
+  int next_finding_ = 0;
 };
 
 }  // namespace feedhub

@@ -1,6 +1,7 @@
 #include "feedhub/request/request_table_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <optional>
 
@@ -64,8 +65,14 @@ RequestTable::RangeIndex& RequestTable::RangeIndexOf(const std::string& name) {
   return index;
 }
 
+uint64_t RequestTable::NextVersion() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 bool RequestTable::Add(const ParsedPtr& request) {
   if (!request || Contains(request)) return true;
+  version_ = NextVersion();
   const ConditionSet& c = request->conditions();
   Seq seq = next_seq_++;
   Member m;
@@ -123,6 +130,7 @@ void RequestTable::Remove(const ParsedPtr& request) {
   if (!request) return;
   auto found = seq_of_.find(request.get());
   if (found == seq_of_.end()) return;
+  version_ = NextVersion();
   Seq seq = found->second;
   auto it = members_.find(seq);
   const Member& m = it->second;
@@ -142,6 +150,7 @@ void RequestTable::Remove(const ParsedPtr& request) {
 }
 
 void RequestTable::Clear() {
+  if (!members_.empty()) version_ = NextVersion();
   members_.clear();
   seq_of_.clear();
   key_index_.clear();

@@ -46,6 +46,10 @@ class RequestTable {
   void Clear();
 
   size_t size() const { return members_.size(); }
+  // Changes with every Add, Remove and Clear that changes the members, and
+  // is never the same for two tables or two states of one (while the process
+  // lives): equal versions mean Query gives what it gave before.
+  uint64_t version() const { return version_; }
   bool Contains(const ParsedPtr& request) const { return seq_of_.count(request.get()) != 0; }
 
  private:
@@ -72,6 +76,7 @@ class RequestTable {
   RangeIndex& RangeIndexOf(const std::string& name);
   // Whether m passes every restriction r puts on it.
   bool Related(const Member& m, const ConditionSet& r) const;
+  static uint64_t NextVersion();
 
   // One list of candidates Query may take them from.
   struct Source {
@@ -87,6 +92,7 @@ class RequestTable {
   std::map<std::string, KeyIndex> string_indexes_;
   std::map<std::string, RangeIndex> number_indexes_;
   Seq next_seq_ = 0;
+  uint64_t version_ = NextVersion();
   // Query's working lists, kept so that a query does not allocate them.
   mutable std::vector<Source> sources_;
   mutable std::vector<Seq> candidates_;

@@ -130,32 +130,66 @@ EventPtr Service::MakeEvent(int32_t kind, const SessionPtr& session, ResponsePtr
 bool Service::DeliverResponse(const SessionPtr& session, ResponsePtr response) {
   if (!session || !session->request || session->request->response_times == 0) return false;
   if (session->finished || session->ended) return false;
-  ++session->response_count;
-  bool last = false;
-  if (session->response_count == session->request->response_times || session->failed) {
-    session->finished = true;
-    last = true;
-  }
-  const bool final = session->IsComplete();
-  if (final) {
-    session->notify_up = false;
-    session->waiting = false;
-    session->finished = true;
-    last = true;
-  }
-  // Numbered before the event takes it: without a service that asked, the
-  // event is not made and a moved-in answer goes with it.
-  if (response) {
-    if (last) response->flags |= DSR_FLAG_LAST;
-    response->id = session->number;
-    response->count = session->response_count;
-  }
+  const bool final = CountAnswer(*session, response);
   if (EventPtr event = MakeEvent(EVENT_RESPONSE, session, std::move(response))) {
     event->final = final;
     DeferredEventQueue::GetInstance().Enqueue(std::move(event));
   }
   CheckSessionEnd(session);
   return true;
+}
+
+bool Service::DeliverResponseAndDrain(const SessionPtr& session, ResponsePtr response) {
+  DeferredEventQueue& queue = DeferredEventQueue::GetInstance();
+  // At once only where the event would be the next one dispatched, and only
+  // inside the session's own handler, whose end check waits until it
+  // returns: the answer then comes before anything the end would send.
+  const bool at_once = session && session->up_service && queue.empty() &&
+                       (session->in_request || session->in_handler) &&
+                       !(session->up_session && session->up_session->awaited_request);
+  if (!at_once) {
+    bool delivered = DeliverResponse(session, std::move(response));
+    queue.Drain();
+    return delivered;
+  }
+  if (!session->request || session->request->response_times == 0) return false;
+  if (session->finished || session->ended) return false;
+  const bool final = CountAnswer(*session, response);
+  {
+    // Held as an event would hold them.
+    const SessionPtr held = session;
+    const ServicePtr asked = session->up_service;
+    const SessionPtr up = session->up_session;
+    asked->Dispatch(EVENT_RESPONSE, held, up, response, final, held->tag);
+  }
+  response.reset();
+  CheckSessionEnd(session);
+  queue.Drain();
+  return true;
+}
+
+bool Service::CountAnswer(Session& session, const ResponsePtr& response) {
+  ++session.response_count;
+  bool last = false;
+  if (session.response_count == session.request->response_times || session.failed) {
+    session.finished = true;
+    last = true;
+  }
+  const bool final = session.IsComplete();
+  if (final) {
+    session.notify_up = false;
+    session.waiting = false;
+    session.finished = true;
+    last = true;
+  }
+  // Numbered before the event takes it: without a service that asked, the
+  // event is not made and a moved-in answer goes with it.
+  if (response) {
+    if (last) response->flags |= DSR_FLAG_LAST;
+    response->id = session.number;
+    response->count = session.response_count;
+  }
+  return final;
 }
 
 bool Service::DeliverException(const SessionPtr& session, ResponsePtr response) {
@@ -255,20 +289,25 @@ void Service::CancelAllSessions() {
 }
 
 void Service::DispatchEvent(const EventPtr& event) {
+  Dispatch(event->kind, event->session, event->up_session, event->response, event->final, event->tag);
+}
+
+void Service::Dispatch(int32_t kind, const SessionPtr& session, const SessionPtr& up,
+                       const ResponsePtr& response, bool final, int32_t tag) {
   // An event without an up-session (a session the service opened for
   // itself) still reaches the service's handlers.
-  const SessionPtr& up = event->up_session;
   if (up && up->ended) return;
-  if (up && event->final) ChildNodes::Erase(up->children, event->request());
+  const RequestPtr& request = session->request;
+  if (up && final) ChildNodes::Erase(up->children, request);
   if (up) up->in_handler = true;
-  if (event->kind == EVENT_RESPONSE) {
-    onResponse(up, event->session, event->request(), event->response, event->tag);
-  } else if (event->kind == EVENT_EXCEPTION) {
-    onException(up, event->session, event->request(), event->response, event->tag);
+  if (kind == EVENT_RESPONSE) {
+    onResponse(up, session, request, response, tag);
+  } else if (kind == EVENT_EXCEPTION) {
+    onException(up, session, request, response, tag);
   }
   if (!up) return;
   up->in_handler = false;
-  if (event->final || up->IsComplete()) CheckSessionEnd(up);
+  if (final || up->IsComplete()) CheckSessionEnd(up);
 }
 
 }  // namespace feedhub

@@ -34,6 +34,7 @@ namespace feedhub {
 
 class Service;
 struct Session;
+struct CacheSession;
 struct ResponseWrapper;
 
 using ServicePtr = std::shared_ptr<Service>;
@@ -44,6 +45,9 @@ using EventPtr = std::shared_ptr<ResponseWrapper>;
 // One request's passage through one service.
 struct Session {
   virtual ~Session() = default;  // services make sessions of their own kinds
+  // The session as a session of a cache stage, or null: a virtual call
+  // where a dynamic_cast would walk the class tree on every request.
+  virtual CacheSession* AsCacheSession() { return nullptr; }
 
   int32_t number = 0;     // from the owner service's session counter
   ServicePtr up_service;  // the service that asked; empty for a request's first session
@@ -145,6 +149,11 @@ class Service {
   // the event takes it over without counting a reference more.
   bool DeliverResponse(const SessionPtr& session, ResponsePtr response);
   bool DeliverException(const SessionPtr& session, ResponsePtr response);
+  // DeliverResponse, then the queue drained: for a handler's last step. When
+  // no event waits in the queue and no wait holds the asking session, the
+  // answer goes to the service that asked at once, as the queue would have
+  // handed it next, without an event of its own.
+  bool DeliverResponseAndDrain(const SessionPtr& session, ResponsePtr response);
 
   // Fails the session (unless it has ended), calls onCancelRequest and runs
   // the end check, which cancels what it forwarded.
@@ -161,6 +170,10 @@ class Service {
   void CheckSessionEnd(const SessionPtr& session);
   // Hands an event to this service, the one that asked.
   void DispatchEvent(const EventPtr& event);
+  // The same for an answer or notice of a session of the service below,
+  // which holds `up` and its request.
+  void Dispatch(int32_t kind, const SessionPtr& session, const SessionPtr& up, const ResponsePtr& response,
+                bool final, int32_t tag);
 
   // The self reference: set by MakeService, dropped by the owner.
   ServicePtr self() const { return self_; }
@@ -183,6 +196,9 @@ class Service {
   static void EndChildSession(const RequestPtr& request, const SessionPtr& child);
   // Null when the session has no service that asked: nobody would get it.
   EventPtr MakeEvent(int32_t kind, const SessionPtr& session, ResponsePtr response);
+  // Counts and numbers a response delivered to the session, marking the
+  // session finished or complete; whether it closes the session.
+  static bool CountAnswer(Session& session, const ResponsePtr& response);
 
   std::map<int32_t, SessionPtr> sessions_;
   int32_t session_counter_ = 0;

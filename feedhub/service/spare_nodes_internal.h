@@ -49,7 +49,13 @@ class SpareNodes {
     int count = 0;
   };
   static Stash& Spares() {
+    // Found through a pointer in the static TLS block, one fs-relative load:
+    // the stash itself, a thread-local with a destructor in a shared
+    // library, costs a __tls_get_addr call and its guard on every access.
+    static thread_local Stash* known __attribute__((tls_model("initial-exec"))) = nullptr;
+    if (__builtin_expect(known != nullptr, 1)) return *known;
     thread_local Stash stash;
+    known = &stash;
     return stash;
   }
 

@@ -64,10 +64,12 @@ class Caller : public Service {
   bool onResponse(const SessionPtr&, const SessionPtr&, const RequestPtr&, const ResponsePtr& r,
                   int32_t) override {
     answers.push_back(Values(r));
+    if (order) order->push_back(this);
     return true;
   }
   std::vector<std::vector<int>> answers;
   SessionPtr first;
+  std::vector<const Caller*>* order = nullptr;  // every answer's caller, when set
 
  private:
   ServicePtr target_;
@@ -181,6 +183,27 @@ TEST_F(CacheStage, AHitsAnswerReachesTheAskerBeforeItsRequestReturns) {
     callers.push_back(hit);
   }
   EXPECT_TRUE(proxy->sessions().empty());
+}
+
+// A hit's answer goes up at once only when nothing waits in the queue before
+// it: answers reach their callers in the order they were given.
+TEST_F(CacheStage, AHitsAnswerNeverOvertakesOneAlreadyQueued) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  std::vector<const Caller*> order;
+  Caller* x = Ask("/quote/snap?where=v=3");  // waits on a fetch of its own
+  x->order = &order;
+  SessionPtr waiting;
+  for (const auto& e : proxy->sessions())
+    if (e.second->up_session == x->first) waiting = e.second;
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(proxy->DeliverResponse(waiting, Keyed({3})));  // queued, not yet dispatched
+  callers.push_back(MakeService<Caller>(proxy));
+  Caller* y = callers.back().get();
+  y->order = &order;
+  ASSERT_TRUE(y->StartSession(nullptr, 0, std::make_shared<Request>("/quote/snap?where=v=1")));
+  EXPECT_EQ(order, (std::vector<const Caller*>{x, y}));
+  EXPECT_EQ(y->answers, std::vector<std::vector<int>>({{1, 2}}));
 }
 
 // A request of another response_mode is matched as mode 0 against the
@@ -432,6 +455,83 @@ TEST_F(CacheStage, AKeptEntryMergedAwayStillAnswersTheRequestsItCoversUntilTheFi
   Ask("/quote/snap?where=v=1", &again);
   EXPECT_EQ(Values(again), std::vector<int>({1, 2, 3}));
   EXPECT_EQ(top->requests, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A request asked again is recalled from the stage's recent findings while
+// the pending requests stay as they were; these cases would go wrong if a
+// finding outlived a change of them, or stood for a request that differs.
+TEST_F(CacheStage, ARecalledFindingGoesWhenThePendingRequestsChange) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  for (int i = 0; i < 2; ++i) {
+    Caller* hit = Ask("/quote/snap?where=v=1");
+    EXPECT_EQ(hit->answers, Answers({{1, 2}}));
+    EXPECT_TRUE(hit->first->ended);
+  }
+  // A merge replaces the covering request: the next ask joins the merged
+  // fetch and waits for its data.
+  Ask("/quote/snap?where=v=2,3");
+  ASSERT_EQ(top->requests, 2);
+  Caller* joining = Ask("/quote/snap?where=v=1");
+  EXPECT_TRUE(joining->answers.empty());
+  EXPECT_FALSE(joining->first->ended) << "it waits on the merged entry";
+  Answer(1, {1, 2, 3});
+  EXPECT_EQ(joining->answers, Answers({{1, 2, 3}}));
+  EXPECT_EQ(top->requests, 2);
+}
+
+TEST_F(CacheStage, ARequestThatDiffersInOneFieldIsNotRecalledForAnother) {
+  Ask("/quote/snap?where=v=1,2,3");
+  Answer(0, {1, 2, 3});
+  struct Case {
+    const char* text;
+    std::vector<int> answer;
+  };
+  const Case cases[] = {
+      {"/quote/snap?where=v=1,2,3", {1, 2, 3}},
+      {"/quote/snap?where=v=1,2,3", {1, 2, 3}},
+      {"/quote/snap?where=v=1,2,3&start=-1&count=1", {3}},
+      {"/quote/snap?where=v=1,2,3&start=-2&count=2", {2, 3}},
+      {"/quote/snap?where=v=1,2,3&start=1&count=2", {1, 2}},
+      {"/quote/snap?where=v=1,2,3&start=2&count=1", {2}},
+      {"/quote/snap?where=v=1,2,3", {1, 2, 3}},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      ResponsePtr record = std::make_shared<DSResponse>();
+      Caller* hit = Ask(c.text, &record);
+      EXPECT_EQ(Values(record), c.answer);
+      EXPECT_EQ(hit->answers, Answers({c.answer}));
+    }
+  }
+  EXPECT_EQ(top->requests, 1);
+}
+
+// A recalled view is shared by the sessions that recalled it: a branch that
+// fetches makes the request's own view, so the fetch carries the asker's
+// request, as it does without a recall.
+TEST_F(CacheStage, AnExpiredEntryAskedAgainIsFetchedWithTheAskersOwnRequest) {
+  Ask("/quote/snap?where=v=1,2");
+  Answer(0, {1, 2});
+  Ask("/quote/snap?where=v=1");
+  Ask("/quote/snap?where=v=1");
+  CDMCache* entry = nullptr;
+  for (auto& e : CDMCachePool::GetInstance()->temporary().index) entry = static_cast<CDMCache*>(e.second);
+  ASSERT_TRUE(entry);
+  entry->SetTimesForTest(entry->created() - 1000, entry->updated() - 1000);
+  callers.push_back(MakeService<Caller>(proxy));
+  auto asked = std::make_shared<Request>("/quote/snap?where=v=1");
+  ASSERT_TRUE(callers.back()->StartSession(nullptr, 0, asked));
+  DeferredEventQueue::GetInstance().Drain();
+  ASSERT_EQ(top->requests, 2) << "refetched";
+  EXPECT_EQ(top->open.back()->request, asked);
+  Answer(1, {1});
+  EXPECT_EQ(callers.back()->answers, Answers({{1}}));
 }
 
 }  // namespace
