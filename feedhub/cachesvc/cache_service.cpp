@@ -27,6 +27,10 @@ const char* TextOf(const ParsedPtr& parsed) {
 // entry and the same handling by the cache stage: every parsed field but the
 // id (and the text, which only carries them).
 bool SameAsked(const Request& a, const Request& b) {
+  // Request::Reset's size check: a field added to Request is compared here.
+  static_assert(sizeof(Request) == 3 * sizeof(std::string) + sizeof a.extra + sizeof a.fields +
+                                       sizeof a.where + 12 * sizeof(int32_t) + 2 * 8,
+                "a new field of Request: compare it here");
   return a.parsed && b.parsed && a.start == b.start && a.count == b.count &&
          a.response_times == b.response_times && a.response_mode == b.response_mode &&
          a.cache_timeout == b.cache_timeout && a.request_timeout == b.request_timeout &&
