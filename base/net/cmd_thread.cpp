@@ -558,7 +558,8 @@ int CCmdThread::DispatchOne(win::DWORD ms) {
   if (!IsWorkerThread() || !s.running.load()) return 0;
   int list = 0;
   CmdBase* cmd = TakeFirst(s, &list);
-  const auto start = std::chrono::steady_clock::now();
+  // The clock is read only by a call that has to wait.
+  const auto start = cmd ? std::chrono::steady_clock::time_point() : std::chrono::steady_clock::now();
   while (!cmd) {
     // A wake-up may find nothing: a sender that saw an earlier sleep sets
     // the event late, after its command ran. What is left of ms is waited

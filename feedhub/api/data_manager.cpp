@@ -130,8 +130,8 @@ int32_t CDataManager::Destroy(int32_t* proxy_id) {
 }
 
 void CDataManager::Keep(ServicePtr service) {
-  // Something kept still (a command run outside an executor) goes first.
-  ServicePtr earlier = std::exchange(kept_, std::move(service));
+  // Something kept still (a command run outside an executor) goes now.
+  kept_ = std::move(service);
 }
 
 void CDataManager::ReleaseKeptAndDrain() {
